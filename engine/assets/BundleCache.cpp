@@ -1,0 +1,172 @@
+#include "engine/assets/BundleCache.h"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/BundleName.h"
+#include "engine/assets/Hash.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kIndexName = "index.json";
+constexpr uintmax_t kMaxIndexBytes = 16u << 20;
+
+bool ReadAll(const fs::path& p, std::string& out, uintmax_t limit) {
+    std::error_code ec;
+    uintmax_t size = fs::file_size(p, ec);
+    if (ec || size > limit) return false;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    out.assign(static_cast<size_t>(size), '\0');
+    in.read(out.data(), static_cast<std::streamsize>(size));
+    return static_cast<uintmax_t>(in.gcount()) == size;
+}
+
+bool WriteReplace(const fs::path& p, const std::string& bytes) {
+    fs::path tmp = p;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) return false;
+    }
+    std::error_code ec;
+    fs::rename(tmp, p, ec);
+    return !ec;
+}
+
+bool ValidKey(const std::string& name, const std::string& hash) {
+    return IsSafeBundleName(name) && IsBundleHashText(hash);
+}
+
+}  // namespace
+
+BundleCache::BundleCache(fs::path folder, int64_t maximumBytes)
+    : folder_(std::move(folder)), maximumBytes_(maximumBytes) {
+    LoadIndex();
+}
+
+void BundleCache::SetMaximumBytes(int64_t bytes) {
+    maximumBytes_ = std::max<int64_t>(0, bytes);
+    Trim(0);
+}
+
+int64_t BundleCache::usedBytes() const {
+    int64_t sum = 0;
+    for (const auto& e : entries_) sum += e.size;
+    return sum;
+}
+
+fs::path BundleCache::PathOf(const std::string& name, const std::string& hash) const {
+    return folder_ / name / (hash + ".bundle");
+}
+
+void BundleCache::LoadIndex() {
+    entries_.clear();
+    std::string text;
+    if (!ReadAll(folder_ / kIndexName, text, kMaxIndexBytes)) return;
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object() || !j.contains("entries") || !j["entries"].is_array()) return;
+    for (const auto& e : j["entries"]) {
+        if (!e.is_object()) continue;
+        Entry entry;
+        entry.name = e.value("name", "");
+        entry.hash = e.value("hash", "");
+        entry.size = e.value("size", int64_t{0});
+        entry.lastUse = e.value("lastUse", int64_t{0});
+        std::error_code ec;
+        // Index lines that point outside the folder or at a missing file are dropped.
+        if (!ValidKey(entry.name, entry.hash) || entry.size < 0) continue;
+        auto actual = fs::file_size(PathOf(entry.name, entry.hash), ec);
+        if (ec || static_cast<int64_t>(actual) != entry.size) continue;
+        useCounter_ = std::max(useCounter_, entry.lastUse);
+        entries_.push_back(std::move(entry));
+    }
+}
+
+void BundleCache::SaveIndex() {
+    nlohmann::ordered_json j;
+    j["entries"] = nlohmann::ordered_json::array();
+    for (const auto& e : entries_) {
+        j["entries"].push_back(
+            {{"name", e.name}, {"hash", e.hash}, {"size", e.size}, {"lastUse", e.lastUse}});
+    }
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    WriteReplace(folder_ / kIndexName, j.dump(1));
+}
+
+void BundleCache::RemoveAt(size_t i) {
+    std::error_code ec;
+    fs::remove(PathOf(entries_[i].name, entries_[i].hash), ec);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void BundleCache::Trim(int64_t room) {
+    bool changed = false;
+    while (!entries_.empty() && usedBytes() + room > maximumBytes_) {
+        auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                       [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+        RemoveAt(static_cast<size_t>(oldest - entries_.begin()));
+        changed = true;
+    }
+    if (changed) SaveIndex();
+}
+
+bool BundleCache::Contains(const std::string& name, const std::string& hash) const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const Entry& e) { return e.name == name && e.hash == hash; });
+}
+
+std::optional<std::string> BundleCache::Get(const std::string& name, const std::string& hash) {
+    if (!ValidKey(name, hash)) return std::nullopt;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].name != name || entries_[i].hash != hash) continue;
+        std::string bytes;
+        if (!ReadAll(PathOf(name, hash), bytes, static_cast<uintmax_t>(entries_[i].size)) ||
+            static_cast<int64_t>(bytes.size()) != entries_[i].size || BundleHash(bytes) != hash) {
+            RemoveAt(i);
+            SaveIndex();
+            return std::nullopt;
+        }
+        entries_[i].lastUse = ++useCounter_;
+        SaveIndex();
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+bool BundleCache::Put(const std::string& name, const std::string& hash, const std::string& bytes,
+                      std::string* error) {
+    auto fail = [&](std::string text) {
+        if (error) *error = std::move(text);
+        return false;
+    };
+    if (!ValidKey(name, hash)) return fail("refused cache key " + name + " / " + hash);
+    if (BundleHash(bytes) != hash) return fail("bytes of " + name + " do not match hash " + hash);
+    auto size = static_cast<int64_t>(bytes.size());
+    if (size > maximumBytes_) return fail("bundle " + name + " is larger than the download cache");
+    for (size_t i = entries_.size(); i-- > 0;) {
+        if (entries_[i].name == name) RemoveAt(i);
+    }
+    Trim(size);
+    std::error_code ec;
+    fs::path p = PathOf(name, hash);
+    fs::create_directories(p.parent_path(), ec);
+    if (ec || !WriteReplace(p, bytes)) {
+        SaveIndex();
+        return fail("cannot write " + p.string());
+    }
+    entries_.push_back({name, hash, size, ++useCounter_});
+    SaveIndex();
+    return true;
+}
+
+}  // namespace engine
