@@ -26,7 +26,9 @@ namespace engine {
 
 inline constexpr const char* kNavMeshAssetType = "navmesh";
 
-inline std::string NavMeshAssetName(std::string_view levelName) { return std::string(levelName) + ".navmesh"; }
+inline std::string NavMeshAssetName(std::string_view levelName) {
+    return std::string(levelName) + ".navmesh";
+}
 
 // Voxel and agent settings of a bake; the defaults suit the game's creatures.
 struct NavBakeSettings {
@@ -41,8 +43,8 @@ struct NavBakeSettings {
 // Bakes the navigation mesh of one level scene (the scene's JSON text: {"name", "roots": [...]}).
 // Returns false with a reason in *error for malformed JSON or a scene without walkable floor; a scene
 // whose floor is wholly covered by obstacles still bakes (an empty mesh that answers no query).
-bool BakeLevelNavMesh(std::string_view sceneJson, std::vector<std::uint8_t>& out, std::string* error = nullptr,
-                      const NavBakeSettings& settings = {});
+bool BakeLevelNavMesh(std::string_view sceneJson, std::vector<std::uint8_t>& out,
+                      std::string* error = nullptr, const NavBakeSettings& settings = {});
 
 // Loader side, called when a level scene loads: checks the bytes and makes the mesh current for every
 // query and agent. A bad blob is refused (false, reason in *error) and the current mesh is kept.
