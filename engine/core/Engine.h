@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <glm/vec2.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Window.h"
+
+namespace engine {
+
+// Points of the frame where subsystems plug in. See docs/engine.md for the full order.
+enum class FramePhase {
+    Input,        // after the platform events and scripted input of the frame are in
+    Network,      // start of the frame, after input
+    PhysicsStep,  // inside each fixed step, after FixedUpdate
+    Animation,    // after delayed calls
+    Tweens,       // after LateUpdate
+    Render,       // after tweens; the window is cleared before and swapped after these hooks
+    EndOfFrame,   // after end-of-frame waits, before deferred destroys
+};
+
+struct EngineOptions {
+    bool headless = true;
+    std::int64_t frames = -1;  // stop after this many frames; -1 runs until Quit
+    std::string dataDir;       // persistent folder; empty = $XDG_DATA_HOME/tamble or ~/.local/share/tamble
+    std::string packageDir;    // packaged data; empty = package/ next to the executable
+    std::optional<std::uint64_t> seedEngineRandom;
+    std::string screenshot;  // PNG written by the renderer at the last frame when not empty
+    int targetFrameRate = 40;
+    int width = 1280;
+    int height = 720;
+    std::string title = "Tamble";
+    bool logToFile = true;
+};
+
+class Engine {
+public:
+    static Engine& Instance();
+
+    // Folders, log, random seed and (unless headless) the window. False when the window or GL fails.
+    bool Init(const EngineOptions& options);
+    // Destroys every object, scene and routine and closes the window; the engine can be used again.
+    void Shutdown();
+    // Destroys every object, scene, routine, hook and delayed call and rewinds the clock (tests).
+    void Reset();
+
+    void RunFrame();
+    // Runs until Quit, the window closes or maxFrames (or options().frames when -1) frames have run.
+    std::int64_t Run(std::int64_t maxFrames = -1);
+    void Quit() { quit_ = true; }
+    bool quitRequested() const { return quit_; }
+
+    // Hooks of one phase run in the order they were added; a key already present is replaced in place.
+    void AddHook(FramePhase phase, std::string key, std::function<void()> fn);
+    bool RemoveHook(FramePhase phase, std::string_view key);
+
+    const EngineOptions& options() const { return options_; }
+    bool initialized() const { return initialized_; }
+    bool headless() const { return !window_; }
+    bool hasGLContext() const { return window_ && window_->hasContext(); }
+    glm::ivec2 drawableSize() const;
+    Window* window() const { return window_.get(); }
+
+    // Platform and scripted input events of the current frame (read by engine/input).
+    const std::vector<InputEvent>& frameInputEvents() const { return frameEvents_; }
+    // Delivered at the next frame's input phase.
+    void QueueInputEvent(const InputEvent& e) { queuedEvents_.push_back(e); }
+
+    // Runs fn, catching and logging any exception with `what` (used for every callback of the loop).
+    static void SafeCall(std::string_view what, const std::function<void()>& fn);
+
+private:
+    Engine();
+    ~Engine();
+    struct Hook {
+        std::string key;
+        std::function<void()> fn;
+    };
+    void RunHooks(FramePhase phase);
+    void RunFixedSteps();
+    void RunBehaviours(int which);
+    void PaceFrame();
+
+    EngineOptions options_;
+    bool initialized_ = false;
+    bool quit_ = false;
+    std::unique_ptr<Window> window_;
+    std::vector<std::vector<Hook>> hooks_;
+    std::vector<InputEvent> frameEvents_;
+    std::vector<InputEvent> queuedEvents_;
+    double frameStartReal_ = 0.0;
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Warn, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+// The engine log: spdlog to the console and "tamble.log" in the persistent folder.
+class Log {
+public:
+    // Opens the log file in `folder` (console only when empty or not writable).
+    static void Init(const std::string& folder, bool console = true);
+    static void Shutdown();
+    static void Info(std::string_view text);
+    static void Warn(std::string_view text);
+    static void Error(std::string_view text);
+    static void Write(LogLevel level, std::string_view text);
+
+    // Collects every line written while it lives (captures nest).
+    class Capture {
+    public:
+        Capture();
+        ~Capture();
+        Capture(const Capture&) = delete;
+        Capture& operator=(const Capture&) = delete;
+        const std::vector<LogLine>& lines() const { return lines_; }
+        bool Contains(std::string_view part) const;
+        bool Contains(LogLevel level, std::string_view part) const;
+        int Count(LogLevel level) const;
+        void Clear() { lines_.clear(); }
+
+    private:
+        friend class Log;
+        std::vector<LogLine> lines_;
+    };
+};
+
+}  // namespace engine
