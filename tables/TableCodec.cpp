@@ -50,7 +50,8 @@ bool ResolveEnumNames(json& obj, const gp::Descriptor* d, const std::string& pat
         if (f->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE) {
             if (f->is_repeated() && v.is_array()) {
                 for (size_t i = 0; i < v.size(); ++i)
-                    if (!ResolveEnumNames(v[i], f->message_type(), fpath + "[" + std::to_string(i) + "]", error))
+                    if (!ResolveEnumNames(v[i], f->message_type(), fpath + "[" + std::to_string(i) + "]",
+                                          error))
                         return false;
             } else if (!ResolveEnumNames(v, f->message_type(), fpath, error)) {
                 return false;
@@ -77,17 +78,38 @@ bool ResolveEnumNames(json& obj, const gp::Descriptor* d, const std::string& pat
 }  // namespace
 
 const std::vector<std::string>& AllRowNames() {
-    static const std::vector<std::string> names = {
-        "BUFF",        "HERO",           "ITEM",           "LOCALIZE_WORD",   "MONSTER",
-        "SCENE",       "SKILL",          "STORY",          "MONSTER_GROUP",   "GAME_SEED",
-        "MAP",         "HOT_WAX_WEIGHT", "ITEM_POOL",      "CONSUMABLE_POOL", "SCENE_ICON",
-        "ATTR_TYPE",   "ATTR_NODE",      "ATTR_NODE_LEV",  "MACHINE_BOMB",    "BOSS_ROOM_CREATE_MONSTER",
-        "GUIDER",      "ACHIEVEMENT",    "ACHIEVEMENT_AWARD", "ITEM_GROUP",   "ITEM_PROBABILITY",
-        "HERO_UNLOCK"};
+    static const std::vector<std::string> names = {"BUFF",
+                                                   "HERO",
+                                                   "ITEM",
+                                                   "LOCALIZE_WORD",
+                                                   "MONSTER",
+                                                   "SCENE",
+                                                   "SKILL",
+                                                   "STORY",
+                                                   "MONSTER_GROUP",
+                                                   "GAME_SEED",
+                                                   "MAP",
+                                                   "HOT_WAX_WEIGHT",
+                                                   "ITEM_POOL",
+                                                   "CONSUMABLE_POOL",
+                                                   "SCENE_ICON",
+                                                   "ATTR_TYPE",
+                                                   "ATTR_NODE",
+                                                   "ATTR_NODE_LEV",
+                                                   "MACHINE_BOMB",
+                                                   "BOSS_ROOM_CREATE_MONSTER",
+                                                   "GUIDER",
+                                                   "ACHIEVEMENT",
+                                                   "ACHIEVEMENT_AWARD",
+                                                   "ITEM_GROUP",
+                                                   "ITEM_PROBABILITY",
+                                                   "HERO_UNLOCK"};
     return names;
 }
 
-std::string TableAssetName(const std::string& rowName) { return "c_table_" + rowName; }
+std::string TableAssetName(const std::string& rowName) {
+    return "c_table_" + rowName;
+}
 
 std::optional<std::string> EncodeTableJson(const std::string& rowName, const std::string& text,
                                            std::string* error) {

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <google/protobuf/repeated_ptr_field.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "table.pb.h"
+#include "tables/TblMgr.h"
+
+namespace Tamble {
+
+// MONSTER rows with the non-boss monsters by chapter and by chapter and tier.
+class MonsterTableManager
+    : public BaseTblMgr<Table::MONSTER_ARRAY, Table::MONSTER, uint32_t, MonsterTableManager> {
+public:
+    using BaseTblMgr::BaseTblMgr;
+
+    static uint32_t MakeChapterDiffKey(int32_t chapter, int32_t diff) {
+        return static_cast<uint32_t>(diff) | (static_cast<uint32_t>(chapter) << 16);
+    }
+
+    std::map<int32_t, std::vector<Table::MONSTER*>> dicMonsterChapterToMonster;
+    std::map<uint32_t, std::vector<Table::MONSTER*>> dicMonsterChapterDiffToMonster;
+
+protected:
+    uint32_t GetKey(const Table::MONSTER& row) override { return row.id(); }
+    void OneTblHandled(Table::MONSTER& row) override;
+};
+
+// MONSTER_GROUP rows pooled by chapter, room kind and difficulty.
+class MonsterGroupTableManager
+    : public BaseTblMgr<Table::MONSTER_GROUP_ARRAY, Table::MONSTER_GROUP, int64_t, MonsterGroupTableManager> {
+public:
+    using BaseTblMgr::BaseTblMgr;
+
+    static constexpr int kChapterCount = 100;
+
+    struct ChapterDifficultyPool {
+        std::vector<google::protobuf::RepeatedPtrField<Table::MonsterInfo>*> listMonster;
+    };
+
+    std::map<int64_t, ChapterDifficultyPool> monsterPoolDic;
+    std::array<int32_t, kChapterCount> maxDifficult{};
+
+    ChapterDifficultyPool* GetMonsterGroup(int32_t charpter, int32_t difficulty, int32_t scene_type);
+    int32_t GetChapterMaxDifficulty(int32_t charpter) const;
+
+    static int64_t MakePoolKey(int32_t charpter, int32_t difficulty, int32_t scene_type) {
+        return static_cast<int64_t>((static_cast<uint64_t>(static_cast<int64_t>(charpter)) << 32) |
+                                    (static_cast<uint64_t>(static_cast<int64_t>(scene_type)) << 16) |
+                                    static_cast<uint64_t>(static_cast<int64_t>(difficulty)));
+    }
+    static int64_t MakePoolKey(const Table::MONSTER_GROUP& row) {
+        return MakePoolKey(row.chapter(), row.difficulty(), row.scene_type());
+    }
+
+protected:
+    int64_t GetKey(const Table::MONSTER_GROUP& row) override { return row.id(); }
+    void OneTblHandled(Table::MONSTER_GROUP& row) override;
+};
+
+}  // namespace Tamble

@@ -1,0 +1,220 @@
+#pragma once
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/generated_enum_reflection.h>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "tables/TableCodec.h"
+#include "tables/TblLoader.h"
+#include "tables/TblPlatform.h"
+
+namespace Tamble {
+
+// Name of an enumeration value, or its number when it has no member.
+template <class E>
+std::string EnumText(int32_t value) {
+    const auto* d = google::protobuf::GetEnumDescriptor<E>();
+    if (const auto* v = d->FindValueByNumber(value)) return v->name();
+    return std::to_string(value);
+}
+
+// Rows under their keys, enumerated in insertion order.
+template <class K, class T>
+class TblDictionary {
+public:
+    using Entry = std::pair<K, T*>;
+
+    T* Find(const K& key) const {
+        auto it = m_Index.find(key);
+        return it == m_Index.end() ? nullptr : m_Entries[it->second].second;
+    }
+    bool Contains(const K& key) const { return m_Index.count(key) != 0; }
+    bool Add(const K& key, T* row) {
+        if (!m_Index.emplace(key, m_Entries.size()).second) return false;
+        m_Entries.emplace_back(key, row);
+        return true;
+    }
+    size_t size() const { return m_Entries.size(); }
+    bool empty() const { return m_Entries.empty(); }
+    typename std::vector<Entry>::const_iterator begin() const { return m_Entries.begin(); }
+    typename std::vector<Entry>::const_iterator end() const { return m_Entries.end(); }
+    const Entry& operator[](size_t i) const { return m_Entries[i]; }
+
+private:
+    std::vector<Entry> m_Entries;
+    std::unordered_map<K, size_t> m_Index;
+};
+
+// Base of every table manager: rows of one table under a key of the table's own,
+// loaded once from the "table" bundle, with hooks in which managers build indexes.
+template <class TableArrayT, class T, class K, class T_1>
+class TblMgr : public ITblMgr {
+public:
+    using Row = T;
+    using Key = K;
+
+    static T_1& Instance() {
+        static T_1 instance;
+        return instance;
+    }
+
+    // Name of the row type without its namespace ("ITEM").
+    static std::string RowName() { return T::descriptor()->name(); }
+
+    explicit TblMgr(TblLoader* loader) { loader->AddTblMgr(this); }
+    TblMgr() : TblMgr(&TblLoader::Instance()) {}
+    TblMgr(const TblMgr&) = delete;
+    TblMgr& operator=(const TblMgr&) = delete;
+
+    void Init() {}
+
+    T* TryGetValue(const K& key, bool printNoDataLog = true) const {
+        (void)printNoDataLog;  // a missing key is silent either way
+        return m_DicData.Find(key);
+    }
+    bool TryGetValue(const K& key, T*& tbl, bool printNoDataLog = true) const {
+        tbl = TryGetValue(key, printNoDataLog);
+        return tbl != nullptr;
+    }
+    bool HasKey(const K& key) const { return m_DicData.Contains(key); }
+    const TblDictionary<K, T>& GetDictionary() const { return m_DicData; }
+    auto begin() const { return m_DicData.begin(); }
+    auto end() const { return m_DicData.end(); }
+
+    void SetHandledCallback(std::function<void()> callback) final {
+        m_OnTblHandled.push_back(std::move(callback));
+    }
+    bool IsHandled() const { return m_Handled; }
+
+    // Handles one table file: null when it could not be loaded. Whatever the file
+    // holds, the table counts as handled exactly once.
+    void OnResLoaded(const std::string* bytes) {
+        if (m_Handled) {
+            TblLogError("Table " + RowName() + " delivered twice; the second copy is ignored");
+            return;
+        }
+        const std::string asset = Table::TableAssetName(RowName());
+        if (!bytes) {
+            TblLogError("Table " + RowName() + ": asset " + asset +
+                        " could not be loaded; the table is empty");
+        } else if (bytes->size() < 3) {
+            TblLogError("Table " + RowName() + ": asset " + asset +
+                        " is shorter than three bytes; the table is empty");
+        } else {
+            auto array = std::make_unique<TableArrayT>();
+            if (!array->ParseFromArray(bytes->data() + 3, static_cast<int>(bytes->size() - 3))) {
+                TblLogError("Table " + RowName() + ": asset " + asset +
+                            " could not be decoded; the table is empty");
+            } else {
+                TableArrayT* rows = array.get();
+                m_Arrays.push_back(std::move(array));
+                for (T& row : *rows->mutable_rows()) GuardedAdd(&row);
+                try {
+                    AllTblHandled();
+                } catch (const std::exception& e) {
+                    TblLogError("Table " + RowName() + ": indexing after the last row failed: " + e.what());
+                }
+            }
+        }
+        NotifyHandled();
+    }
+
+protected:
+    virtual K GetKey(const T& row) = 0;
+
+    virtual std::string AnalysisKey(const K& key) {
+        if constexpr (std::is_enum_v<K>) {
+            return EnumText<K>(static_cast<int32_t>(key));
+        } else if constexpr (std::is_same_v<K, std::string>) {
+            return key;
+        } else {
+            return std::to_string(key);
+        }
+    }
+
+    virtual void OneTblHandled(T& row) { (void)row; }
+    virtual void AllTblHandled() {}
+
+    // Adds a row owned elsewhere (a loaded table). The first row of a key wins; a
+    // duplicate still reaches OneTblHandled.
+    T* AddTable(T* row) {
+        const K key = GetKey(*row);
+        if (!m_DicData.Add(key, row))
+            TblLogError(T::descriptor()->full_name() + "键值重复:" + AnalysisKey(key));
+        OneTblHandled(*row);
+        return row;
+    }
+    // Adds a row the manager made itself; the manager keeps it alive.
+    T* AddTable(std::unique_ptr<T> row) {
+        T* raw = row.get();
+        m_OwnRows.push_back(std::move(row));
+        return AddTable(raw);
+    }
+
+    // Error naming the table and the row, for rows an index refuses.
+    void LogRowError(const T& row, const std::string& what) {
+        TblLogError("Table " + RowName() + " row " + AnalysisKey(GetKey(row)) + ": " + what);
+    }
+
+    TblDictionary<K, T> m_DicData;
+    std::vector<std::function<void()>> m_OnTblHandled;
+
+private:
+    void GuardedAdd(T* row) {
+        try {
+            AddTable(row);
+        } catch (const std::exception& e) {
+            LogRowError(*row, std::string("indexing failed: ") + e.what());
+        }
+    }
+    void NotifyHandled() {
+        m_Handled = true;
+        auto callbacks = m_OnTblHandled;
+        for (auto& cb : callbacks)
+            if (cb) cb();
+    }
+
+    std::vector<std::unique_ptr<TableArrayT>> m_Arrays;
+    std::vector<std::unique_ptr<T>> m_OwnRows;
+    bool m_Handled = false;
+};
+
+// Loads its table from the "table" bundle; every manager derives from it.
+template <class TableArrayT, class T, class K, class T_1>
+class BaseTblMgr : public TblMgr<TableArrayT, T, K, T_1> {
+public:
+    using TblMgr<TableArrayT, T, K, T_1>::TblMgr;
+
+    void LoadRes() override {
+        TblPlatform::Get().loadBytesAsset("table", Table::TableAssetName(this->RowName()),
+                                          [this](const std::string* bytes) { this->OnResLoaded(bytes); });
+    }
+
+protected:
+    K GetKey(const T& row) override {
+        (void)row;
+        return K{};
+    }
+};
+
+// Packed keys: each part widened to 64 bits (signed parts with their sign) and ORed.
+inline int64_t PackHigh32Low32(int64_t high, int64_t low) {
+    return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | static_cast<uint64_t>(low));
+}
+inline int32_t KeyHigh32(int64_t key) {
+    return static_cast<int32_t>(static_cast<uint64_t>(key) >> 32);
+}
+inline uint32_t KeyLow32(int64_t key) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(key));
+}
+
+}  // namespace Tamble
