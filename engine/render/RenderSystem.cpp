@@ -1,0 +1,199 @@
+#include "engine/render/RenderSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GLBackend.h"
+#include "engine/render/Lighting.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Projector.h"
+#include "engine/render/Renderer.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace engine {
+
+TAMBLE_REGISTER_COMPONENT(Camera);
+TAMBLE_REGISTER_COMPONENT(Light);
+TAMBLE_REGISTER_COMPONENT(MeshFilter);
+TAMBLE_REGISTER_COMPONENT(MeshRenderer);
+TAMBLE_REGISTER_COMPONENT(SpriteRenderer);
+TAMBLE_REGISTER_COMPONENT(LineRenderer);
+TAMBLE_REGISTER_COMPONENT(ParticleSystem);
+TAMBLE_REGISTER_COMPONENT(Projector);
+
+namespace {
+constexpr const char* kHookKey = "engine.render";
+}
+
+void DrawList::Sort() {
+    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+        bool ta = a.queue >= 2500, tb = b.queue >= 2500;
+        if (ta != tb) return !ta;
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (!ta) return a.distance < b.distance;  // opaque: front to back
+        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+        return a.distance > b.distance;  // transparent: back to front
+    });
+}
+
+void ScreenBatch::AddQuad(glm::vec4 r, Color color, glm::vec4 uv) {
+    vertices.push_back({{r.x, r.y}, {uv.x, uv.y}, color});
+    vertices.push_back({{r.x + r.z, r.y}, {uv.z, uv.y}, color});
+    vertices.push_back({{r.x + r.z, r.y + r.w}, {uv.z, uv.w}, color});
+    vertices.push_back({{r.x, r.y + r.w}, {uv.x, uv.w}, color});
+}
+
+RenderSystem::RenderSystem() : backend_(std::make_unique<NullRenderBackend>()) {}
+
+RenderSystem& RenderSystem::Instance() {
+    static RenderSystem instance;
+    return instance;
+}
+
+void RenderSystem::SetBackend(std::unique_ptr<IRenderBackend> backend) {
+    backend_ = backend ? std::move(backend) : std::make_unique<NullRenderBackend>();
+}
+
+void RenderSystem::SetScreenSize(glm::ivec2 size) {
+    screenSize_ = glm::max(size, glm::ivec2(1));
+}
+
+void RenderSystem::Install() {
+    Engine& engine = Engine::Instance();
+    if (engine.hasGLContext()) {
+        auto gl = std::make_unique<GLRenderBackend>();
+        if (gl->Init()) {
+            SetBackend(std::move(gl));
+        } else {
+            Log::Warn("Renderer: OpenGL setup failed, drawing nothing");
+            SetBackend(nullptr);
+        }
+        SetScreenSize(engine.drawableSize());
+    } else {
+        SetBackend(nullptr);
+        SetScreenSize({engine.options().width, engine.options().height});
+    }
+    Log::Info(std::string("Renderer: ") + backend_->name() + " backend");
+    if (!engine.options().screenshot.empty()) {
+        if (engine.options().frames > 0) {
+            RequestScreenshot(engine.options().screenshot, static_cast<int>(engine.options().frames));
+        } else {
+            Log::Warn("Renderer: --screenshot needs --frames N to know the last frame");
+        }
+    }
+    framesRendered_ = 0;
+    engine.AddHook(FramePhase::Render, kHookKey, [this] { RenderFrame(); });
+    installed_ = true;
+}
+
+void RenderSystem::Uninstall() {
+    if (installed_) Engine::Instance().RemoveHook(FramePhase::Render, kHookKey);
+    installed_ = false;
+    SetBackend(nullptr);
+    screenBatches_.clear();
+}
+
+void RenderSystem::RequestScreenshot(const std::string& path, int frame) {
+    screenshotPath_ = path;
+    screenshotFrame_ = frame;
+}
+
+void RenderSystem::RenderCamera(Camera& camera) {
+    Projection proj = camera.projection();
+    CameraPass pass;
+    pass.view = proj.viewMatrix();
+    pass.projection = proj.projectionMatrix();
+    pass.targetSize = proj.targetSize;
+    pass.viewport = {static_cast<int>(std::lround(proj.rect.x * proj.targetSize.x)),
+                     static_cast<int>(std::lround(proj.rect.y * proj.targetSize.y)),
+                     static_cast<int>(std::lround(proj.pixelSize().x)),
+                     static_cast<int>(std::lround(proj.pixelSize().y))};
+    pass.target = camera.targetTexture.get();
+    pass.clearFlags = camera.clearFlags;
+    pass.background = camera.backgroundColor;
+    Color amb = RenderSettings::ambientLight;
+    float ai = RenderSettings::ambientIntensity;
+    pass.ambient = {amb.r * ai, amb.g * ai, amb.b * ai, 1.0f};
+    if (Light* light = Light::MainDirectional()) {
+        pass.lightDirection = glm::normalize(light->transform()->forward());
+        pass.lightColor = {light->color.r * light->intensity, light->color.g * light->intensity,
+                           light->color.b * light->intensity, 1.0f};
+    }
+    pass.cameraPosition = proj.position;
+
+    DrawContext ctx;
+    ctx.cameraPosition = proj.position;
+    ctx.cameraForward = glm::normalize(proj.forward);
+    ctx.cameraRight = glm::normalize(glm::cross(proj.up, ctx.cameraForward));
+    ctx.cameraUp = glm::cross(ctx.cameraForward, ctx.cameraRight);
+
+    DrawList list;
+    // Copy: collecting may create instance materials but never adds or removes renderers.
+    std::vector<Renderer*> renderers = Renderer::All();
+    for (Renderer* r : renderers) {
+        if (!r->isVisible()) continue;
+        int layer = r->gameObject()->layer;
+        if (layer >= 0 && layer < 32 && !(camera.cullingMask & (1 << layer))) continue;
+        r->CollectDraws(ctx, list);
+    }
+    list.Sort();
+    backend_->DrawCamera(pass, list.items);
+    stats_.cameras++;
+    stats_.drawCalls += static_cast<int>(list.items.size());
+    for (const auto& item : list.items) stats_.triangles += static_cast<int>(item.mesh->triangles.size() / 3);
+}
+
+void RenderSystem::RenderFrame() {
+    stats_ = {};
+    if (Engine::Instance().hasGLContext()) SetScreenSize(Engine::Instance().drawableSize());
+    // Copy: a system may be destroyed by game code between frames, never while stepping.
+    std::vector<ParticleSystem*> systems = ParticleSystem::All();
+    for (ParticleSystem* ps : systems) {
+        if (!ps->gameObject()->activeInHierarchy()) continue;
+        ps->Simulate(ps->useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+    }
+    backend_->BeginFrame(screenSize_);
+    for (Camera* cam : Camera::allCameras()) RenderCamera(*cam);
+    std::vector<ScreenBatch> screen = std::move(screenBatches_);
+    screenBatches_.clear();
+    if (overlayColor.a > 0.0f) {
+        ScreenBatch overlay;
+        overlay.AddQuad({0, 0, screenSize_.x, screenSize_.y}, overlayColor);
+        screen.push_back(std::move(overlay));
+    }
+    for (const auto& b : screen) stats_.screenQuads += static_cast<int>(b.vertices.size() / 4);
+    if (!screen.empty()) backend_->DrawScreen(screen, screenSize_);
+    ++framesRendered_;
+    if (screenshotFrame_ > 0 && framesRendered_ == screenshotFrame_) {
+        if (SaveScreenshot(screenshotPath_)) {
+            Log::Info("Screenshot written to " + screenshotPath_);
+        } else {
+            Log::Error("Screenshot could not be written to " + screenshotPath_);
+        }
+    }
+    backend_->EndFrame();
+}
+
+bool RenderSystem::SaveScreenshot(const std::string& path) {
+    std::vector<uint8_t> rgba;
+    glm::ivec2 size;
+    if (!backend_->ReadScreen(rgba, size)) return false;
+    return WritePng(path, size.x, size.y, rgba);
+}
+
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) return false;
+    return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}
+
+}  // namespace engine
