@@ -41,6 +41,7 @@ protected:
 
 private:
     friend class GameObject;
+    friend class ObjectStore;
     GameObject* gameObject_ = nullptr;
     bool awoken_ = false;
 };
@@ -62,6 +63,7 @@ protected:
 
 private:
     friend class GameObject;
+    friend class ObjectStore;
     bool enabled_ = true;
     bool enabledReported_ = false;  // OnEnable delivered without a matching OnDisable yet
 };

@@ -47,12 +47,14 @@ public:
     bool AddOperation(const std::string& typeName, const std::string& op, Operation fn);
     template <class T>
     bool AddOperation(const std::string& typeName, const std::string& op, void (T::*fn)()) {
+        KnowType<T>(typeName);
         return AddOperation(typeName, op,
                             [fn](Component& c, const OperationArg&) { (static_cast<T&>(c).*fn)(); });
     }
     template <class T, class A>
     bool AddOperation(const std::string& typeName, const std::string& op, void (T::*fn)(A)) {
         using V = std::remove_cvref_t<A>;
+        KnowType<T>(typeName);
         return AddOperation(typeName, op, [fn](Component& c, const OperationArg& arg) {
             if (const V* v = std::get_if<V>(&arg))
                 (static_cast<T&>(c).*fn)(*v);
@@ -68,6 +70,14 @@ public:
     bool Call(Component& c, std::string_view op, const OperationArg& arg = {}) const;
 
 private:
+    // Lets operations of a base type that is not registered itself reach derived components.
+    template <class T>
+    void KnowType(const std::string& typeName) {
+        Entry& e = entries_[typeName];
+        if (e.name.empty()) e.name = typeName;
+        if (!e.isInstance)
+            e.isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+    }
     struct Entry {
         std::string name;
         std::type_index type{typeid(void)};

@@ -69,6 +69,7 @@ public:
 
 private:
     friend class GameObject;
+    friend class ObjectStore;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     glm::vec3 localPosition_{0.f};

@@ -1,0 +1,188 @@
+#include "engine/core/Engine.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+namespace {
+constexpr int kPhaseCount = 7;
+constexpr int kMaxFixedStepsPerFrame = 50;
+}  // namespace
+
+Engine& Engine::Instance() {
+    static Engine engine;
+    return engine;
+}
+
+Engine::Engine() : hooks_(kPhaseCount) {}
+Engine::~Engine() = default;
+
+bool Engine::Init(const EngineOptions& options) {
+    options_ = options;
+    quit_ = false;
+    if (!options.packageDir.empty()) Paths::SetPackageDir(options.packageDir);
+    if (!options.dataDir.empty()) Paths::SetPersistentDir(options.dataDir);
+    Log::Init(options.logToFile ? Paths::PersistentDir() : std::string());
+    if (options.seedEngineRandom) Random::Seed(*options.seedEngineRandom);
+    Prefs::Reload();
+    window_.reset();
+    if (!options.headless) {
+        auto w = std::make_unique<Window>();
+        if (!w->Open(options.title, options.width, options.height)) {
+            Log::Error("The window could not be opened");
+            return false;
+        }
+        window_ = std::move(w);
+    }
+    initialized_ = true;
+    Log::Info(std::string("Engine started ") + (window_ ? "with a window" : "headless"));
+    return true;
+}
+
+void Engine::Shutdown() {
+    ObjectStore::Get().DestroyAll();
+    internal::ResetRoutines();
+    internal::ResetDelayedCalls();
+    Prefs::Save();
+    if (window_) window_->Close();
+    window_.reset();
+    initialized_ = false;
+}
+
+void Engine::Reset() {
+    ObjectStore::Get().DestroyAll();
+    internal::ResetRoutines();
+    internal::ResetDelayedCalls();
+    auto& store = ObjectStore::Get();
+    store.scenes.clear();
+    store.boot = nullptr;
+    store.active = nullptr;
+    for (auto& h : hooks_) h.clear();
+    frameEvents_.clear();
+    queuedEvents_.clear();
+    quit_ = false;
+    internal::ResetClock();
+}
+
+glm::ivec2 Engine::drawableSize() const {
+    if (window_) return window_->drawableSize();
+    return {options_.width, options_.height};
+}
+
+void Engine::AddHook(FramePhase phase, std::string key, std::function<void()> fn) {
+    auto& list = hooks_[static_cast<int>(phase)];
+    for (auto& h : list)
+        if (h.key == key) {
+            h.fn = std::move(fn);
+            return;
+        }
+    list.push_back({std::move(key), std::move(fn)});
+}
+
+bool Engine::RemoveHook(FramePhase phase, std::string_view key) {
+    auto& list = hooks_[static_cast<int>(phase)];
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->key == key) {
+            list.erase(it);
+            return true;
+        }
+    return false;
+}
+
+void Engine::SafeCall(std::string_view what, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Log::Error(std::string(what) + " failed: " + e.what());
+    } catch (...) {
+        Log::Error(std::string(what) + " failed with an unknown exception");
+    }
+}
+
+void Engine::RunHooks(FramePhase phase) {
+    // A snapshot: hooks may add or remove hooks.
+    auto list = hooks_[static_cast<int>(phase)];
+    for (auto& h : list) SafeCall("hook " + h.key, h.fn);
+}
+
+void Engine::RunFixedSteps() {
+    int steps = 0;
+    while (internal::BeginFixedStep()) {
+        ObjectStore::Get().RunPass(ObjectStore::Pass::FixedUpdate);
+        RunHooks(FramePhase::PhysicsStep);
+        internal::ResumeFixedStepWaits();
+        internal::EndFixedStep();
+        if (++steps >= kMaxFixedStepsPerFrame) {
+            internal::DropFixedBacklog();
+            break;
+        }
+    }
+}
+
+void Engine::RunFrame() {
+    auto& store = ObjectStore::Get();
+    SceneManager::BootScene();
+    internal::BeginFrameClock(!window_);
+    // Input: platform events, then scripted ones.
+    frameEvents_.clear();
+    if (window_) window_->PollEvents(frameEvents_);
+    for (auto& e : queuedEvents_) frameEvents_.push_back(e);
+    queuedEvents_.clear();
+    for (auto& e : frameEvents_)
+        if (e.type == InputEvent::Type::Quit) quit_ = true;
+    RunHooks(FramePhase::Input);
+    RunHooks(FramePhase::Network);
+    RunFixedSteps();
+    store.RunPass(ObjectStore::Pass::Start);
+    store.RunPass(ObjectStore::Pass::Update);
+    internal::ResumeFrameWaits();
+    internal::RunDelayedCalls();
+    RunHooks(FramePhase::Animation);
+    store.RunPass(ObjectStore::Pass::LateUpdate);
+    RunHooks(FramePhase::Tweens);
+    if (window_) window_->Clear();
+    RunHooks(FramePhase::Render);
+    if (window_) window_->Swap();
+    internal::BeginEndOfFrame();
+    internal::ResumeEndOfFrameWaits();
+    RunHooks(FramePhase::EndOfFrame);
+    store.FlushDestroys();
+    store.Compact();
+    internal::CompactRoutines();
+    // Unloaded scenes whose objects are all gone.
+    std::erase_if(store.scenes,
+                  [](const std::unique_ptr<Scene>& s) { return !s->isLoaded() && s->rootObjects().empty(); });
+    if (window_) PaceFrame();
+}
+
+void Engine::PaceFrame() {
+    if (options_.targetFrameRate <= 0) return;
+    double frame = 1.0 / options_.targetFrameRate;
+    double now = internal::RealSeconds();
+    if (frameStartReal_ <= 0) frameStartReal_ = now;
+    double next = frameStartReal_ + frame;
+    if (next > now) std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
+    // Fall back to "now" after a long stall instead of racing to catch up.
+    frameStartReal_ = next < now - frame ? now : next;
+}
+
+std::int64_t Engine::Run(std::int64_t maxFrames) {
+    if (maxFrames < 0) maxFrames = options_.frames;
+    std::int64_t ran = 0;
+    while (!quit_ && (maxFrames < 0 || ran < maxFrames)) {
+        RunFrame();
+        ++ran;
+    }
+    return ran;
+}
+
+}  // namespace engine

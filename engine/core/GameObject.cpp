@@ -1,0 +1,434 @@
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/Log.h"
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Scene.h"
+#include "engine/core/TypeName.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+// ---- Object -------------------------------------------------------------------------------------
+
+Object::Object() : id_(ObjectStore::Get().NextId()), handle_(std::make_shared<ObjectHandle>()) {
+    handle_->object = this;
+}
+
+Object::~Object() {
+    handle_->object = nullptr;
+}
+
+void Destroy(Object* object) {
+    if (!object || object->destroying_ || object->destroyPending_) return;
+    if (dynamic_cast<Transform*>(object)) {
+        Log::Error("Destroying a Transform is not allowed; destroy its GameObject instead (" + object->name +
+                   ")");
+        return;
+    }
+    object->destroyPending_ = true;
+    ObjectStore::Get().QueueDestroy(object);
+}
+
+void DestroyImmediate(Object* object) {
+    if (!object || object->destroying_) return;
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+        ObjectStore::DestroyObjectNow(go);
+    } else if (auto* c = dynamic_cast<Component*>(object)) {
+        if (dynamic_cast<Transform*>(c)) {
+            Log::Error("Destroying a Transform is not allowed; destroy its GameObject instead (" + c->name +
+                       ")");
+            return;
+        }
+        ObjectStore::DestroyComponentNow(c);
+    }
+}
+
+// ---- Component / Behaviour ------------------------------------------------------------------------
+
+Component::~Component() = default;
+
+Transform* Component::transform() const {
+    return gameObject_ ? gameObject_->transform() : nullptr;
+}
+
+const std::string& Component::tag() const {
+    return gameObject_->tag;
+}
+
+bool Component::CompareTag(std::string_view t) const {
+    return gameObject_ && gameObject_->tag == t;
+}
+
+void Component::Visit(FieldVisitor&) {}
+
+void Behaviour::SetEnabled(bool value) {
+    if (enabled_ == value) return;
+    enabled_ = value;
+    ObjectStore::RefreshBehaviour(this);
+}
+
+bool Behaviour::isActiveAndEnabled() const {
+    return enabledReported_;
+}
+
+// ---- ObjectStore ----------------------------------------------------------------------------------
+
+ObjectStore& ObjectStore::Get() {
+    static ObjectStore store;
+    return store;
+}
+
+GameObject* ObjectStore::NewObject(std::string name) {
+    auto go = std::unique_ptr<GameObject>(new GameObject());
+    go->name = std::move(name);
+    GameObject* raw = go.get();
+    objects.push_back(std::move(go));
+    raw->storeIt_ = std::prev(objects.end());
+    auto t = std::make_unique<Transform>();
+    t->gameObject_ = raw;
+    t->name = raw->name;
+    t->awoken_ = true;
+    raw->transform_ = t.get();
+    raw->components_.push_back(std::move(t));
+    return raw;
+}
+
+void ObjectStore::Register(MonoBehaviour* b) {
+    b->listIndex_ = static_cast<int>(behaviours.size());
+    behaviours.push_back(b);
+}
+
+void ObjectStore::Unregister(MonoBehaviour* b) {
+    if (b->listIndex_ >= 0 && b->listIndex_ < static_cast<int>(behaviours.size()) &&
+        behaviours[b->listIndex_] == b)
+        behaviours[b->listIndex_] = nullptr;
+    b->listIndex_ = -1;
+    needsCompact = true;
+}
+
+void ObjectStore::RunPass(Pass pass) {
+    // Index loop: behaviours added during the pass are not visited; removed ones are null slots.
+    const size_t n = behaviours.size();
+    for (size_t i = 0; i < n; ++i) {
+        MonoBehaviour* b = behaviours[i];
+        if (!b || !b->isActiveAndEnabled()) continue;
+        switch (pass) {
+            case Pass::Start:
+                if (b->started_) break;
+                b->started_ = true;
+                Engine::SafeCall("Start", [b] { b->Start(); });
+                break;
+            case Pass::Update:
+                if (b->started_) Engine::SafeCall("Update", [b] { b->Update(); });
+                break;
+            case Pass::FixedUpdate:
+                if (b->started_) Engine::SafeCall("FixedUpdate", [b] { b->FixedUpdate(); });
+                break;
+            case Pass::LateUpdate:
+                if (b->started_) Engine::SafeCall("LateUpdate", [b] { b->LateUpdate(); });
+                break;
+        }
+    }
+}
+
+void ObjectStore::QueueDestroy(Object* o) {
+    pendingDestroy.emplace_back(o);
+}
+
+void ObjectStore::FlushDestroys() {
+    // OnDestroy may destroy more; those go in the same frame, within a bound against endless chains.
+    for (int round = 0; round < 16 && !pendingDestroy.empty(); ++round) {
+        auto batch = std::move(pendingDestroy);
+        pendingDestroy.clear();
+        for (auto& ref : batch)
+            if (Object* o = ref.get()) DestroyImmediate(o);
+    }
+}
+
+void ObjectStore::Compact() {
+    if (!needsCompact) return;
+    size_t w = 0;
+    for (size_t r = 0; r < behaviours.size(); ++r) {
+        if (!behaviours[r]) continue;
+        behaviours[w] = behaviours[r];
+        behaviours[w]->listIndex_ = static_cast<int>(w);
+        ++w;
+    }
+    behaviours.resize(w);
+    needsCompact = false;
+}
+
+void ObjectStore::DestroyAll() {
+    for (int round = 0; round < 8 && !objects.empty(); ++round) {
+        std::vector<Ref<GameObject>> roots;
+        for (auto& o : objects)
+            if (!o->transform_->parent_) roots.emplace_back(o.get());
+        for (auto& r : roots)
+            if (GameObject* go = r.get()) DestroyObjectNow(go);
+    }
+    objects.clear();
+    behaviours.clear();
+    pendingDestroy.clear();
+    needsCompact = false;
+}
+
+void ObjectStore::RefreshBehaviour(Behaviour* b) {
+    GameObject* go = b->gameObject();
+    bool should = b->awoken_ && b->enabled_ && go && !go->IsDestroying() && !b->IsDestroying() &&
+                  go->activeInHierarchy();
+    if (should == b->enabledReported_) return;
+    b->enabledReported_ = should;
+    if (should)
+        Engine::SafeCall("OnEnable", [b] { b->HandleEnable(); });
+    else
+        Engine::SafeCall("OnDisable", [b] { b->HandleDisable(); });
+}
+
+void ObjectStore::CollectTree(GameObject* go, std::vector<GameObject*>& out) {
+    out.push_back(go);
+    for (Transform* child : go->transform_->children_) CollectTree(child->gameObject(), out);
+}
+
+void ObjectStore::RefreshTree(GameObject* go) {
+    std::vector<GameObject*> tree;
+    CollectTree(go, tree);
+    std::vector<Ref<Behaviour>> behaviours;
+    for (GameObject* g : tree)
+        for (auto& c : g->components_)
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.emplace_back(b);
+    for (auto& r : behaviours)
+        if (Behaviour* b = r.get()) RefreshBehaviour(b);
+}
+
+void ObjectStore::RemoveRoot(GameObject* go) {
+    if (Scene* s = go->scene_) {
+        auto& roots = s->roots_;
+        roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
+    }
+    go->scene_ = nullptr;
+}
+
+void ObjectStore::DestroyObjectNow(GameObject* go) {
+    if (go->destroying_) return;
+    std::vector<GameObject*> tree;
+    CollectTree(go, tree);
+    std::vector<Ref<GameObject>> refs(tree.begin(), tree.end());
+    for (GameObject* g : tree) g->destroying_ = true;
+    // OnDisable for everything that was enabled, then OnDestroy, root first, depth first.
+    for (auto& r : refs) {
+        GameObject* g = r.get();
+        if (!g) continue;
+        for (size_t i = 0; i < g->components_.size(); ++i)
+            if (auto* b = dynamic_cast<Behaviour*>(g->components_[i].get())) RefreshBehaviour(b);
+    }
+    for (auto& r : refs) {
+        GameObject* g = r.get();
+        if (!g) continue;
+        for (size_t i = 0; i < g->components_.size(); ++i) {
+            auto* mb = dynamic_cast<MonoBehaviour*>(g->components_[i].get());
+            if (!mb) continue;
+            mb->destroying_ = true;
+            Routines::StopAll(mb);
+            internal::CancelDelayedCalls(mb);
+            if (mb->awoken_) Engine::SafeCall("OnDestroy", [mb] { mb->OnDestroy(); });
+        }
+    }
+    if (!refs.front()) return;
+    // Detach the subtree's root, then free children before parents.
+    Transform* t = go->transform_;
+    if (t->parent_) {
+        auto& siblings = t->parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), t), siblings.end());
+        t->parent_ = nullptr;
+    } else {
+        RemoveRoot(go);
+    }
+    auto& store = Get();
+    for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
+        GameObject* g = it->get();
+        if (!g) continue;
+        for (auto& c : g->components_) {
+            c->destroying_ = true;
+            if (auto* mb = dynamic_cast<MonoBehaviour*>(c.get())) {
+                Routines::StopAll(mb);
+                store.Unregister(mb);
+            }
+        }
+        g->transform_->children_.clear();
+        while (!g->components_.empty()) g->components_.pop_back();
+        store.objects.erase(g->storeIt_);
+    }
+}
+
+void ObjectStore::DestroyComponentNow(Component* c) {
+    GameObject* go = c->gameObject();
+    if (!go) return;
+    Ref<Component> ref(c);
+    c->destroying_ = true;
+    if (auto* b = dynamic_cast<Behaviour*>(c)) RefreshBehaviour(b);
+    if (auto* mb = dynamic_cast<MonoBehaviour*>(c)) {
+        Routines::StopAll(mb);
+        internal::CancelDelayedCalls(mb);
+        if (mb->awoken_) Engine::SafeCall("OnDestroy", [mb] { mb->OnDestroy(); });
+        Get().Unregister(mb);
+    }
+    if (!ref) return;
+    auto& comps = go->components_;
+    for (auto it = comps.begin(); it != comps.end(); ++it) {
+        if (it->get() == c) {
+            auto owned = std::move(*it);
+            comps.erase(it);
+            break;
+        }
+    }
+}
+
+// ---- GameObject -----------------------------------------------------------------------------------
+
+GameObject::GameObject() = default;
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::Create(std::string name, Scene* scene) {
+    GameObject* go = ObjectStore::Get().NewObject(std::move(name));
+    Scene* s = scene ? scene : SceneManager::ActiveScene();
+    go->scene_ = s;
+    s->roots_.push_back(go);
+    return go;
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const GameObject* g = this; g; g = g->parentObject())
+        if (!g->activeSelf_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool value) {
+    if (activeSelf_ == value) return;
+    activeSelf_ = value;
+    if (IsDestroying()) return;
+    ObjectStore::RefreshTree(this);
+}
+
+Scene* GameObject::scene() const {
+    const GameObject* g = this;
+    while (g->parentObject()) g = g->parentObject();
+    return g->scene_;
+}
+
+GameObject* GameObject::parentObject() const {
+    return transform_ && transform_->parent_ ? transform_->parent_->gameObject() : nullptr;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c, bool awake) {
+    Component* raw = c.get();
+    raw->gameObject_ = this;
+    raw->name = name;
+    components_.push_back(std::move(c));
+    auto* mb = dynamic_cast<MonoBehaviour*>(raw);
+    if (mb) ObjectStore::Get().Register(mb);
+    if (awake) ObjectStore::AwakeComponent(raw);
+}
+
+void ObjectStore::AwakeComponent(Component* c) {
+    if (c->awoken_) return;
+    Ref<Component> ref(c);
+    c->awoken_ = true;
+    if (auto* mb = dynamic_cast<MonoBehaviour*>(c)) Engine::SafeCall("Awake", [mb] { mb->Awake(); });
+    if (auto* b = dynamic_cast<Behaviour*>(ref.get()); b && !b->IsDestroying()) RefreshBehaviour(b);
+}
+
+namespace {
+GameObject* FindPathBelow(GameObject* start, std::string_view rest) {
+    Transform* t = rest.empty() ? start->transform() : start->transform()->Find(rest);
+    if (!t) return nullptr;
+    GameObject* go = t->gameObject();
+    return go->activeInHierarchy() ? go : nullptr;
+}
+
+template <class F>
+bool WalkActive(GameObject* go, F& f) {
+    if (!go->activeSelf()) return true;
+    if (!f(go)) return false;
+    for (Transform* c : go->transform()->children())
+        if (!WalkActive(c->gameObject(), f)) return false;
+    return true;
+}
+
+template <class F>
+void WalkLoadedActive(F f) {
+    for (auto& s : ObjectStore::Get().scenes) {
+        if (!s->isLoaded()) continue;
+        auto roots = s->rootObjects();
+        for (GameObject* r : roots)
+            if (!WalkActive(r, f)) return;
+    }
+}
+}  // namespace
+
+GameObject* GameObject::Find(std::string_view nameOrPath) {
+    if (nameOrPath.empty()) return nullptr;
+    if (nameOrPath.front() == '/') {
+        std::string_view p = nameOrPath.substr(1);
+        size_t slash = p.find('/');
+        std::string_view first = p.substr(0, slash);
+        std::string_view rest = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
+        for (auto& s : ObjectStore::Get().scenes) {
+            if (!s->isLoaded()) continue;
+            for (GameObject* r : s->rootObjects()) {
+                if (r->name != first || !r->activeSelf()) continue;
+                if (GameObject* g = FindPathBelow(r, rest)) return g;
+            }
+        }
+        return nullptr;
+    }
+    size_t slash = nameOrPath.find('/');
+    std::string_view first = nameOrPath.substr(0, slash);
+    std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : nameOrPath.substr(slash + 1);
+    GameObject* found = nullptr;
+    WalkLoadedActive([&](GameObject* go) {
+        if (go->name == first) found = FindPathBelow(go, rest);
+        return found == nullptr;
+    });
+    return found;
+}
+
+GameObject* GameObject::FindWithTag(std::string_view t) {
+    GameObject* found = nullptr;
+    WalkLoadedActive([&](GameObject* go) {
+        if (go->tag == t) found = go;
+        return found == nullptr;
+    });
+    return found;
+}
+
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view t) {
+    std::vector<GameObject*> out;
+    WalkLoadedActive([&](GameObject* go) {
+        if (go->tag == t) out.push_back(go);
+        return true;
+    });
+    return out;
+}
+
+std::vector<GameObject*> GameObject::AllObjects() {
+    std::vector<GameObject*> out;
+    for (auto& s : ObjectStore::Get().scenes) {
+        if (!s->isLoaded()) continue;
+        for (GameObject* r : s->rootObjects()) ObjectStore::CollectTree(r, out);
+    }
+    return out;
+}
+
+std::string GameObject::path() const {
+    std::string p;
+    for (const GameObject* g = this; g; g = g->parentObject()) p = "/" + g->name + p;
+    return p;
+}
+
+}  // namespace engine

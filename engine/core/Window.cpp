@@ -1,0 +1,137 @@
+#include "engine/core/Window.h"
+
+#include <GL/glew.h>
+#include <SDL2/SDL.h>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+Window::Window() = default;
+Window::~Window() {
+    Close();
+}
+
+bool Window::Open(const std::string& title, int width, int height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::Error(std::string("SDL video could not start: ") + SDL_GetError());
+        return false;
+    }
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_Window* w =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w) {
+        Log::Error(std::string("The window could not be created: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    SDL_GLContext ctx = SDL_GL_CreateContext(w);
+    if (!ctx) {
+        Log::Error(std::string("No OpenGL 3.3 core context: ") + SDL_GetError());
+        SDL_DestroyWindow(w);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    glewExperimental = GL_TRUE;
+    GLenum err = glewInit();
+    // GLEW may report "no GLX display" under EGL-backed contexts although the functions load fine.
+    if (err != GLEW_OK && err != GLEW_ERROR_NO_GLX_DISPLAY) {
+        Log::Error(std::string("GLEW failed: ") + reinterpret_cast<const char*>(glewGetErrorString(err)));
+        SDL_GL_DeleteContext(ctx);
+        SDL_DestroyWindow(w);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    glGetError();               // glewInit can leave an error behind in core profiles
+    SDL_GL_SetSwapInterval(0);  // the engine paces frames itself
+    window_ = w;
+    context_ = ctx;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    Log::Info(std::string("OpenGL ") + (version ? version : "?") + " on " + (renderer ? renderer : "?"));
+    return true;
+}
+
+void Window::Close() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+    if (context_ || window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    context_ = nullptr;
+    window_ = nullptr;
+}
+
+glm::ivec2 Window::size() const {
+    int w = 0, h = 0;
+    if (window_) SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &w, &h);
+    return {w, h};
+}
+
+glm::ivec2 Window::drawableSize() const {
+    int w = 0, h = 0;
+    if (window_) SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
+    return {w, h};
+}
+
+void Window::PollEvents(std::vector<InputEvent>& out) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        InputEvent ev;
+        switch (e.type) {
+            case SDL_QUIT:
+                ev.type = InputEvent::Type::Quit;
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                ev.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+                ev.key = e.key.keysym.sym;
+                ev.repeat = e.key.repeat != 0;
+                break;
+            case SDL_MOUSEMOTION:
+                ev.type = InputEvent::Type::MouseMove;
+                ev.position = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                ev.type =
+                    e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
+                // SDL numbers buttons from 1 (left); the engine from 0.
+                ev.key = e.button.button - 1;
+                ev.position = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+                break;
+            case SDL_JOYBUTTONDOWN:
+            case SDL_JOYBUTTONUP:
+                ev.type = e.type == SDL_JOYBUTTONDOWN ? InputEvent::Type::JoyButtonDown
+                                                      : InputEvent::Type::JoyButtonUp;
+                ev.key = e.jbutton.button;
+                break;
+            case SDL_JOYDEVICEADDED:
+                SDL_JoystickOpen(e.jdevice.which);
+                continue;
+            case SDL_TEXTINPUT:
+                ev.type = InputEvent::Type::Text;
+                ev.text = e.text.text;
+                break;
+            default:
+                continue;
+        }
+        out.push_back(std::move(ev));
+    }
+}
+
+void Window::Clear(float r, float g, float b, float a) {
+    if (!context_) return;
+    glClearColor(r, g, b, a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Window::Swap() {
+    if (window_) SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+}
+
+}  // namespace engine
