@@ -117,8 +117,6 @@ void Renderer::ApplyMaterialFields() {
 }
 
 void Renderer::Visit(FieldVisitor& v) {
-    bool enabledField = enabled();
-    v.Visit("enabled", enabledField);
     v.Visit("sortingOrder", sortingOrder);
     v.Visit("material", materialName_);
     v.Visit("shader", shaderName_);
@@ -129,7 +127,6 @@ void Renderer::Visit(FieldVisitor& v) {
     if (v.reading()) {
         if (!(fieldColor_ == before)) hasFieldColor_ = true;
         ApplyMaterialFields();
-        if (enabledField != enabled()) SetEnabled(enabledField);
     }
 }
 
