@@ -1,0 +1,157 @@
+#include "framework/assets/BundleInfoMgr.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/BundleName.h"
+
+namespace framework {
+
+namespace {
+
+bool WriteFileReplacing(const std::filesystem::path& path, const std::string& bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    auto tmp = path;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) return false;
+    }
+    std::filesystem::rename(tmp, path, ec);
+    return !ec;
+}
+
+template <class T>
+bool ReadKey(const nlohmann::json& obj, const char* key, T& out, std::string* error) {
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return true;
+    try {
+        out = it->get<T>();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        if (error) *error = std::string("\"") + key + "\" has the wrong type";
+        return false;
+    }
+}
+
+}  // namespace
+
+bool ResVersionMatchesApp(std::string_view resVersion, std::string_view appVersion) {
+    if (resVersion.size() < appVersion.size() || resVersion.substr(0, appVersion.size()) != appVersion)
+        return false;
+    return resVersion.size() == appVersion.size() || resVersion[appVersion.size()] == '.';
+}
+
+void BundleInfoMgr::SetInfoList(std::vector<BundleInfo> list) {
+    m_InfoList = std::move(list);
+    ++m_ChangeCount;
+}
+
+const BundleInfo* BundleInfoMgr::Find(std::string_view name) const {
+    for (const auto& i : m_InfoList) {
+        if (i.name == name) return &i;
+    }
+    return nullptr;
+}
+
+std::vector<BundleInfo> BundleInfoMgr::Names2Infos(const std::vector<std::string>& names) const {
+    std::vector<BundleInfo> out;
+    for (const auto& n : names) {
+        if (const BundleInfo* i = Find(n)) out.push_back(*i);
+    }
+    return out;
+}
+
+void BundleInfoMgr::ChangeOrAddData(const BundleInfo& info, bool trySave) {
+    bool replaced = false;
+    for (auto& i : m_InfoList) {
+        if (i.name == info.name) {
+            i = info;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced) m_InfoList.push_back(info);
+    ++m_ChangeCount;
+    if (trySave) SaveData(false);
+}
+
+void BundleInfoMgr::ChangePackageLev(int lev, bool trySave) {
+    m_CurPackageLev = lev;
+    ++m_ChangeCount;
+    if (trySave) SaveData(false);
+}
+
+bool BundleInfoMgr::SaveData(bool /*force*/) {
+    if (m_PersistentPath.empty()) return false;
+    return WriteFileReplacing(std::filesystem::path(m_PersistentPath) / m_VersionFileName, ToJson());
+}
+
+std::string BundleInfoMgr::ToJson() const {
+    nlohmann::ordered_json j;
+    j["m_Version"] = m_Version;
+    j["m_CurPackageLev"] = m_CurPackageLev;
+    j["m_InfoList"] = nlohmann::ordered_json::array();
+    for (const auto& i : m_InfoList) {
+        nlohmann::ordered_json e;
+        e["name"] = i.name;
+        e["size"] = i.size;
+        e["hash"] = i.hash;
+        e["packageLev"] = i.packageLev;
+        e["netState"] = i.netState;
+        e["dependencies"] = i.dependencies;
+        j["m_InfoList"].push_back(std::move(e));
+    }
+    return j.dump(1);
+}
+
+std::optional<BundleInfoMgr> BundleInfoMgr::FromJson(std::string_view text, std::string* error,
+                                                     std::vector<std::string>* refused) {
+    auto fail = [&](std::string why) -> std::optional<BundleInfoMgr> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    if (text.size() > kMaxFileBytes) return fail("version file larger than 16 MiB");
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) return fail("not valid JSON");
+    if (!j.is_object()) return fail("not a JSON object");
+    BundleInfoMgr mgr;
+    if (!ReadKey(j, "m_Version", mgr.m_Version, error) ||
+        !ReadKey(j, "m_CurPackageLev", mgr.m_CurPackageLev, error)) {
+        return std::nullopt;
+    }
+    auto list = j.find("m_InfoList");
+    if (list != j.end() && !list->is_null()) {
+        if (!list->is_array()) return fail("\"m_InfoList\" is not an array");
+        if (list->size() > kMaxEntries) return fail("\"m_InfoList\" has too many entries");
+        for (const auto& e : *list) {
+            if (!e.is_object()) return fail("an entry of \"m_InfoList\" is not an object");
+            BundleInfo info;
+            if (!ReadKey(e, "name", info.name, error) || !ReadKey(e, "size", info.size, error) ||
+                !ReadKey(e, "hash", info.hash, error) || !ReadKey(e, "packageLev", info.packageLev, error) ||
+                !ReadKey(e, "netState", info.netState, error) ||
+                !ReadKey(e, "dependencies", info.dependencies, error)) {
+                return std::nullopt;
+            }
+            std::string problem = engine::BundleNameProblem(info.name);
+            for (const auto& d : info.dependencies) {
+                if (problem.empty() && !engine::BundleNameProblem(d).empty()) {
+                    problem = "dependency \"" + d + "\": " + engine::BundleNameProblem(d);
+                }
+            }
+            if (!problem.empty()) {
+                if (refused) refused->push_back("refused bundle \"" + info.name + "\": " + problem);
+                continue;
+            }
+            mgr.m_InfoList.push_back(std::move(info));
+        }
+    }
+    return mgr;
+}
+
+}  // namespace framework

@@ -1,0 +1,72 @@
+#include "framework/assets/WebRequestUtil.h"
+
+#include <memory>
+
+#include "engine/http/HttpClient.h"
+#include "engine/http/HttpPump.h"
+#include "framework/assets/TaskRunner.h"
+
+namespace framework {
+
+namespace {
+
+struct Pending {
+    bool done = false;
+    engine::HttpResponse response;
+};
+
+std::shared_ptr<Pending> Send(engine::HttpRequest request) {
+    engine::AttachHttpToEngine();
+    auto pending = std::make_shared<Pending>();
+    engine::HttpClient::Instance().Send(std::move(request), [pending](const engine::HttpResponse& r) {
+        pending->response = r;
+        pending->done = true;
+    });
+    return pending;
+}
+
+}  // namespace
+
+WebRequestUtil& WebRequestUtil::Instance() {
+    static WebRequestUtil instance;
+    return instance;
+}
+
+void WebRequestUtil::Request(std::string url, ReqMethod method, Callback callback, std::string postData,
+                             int timeout) {
+    RunTask(IE_Request(std::move(url), method, std::move(callback), std::move(postData), timeout));
+}
+
+engine::Routine WebRequestUtil::IE_Request(std::string url, ReqMethod method, Callback callback,
+                                           std::string postData, int timeout) {
+    engine::HttpRequest request;
+    request.url = std::move(url);
+    request.method =
+        method == ReqMethod::POST ? engine::HttpRequest::Method::Post : engine::HttpRequest::Method::Get;
+    if (method == ReqMethod::POST) {
+        request.body = std::move(postData);
+        request.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
+    }
+    request.timeoutSeconds = timeout;
+    request.maxBytes = kMaxAnswerBytes;
+    auto pending = Send(std::move(request));
+    co_await engine::WaitUntil{[pending] { return pending->done; }};
+    if (callback) callback(pending->response.code, pending->response.body, pending->response.error);
+}
+
+void WebRequestUtil::WWW(std::string url, WWWCallback callback) {
+    RunTask(IE_WWW(std::move(url), std::move(callback)));
+}
+
+engine::Routine WebRequestUtil::IE_WWW(std::string url, WWWCallback callback) {
+    engine::HttpRequest request;
+    request.url = std::move(url);
+    // Even a plain fetch gives up eventually, so the boot can never wait forever on it.
+    request.timeoutSeconds = 30;
+    request.maxBytes = kMaxAnswerBytes;
+    auto pending = Send(std::move(request));
+    co_await engine::WaitUntil{[pending] { return pending->done; }};
+    if (callback) callback(pending->response.body, pending->response.error);
+}
+
+}  // namespace framework

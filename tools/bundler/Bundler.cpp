@@ -1,0 +1,275 @@
+#include "tools/bundler/Bundler.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "engine/assets/Bundle.h"
+#include "engine/assets/BundleName.h"
+#include "engine/assets/Hash.h"
+#include "engine/nav/NavBake.h"
+#include "framework/assets/BundleInfoMgr.h"
+#include "tables/TableCodec.h"
+
+namespace bundler {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadFile(const fs::path& p, std::string& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool WriteIfChanged(const fs::path& p, const std::string& bytes, bool& changed) {
+    std::string old;
+    changed = !(fs::exists(p) && ReadFile(p, old) && old == bytes);
+    if (!changed) return true;
+    std::error_code ec;
+    fs::create_directories(p.parent_path(), ec);
+    fs::path tmp = p;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) return false;
+    }
+    fs::rename(tmp, p, ec);
+    return !ec;
+}
+
+struct Builder {
+    const Options& opt;
+    Result& result;
+
+    void Error(std::string e) { result.errors.push_back(std::move(e)); }
+
+    // Content files are named relative to the content folder and may not leave it.
+    bool ContentFile(const std::string& rel, std::string& bytes) {
+        if (!engine::IsSafeBundleName(rel)) {
+            Error("content path \"" + rel + "\" is not a plain relative path");
+            return false;
+        }
+        if (!ReadFile(opt.contentDir / rel, bytes)) {
+            Error("cannot read " + (opt.contentDir / rel).string());
+            return false;
+        }
+        return true;
+    }
+
+    bool AddLevel(engine::BundleWriter& w, const std::string& rel) {
+        std::string text;
+        if (!ContentFile(rel, text)) return false;
+        nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        if (!j.is_object() || !j.contains("roots") || !j["roots"].is_array()) {
+            Error(rel + ": a level scene is {\"name\", \"roots\": [...]}");
+            return false;
+        }
+        std::string name = j.value("name", fs::path(rel).stem().string());
+        w.AddAsset(name, engine::AssetType::Level, text);
+        std::vector<uint8_t> nav;
+        std::string err;
+        if (engine::BakeLevelNavMesh(text, nav, &err)) {
+            w.AddAsset(engine::NavMeshAssetName(name), engine::AssetType::NavMesh,
+                       std::string(nav.begin(), nav.end()));
+        } else {
+            result.notes.push_back("level " + name + " has no navigation mesh: " + err);
+        }
+        return true;
+    }
+
+    bool AddTables(engine::BundleWriter& w, const std::string& relDir) {
+        for (const auto& row : Table::AllRowNames()) {
+            std::string rel = relDir + "/" + row + ".json";
+            if (!fs::exists(opt.contentDir / rel)) {
+                result.notes.push_back("no table file " + rel);
+                continue;
+            }
+            std::string json, err;
+            if (!ContentFile(rel, json)) return false;
+            auto bytes = Table::EncodeTableJson(row, json, &err);
+            if (!bytes) {
+                Error(rel + ": " + err);
+                return false;
+            }
+            w.AddAsset(Table::TableAssetName(row), engine::AssetType::Text, std::move(*bytes));
+        }
+        return true;
+    }
+
+    bool AddDir(engine::BundleWriter& w, const std::string& relDir, engine::AssetType type) {
+        if (!engine::IsSafeBundleName(relDir) || !fs::is_directory(opt.contentDir / relDir)) {
+            Error("no content folder \"" + relDir + "\"");
+            return false;
+        }
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(opt.contentDir / relDir)) {
+            if (e.is_regular_file()) files.push_back(e.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) {
+            std::string rel = relDir + "/" + f.filename().string();
+            if (type == engine::AssetType::Level) {
+                if (!AddLevel(w, rel)) return false;
+                continue;
+            }
+            std::string bytes;
+            if (!ContentFile(rel, bytes)) return false;
+            w.AddAsset(f.stem().string(), type, std::move(bytes));
+        }
+        return true;
+    }
+};
+
+// Dependencies must name listed bundles and never come back to where they started.
+void CheckDependencies(const std::vector<framework::BundleInfo>& infos, Result& result) {
+    std::map<std::string, const framework::BundleInfo*> byName;
+    for (const auto& i : infos) byName[i.name] = &i;
+    for (const auto& i : infos) {
+        for (const auto& d : i.dependencies) {
+            if (!byName.count(d))
+                result.errors.push_back("bundle " + i.name + " depends on unknown bundle " + d);
+        }
+    }
+    std::map<std::string, int> state;  // 1 visiting, 2 done
+    std::function<void(const std::string&, std::vector<std::string>&)> visit =
+        [&](const std::string& n, std::vector<std::string>& path) {
+            if (state[n] == 2 || !byName.count(n)) return;
+            if (state[n] == 1) {
+                std::string cycle;
+                for (const auto& p : path) cycle += p + " -> ";
+                result.errors.push_back("dependency cycle: " + cycle + n);
+                return;
+            }
+            state[n] = 1;
+            path.push_back(n);
+            for (const auto& d : byName[n]->dependencies) visit(d, path);
+            path.pop_back();
+            state[n] = 2;
+        };
+    for (const auto& i : infos) {
+        std::vector<std::string> path;
+        visit(i.name, path);
+    }
+}
+
+}  // namespace
+
+Result Build(const Options& opt) {
+    Result result;
+    Builder b{opt, result};
+    std::string text;
+    if (!ReadFile(opt.contentDir / "bundles.json", text)) {
+        b.Error("cannot read " + (opt.contentDir / "bundles.json").string());
+        return result;
+    }
+    nlohmann::json spec = nlohmann::json::parse(text, nullptr, false);
+    if (!spec.is_object() || !spec.contains("bundles") || !spec["bundles"].is_array()) {
+        b.Error("bundles.json: expected {\"version\", \"packageLev\", \"bundles\": [...]}");
+        return result;
+    }
+    framework::BundleInfoMgr list;
+    list.m_Version = spec.value("version", "1.0.0");
+    list.m_CurPackageLev = spec.value("packageLev", 0);
+    std::vector<framework::BundleInfo> infos;
+    std::map<std::string, std::string> bytesByName;
+    std::set<std::string> names;
+
+    for (const auto& bj : spec["bundles"]) {
+        std::string name = bj.value("name", "");
+        std::string problem = engine::BundleNameProblem(name);
+        if (!problem.empty()) {
+            b.Error("bundle name \"" + name + "\": " + problem);
+            continue;
+        }
+        if (!names.insert(name).second) {
+            b.Error("bundle " + name + " listed twice");
+            continue;
+        }
+        engine::BundleWriter w(name);
+        framework::BundleInfo info;
+        info.name = name;
+        info.packageLev = bj.value("packageLev", 0);
+        info.netState = bj.value("netState", 0);
+        for (const auto& d : bj.value("dependencies", std::vector<std::string>{})) {
+            w.AddDependency(d);
+            info.dependencies.push_back(d);
+        }
+        bool ok = true;
+        for (const auto& a : bj.value("assets", nlohmann::json::array())) {
+            auto type = engine::ParseAssetType(a.value("type", ""));
+            std::string file = a.value("file", "");
+            if (!type) {
+                b.Error(name + ": unknown asset type \"" + a.value("type", "") + "\"");
+                ok = false;
+                continue;
+            }
+            if (*type == engine::AssetType::Level) {
+                ok = b.AddLevel(w, file) && ok;
+                continue;
+            }
+            std::string bytes;
+            if (!b.ContentFile(file, bytes)) {
+                ok = false;
+                continue;
+            }
+            w.AddAsset(a.value("name", fs::path(file).stem().string()), *type, std::move(bytes));
+        }
+        for (const auto& d : bj.value("dirs", nlohmann::json::array())) {
+            auto type = engine::ParseAssetType(d.value("type", ""));
+            if (!type) {
+                b.Error(name + ": unknown asset type in dirs");
+                ok = false;
+                continue;
+            }
+            ok = b.AddDir(w, d.value("dir", ""), *type) && ok;
+        }
+        if (bj.contains("tables")) ok = b.AddTables(w, bj.value("tables", "tables")) && ok;
+        if (!ok) continue;
+        std::string err;
+        auto bytes = w.Finish(&err);
+        if (!bytes) {
+            b.Error(name + ": " + err);
+            continue;
+        }
+        info.size = static_cast<int64_t>(bytes->size());
+        info.hash = engine::BundleHash(*bytes);
+        infos.push_back(info);
+        bytesByName[name] = std::move(*bytes);
+    }
+    // A bundle file cannot also be the folder of another bundle.
+    for (const auto& n : names) {
+        if (names.lower_bound(n + "/") != names.end() && names.lower_bound(n + "/")->rfind(n + "/", 0) == 0) {
+            b.Error("bundle " + n + " is also the folder of bundle " + *names.lower_bound(n + "/"));
+        }
+    }
+    CheckDependencies(infos, result);
+    if (!result.errors.empty()) return result;
+
+    fs::path root = opt.outDir / opt.platform;
+    for (const auto& info : infos) {
+        bool changed = false;
+        if (!WriteIfChanged(root / info.name, bytesByName[info.name], changed)) {
+            b.Error("cannot write " + (root / info.name).string());
+            return result;
+        }
+        result.bundlesWritten += changed ? 1 : 0;
+    }
+    list.SetInfoList(infos);
+    bool changed = false;
+    if (!WriteIfChanged(root / framework::BundleInfoMgr::m_VersionFileName, list.ToJson(), changed)) {
+        b.Error("cannot write " + (root / framework::BundleInfoMgr::m_VersionFileName).string());
+        return result;
+    }
+    result.bundleCount = static_cast<int>(infos.size());
+    result.ok = true;
+    return result;
+}
+
+}  // namespace bundler
