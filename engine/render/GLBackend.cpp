@@ -24,7 +24,10 @@ out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
 void main() {
-    vec4 world = uModel * vec4(aPos + aNormal * uOutline, 1.0);
+    // Outline hulls grow away from the mesh origin: hard-edged primitives (boxes) have split normals,
+    // and pushing along those would leave the hull's edges inside the silhouette.
+    vec3 grow = length(aPos) > 1e-5 ? normalize(aPos) : aNormal;
+    vec4 world = uModel * vec4(aPos + grow * uOutline, 1.0);
     gl_Position = uViewProj * world;
     vNormal = uNormalMat * aNormal;
     vUV = aUV;
@@ -353,7 +356,7 @@ void GLRenderBackend::DrawCamera(const CameraPass& pass, const std::vector<DrawI
         glDepthMask(sh.zWrite ? GL_TRUE : GL_FALSE);
 
         if (sh.outline) {
-            // Back faces of a hull pushed out along the normals, in the outline colour and unlit.
+            // Back faces of a slightly larger hull, in the outline colour and unlit.
             float width = floatOf("_Outline");
             if (width > 0.0f) {
                 Color oc = colorOf("_OutlineColor");

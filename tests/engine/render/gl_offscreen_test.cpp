@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Lighting.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+
+using namespace engine;
+
+namespace {
+
+// Needs a display with OpenGL 3.3 (ctest runs this suite under xvfb-run); skips cleanly otherwise.
+class GLRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        Engine::Instance().Reset();
+        EngineOptions o;
+        o.headless = false;
+        o.logToFile = false;
+        o.width = 320;
+        o.height = 180;
+        o.targetFrameRate = 0;
+        if (!Engine::Instance().Init(o) || !Engine::Instance().hasGLContext()) {
+            Engine::Instance().Shutdown();
+            GTEST_SKIP() << "no OpenGL context";
+        }
+        RenderSystem::Instance().Install();
+        ASSERT_STREQ(RenderSystem::Instance().backend().name(), "opengl");
+        RenderSettings::ambientLight = Color::black();
+    }
+    void TearDown() override {
+        if (!Engine::Instance().initialized()) return;
+        RenderSystem::Instance().Uninstall();
+        Engine::Instance().Shutdown();
+        Engine::Instance().Reset();
+        RenderSettings::ambientLight = {0.2f, 0.2f, 0.2f, 1.0f};
+    }
+
+    Camera* MakeCamera(std::shared_ptr<RenderTexture> target) {
+        GameObject* go = GameObject::Create("Cam");
+        go->transform()->SetPosition({0, 0, -10});
+        auto* cam = go->AddComponent<Camera>();
+        cam->orthographic = true;
+        cam->orthographicSize = 4.0f;
+        cam->backgroundColor = {0, 0, 1, 1};
+        cam->targetTexture = std::move(target);
+        return cam;
+    }
+    MeshRenderer* MakeBox(glm::vec3 pos, const char* shader, Color color) {
+        GameObject* go = GameObject::Create("Box");
+        go->transform()->SetPosition(pos);
+        go->transform()->SetLocalScale(glm::vec3(2.0f));
+        go->AddComponent<MeshFilter>()->SetPrimitive(PrimitiveType::Cube);
+        auto* r = go->AddComponent<MeshRenderer>();
+        auto m = std::make_shared<Material>(Shader::Find(shader));
+        m->SetColor("_Color", color);
+        r->SetSharedMaterial(m);
+        return r;
+    }
+};
+
+bool Near(Color a, Color b, float tol = 0.06f) {
+    return std::abs(a.r - b.r) < tol && std::abs(a.g - b.g) < tol && std::abs(a.b - b.b) < tol;
+}
+
+std::string Describe(Color c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+}  // namespace
+
+// An off-screen target read back after the frame: the background where nothing is, each box where the
+// projection says it is (right is right, up is up), and front faces lit by a light from the viewer,
+// which shows the culling keeps the faces that face the camera.
+TEST_F(GLRenderTest, OffscreenTargetReadsBackTheSceneWhereExpected) {
+    auto rt = std::make_shared<RenderTexture>(128, 128);
+    Camera* cam = MakeCamera(rt);
+    MakeBox({0, 0, 0}, "Unlit/Color", {1, 0, 0, 1});
+    MakeBox({2.6f, 0, 0}, "Unlit/Color", {0, 1, 0, 1});
+    MakeBox({0, 2.6f, 0}, "Diffuse", {1, 1, 0, 1});
+    auto* sun = GameObject::Create("Sun")->AddComponent<Light>();  // shines along +z, away from the camera
+    sun->intensity = 1.0f;
+
+    Engine::Instance().RunFrame();
+    ASSERT_EQ(rt->ReadPixels().size(), 128u * 128u * 4u);
+
+    auto pixelAt = [&](glm::vec3 world) {
+        glm::vec3 v = cam->WorldToViewportPoint(world);
+        int x = static_cast<int>(v.x * 128), y = 127 - static_cast<int>(v.y * 128);  // rows from the top
+        return rt->GetPixel(x, y);
+    };
+    struct Expect {
+        const char* what;
+        glm::vec3 where;
+        Color color;
+    };
+    const Expect expects[] = {
+        {"red box in the centre", {0, 0, 0}, {1, 0, 0}},
+        {"green box on the right", {2.6f, 0, 0}, {0, 1, 0}},
+        {"lit yellow box at the top", {0, 2.6f, 0}, {1, 1, 0}},
+        {"background on the left", {-3, 0, 0}, {0, 0, 1}},
+        {"background at the bottom", {0, -3, 0}, {0, 0, 1}},
+    };
+    for (const auto& e : expects) {
+        Color got = pixelAt(e.where);
+        EXPECT_TRUE(Near(got, e.color)) << e.what << ": " << Describe(got);
+    }
+
+    // With the light turned off only the (black) ambient is left on the lit box.
+    sun->intensity = 0.0f;
+    Engine::Instance().RunFrame();
+    EXPECT_TRUE(Near(pixelAt({0, 2.6f, 0}), {0, 0, 0})) << Describe(pixelAt({0, 2.6f, 0}));
+}
+
+// Outlines, renderer tints, transparency and the overlay colour reach the pixels; a screenshot of the
+// screen is written as a PNG.
+TEST_F(GLRenderTest, OutlineTintTransparencyOverlayAndScreenshot) {
+    auto rt = std::make_shared<RenderTexture>(128, 128);
+    Camera* cam = MakeCamera(rt);
+    auto* outlined = MakeBox({-2, 0, 0}, "Outlined/Diffuse", {1, 1, 1, 1});
+    MaterialPropertyBlock block;
+    block.SetFloat("_Outline", 0.3f);
+    block.SetColor("_OutlineColor", {0, 1, 0, 1});
+    outlined->SetPropertyBlock(block);
+    GameObject::Create("Sun")->AddComponent<Light>();
+    auto* tinted = MakeBox({2, 0, 0}, "Unlit/Color", {1, 1, 1, 1});
+    tinted->SetColor({1, 0, 1, 1});
+    auto* glass = MakeBox({2, 0, -2}, "Transparent/Diffuse", {1, 1, 1, 1});
+    glass->SetColor({0, 0, 0, 0.5f});
+
+    Engine::Instance().RunFrame();
+    auto pixelAt = [&](glm::vec3 world) {
+        glm::vec3 v = cam->WorldToViewportPoint(world);
+        return rt->GetPixel(static_cast<int>(v.x * 128), 127 - static_cast<int>(v.y * 128));
+    };
+    // Just outside the box's edge (half-size 1 scaled by 2 => edge at x = -3) lies the outline.
+    EXPECT_TRUE(Near(pixelAt({-3.15f, 0, 0}), {0, 1, 0})) << Describe(pixelAt({-3.15f, 0, 0}));
+    // Magenta through black glass at half alpha.
+    EXPECT_TRUE(Near(pixelAt({2, 0, 0}), {0.5f, 0, 0.5f})) << Describe(pixelAt({2, 0, 0}));
+
+    // The same scene on the screen, covered by a half-transparent white overlay.
+    cam->targetTexture.reset();
+    RenderSystem::Instance().overlayColor = {1, 1, 1, 0.5f};
+    auto path = std::filesystem::temp_directory_path() / "tamble_gl_test_shot.png";
+    std::filesystem::remove(path);
+    RenderSystem::Instance().RequestScreenshot(path.string(), RenderSystem::Instance().framesRendered() + 1);
+    Engine::Instance().RunFrame();
+    RenderSystem::Instance().overlayColor = Color::clear();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_GT(std::filesystem::file_size(path), 100u);
+    std::vector<uint8_t> screen;
+    glm::ivec2 size;
+    ASSERT_TRUE(RenderSystem::Instance().backend().ReadScreen(screen, size));
+    EXPECT_EQ(size, glm::ivec2(320, 180));
+    // A background corner: blue brightened halfway to white.
+    EXPECT_NEAR(screen[0], 128, 6);
+    EXPECT_NEAR(screen[1], 128, 6);
+    EXPECT_NEAR(screen[2], 255, 6);
+    std::filesystem::remove(path);
+}
