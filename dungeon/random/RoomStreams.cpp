@@ -1,0 +1,31 @@
+#include "dungeon/random/RoomStreams.h"
+
+#include "framework/gameplay/random/GameRandom.h"
+#include "table.pb.h"
+
+namespace Tamble {
+
+using framework::GameRandom;
+
+framework::EntityPool* BossRoomRandom::EntityPool() const {
+    return GameRandom::current ? GameRandom::current->bossRoomEntityPool.get() : nullptr;
+}
+
+framework::EntityPool* ChallengeRoomRandom::EntityPool() const {
+    return GameRandom::current ? GameRandom::current->ChallengeEntityPool.get() : nullptr;
+}
+
+framework::EntityPool* BossChallengeRoomRandom::EntityPool() const {
+    return GameRandom::current ? GameRandom::current->BossChallengeEntityPool.get() : nullptr;
+}
+
+const google::protobuf::RepeatedField<uint32_t>* BombMachineEntityRandom::MachineList() const {
+    const Table::GAME_SEED* row = GameRandom::current ? GameRandom::current->stbl : nullptr;
+    return row ? &row->bombmachinedropitemlist() : nullptr;
+}
+
+framework::EntityPool* BombMachineEntityRandom::EntityPool() const {
+    return GameRandom::current ? GameRandom::current->MachineBombEntityPool.get() : nullptr;
+}
+
+}  // namespace Tamble

@@ -1,0 +1,10 @@
+#include "framework/gameplay/random/RandomRunContext.h"
+
+namespace framework {
+
+RandomRunContext& RandomRunContext::Get() {
+    static RandomRunContext context;
+    return context;
+}
+
+}  // namespace framework

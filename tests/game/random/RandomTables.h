@@ -1,0 +1,55 @@
+#pragma once
+
+// A small item, pool, seed and map table set loaded once into the table managers, and a
+// fixture that resets the run context around every test.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dungeon/ChapterRandom.h"
+#include "framework/gameplay/random/GameRandom.h"
+#include "framework/gameplay/random/RandomRunContext.h"
+#include "framework/gameplay/random/RoomRandom.h"
+
+namespace randomtest {
+
+// Item ids of the fixture, in table order.
+inline const std::vector<uint32_t> kWeapons{21001, 21002, 21003};
+inline const std::vector<uint32_t> kActives{31001, 31002};
+// 41004 needs 3 fragments; 41005 is listed twice in the table.
+inline const std::vector<uint32_t> kPassives{41001, 41002, 41003, 41004, 41005, 41005};
+inline const std::vector<uint32_t> kTrinkets{51001, 51002};
+
+// The curated seed (its row excludes 41005 twice and 51002 twice) and a seed with no row.
+constexpr int32_t kCuratedSeed = 111111;
+constexpr int32_t kPlainSeed = 424242;
+// Try count whose probability row has three weights of 0 (so level 0 is always chosen).
+constexpr int32_t kTryCountWithRow = 5;
+inline const std::vector<uint32_t> kLevelZeroGroup{41002, 0, 21001};
+
+// Loads the tables into the managers the first time it is called.
+void LoadTables();
+
+// Drives the run context the streams read: try count, fragment counters, current room kind
+// and the hero's equipment pools.
+class RunFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    int32_t tryCount = 0;
+    std::map<uint32_t, int32_t> fragments;
+    int32_t roomSceneType = 0;
+    std::map<uint32_t, std::vector<uint32_t>> equipPools;
+    int32_t equipDrops = 0;
+    std::vector<std::string> seedLabels;
+};
+
+std::vector<int32_t> RootDraws(int32_t seed, int n);
+
+}  // namespace randomtest
