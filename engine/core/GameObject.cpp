@@ -117,6 +117,8 @@ void ObjectStore::RunPass(Pass pass) {
     for (size_t i = 0; i < n; ++i) {
         MonoBehaviour* b = behaviours[i];
         if (!b || !b->isActiveAndEnabled()) continue;
+        // Objects of a scene being unloaded get no more callbacks before they go.
+        if (Scene* s = b->gameObject()->scene(); s && !s->isLoaded()) continue;
         switch (pass) {
             case Pass::Start:
                 if (b->started_) break;
@@ -203,6 +205,10 @@ void ObjectStore::RefreshTree(GameObject* go) {
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.emplace_back(b);
     for (auto& r : behaviours)
         if (Behaviour* b = r.get()) RefreshBehaviour(b);
+    // Routines end with their object's activity, also for behaviours that were switched off.
+    for (auto& r : behaviours)
+        if (auto* mb = dynamic_cast<MonoBehaviour*>(r.get()); mb && !mb->gameObject()->activeInHierarchy())
+            Routines::StopAll(mb);
 }
 
 void ObjectStore::RemoveRoot(GameObject* go) {

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Scene.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+// Records its lifecycle callbacks as "<object>.<callback>".
+class Recorder : public MonoBehaviour {
+public:
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void Update() override { Note("Update"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+    void Note(const char* what) { g_calls.push_back(gameObject()->name + "." + what); }
+};
+
+class Marker : public MonoBehaviour {};
+
+class ObjectsTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        g_calls.clear();
+    }
+};
+
+TEST_F(ObjectsTest, AddComponentRunsAwakeInsideTheCallAndOnEnableOnlyWhenActive) {
+    GameObject* active = GameObject::Create("a");
+    active->AddComponent<Recorder>();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+
+    g_calls.clear();
+    GameObject* inactive = GameObject::Create("b");
+    inactive->SetActive(false);
+    inactive->AddComponent<Recorder>();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"b.Awake"}));
+
+    g_calls.clear();
+    inactive->SetActive(true);
+    Frames(1);
+    // Start comes before the first Update, in the frame after creation.
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"b.OnEnable", "a.Start", "b.Start", "a.Update", "b.Update"}));
+}
+
+TEST_F(ObjectsTest, SetActiveCascadesOnlyToChildrenThatChangeState) {
+    GameObject* root = GameObject::Create("root");
+    GameObject* child = GameObject::Create("child");
+    GameObject* off = GameObject::Create("off");
+    child->transform()->SetParent(root->transform());
+    off->transform()->SetParent(root->transform());
+    for (GameObject* g : {root, child, off}) g->AddComponent<Recorder>();
+    off->SetActive(false);
+    g_calls.clear();
+
+    root->SetActive(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"root.OnDisable", "child.OnDisable"}));
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(child->activeSelf());
+
+    g_calls.clear();
+    root->SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"root.OnEnable", "child.OnEnable"}));
+
+    g_calls.clear();
+    child->GetComponent<Recorder>()->SetEnabled(false);
+    child->GetComponent<Recorder>()->SetEnabled(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"child.OnDisable"}));
+}
+
+TEST_F(ObjectsTest, DestroyedReferencesTestNull) {
+    GameObject* deferred = GameObject::Create("deferred");
+    Ref<GameObject> goRef(deferred);
+    Ref<Recorder> compRef(deferred->AddComponent<Recorder>());
+    GameObject* child = GameObject::Create("child");
+    child->transform()->SetParent(deferred->transform());
+    Ref<GameObject> childRef(child);
+
+    Destroy(deferred);
+    EXPECT_TRUE(goRef) << "Destroy waits for the end of the frame";
+    EXPECT_TRUE(compRef);
+    Frames(1);
+    EXPECT_FALSE(goRef);
+    EXPECT_FALSE(compRef);
+    EXPECT_FALSE(childRef) << "children go with their parent";
+    EXPECT_EQ(compRef.get(), nullptr);
+
+    GameObject* now = GameObject::Create("now");
+    Ref<Marker> marker(now->AddComponent<Marker>());
+    DestroyImmediate(marker.get());
+    EXPECT_FALSE(marker);
+    EXPECT_EQ(now->GetComponent<Marker>(), nullptr);
+    Ref<GameObject> nowRef(now);
+    DestroyImmediate(now);
+    EXPECT_FALSE(nowRef);
+    EXPECT_EQ(GameObject::Find("now"), nullptr);
+}
+
+TEST_F(ObjectsTest, DestroyRunsOnDisableThenOnDestroyRootFirst) {
+    GameObject* root = GameObject::Create("root");
+    GameObject* child = GameObject::Create("child");
+    child->transform()->SetParent(root->transform());
+    root->AddComponent<Recorder>();
+    child->AddComponent<Recorder>();
+    g_calls.clear();
+    DestroyImmediate(root);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"root.OnDisable", "child.OnDisable", "root.OnDestroy",
+                                                 "child.OnDestroy"}));
+}
+
+// Destroys itself and another object from inside Update: the frame must go on safely.
+class SelfDestroyer : public MonoBehaviour {
+public:
+    Ref<GameObject> other;
+    void Update() override {
+        Destroy(gameObject());
+        if (other) DestroyImmediate(other.get());
+    }
+};
+
+TEST_F(ObjectsTest, DestroyDuringUpdateIsSafe) {
+    GameObject* a = GameObject::Create("a");
+    GameObject* b = GameObject::Create("b");
+    b->AddComponent<Recorder>();
+    a->AddComponent<SelfDestroyer>()->other = b;
+    Ref<GameObject> aRef(a);
+    Frames(2);
+    EXPECT_FALSE(aRef);
+    EXPECT_EQ(GameObject::Find("b"), nullptr);
+}
+
+TEST_F(ObjectsTest, FindSeesActiveObjectsByNameAndPath) {
+    GameObject* client = GameObject::Create("Client");
+    GameObject* hud = GameObject::Create("HUD");
+    hud->transform()->SetParent(client->transform());
+    GameObject* hidden = GameObject::Create("Hidden");
+    hidden->transform()->SetParent(client->transform());
+    hidden->SetActive(false);
+
+    EXPECT_EQ(GameObject::Find("HUD"), hud);
+    EXPECT_EQ(GameObject::Find("/Client/HUD"), hud);
+    EXPECT_EQ(GameObject::Find("Client/HUD"), hud);
+    EXPECT_EQ(GameObject::Find("/HUD"), nullptr) << "a leading slash starts at a root";
+    EXPECT_EQ(GameObject::Find("Hidden"), nullptr);
+    EXPECT_EQ(GameObject::Find("/Client/Hidden"), nullptr);
+    EXPECT_EQ(client->transform()->Find("Hidden")->gameObject(), hidden)
+        << "Transform::Find sees inactive children";
+    client->SetActive(false);
+    EXPECT_EQ(GameObject::Find("HUD"), nullptr);
+}
+
+TEST_F(ObjectsTest, GetComponentsInChildrenIsDepthFirstRootFirst) {
+    // root(a, b) -> c1 -> c11 ; root -> c2 (inactive)
+    GameObject* root = GameObject::Create("root");
+    GameObject* c1 = GameObject::Create("c1");
+    GameObject* c11 = GameObject::Create("c11");
+    GameObject* c2 = GameObject::Create("c2");
+    c1->transform()->SetParent(root->transform());
+    c11->transform()->SetParent(c1->transform());
+    c2->transform()->SetParent(root->transform());
+    Marker* a = root->AddComponent<Marker>();
+    Marker* b = root->AddComponent<Marker>();
+    Marker* m11 = c11->AddComponent<Marker>();
+    Marker* m1 = c1->AddComponent<Marker>();
+    Marker* m2 = c2->AddComponent<Marker>();
+    c2->SetActive(false);
+    m1->SetEnabled(false);  // disabled components are still listed
+
+    EXPECT_EQ(root->GetComponentsInChildren<Marker>(false), (std::vector<Marker*>{a, b, m1, m11}));
+    EXPECT_EQ(root->GetComponentsInChildren<Marker>(true), (std::vector<Marker*>{a, b, m1, m11, m2}));
+    EXPECT_EQ(c2->GetComponentInChildren<Marker>(false), nullptr);
+    EXPECT_EQ(c2->GetComponentInChildren<Marker>(true), m2);
+    EXPECT_EQ(c11->GetComponentInParent<Recorder>(), nullptr);
+    EXPECT_EQ(c11->GetComponentInParent<Marker>(), m11);
+}
+
+TEST_F(ObjectsTest, TransformParentingKeepsWorldPoseAndRefusesCycles) {
+    GameObject* parent = GameObject::Create("p");
+    GameObject* child = GameObject::Create("c");
+    parent->transform()->SetPosition({10, 0, 0});
+    parent->transform()->SetLocalScale({2, 2, 2});
+    child->transform()->SetPosition({12, 0, 0});
+    child->transform()->SetParent(parent->transform(), true);
+    EXPECT_NEAR(child->transform()->localPosition().x, 1.f, 1e-5);
+    EXPECT_NEAR(child->transform()->position().x, 12.f, 1e-5);
+    EXPECT_NEAR(child->transform()->lossyScale().x, 1.f, 1e-5);
+
+    Log::Capture cap;
+    parent->transform()->SetParent(child->transform());
+    EXPECT_EQ(parent->transform()->parent(), nullptr);
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "SetParent refused"));
+
+    child->transform()->SetParent(nullptr, false);
+    EXPECT_NEAR(child->transform()->position().x, 1.f, 1e-5) << "local values kept";
+    EXPECT_EQ(child->scene(), SceneManager::BootScene());
+}
+
+TEST_F(ObjectsTest, UnloadingASceneHidesItsObjectsAtOnceAndDestroysThemAtTheEndOfTheFrame) {
+    Scene* level = SceneManager::CreateScene("Level1");
+    GameObject* inLevel = GameObject::Create("Door", level);
+    inLevel->AddComponent<Recorder>();
+    Ref<GameObject> ref(inLevel);
+    GameObject::Create("Manager");
+    EXPECT_EQ(GameObject::Find("Door"), inLevel);
+    g_calls.clear();
+
+    EXPECT_TRUE(SceneManager::UnloadScene("Level1"));
+    EXPECT_EQ(GameObject::Find("Door"), nullptr);
+    EXPECT_TRUE(ref);
+    Frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Door.OnDisable", "Door.OnDestroy"}));
+    EXPECT_NE(GameObject::Find("Manager"), nullptr);
+    EXPECT_FALSE(SceneManager::UnloadScene("Level1"));
+    Log::Capture cap;
+    EXPECT_FALSE(SceneManager::UnloadScene(SceneManager::BootScene()->name()));
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "boot scene"));
+}
+
+class Thrower : public MonoBehaviour {
+public:
+    void Update() override { throw std::runtime_error("boom"); }
+};
+
+TEST_F(ObjectsTest, AnExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
+    GameObject::Create("bad")->AddComponent<Thrower>();
+    GameObject::Create("good")->AddComponent<Recorder>();
+    g_calls.clear();
+    Log::Capture cap;
+    Frames(1);
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "boom"));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"good.Start", "good.Update"}));
+}
+
+}  // namespace
