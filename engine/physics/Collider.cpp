@@ -1,0 +1,116 @@
+#include "engine/physics/Collider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+TAMBLE_REGISTER_COMPONENT(BoxCollider);
+TAMBLE_REGISTER_COMPONENT(SphereCollider);
+TAMBLE_REGISTER_COMPONENT(CapsuleCollider);
+
+float PhysicMaterial::Combine(float a, float b, PhysicMaterialCombine ma, PhysicMaterialCombine mb) {
+    switch (std::max(ma, mb)) {
+        case PhysicMaterialCombine::Average:
+            return (a + b) * 0.5f;
+        case PhysicMaterialCombine::Minimum:
+            return std::min(a, b);
+        case PhysicMaterialCombine::Multiply:
+            return a * b;
+        case PhysicMaterialCombine::Maximum:
+            return std::max(a, b);
+    }
+    return (a + b) * 0.5f;
+}
+
+Collider::~Collider() {
+    PhysicsWorld::Get().Unregister(this);
+}
+
+void Collider::HandleEnable() {
+    PhysicsWorld::Get().Register(this);
+}
+void Collider::HandleDisable() {
+    PhysicsWorld::Get().Unregister(this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    for (const GameObject* go = gameObject(); go; go = go->parentObject())
+        for (Rigidbody* b : go->GetComponents<Rigidbody>())
+            if (b->isActiveAndEnabled()) return b;
+    return nullptr;
+}
+
+void Collider::Visit(FieldVisitor& v) {
+    bool on = enabled();
+    v.Visit("enabled", on);
+    if (v.reading() && on != enabled()) SetEnabled(on);
+    v.Visit("isTrigger", isTrigger_);
+}
+
+namespace {
+
+// World box of an oriented box given by its centre, rotation and half extents.
+Bounds OrientedBounds(const glm::vec3& centre, const glm::quat& rot, const glm::vec3& half) {
+    const glm::mat3 m = glm::mat3_cast(rot);
+    glm::vec3 ext(0.0f);
+    for (int i = 0; i < 3; ++i) ext += glm::abs(m[i]) * half[i];
+    return {centre, ext};
+}
+
+}  // namespace
+
+Bounds BoxCollider::bounds() const {
+    const Transform* t = transform();
+    const glm::vec3 s = t->lossyScale();
+    return OrientedBounds(t->TransformPoint(center), t->rotation(), glm::abs(size * s) * 0.5f);
+}
+
+void BoxCollider::Visit(FieldVisitor& v) {
+    Collider::Visit(v);
+    v.Visit("center", center);
+    v.Visit("size", size);
+}
+
+Bounds SphereCollider::bounds() const {
+    const Transform* t = transform();
+    const glm::vec3 s = glm::abs(t->lossyScale());
+    const float r = std::abs(radius) * std::max({s.x, s.y, s.z});
+    return {t->TransformPoint(center), glm::vec3(r)};
+}
+
+void SphereCollider::Visit(FieldVisitor& v) {
+    Collider::Visit(v);
+    v.Visit("center", center);
+    v.Visit("radius", radius);
+}
+
+Bounds CapsuleCollider::bounds() const {
+    const Transform* t = transform();
+    const glm::vec3 s = glm::abs(t->lossyScale());
+    const int axis = direction >= 0 && direction <= 2 ? direction : 1;
+    float rs = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        if (i != axis) rs = std::max(rs, s[i]);
+    const float r = std::abs(radius) * rs;
+    glm::vec3 half(r);
+    half[axis] = std::max(std::abs(height) * s[axis] * 0.5f, r);
+    return OrientedBounds(t->TransformPoint(center), t->rotation(), half);
+}
+
+void CapsuleCollider::Visit(FieldVisitor& v) {
+    Collider::Visit(v);
+    v.Visit("center", center);
+    v.Visit("radius", radius);
+    v.Visit("height", height);
+    v.Visit("direction", direction);
+}
+
+}  // namespace engine

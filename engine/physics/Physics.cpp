@@ -1,0 +1,122 @@
+#include "engine/physics/Physics.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+
+bool Bounds::Intersects(const Bounds& o) const {
+    const glm::vec3 a0 = min(), a1 = max(), b0 = o.min(), b1 = o.max();
+    return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
+}
+
+bool Bounds::Contains(const glm::vec3& p) const {
+    const glm::vec3 a = min(), b = max();
+    return p.x >= a.x && p.x <= b.x && p.y >= a.y && p.y <= b.y && p.z >= a.z && p.z <= b.z;
+}
+
+glm::vec3 Bounds::ClosestPoint(const glm::vec3& p) const {
+    return glm::clamp(p, min(), max());
+}
+
+float Bounds::SqrDistance(const glm::vec3& p) const {
+    const glm::vec3 d = ClosestPoint(p) - p;
+    return glm::dot(d, d);
+}
+
+void Bounds::Encapsulate(const Bounds& o) {
+    const glm::vec3 a = glm::min(min(), o.min()), b = glm::max(max(), o.max());
+    center = (a + b) * 0.5f;
+    extents = (b - a) * 0.5f;
+}
+
+std::uint32_t LayerMask::GetMask(std::initializer_list<std::string_view> names) {
+    std::uint32_t mask = 0;
+    for (std::string_view n : names)
+        if (int l = Layers::NameToLayer(n); l >= 0 && l < 32) mask |= 1u << l;
+    return mask;
+}
+
+int LayerMask::NameToLayer(std::string_view name) {
+    return Layers::NameToLayer(name);
+}
+
+Transform* RaycastHit::transform() const {
+    return collider ? collider->transform() : nullptr;
+}
+Transform* Collision::transform() const {
+    return gameObject ? gameObject->transform() : nullptr;
+}
+
+glm::vec3 Physics::gravity() {
+    return PhysicsWorld::Get().gravity;
+}
+void Physics::SetGravity(const glm::vec3& g) {
+    PhysicsWorld::Get().gravity = g;
+}
+bool Physics::queriesHitTriggers() {
+    return PhysicsWorld::Get().queriesHitTriggers;
+}
+void Physics::SetQueriesHitTriggers(bool value) {
+    PhysicsWorld::Get().queriesHitTriggers = value;
+}
+
+void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
+    if (layer1 < 0 || layer1 >= 32 || layer2 < 0 || layer2 >= 32) return;
+    auto& w = PhysicsWorld::Get();
+    const bool was = GetIgnoreLayerCollision(layer1, layer2);
+    if (ignore) {
+        w.ignoreMatrix[layer1] |= 1u << layer2;
+        w.ignoreMatrix[layer2] |= 1u << layer1;
+    } else {
+        w.ignoreMatrix[layer1] &= ~(1u << layer2);
+        w.ignoreMatrix[layer2] &= ~(1u << layer1);
+    }
+    if (was != ignore) w.MatrixChanged();
+}
+
+bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
+    if (layer1 < 0 || layer1 >= 32 || layer2 < 0 || layer2 >= 32) return false;
+    return (PhysicsWorld::Get().ignoreMatrix[layer1] >> layer2) & 1u;
+}
+
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance,
+                      std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+    return PhysicsWorld::Get().Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+}
+
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                      std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+    RaycastHit hit;
+    return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+}
+
+std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& center, float radius, std::uint32_t layerMask,
+                                              QueryTriggerInteraction triggers) {
+    return PhysicsWorld::Get().Overlap(1, center, glm::vec3(radius), glm::quat(1, 0, 0, 0), layerMask,
+                                       triggers);
+}
+
+std::vector<Collider*> Physics::OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents,
+                                           const glm::quat& orientation, std::uint32_t layerMask,
+                                           QueryTriggerInteraction triggers) {
+    return PhysicsWorld::Get().Overlap(0, center, halfExtents, orientation, layerMask, triggers);
+}
+
+void Physics::Simulate(float dt) {
+    PhysicsWorld::Get().Step(dt);
+}
+void Physics::SyncTransforms() {
+    PhysicsWorld::Get().Sync();
+}
+void Physics::ResetForTests() {
+    PhysicsWorld::Get().Reset();
+}
+
+}  // namespace engine

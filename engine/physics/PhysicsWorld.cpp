@@ -1,0 +1,773 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <set>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+namespace {
+
+constexpr float kContactSlop = 0.01f;  // contacts this close count as touching
+constexpr float kMaxRayLength = 10000.0f;
+constexpr float kMinExtent = 1e-3f;
+
+btVector3 Bt(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+glm::vec3 Gl(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion Bt(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+glm::quat Gl(const btQuaternion& q) {
+    return glm::quat(q.w(), q.x(), q.y(), q.z());
+}
+btTransform Bt(const glm::vec3& p, const glm::quat& q) {
+    return btTransform(Bt(q), Bt(p));
+}
+
+bool Alive(const Object* o) {
+    return o && !o->IsDestroying();
+}
+
+glm::vec3 AbsScale(const Transform* t) {
+    return glm::abs(t->lossyScale());
+}
+
+// Shape dimensions of a collider in world units: type, then the parameters Bullet needs.
+struct ShapeSpec {
+    int type = 0;            // 0 box, 1 sphere, 2 capsule
+    glm::vec3 dims{0.0f};    // box half extents; sphere (r); capsule (r, cylinder height, axis)
+    glm::vec3 centre{0.0f};  // in the collider's own rotated frame, scaled
+};
+
+ShapeSpec SpecOf(const Collider* c) {
+    ShapeSpec s;
+    const glm::vec3 sc = AbsScale(c->transform());
+    const glm::vec3 lossy = c->transform()->lossyScale();
+    if (auto* b = dynamic_cast<const BoxCollider*>(c)) {
+        s.type = 0;
+        s.dims = glm::max(glm::abs(b->size) * 0.5f * sc, glm::vec3(kMinExtent));
+        s.centre = b->center * lossy;
+    } else if (auto* sp = dynamic_cast<const SphereCollider*>(c)) {
+        s.type = 1;
+        s.dims = glm::vec3(std::max(std::abs(sp->radius) * std::max({sc.x, sc.y, sc.z}), kMinExtent), 0, 0);
+        s.centre = sp->center * lossy;
+    } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(c)) {
+        s.type = 2;
+        const int axis = cap->direction >= 0 && cap->direction <= 2 ? cap->direction : 1;
+        float rs = 0.0f;
+        for (int i = 0; i < 3; ++i)
+            if (i != axis) rs = std::max(rs, sc[i]);
+        const float r = std::max(std::abs(cap->radius) * rs, kMinExtent);
+        const float h = std::max(std::abs(cap->height) * sc[axis] - 2.0f * r, 0.0f);
+        s.dims = glm::vec3(r, h, float(axis));
+        s.centre = cap->center * lossy;
+    }
+    return s;
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ShapeSpec& s) {
+    switch (s.type) {
+        case 0:
+            return std::make_unique<btBoxShape>(Bt(s.dims));
+        case 1:
+            return std::make_unique<btSphereShape>(s.dims.x);
+        default:
+            if (s.dims.z == 0.0f) return std::make_unique<btCapsuleShapeX>(s.dims.x, s.dims.y);
+            if (s.dims.z == 2.0f) return std::make_unique<btCapsuleShapeZ>(s.dims.x, s.dims.y);
+            return std::make_unique<btCapsuleShape>(s.dims.x, s.dims.y);
+    }
+}
+
+// One object of the Bullet world: a body's compound of colliders, or a lone static or trigger collider.
+struct Obj {
+    Rigidbody* body = nullptr;
+    std::vector<Collider*> parts;
+    bool trigger = false;
+    bool kinematic = false;
+    std::vector<float> signature;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::unique_ptr<btDefaultMotionState> motion;
+    std::unique_ptr<btCollisionObject> co;
+    btRigidBody* rb = nullptr;  // co as a rigid body, when body != null
+    glm::vec3 lastPos{0.0f};
+    glm::quat lastRot{1, 0, 0, 0};
+    bool dynamic() const { return body && !kinematic; }
+};
+
+Obj* ObjOf(const btCollisionObject* co) {
+    return static_cast<Obj*>(co->getUserPointer());
+}
+
+Collider* PartOf(const btCollisionObject* co, int index) {
+    Obj* o = ObjOf(co);
+    if (!o || o->parts.empty()) return nullptr;
+    if (index < 0 || index >= static_cast<int>(o->parts.size())) index = 0;
+    return o->parts[static_cast<std::size_t>(index)];
+}
+
+float CombinedFriction(const Collider* a, const Collider* b) {
+    static const PhysicMaterial kDefault;
+    const PhysicMaterial& ma = a && a->material() ? *a->material() : kDefault;
+    const PhysicMaterial& mb = b && b->material() ? *b->material() : kDefault;
+    return PhysicMaterial::Combine(ma.dynamicFriction, mb.dynamicFriction, ma.frictionCombine,
+                                   mb.frictionCombine);
+}
+float CombinedBounce(const Collider* a, const Collider* b) {
+    static const PhysicMaterial kDefault;
+    const PhysicMaterial& ma = a && a->material() ? *a->material() : kDefault;
+    const PhysicMaterial& mb = b && b->material() ? *b->material() : kDefault;
+    return PhysicMaterial::Combine(ma.bounciness, mb.bounciness, ma.bounceCombine, mb.bounceCombine);
+}
+
+bool MaterialCallback(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                      const btCollisionObjectWrapper* w1, int, int index1) {
+    const Collider* a = PartOf(w0->getCollisionObject(), index0);
+    const Collider* b = PartOf(w1->getCollisionObject(), index1);
+    cp.m_combinedFriction = CombinedFriction(a, b);
+    cp.m_combinedRestitution = CombinedBounce(a, b);
+    return true;
+}
+
+// Lone static and trigger colliders follow their transform.
+void FollowTransform(Obj& o) {
+    const Transform* t = o.parts[0]->transform();
+    const glm::vec3 p = t->position();
+    const glm::quat q = t->rotation();
+    if (p != o.lastPos || q != o.lastRot) {
+        o.co->setWorldTransform(Bt(p, q));
+        o.lastPos = p;
+        o.lastRot = q;
+    }
+}
+
+// Pose of a collider's centre in the frame of the body's transform, from local values only, so that it stays
+// exactly the same while the body moves.
+void RelativePose(const Collider* c, const Transform* root, glm::vec3& pos, glm::quat& rot) {
+    glm::mat4 m(1.0f);
+    glm::quat q(1, 0, 0, 0);
+    std::vector<const Transform*> chain;
+    for (const Transform* t = c->transform(); t && t != root; t = t->parent()) chain.push_back(t);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Transform* t = *it;
+        m = m * glm::translate(glm::mat4(1.0f), t->localPosition()) * glm::mat4_cast(t->localRotation()) *
+            glm::scale(glm::mat4(1.0f), t->localScale());
+        q = q * t->localRotation();
+    }
+    m = glm::scale(glm::mat4(1.0f), root->lossyScale()) * m;
+    glm::vec3 centre(0.0f);
+    if (auto* b = dynamic_cast<const BoxCollider*>(c)) centre = b->center;
+    if (auto* s = dynamic_cast<const SphereCollider*>(c)) centre = s->center;
+    if (auto* k = dynamic_cast<const CapsuleCollider*>(c)) centre = k->center;
+    pos = glm::vec3(m * glm::vec4(centre, 1.0f));
+    rot = q;
+}
+
+using PairKey = std::pair<std::uint64_t, std::uint64_t>;
+
+struct ContactPair {
+    Ref<Collider> a, b;                  // a has the lower serial
+    std::vector<ContactPoint> contacts;  // seen from a
+};
+
+void ForEachTarget(Collider* c, const std::function<void(MonoBehaviour*)>& fn) {
+    if (!Alive(c)) return;
+    GameObject* own = c->gameObject();
+    Rigidbody* rb = c->attachedRigidbody();
+    GameObject* bodyGo = rb ? rb->gameObject() : nullptr;
+    std::vector<Ref<MonoBehaviour>> targets;
+    for (MonoBehaviour* m : own->GetComponents<MonoBehaviour>()) targets.emplace_back(m);
+    if (bodyGo && bodyGo != own)
+        for (MonoBehaviour* m : bodyGo->GetComponents<MonoBehaviour>()) targets.emplace_back(m);
+    for (auto& t : targets)
+        if (MonoBehaviour* m = t.get(); m && !m->IsDestroying()) fn(m);
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    struct Filter : btOverlapFilterCallback {
+        PhysicsWorld* world = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            auto* c0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+            auto* c1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+            Obj* o0 = ObjOf(c0);
+            Obj* o1 = ObjOf(c1);
+            if (!o0 || !o1) return false;                  // query objects are tested by hand
+            if (o0->trigger || o1->trigger) return false;  // triggers test their own contacts
+            if (!o0->dynamic() && !o1->dynamic()) return false;
+            if (o0->body && o0->body == o1->body) return false;
+            const int l0 = o0->parts.empty() ? 0 : o0->parts[0]->gameObject()->layer & 31;
+            const int l1 = o1->parts.empty() ? 0 : o1->parts[0]->gameObject()->layer & 31;
+            return !(world->ignoreMatrix[l0] & (1u << l1));
+        }
+    };
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    Filter filter;
+
+    std::map<std::uint64_t, Collider*> colliders;  // by serial
+    std::map<std::uint64_t, Rigidbody*> bodies;
+    std::uint64_t nextSerial = 0;
+    // Key: (0, body serial) for bodies, (1, collider serial) for lone colliders; ordered for determinism.
+    std::map<std::pair<int, std::uint64_t>, std::unique_ptr<Obj>> objs;
+    std::map<PairKey, ContactPair> triggerPairs, collisionPairs;
+
+    Impl() {
+        world.setGravity(btVector3(0, 0, 0));
+        world.getPairCache()->setOverlapFilterCallback(&filter);
+        gContactAddedCallback = &MaterialCallback;
+    }
+    ~Impl() {
+        for (auto& [k, o] : objs) RemoveObj(*o);
+    }
+
+    void RemoveObj(Obj& o) {
+        if (!o.co) return;
+        if (o.rb)
+            world.removeRigidBody(o.rb);
+        else
+            world.removeCollisionObject(o.co.get());
+        // Bullet may still hold the pair cache entries of this proxy; removal cleaned them.
+        o.co.reset();
+        o.rb = nullptr;
+    }
+};
+
+PhysicsWorld& PhysicsWorld::Get() {
+    // Never destroyed: colliders of objects torn down at exit still unregister from it.
+    static PhysicsWorld* world = new PhysicsWorld();
+    return *world;
+}
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
+    impl_->filter.world = this;
+}
+PhysicsWorld::~PhysicsWorld() = default;
+
+namespace {
+void EnsureHook() {
+    // Re-adding under the same key keeps one hook; the engine drops hooks on Reset, so add on every use.
+    Engine::Instance().AddHook(FramePhase::PhysicsStep, "engine.physics",
+                               [] { Physics::Simulate(Time::fixedDeltaTime()); });
+}
+}  // namespace
+
+void PhysicsWorld::Register(Collider* c) {
+    if (c->registered_) return;
+    if (c->serial_ == 0) c->serial_ = ++impl_->nextSerial;
+    impl_->colliders[c->serial_] = c;
+    c->registered_ = true;
+    EnsureHook();
+}
+
+void PhysicsWorld::Unregister(Collider* c) {
+    if (!c->registered_) return;
+    impl_->colliders.erase(c->serial_);
+    c->registered_ = false;
+    // Objects holding this collider are rebuilt or dropped at the next sync; until then no query may see it.
+    for (auto& [k, o] : impl_->objs) {
+        auto it = std::find(o->parts.begin(), o->parts.end(), c);
+        if (it != o->parts.end()) {
+            impl_->RemoveObj(*o);
+            o->parts.clear();
+            o->signature.clear();
+        }
+    }
+    for (auto* pairs : {&impl_->triggerPairs, &impl_->collisionPairs})
+        for (auto it = pairs->begin(); it != pairs->end();)
+            it = (it->first.first == c->serial_ || it->first.second == c->serial_) ? pairs->erase(it)
+                                                                                   : std::next(it);
+}
+
+void PhysicsWorld::Register(Rigidbody* b) {
+    if (b->registered_) return;
+    if (b->serial_ == 0) b->serial_ = ++impl_->nextSerial;
+    impl_->bodies[b->serial_] = b;
+    b->registered_ = true;
+    EnsureHook();
+}
+
+void PhysicsWorld::Unregister(Rigidbody* b) {
+    if (!b->registered_) return;
+    impl_->bodies.erase(b->serial_);
+    b->registered_ = false;
+    auto it = impl_->objs.find({0, b->serial_});
+    if (it != impl_->objs.end()) {
+        impl_->RemoveObj(*it->second);
+        impl_->objs.erase(it);
+    }
+}
+
+void PhysicsWorld::Reset() {
+    for (auto& [k, o] : impl_->objs) impl_->RemoveObj(*o);
+    impl_->objs.clear();
+    impl_->triggerPairs.clear();
+    impl_->collisionPairs.clear();
+    for (auto& [s, c] : impl_->colliders) c->registered_ = false;
+    for (auto& [s, b] : impl_->bodies) b->registered_ = false;
+    impl_->colliders.clear();
+    impl_->bodies.clear();
+    gravity = {0.0f, -9.81f, 0.0f};
+    queriesHitTriggers = true;
+    std::memset(ignoreMatrix, 0, sizeof ignoreMatrix);
+}
+
+void PhysicsWorld::Sync() {
+    Impl& im = *impl_;
+    if (matrixDirty_) {
+        // Pairs already made ignore a changed matrix; rebuilding every object refilters them.
+        for (auto& [k, o] : im.objs) im.RemoveObj(*o), o->signature.clear();
+        matrixDirty_ = false;
+    }
+    struct Group {
+        Rigidbody* body = nullptr;
+        std::vector<Collider*> parts;
+        bool trigger = false;
+    };
+    std::map<std::pair<int, std::uint64_t>, Group> want;
+    for (auto& [s, b] : im.bodies)
+        if (Alive(b)) want[{0, s}].body = b;
+    for (auto& [s, c] : im.colliders) {
+        if (!Alive(c)) continue;
+        Rigidbody* rb = c->isTrigger() ? nullptr : c->attachedRigidbody();
+        if (rb && rb->registered_ && want.count({0, rb->serial_})) {
+            want[{0, rb->serial_}].parts.push_back(c);
+        } else {
+            Group& g = want[{1, s}];
+            g.parts.push_back(c);
+            g.trigger = c->isTrigger();
+        }
+    }
+    for (auto it = im.objs.begin(); it != im.objs.end();) {
+        if (!want.count(it->first)) {
+            im.RemoveObj(*it->second);
+            it = im.objs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    for (auto& [key, g] : want) {
+        auto& slot = im.objs[key];
+        if (!slot) slot = std::make_unique<Obj>();
+        Obj& o = *slot;
+        Transform* root = g.body ? g.body->transform() : g.parts[0]->transform();
+        glm::vec3 rootPos = root->position();
+        glm::quat rootRot = root->rotation();
+        const bool kinematic = g.body && g.body->isKinematic;
+        if (kinematic && g.body->movePosition_) rootPos = *g.body->movePosition_;
+        if (kinematic && g.body->moveRotation_) rootRot = *g.body->moveRotation_;
+
+        // Everything that needs a new Bullet object when it changes.
+        std::vector<float> sig;
+        sig.push_back(g.trigger ? 1.0f : 0.0f);
+        sig.push_back(kinematic ? 1.0f : 0.0f);
+        sig.push_back(g.body ? g.body->mass : 0.0f);
+        std::vector<std::pair<ShapeSpec, btTransform>> specs;
+        for (Collider* c : g.parts) {
+            ShapeSpec s = SpecOf(c);
+            glm::vec3 lp = s.centre;
+            glm::quat lr(1, 0, 0, 0);
+            if (g.body && c->transform() != root) RelativePose(c, root, lp, lr);
+            sig.insert(sig.end(), {float(s.type), s.dims.x, s.dims.y, s.dims.z, float(c->gameObject()->layer),
+                                   lp.x, lp.y, lp.z, lr.x, lr.y, lr.z, lr.w});
+            specs.emplace_back(s, Bt(lp, lr));
+        }
+
+        if (!o.co || sig != o.signature || g.parts != o.parts) {
+            im.RemoveObj(o);
+            o.body = g.body;
+            o.parts = g.parts;
+            o.trigger = g.trigger;
+            o.kinematic = kinematic;
+            o.signature = sig;
+            o.shapes.clear();
+            o.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(specs.size()));
+            for (auto& [s, tr] : specs) {
+                o.shapes.push_back(MakeShape(s));
+                o.compound->addChildShape(tr, o.shapes.back().get());
+            }
+            btCollisionShape* shape = o.compound.get();
+            if (specs.empty()) {
+                // A body without colliders still falls; it touches nothing.
+                o.shapes.push_back(std::make_unique<btSphereShape>(0.01f));
+                shape = o.shapes.back().get();
+            }
+            const btTransform start = Bt(rootPos, rootRot);
+            if (g.body) {
+                const float mass = kinematic ? 0.0f : std::max(g.body->mass, 1e-4f);
+                btVector3 inertia(0, 0, 0);
+                if (!kinematic) shape->calculateLocalInertia(mass, inertia);
+                o.motion = std::make_unique<btDefaultMotionState>(start);
+                btRigidBody::btRigidBodyConstructionInfo info(mass, o.motion.get(), shape, inertia);
+                auto body = std::make_unique<btRigidBody>(info);
+                o.rb = body.get();
+                o.co = std::move(body);
+                o.rb->setFlags(o.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+                if (kinematic)
+                    o.co->setCollisionFlags(o.co->getCollisionFlags() |
+                                            btCollisionObject::CF_KINEMATIC_OBJECT);
+                o.co->setActivationState(DISABLE_DEACTIVATION);
+                if (!kinematic && !specs.empty()) {
+                    btVector3 mn, mx;
+                    shape->getAabb(btTransform::getIdentity(), mn, mx);
+                    const btVector3 ext = mx - mn;
+                    const float smallest = std::max(std::min({ext.x(), ext.y(), ext.z()}), 0.01f);
+                    o.rb->setCcdMotionThreshold(smallest * 0.5f);
+                    o.rb->setCcdSweptSphereRadius(smallest * 0.2f);
+                }
+            } else {
+                o.motion.reset();
+                o.co = std::make_unique<btCollisionObject>();
+                o.co->setCollisionShape(shape);
+                o.co->setWorldTransform(start);
+                if (g.trigger)
+                    o.co->setCollisionFlags(o.co->getCollisionFlags() |
+                                            btCollisionObject::CF_NO_CONTACT_RESPONSE);
+                else
+                    o.co->setCollisionFlags(o.co->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+            }
+            o.co->setCollisionFlags(o.co->getCollisionFlags() |
+                                    btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+            o.co->setUserPointer(&o);
+            o.co->setFriction(0.6f);
+            const int group = btBroadphaseProxy::DefaultFilter;
+            const int mask = specs.empty() && g.body ? 0 : btBroadphaseProxy::AllFilter;
+            if (o.rb)
+                im.world.addRigidBody(o.rb, group, mask);
+            else
+                im.world.addCollisionObject(o.co.get(), group, mask);
+            o.lastPos = root->position();
+            o.lastRot = root->rotation();
+        }
+
+        if (o.dynamic()) {
+            Rigidbody* b = o.body;
+            // Moved by game code since the last step: teleport.
+            if (root->position() != o.lastPos || root->rotation() != o.lastRot) {
+                const btTransform tr = Bt(root->position(), root->rotation());
+                o.rb->setWorldTransform(tr);
+                o.rb->setInterpolationWorldTransform(tr);
+                o.motion->setWorldTransform(tr);
+                o.lastPos = root->position();
+                o.lastRot = root->rotation();
+            }
+            const std::uint32_t k = b->constraints;
+            const btVector3 lin(k & FreezePositionX ? 0.f : 1.f, k & FreezePositionY ? 0.f : 1.f,
+                                k & FreezePositionZ ? 0.f : 1.f);
+            const btVector3 ang(k & FreezeRotationX ? 0.f : 1.f, k & FreezeRotationY ? 0.f : 1.f,
+                                k & FreezeRotationZ ? 0.f : 1.f);
+            o.rb->setLinearFactor(lin);
+            o.rb->setAngularFactor(ang);
+            o.rb->setLinearVelocity(Bt(b->velocity_) * lin);
+            o.rb->setAngularVelocity(Bt(b->angularVelocity_) * ang);
+            const glm::vec3 g3 = b->useGravity ? b->customGravity.value_or(gravity) : glm::vec3(0.0f);
+            o.rb->setGravity(Bt(g3));
+        } else if (o.kinematic) {
+            // Only the motion state: Bullet derives the body's sweep velocity from the old pose to this one.
+            o.motion->setWorldTransform(Bt(rootPos, rootRot));
+        } else {
+            FollowTransform(o);
+        }
+    }
+    im.world.updateAabbs();
+    im.world.computeOverlappingPairs();
+}
+
+void PhysicsWorld::Step(float dt) {
+    Impl& im = *impl_;
+    if (!(dt > 0.0f)) return;
+    Sync();
+    // Kinematic bodies sweep from their previous pose to the new one within this step.
+    for (auto& [k, o] : im.objs) {
+        if (!o->co) continue;
+        if (o->dynamic()) {
+            Rigidbody* b = o->body;
+            o->rb->applyCentralForce(Bt(b->force_));
+            // Drag as a per-step factor, 1 / (1 + drag * dt).
+            o->rb->setDamping(0, 0);
+            o->rb->setLinearVelocity(o->rb->getLinearVelocity() / (1.0f + std::max(b->drag, 0.0f) * dt));
+            o->rb->setAngularVelocity(o->rb->getAngularVelocity() /
+                                      (1.0f + std::max(b->angularDrag, 0.0f) * dt));
+        }
+    }
+    // Zero sub-steps: exactly one step of dt, the same however the frame was timed.
+    im.world.stepSimulation(dt, 0, dt);
+    for (auto& [k, o] : im.objs) {
+        if (!o->co || !o->body) continue;
+        Rigidbody* b = o->body;
+        b->force_ = glm::vec3(0.0f);
+        Transform* t = b->transform();
+        if (o->dynamic()) {
+            const btTransform& tr = o->rb->getWorldTransform();
+            t->SetPositionAndRotation(Gl(tr.getOrigin()), glm::normalize(Gl(tr.getRotation())));
+            b->velocity_ = Gl(o->rb->getLinearVelocity());
+            b->angularVelocity_ = Gl(o->rb->getAngularVelocity());
+        } else {
+            const glm::vec3 prev = o->lastPos;
+            glm::vec3 pos = t->position();
+            if (b->movePosition_) t->SetPosition(*b->movePosition_), pos = *b->movePosition_;
+            if (b->moveRotation_) t->SetRotation(*b->moveRotation_);
+            b->velocity_ = (pos - prev) / dt;
+        }
+        b->movePosition_.reset();
+        b->moveRotation_.reset();
+        o->lastPos = t->position();
+        o->lastRot = t->rotation();
+    }
+
+    // Volumes that ride on moved bodies follow them before testing contacts.
+    for (auto& [k, o] : im.objs)
+        if (o->co && !o->body) FollowTransform(*o);
+    im.world.updateAabbs();
+
+    // Trigger contacts: each trigger tests what touches it now.
+    std::map<PairKey, ContactPair> triggers;
+    struct TriggerCb : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* self;
+        std::vector<std::pair<Collider*, Collider*>> found;  // (self part, other part)
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                                 const btCollisionObjectWrapper* w1, int, int i1) override {
+            if (cp.getDistance() > kContactSlop) return 0;
+            const bool selfFirst = w0->getCollisionObject() == self;
+            const btCollisionObject* other = selfFirst ? w1->getCollisionObject() : w0->getCollisionObject();
+            Collider* mine = PartOf(self, selfFirst ? i0 : i1);
+            Collider* theirs = PartOf(other, selfFirst ? i1 : i0);
+            if (mine && theirs) found.emplace_back(mine, theirs);
+            return 0;
+        }
+    };
+    for (auto& [k, o] : im.objs) {
+        if (!o->co || !o->trigger) continue;
+        TriggerCb cb;
+        cb.self = o->co.get();
+        im.world.contactTest(o->co.get(), cb);
+        for (auto [mine, theirs] : cb.found) {
+            if (mine == theirs || mine->gameObject() == theirs->gameObject()) continue;
+            Rigidbody* ra = mine->attachedRigidbody();
+            Rigidbody* rb = theirs->attachedRigidbody();
+            if (!ra && !rb) continue;  // two fixed volumes never report each other
+            if (ra && ra == rb) continue;
+            const int la = mine->gameObject()->layer & 31, lb = theirs->gameObject()->layer & 31;
+            if (ignoreMatrix[la] & (1u << lb)) continue;
+            Collider* a = mine->serial() < theirs->serial() ? mine : theirs;
+            Collider* b = a == mine ? theirs : mine;
+            auto& p = triggers[{a->serial(), b->serial()}];
+            p.a = a;
+            p.b = b;
+        }
+    }
+
+    // Collision contacts from the solver's manifolds.
+    std::map<PairKey, ContactPair> collisions;
+    const int nm = im.dispatcher.getNumManifolds();
+    for (int i = 0; i < nm; ++i) {
+        btPersistentManifold* m = im.dispatcher.getManifoldByIndexInternal(i);
+        const btCollisionObject* c0 = m->getBody0();
+        const btCollisionObject* c1 = m->getBody1();
+        if (!ObjOf(c0) || !ObjOf(c1) || ObjOf(c0)->trigger || ObjOf(c1)->trigger) continue;
+        for (int j = 0; j < m->getNumContacts(); ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            if (pt.getDistance() > kContactSlop) continue;
+            Collider* x = PartOf(c0, pt.m_index0);
+            Collider* y = PartOf(c1, pt.m_index1);
+            if (!x || !y || x == y) continue;
+            const bool xFirst = x->serial() < y->serial();
+            Collider* a = xFirst ? x : y;
+            Collider* b = xFirst ? y : x;
+            auto& p = collisions[{a->serial(), b->serial()}];
+            p.a = a;
+            p.b = b;
+            ContactPoint cp;
+            // Bullet's normal points from body 1 toward body 0.
+            const glm::vec3 n = Gl(pt.m_normalWorldOnB);
+            cp.normal = xFirst ? n : -n;
+            cp.point = Gl(xFirst ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB());
+            cp.separation = pt.getDistance();
+            cp.thisCollider = a;
+            cp.otherCollider = b;
+            p.contacts.push_back(cp);
+        }
+    }
+
+    // Deliver: triggers, then collisions; each pair in serial order, exits before the others of the step.
+    enum class Phase { Enter, Stay, Exit };
+    struct Event {
+        bool trigger;
+        Phase phase;
+        ContactPair pair;
+    };
+    std::vector<Event> events;
+    auto diff = [&](bool trig, std::map<PairKey, ContactPair>& prev, std::map<PairKey, ContactPair>& now) {
+        for (auto& [k, p] : prev)
+            if (!now.count(k) && p.a && p.b) events.push_back({trig, Phase::Exit, p});
+        for (auto& [k, p] : now) events.push_back({trig, prev.count(k) ? Phase::Stay : Phase::Enter, p});
+        prev = std::move(now);
+    };
+    diff(true, im.triggerPairs, triggers);
+    diff(false, im.collisionPairs, collisions);
+
+    for (Event& e : events) {
+        Collider* a = e.pair.a.get();
+        Collider* b = e.pair.b.get();
+        if (!Alive(a) || !Alive(b)) continue;
+        if (e.trigger) {
+            auto send = [&](Collider* self, Collider* other) {
+                ForEachTarget(self, [&](MonoBehaviour* m) {
+                    if (!Alive(other)) return;
+                    Engine::SafeCall("OnTrigger", [&] {
+                        if (e.phase == Phase::Enter)
+                            m->OnTriggerEnter(other);
+                        else if (e.phase == Phase::Stay)
+                            m->OnTriggerStay(other);
+                        else
+                            m->OnTriggerExit(other);
+                    });
+                });
+            };
+            send(a, b);
+            send(b, a);
+        } else {
+            auto send = [&](Collider* self, Collider* other, bool flip) {
+                if (!Alive(self) || !Alive(other)) return;
+                Collision col;
+                col.collider = other;
+                col.rigidbody = other->attachedRigidbody();
+                col.gameObject = other->gameObject();
+                for (ContactPoint cp : e.pair.contacts) {
+                    if (flip) cp.normal = -cp.normal, std::swap(cp.thisCollider, cp.otherCollider);
+                    col.contacts.push_back(cp);
+                }
+                ForEachTarget(self, [&](MonoBehaviour* m) {
+                    if (!Alive(other)) return;
+                    Engine::SafeCall("OnCollision", [&] {
+                        if (e.phase == Phase::Enter)
+                            m->OnCollisionEnter(col);
+                        else if (e.phase == Phase::Stay)
+                            m->OnCollisionStay(col);
+                        else
+                            m->OnCollisionExit(col);
+                    });
+                });
+            };
+            send(a, b, false);
+            send(b, a, true);
+        }
+    }
+}
+
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& dir, RaycastHit& hit, float maxDistance,
+                           std::uint32_t mask, QueryTriggerInteraction qti) {
+    hit = RaycastHit{};
+    const float len = glm::length(dir);
+    if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
+    Sync();
+    const float dist = std::min(maxDistance, kMaxRayLength);
+    const glm::vec3 d = dir / len;
+    const btVector3 from = Bt(origin), to = Bt(origin + d * dist);
+    const bool hitTriggers = qti == QueryTriggerInteraction::Collide ||
+                             (qti == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+    struct Cb : btCollisionWorld::RayResultCallback {
+        std::uint32_t mask;
+        bool triggers;
+        Collider* best = nullptr;
+        btVector3 normal;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+            const int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+            Collider* c = PartOf(r.m_collisionObject, part);
+            if (!c || !(mask & (1u << (c->gameObject()->layer & 31)))) return m_closestHitFraction;
+            if (c->isTrigger() && !triggers) return m_closestHitFraction;
+            if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+            m_closestHitFraction = r.m_hitFraction;
+            m_collisionObject = r.m_collisionObject;
+            best = c;
+            normal = normalInWorld ? r.m_hitNormalLocal
+                                   : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            return r.m_hitFraction;
+        }
+    } cb;
+    cb.mask = mask;
+    cb.triggers = hitTriggers;
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.best) return false;
+    hit.collider = cb.best;
+    hit.rigidbody = cb.best->attachedRigidbody();
+    hit.distance = cb.m_closestHitFraction * dist;
+    hit.point = origin + d * hit.distance;
+    hit.normal = glm::normalize(Gl(cb.normal));
+    return true;
+}
+
+std::vector<Collider*> PhysicsWorld::Overlap(int kind, const glm::vec3& center, const glm::vec3& extents,
+                                             const glm::quat& rot, std::uint32_t mask,
+                                             QueryTriggerInteraction qti) {
+    std::vector<Collider*> out;
+    Sync();
+    std::unique_ptr<btCollisionShape> shape;
+    if (kind == 0)
+        shape = std::make_unique<btBoxShape>(Bt(glm::max(glm::abs(extents), glm::vec3(kMinExtent))));
+    else
+        shape = std::make_unique<btSphereShape>(std::max(std::abs(extents.x), kMinExtent));
+    btCollisionObject probe;
+    probe.setCollisionShape(shape.get());
+    probe.setWorldTransform(Bt(center, rot));
+    const bool hitTriggers = qti == QueryTriggerInteraction::Collide ||
+                             (qti == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+    struct Cb : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* self;
+        std::set<Collider*> found;
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                                 const btCollisionObjectWrapper* w1, int, int i1) override {
+            if (cp.getDistance() > 1e-4f) return 0;
+            const bool selfFirst = w0->getCollisionObject() == self;
+            if (Collider* c = PartOf(selfFirst ? w1->getCollisionObject() : w0->getCollisionObject(),
+                                     selfFirst ? i1 : i0))
+                found.insert(c);
+            return 0;
+        }
+    } cb;
+    cb.self = &probe;
+    impl_->world.contactTest(&probe, cb);
+    for (Collider* c : cb.found) {
+        if (!(mask & (1u << (c->gameObject()->layer & 31)))) continue;
+        if (c->isTrigger() && !hitTriggers) continue;
+        out.push_back(c);
+    }
+    std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
+    return out;
+}
+
+Bounds PhysicsWorld::BodyBounds(const Rigidbody* b) const {
+    bool any = false;
+    Bounds out{b->transform()->position(), glm::vec3(0.0f)};
+    for (auto& [s, c] : impl_->colliders) {
+        if (!Alive(c) || c->isTrigger() || c->attachedRigidbody() != b) continue;
+        if (!any)
+            out = c->bounds(), any = true;
+        else
+            out.Encapsulate(c->bounds());
+    }
+    return out;
+}
+
+}  // namespace engine

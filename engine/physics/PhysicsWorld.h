@@ -1,0 +1,50 @@
+#pragma once
+// Internal to engine/physics: the Bullet world behind the components and the Physics queries.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+class PhysicsWorld {
+public:
+    static PhysicsWorld& Get();
+    ~PhysicsWorld();
+
+    void Register(Collider* c);
+    void Unregister(Collider* c);
+    void Register(Rigidbody* b);
+    void Unregister(Rigidbody* b);
+
+    void Sync();
+    void Step(float dt);
+    void Reset();
+
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+    bool queriesHitTriggers = true;
+    std::uint32_t ignoreMatrix[32] = {};  // bit j of row i: layers i and j do not collide
+    void MatrixChanged() { matrixDirty_ = true; }
+
+    bool Raycast(const glm::vec3& origin, const glm::vec3& dir, RaycastHit& hit, float maxDistance,
+                 std::uint32_t mask, QueryTriggerInteraction qti);
+    std::vector<Collider*> Overlap(int kind, const glm::vec3& center, const glm::vec3& extents,
+                                   const glm::quat& rot, std::uint32_t mask, QueryTriggerInteraction qti);
+    Bounds BodyBounds(const Rigidbody* b) const;
+
+    struct Impl;
+
+private:
+    PhysicsWorld();
+    std::unique_ptr<Impl> impl_;
+    bool matrixDirty_ = false;
+};
+
+}  // namespace engine

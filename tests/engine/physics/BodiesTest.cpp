@@ -1,0 +1,281 @@
+#include <cmath>
+
+#include "PhysicsFixture.h"
+
+using namespace engine;
+
+namespace {
+
+TEST_F(PhysicsTest, BodyFallsLandsOnTheFloorAndReportsTheContact) {
+    Floor()->gameObject()->AddComponent<ContactLog>();
+    Rigidbody* ball = Ball("ball", {0, 3, 0});
+    auto* log = ball->gameObject()->AddComponent<ContactLog>();
+    float lowest = 3.0f;
+    for (int i = 0; i < 150; ++i) {
+        Steps(1);
+        lowest = std::min(lowest, ball->position().y);
+    }
+    EXPECT_NEAR(ball->position().y, 0.5f, 0.03f);
+    EXPECT_GT(lowest, 0.35f) << "sank into the floor";
+    EXPECT_NEAR(glm::length(ball->velocity()), 0.0f, 0.05f);
+    EXPECT_NEAR(ball->position().x, 0.0f, 1e-3f);
+
+    // First touch: both sides told once, then stays every step after.
+    const auto& lines = ContactLog::lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "floor:CollisionEnter ball");
+    EXPECT_EQ(lines[1], "ball:CollisionEnter floor");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ball:CollisionEnter floor"), 1);
+    EXPECT_EQ(lines.back(), "ball:CollisionStay floor");
+    ASSERT_GE(log->lastEnter.contactCount(), 1);
+    const ContactPoint& cp = log->lastEnter.GetContact(0);
+    EXPECT_NEAR(cp.normal.y, 1.0f, 1e-3f) << "normal points from the floor toward the ball";
+    EXPECT_NEAR(cp.point.y, 0.0f, 0.05f);
+    EXPECT_EQ(log->lastEnter.gameObject->name, "floor");
+    EXPECT_EQ(log->lastEnter.rigidbody, nullptr);
+}
+
+TEST_F(PhysicsTest, EngineFixedStepMovesBodies) {
+    Rigidbody* ball = Ball("ball", {0, 10, 0});
+    for (int i = 0; i < 40; ++i) Engine::Instance().RunFrame();  // one second of headless frames
+    // 50 steps of 0.02 s under 9.81: about 4.9 units of fall.
+    EXPECT_NEAR(ball->position().y, 10.0f - 0.5f * 9.81f, 0.15f);
+    EXPECT_LT(ball->velocity().y, -9.0f);
+}
+
+TEST_F(PhysicsTest, GravitySwitchesAndCustomGravity) {
+    Rigidbody* none = Ball("none", {0, 10, 0});
+    none->useGravity = false;
+    Rigidbody* own = Ball("own", {5, 10, 0});
+    own->customGravity = glm::vec3(0, -50, 0);
+    Rigidbody* plain = Ball("plain", {10, 10, 0});
+    Steps(25);  // half a second
+    EXPECT_FLOAT_EQ(none->position().y, 10.0f);
+    EXPECT_NEAR(own->velocity().y, -25.0f, 0.01f);
+    EXPECT_NEAR(plain->velocity().y, -9.81f * 0.5f, 0.01f);
+    EXPECT_NEAR(own->position().y, 10.0f - 0.5f * 50.0f * 0.25f, 0.6f);
+}
+
+TEST_F(PhysicsTest, DragSlowsBodiesByFactorPerStep) {
+    Rigidbody* slowed = Ball("slowed", {0, 0, 0});
+    Rigidbody* free = Ball("free", {0, 0, 5});
+    for (Rigidbody* b : {slowed, free}) {
+        b->useGravity = false;
+        b->SetVelocity({10, 0, 0});
+    }
+    slowed->drag = 1.0f;
+    Steps(50);
+    EXPECT_NEAR(free->velocity().x, 10.0f, 1e-4f);
+    EXPECT_NEAR(slowed->velocity().x, 10.0f / std::pow(1.02f, 50.0f), 0.01f);
+}
+
+TEST_F(PhysicsTest, FrozenAxesStayPut) {
+    Floor();
+    // A tilted box lands on an edge; with rotation frozen it cannot tip over.
+    struct Case {
+        std::uint32_t constraints;
+        bool staysTilted;
+    };
+    const Case cases[] = {{RigidbodyConstraints::None, false}, {RigidbodyConstraints::FreezeRotation, true}};
+    float x = -6.0f;
+    for (const Case& c : cases) {
+        GameObject* go = Make("box", {x, 2, 0});
+        go->transform()->SetEulerAngles({0, 0, 30});
+        go->AddComponent<BoxCollider>();
+        Rigidbody* b = go->AddComponent<Rigidbody>();
+        b->constraints = c.constraints;
+        x += 6.0f;
+    }
+    GameObject* slider = Make("slider", {6, 2, 0});
+    slider->AddComponent<BoxCollider>();
+    Rigidbody* sb = slider->AddComponent<Rigidbody>();
+    sb->constraints = RigidbodyConstraints::FreezePositionY;
+    sb->SetVelocity({0, 0, 1});
+    Steps(150);
+    auto boxes = GameObject::FindGameObjectsWithTag("Untagged");
+    int checked = 0;
+    for (GameObject* g : boxes) {
+        if (g->name != "box") continue;
+        const float tilt = g->transform()->eulerAngles().z;
+        const bool tilted = std::abs(std::remainder(tilt, 90.0f)) > 5.0f;
+        EXPECT_EQ(tilted, cases[checked].staysTilted) << "case " << checked << " tilt " << tilt;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+    EXPECT_FLOAT_EQ(slider->transform()->position().y, 2.0f);
+    EXPECT_GT(slider->transform()->position().z, 2.0f);
+}
+
+TEST_F(PhysicsTest, KinematicBodyFollowsGameCodeAndPushesDynamicOnes) {
+    Floor();
+    GameObject* pusher = Make("pusher", {-2, 0.5f, 0});
+    pusher->AddComponent<BoxCollider>();
+    Rigidbody* k = pusher->AddComponent<Rigidbody>();
+    k->isKinematic = true;
+    Rigidbody* ball = Ball("ball", {0, 0.5f, 0});
+    for (int i = 0; i < 100; ++i) {
+        k->MovePosition(k->position() + glm::vec3(0.05f, 0, 0));
+        Steps(1);
+    }
+    EXPECT_NEAR(pusher->transform()->position().x, 3.0f, 1e-3f);
+    EXPECT_NEAR(pusher->transform()->position().y, 0.5f, 1e-5f) << "kinematic bodies ignore gravity";
+    EXPECT_GT(ball->position().x, 3.4f) << "pushed ahead of the box";
+    EXPECT_NEAR(k->velocity().x, 2.5f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, TeleportingADynamicBodyMovesIt) {
+    Rigidbody* ball = Ball("ball", {0, 0, 0});
+    ball->useGravity = false;
+    Steps(1);
+    ball->transform()->SetPosition({7, 1, 2});
+    Steps(1);
+    EXPECT_EQ(ball->position(), glm::vec3(7, 1, 2));
+}
+
+TEST_F(PhysicsTest, BouncinessCombinesMaterials) {
+    struct Case {
+        float ballBounce, floorBounce;
+        PhysicMaterialCombine mode;
+        float minHeight, maxHeight;  // peak after the first bounce, dropped from 3 (centre)
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, PhysicMaterialCombine::Average, 0.0f, 0.6f},
+        {1.0f, 0.0f, PhysicMaterialCombine::Maximum, 2.3f, 3.2f},
+        {1.0f, 0.0f, PhysicMaterialCombine::Minimum, 0.0f, 0.6f},
+    };
+    for (const Case& c : cases) {
+        Engine::Instance().Reset();
+        Physics::ResetForTests();
+        auto floor = Floor();
+        auto fm = std::make_shared<PhysicMaterial>();
+        fm->bounciness = c.floorBounce;
+        floor->SetMaterial(fm);
+        Rigidbody* ball = Ball("ball", {0, 3, 0});
+        auto bm = std::make_shared<PhysicMaterial>();
+        bm->bounciness = c.ballBounce;
+        bm->bounceCombine = c.mode;
+        ball->GetComponent<SphereCollider>()->SetMaterial(bm);
+        bool falling = true;
+        float peak = 0.0f;
+        for (int i = 0; i < 200; ++i) {
+            Steps(1);
+            if (falling && ball->velocity().y > 0.1f) falling = false;
+            if (!falling) peak = std::max(peak, ball->position().y);
+        }
+        EXPECT_GE(peak + 0.5f, c.minHeight) << int(c.mode);
+        EXPECT_LE(peak, c.maxHeight) << int(c.mode);
+    }
+}
+
+TEST_F(PhysicsTest, LayerMatrixLetsBodiesPassThrough) {
+    Floor();
+    Rigidbody* item = Ball("item", {0, 2, 0}, 0.5f, 10);
+    Rigidbody* other = Ball("other", {3, 2, 0}, 0.5f, 0);
+    Physics::IgnoreLayerCollision(8, 10);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(10, 8));
+    Steps(50);
+    EXPECT_LT(item->position().y, -1.0f);
+    EXPECT_NEAR(other->position().y, 0.5f, 0.05f);
+
+    // Turning the pair back on later applies to bodies already in the world.
+    Physics::IgnoreLayerCollision(8, 10, false);
+    item->SetPosition({0, 2, 0});
+    item->SetVelocity({0, 0, 0});
+    Steps(100);
+    EXPECT_NEAR(item->position().y, 0.5f, 0.05f);
+}
+
+TEST_F(PhysicsTest, ChildCollidersMoveWithTheBodyAndReportToIt) {
+    Floor();
+    GameObject* root = Make("cart", {0, 2, 0});
+    Rigidbody* body = root->AddComponent<Rigidbody>();
+    GameObject* wheel = Make("wheel", {0, 0, 0});
+    wheel->transform()->SetParent(root->transform(), false);
+    wheel->transform()->SetLocalPosition({0, -1, 0});
+    wheel->AddComponent<SphereCollider>()->radius = 0.25f;
+    auto* log = root->AddComponent<ContactLog>();
+    Steps(150);
+    // The wheel carries the cart: its bottom rests on the floor.
+    EXPECT_NEAR(root->transform()->position().y, 1.25f, 0.05f);
+    EXPECT_EQ(wheel->GetComponent<SphereCollider>()->attachedRigidbody(), body);
+    EXPECT_NE(log->lastEnter.collider, nullptr);
+    EXPECT_NE(std::find(ContactLog::lines().begin(), ContactLog::lines().end(), "cart:CollisionEnter floor"),
+              ContactLog::lines().end());
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({-3, 0.25f, 0}, {1, 0, 0}, hit));
+    EXPECT_EQ(hit.collider->gameObject(), wheel);
+    EXPECT_EQ(hit.rigidbody, body);
+}
+
+TEST_F(PhysicsTest, ExplosionPushesBodiesLessWithDistanceAndNotBeyondRadius) {
+    // Balls of radius 0.5 whose nearest points lie 1, 2 and 4 from the blast, radius 3, impulse 10, mass 1.
+    struct Case {
+        float centreX;
+        float expectedSpeed;
+    };
+    const Case cases[] = {
+        {1.5f, 10.0f * (1.0f - 1.0f / 3.0f)}, {-2.5f, 10.0f * (1.0f - 2.0f / 3.0f)}, {4.5f, 0.0f}};
+    std::vector<Rigidbody*> balls;
+    for (const Case& c : cases) {
+        balls.push_back(Ball("b", {c.centreX, 0, 0}));
+        balls.back()->useGravity = false;
+    }
+    for (Rigidbody* b : balls) b->AddExplosionForce(10.0f, {0, 0, 0}, 3.0f, 0.0f, ForceMode::Impulse);
+    for (std::size_t i = 0; i < balls.size(); ++i) {
+        const glm::vec3 v = balls[i]->velocity();
+        EXPECT_NEAR(glm::length(v), cases[i].expectedSpeed, 1e-3f) << i;
+        if (cases[i].expectedSpeed > 0) {
+            EXPECT_GT(v.x * cases[i].centreX, 0.0f) << "pushed away, case " << i;
+        }
+    }
+    Steps(10);
+    EXPECT_GT(balls[0]->position().x, 1.5f + 1.0f);
+    EXPECT_FLOAT_EQ(balls[2]->position().x, 4.5f);
+
+    // An upward modifier lowers the apparent centre, so a body level with the blast is lifted.
+    Rigidbody* lifted = Ball("lifted", {0, 0, 10.5f});
+    lifted->useGravity = false;
+    lifted->AddExplosionForce(10.0f, {0, 0, 9}, 0.0f, 1.0f, ForceMode::Impulse);
+    EXPECT_GT(lifted->velocity().y, 0.0f);
+    EXPECT_NEAR(glm::length(lifted->velocity()), 10.0f, 1e-3f) << "radius 0: full strength";
+}
+
+TEST_F(PhysicsTest, ForceModesScaleByMassOrNot) {
+    struct Case {
+        ForceMode mode;
+        float expectedSpeedAfterOneStep;
+    };
+    // Mass 2, push of 10 along x, one step of 0.02 s.
+    const Case cases[] = {{ForceMode::Force, 10.0f / 2.0f * 0.02f},
+                          {ForceMode::Acceleration, 10.0f * 0.02f},
+                          {ForceMode::Impulse, 10.0f / 2.0f},
+                          {ForceMode::VelocityChange, 10.0f}};
+    std::vector<Rigidbody*> bodies;
+    float z = 0;
+    for (const Case& c : cases) {
+        Rigidbody* b = Ball("b", {0, 0, z += 3});
+        b->mass = 2.0f;
+        b->useGravity = false;
+        b->AddForce({10, 0, 0}, c.mode);
+        bodies.push_back(b);
+    }
+    Steps(1);
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        EXPECT_NEAR(bodies[i]->velocity().x, cases[i].expectedSpeedAfterOneStep, 1e-4f) << i;
+    Steps(1);
+    EXPECT_NEAR(bodies[0]->velocity().x, cases[0].expectedSpeedAfterOneStep, 1e-4f) << "forces last one step";
+}
+
+TEST_F(PhysicsTest, RemovingTheBodyLeavesTheColliderInPlace) {
+    Rigidbody* ball = Ball("ball", {0, 5, 0});
+    Steps(10);
+    const float y = ball->position().y;
+    DestroyImmediate(ball);
+    GameObject* go = GameObject::Find("ball");
+    ASSERT_NE(go, nullptr);
+    Steps(10);
+    EXPECT_FLOAT_EQ(go->transform()->position().y, y);
+    EXPECT_EQ(Names(Physics::OverlapSphere({0, y, 0}, 0.1f)), std::vector<std::string>{"ball"});
+}
+
+}  // namespace
