@@ -1,0 +1,212 @@
+#include "engine/input/Input.h"
+
+#include <set>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+namespace {
+struct State {
+    std::int64_t frame = -1;
+    std::set<int> held, down, up;
+    std::set<int> joyHeld;
+    bool mouse[3] = {false, false, false};
+    bool mouseDown[3] = {false, false, false};
+    bool mouseUp[3] = {false, false, false};
+    glm::vec2 mousePos{0.f};
+    glm::vec2 lastTouchPos{0.f};
+    bool touchActive = false;
+    bool touchEnded = false;
+    bool touchBegan = false;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+// Platform events use a top-left origin; the game reads a bottom-left one like the screen-space UI.
+glm::vec2 FromWindow(glm::vec2 p) {
+    float h = static_cast<float>(Engine::Instance().drawableSize().y);
+    return {p.x, h - p.y};
+}
+
+void Sync();
+
+void Sync() {
+    State& s = S();
+    std::int64_t frame = Time::frameCount();
+    if (s.frame == frame) return;
+    s.frame = frame;
+    // From the first read on, every frame's events are taken in at the input phase, read or not.
+    Engine::Instance().AddHook(FramePhase::Input, "engine.input", [] { Sync(); });
+    s.down.clear();
+    s.up.clear();
+    for (int i = 0; i < 3; ++i) s.mouseDown[i] = s.mouseUp[i] = false;
+    s.lastTouchPos = s.mousePos;
+    if (s.touchEnded) s.touchActive = false;
+    s.touchEnded = s.touchBegan = false;
+    for (const InputEvent& e : Engine::Instance().frameInputEvents()) {
+        switch (e.type) {
+            case InputEvent::Type::KeyDown:
+                if (e.repeat) break;
+                if (s.held.insert(e.key).second) s.down.insert(e.key);
+                break;
+            case InputEvent::Type::KeyUp:
+                if (s.held.erase(e.key)) s.up.insert(e.key);
+                break;
+            case InputEvent::Type::JoyButtonDown:
+                s.joyHeld.insert(e.key);
+                break;
+            case InputEvent::Type::JoyButtonUp:
+                s.joyHeld.erase(e.key);
+                break;
+            case InputEvent::Type::MouseMove:
+                s.mousePos = FromWindow(e.position);
+                break;
+            case InputEvent::Type::MouseDown:
+                s.mousePos = FromWindow(e.position);
+                if (e.key >= 0 && e.key < 3 && !s.mouse[e.key]) {
+                    s.mouse[e.key] = true;
+                    s.mouseDown[e.key] = true;
+                    if (e.key == 0) {
+                        s.touchActive = true;
+                        s.touchBegan = true;
+                        s.lastTouchPos = s.mousePos;
+                    }
+                }
+                break;
+            case InputEvent::Type::MouseUp:
+                s.mousePos = FromWindow(e.position);
+                if (e.key >= 0 && e.key < 3 && s.mouse[e.key]) {
+                    s.mouse[e.key] = false;
+                    s.mouseUp[e.key] = true;
+                    if (e.key == 0) s.touchEnded = true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+bool Held(KeyCode k) {
+    return S().held.count(static_cast<int>(k)) > 0;
+}
+}  // namespace
+
+bool Input::GetKey(KeyCode key) {
+    Sync();
+    return Held(key);
+}
+
+bool Input::GetKeyDown(KeyCode key) {
+    Sync();
+    return S().down.count(static_cast<int>(key)) > 0;
+}
+
+bool Input::GetKeyUp(KeyCode key) {
+    Sync();
+    return S().up.count(static_cast<int>(key)) > 0;
+}
+
+float Input::GetAxis(std::string_view name) {
+    Sync();
+    float v = 0.f;
+    if (name == "Horizontal") {
+        if (Held(KeyCode::D) || Held(KeyCode::RightArrow)) v += 1.f;
+        if (Held(KeyCode::A) || Held(KeyCode::LeftArrow)) v -= 1.f;
+    } else if (name == "Vertical") {
+        if (Held(KeyCode::W) || Held(KeyCode::UpArrow)) v += 1.f;
+        if (Held(KeyCode::S) || Held(KeyCode::DownArrow)) v -= 1.f;
+    }
+    return v;
+}
+
+bool Input::GetJoystickButton(int button) {
+    Sync();
+    return S().joyHeld.count(button) > 0;
+}
+
+bool Input::GetMouseButton(int button) {
+    Sync();
+    return button >= 0 && button < 3 && S().mouse[button];
+}
+
+bool Input::GetMouseButtonDown(int button) {
+    Sync();
+    return button >= 0 && button < 3 && S().mouseDown[button];
+}
+
+bool Input::GetMouseButtonUp(int button) {
+    Sync();
+    return button >= 0 && button < 3 && S().mouseUp[button];
+}
+
+glm::vec2 Input::mousePosition() {
+    Sync();
+    return S().mousePos;
+}
+
+int Input::touchCount() {
+    Sync();
+    return S().touchActive ? 1 : 0;
+}
+
+Touch Input::GetTouch(int index) {
+    Sync();
+    State& s = S();
+    Touch t;
+    if (index != 0 || !s.touchActive) return t;
+    t.position = s.mousePos;
+    t.deltaPosition = s.touchBegan ? glm::vec2(0.f) : s.mousePos - s.lastTouchPos;
+    if (s.touchBegan)
+        t.phase = TouchPhase::Began;
+    else if (s.touchEnded)
+        t.phase = TouchPhase::Ended;
+    else
+        t.phase = t.deltaPosition == glm::vec2(0.f) ? TouchPhase::Stationary : TouchPhase::Moved;
+    return t;
+}
+
+void Input::Reset() {
+    S() = State{};
+}
+
+namespace {
+void Queue(InputEvent::Type type, int key, glm::vec2 pos = {}) {
+    InputEvent e;
+    e.type = type;
+    e.key = key;
+    // Scripted positions are given bottom-left like the readers; store them as a window would.
+    float h = static_cast<float>(Engine::Instance().drawableSize().y);
+    e.position = {pos.x, h - pos.y};
+    Engine::Instance().QueueInputEvent(e);
+}
+}  // namespace
+
+void ScriptedInput::PressKey(KeyCode key) {
+    Queue(InputEvent::Type::KeyDown, static_cast<int>(key));
+}
+void ScriptedInput::ReleaseKey(KeyCode key) {
+    Queue(InputEvent::Type::KeyUp, static_cast<int>(key));
+}
+void ScriptedInput::PressJoystickButton(int b) {
+    Queue(InputEvent::Type::JoyButtonDown, b);
+}
+void ScriptedInput::ReleaseJoystickButton(int b) {
+    Queue(InputEvent::Type::JoyButtonUp, b);
+}
+void ScriptedInput::MoveMouse(glm::vec2 p) {
+    Queue(InputEvent::Type::MouseMove, 0, p);
+}
+void ScriptedInput::PressMouse(int button, glm::vec2 p) {
+    Queue(InputEvent::Type::MouseDown, button, p);
+}
+void ScriptedInput::ReleaseMouse(int button, glm::vec2 p) {
+    Queue(InputEvent::Type::MouseUp, button, p);
+}
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+#include "engine/input/Input.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+
+using namespace engine;
+
+namespace {
+
+class InputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Instance().Reset();
+        Input::Reset();
+    }
+    void TearDown() override {
+        Engine::Instance().Reset();
+        Input::Reset();
+    }
+    static void Frame() { Engine::Instance().RunFrame(); }
+};
+
+TEST_F(InputTest, KeysGoDownForOneFrameStayHeldAndGoUpForOneFrame) {
+    ScriptedInput::PressKey(KeyCode::J);
+    EXPECT_FALSE(Input::GetKey(KeyCode::J)) << "scripted input arrives at the next frame";
+    Frame();
+    EXPECT_TRUE(Input::GetKey(KeyCode::J));
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::J));
+    Frame();
+    EXPECT_TRUE(Input::GetKey(KeyCode::J));
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::J));
+    ScriptedInput::ReleaseKey(KeyCode::J);
+    Frame();
+    EXPECT_FALSE(Input::GetKey(KeyCode::J));
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::J));
+    Frame();
+    EXPECT_FALSE(Input::GetKeyUp(KeyCode::J));
+}
+
+TEST_F(InputTest, AxesFollowTheirKeysAndOppositeKeysCancel) {
+    struct Case {
+        std::vector<KeyCode> keys;
+        float horizontal, vertical;
+    };
+    std::vector<Case> cases = {{{}, 0, 0},
+                               {{KeyCode::D}, 1, 0},
+                               {{KeyCode::LeftArrow}, -1, 0},
+                               {{KeyCode::W, KeyCode::A}, -1, 1},
+                               {{KeyCode::A, KeyCode::D}, 0, 0},
+                               {{KeyCode::DownArrow}, 0, -1}};
+    for (auto& c : cases) {
+        for (KeyCode k : c.keys) ScriptedInput::PressKey(k);
+        Frame();
+        EXPECT_EQ(Input::GetAxis("Horizontal"), c.horizontal);
+        EXPECT_EQ(Input::GetAxis("Vertical"), c.vertical);
+        for (KeyCode k : c.keys) ScriptedInput::ReleaseKey(k);
+        Frame();
+    }
+    EXPECT_EQ(Input::GetAxis("Mouse X"), 0.f);
+}
+
+TEST_F(InputTest, TheLeftMouseButtonIsASingleTouch) {
+    EXPECT_EQ(Input::touchCount(), 0);
+    ScriptedInput::PressMouse(0, {100, 200});
+    Frame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_EQ(Input::GetTouch(0).position, glm::vec2(100, 200));
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    ScriptedInput::MoveMouse({110, 200});
+    Frame();
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(Input::GetTouch(0).deltaPosition, glm::vec2(10, 0));
+    Frame();
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+    ScriptedInput::ReleaseMouse(0, {110, 200});
+    Frame();
+    EXPECT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    Frame();
+    EXPECT_EQ(Input::touchCount(), 0);
+    ScriptedInput::PressMouse(1, {0, 0});
+    Frame();
+    EXPECT_EQ(Input::touchCount(), 0) << "only the left button touches";
+    EXPECT_TRUE(Input::GetMouseButton(1));
+}
+
+TEST_F(InputTest, ControllerButtonsAreHeldUntilReleased) {
+    ScriptedInput::PressJoystickButton(2);
+    Frame();
+    EXPECT_TRUE(Input::GetJoystickButton(2));
+    EXPECT_FALSE(Input::GetJoystickButton(0));
+    ScriptedInput::ReleaseJoystickButton(2);
+    Frame();
+    EXPECT_FALSE(Input::GetJoystickButton(2));
+}
+
+}  // namespace
