@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <type_traits>
+#include <utility>
+
+#include "engine/core/Random.h"
 
 namespace framework {
 
@@ -25,6 +28,15 @@ struct Extension {
             total = newTotal;
         }
         return choice;
+    }
+
+    // The same pick with the engine's unseeded draw (maximum exclusive): each element wins with
+    // chance w / total. Not reproducible from a run seed.
+    template <class Seq, class WeightFn>
+    static auto Random(const Seq& enumerable, WeightFn&& weightFunc)
+        -> std::remove_cvref_t<decltype(*std::begin(enumerable))> {
+        return Random(enumerable, std::forward<WeightFn>(weightFunc),
+                      [](int32_t min, int32_t max) { return engine::Random::Range(min, max); });
     }
 };
 

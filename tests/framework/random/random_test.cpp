@@ -1,3 +1,5 @@
+#include "engine/core/Random.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -366,4 +368,39 @@ TEST(EntityPoolRows, KeepsRowIds) {
     std::vector<const Row*> rows{&a, &b, &c};
     EntityPool pool(111111, rows);
     EXPECT_EQ(pool.listEntityPool, (std::vector<uint32_t>{3, 2, 1}));
+}
+
+namespace {
+// Engine random that answers from a script and records the ranges asked for.
+struct ScriptedEngineRandom : engine::IRandom {
+    std::vector<std::pair<int, int>>* calls;
+    bool answerTop;
+    ScriptedEngineRandom(std::vector<std::pair<int, int>>* c, bool top) : calls(c), answerTop(top) {}
+    int Range(int minInclusive, int maxExclusive) override {
+        calls->emplace_back(minInclusive, maxExclusive);
+        if (maxExclusive <= minInclusive) return minInclusive;
+        return answerTop ? maxExclusive - 1 : minInclusive;
+    }
+    float Range(float a, float) override { return a; }
+    float value() override { return 0.0f; }
+    void Seed(std::uint64_t) override {}
+};
+}  // namespace
+
+TEST(WeightedPick, EngineDrawIsExclusive) {
+    std::vector<std::pair<int, int>> calls;
+    engine::Random::SetGenerator(std::make_unique<ScriptedEngineRandom>(&calls, false));
+    std::vector<int> items{4, 5, 6};
+    // All weights 0: the draw of 0 to 0 gives 0, so every element replaces the choice.
+    EXPECT_EQ(Extension::Random(items, [](int) { return 0; }), 6);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 0}, {0, 0}, {0, 0}}));
+    // Positive weights with the lowest answer: only the first element (draw 0 >= total 0) wins.
+    calls.clear();
+    EXPECT_EQ(Extension::Random(items, [](int) { return 2; }), 4);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 2}, {0, 4}, {0, 6}}));
+    // The highest answer of an exclusive draw always reaches the newest element.
+    calls.clear();
+    engine::Random::SetGenerator(std::make_unique<ScriptedEngineRandom>(&calls, true));
+    EXPECT_EQ(Extension::Random(items, [](int) { return 2; }), 6);
+    engine::Random::SetGenerator(nullptr);
 }
