@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Layers.h"
 #include "engine/nav/NavMesh.h"
 
 namespace engine {
@@ -53,8 +54,12 @@ glm::mat4 LocalMatrix(const json& obj) {
 
 bool IsFloorLayer(const json& obj) {
     auto it = obj.find("layer");
-    if (it == obj.end() || !it->is_string()) return false;
-    const std::string& name = it->get_ref<const std::string&>();
+    if (it == obj.end()) return false;
+    std::string name;
+    if (it->is_string())
+        name = it->get<std::string>();
+    else if (it->is_number_integer())
+        name = Layers::LayerToName(it->get<int>());
     return name == "Floor" || name == "Ground";
 }
 

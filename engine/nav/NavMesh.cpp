@@ -292,6 +292,10 @@ bool BakeNavMesh(const NavGeometry& geometry, std::vector<std::uint8_t>& out, st
         p.walkableClimb = s.agentMaxClimb;
         rcVcopy(p.bmin, r.pmesh->bmin);
         rcVcopy(p.bmax, r.pmesh->bmax);
+        // Recast puts the surface one cell above the floor it voxelised; lower it back onto the floor.
+        p.bmin[1] -= cfg.ch;
+        p.bmax[1] -= cfg.ch;
+        for (int i = 0; i < r.dmesh->nverts; ++i) r.dmesh->verts[i * 3 + 1] -= cfg.ch;
         p.cs = cfg.cs;
         p.ch = cfg.ch;
         p.buildBvTree = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RoomScene.h"
 #include "engine/nav/NavBake.h"
 #include "engine/nav/NavMesh.h"
 
@@ -17,33 +18,6 @@ using engine::NavMesh;
 using engine::NavMeshHit;
 using engine::NavMeshPath;
 using engine::NavMeshPathStatus;
-
-// A 12 x 12 room floor (top at y = 0) with a wall across the middle that leaves a gap only at z > 4.
-const char* kRoomScene = R"({
-  "name": "Room01",
-  "roots": [
-    {"name": "Floor", "layer": "Floor",
-     "transform": {"position": [0, -0.5, 0]},
-     "components": [{"type": "BoxCollider", "size": [12, 1, 12]}]},
-    {"name": "Walls", "children": [
-      {"name": "wall_mid", "layer": "Obstacle",
-       "transform": {"position": [0, 1, -1.5]},
-       "components": [{"type": "BoxCollider", "size": [0.6, 2, 9]}]},
-      {"name": "pillar", "layer": "Obstacle",
-       "transform": {"position": [-4, 1, 4]},
-       "components": [{"type": "SphereCollider", "radius": 0.5}]},
-      {"name": "trigger_zone", "layer": "Obstacle",
-       "transform": {"position": [3, 1, 3]},
-       "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}]},
-      {"name": "hidden_block", "active": false,
-       "transform": {"position": [3, 1, -3]},
-       "components": [{"type": "BoxCollider", "size": [2, 2, 2]}]},
-      {"name": "crate", "layer": "Obstacle",
-       "transform": {"position": [4, 0.5, -4]},
-       "components": [{"type": "BoxCollider", "size": [1, 1, 1]}, {"type": "Rigidbody"}]}
-    ]}
-  ]
-})";
 
 // Whether the x/z segment ab passes through the rectangle [min, max].
 bool CrossesRect(glm::vec2 a, glm::vec2 b, glm::vec2 mn, glm::vec2 mx) {
@@ -114,7 +88,7 @@ TEST_F(RoomNavMesh, SampleSnapsOntoTheFloorAndRefusesFarPoints) {
         EXPECT_EQ(NavMesh::SamplePosition(c.point, hit, c.maxDistance, walkable_), c.found) << c.why;
         EXPECT_EQ(hit.hit, c.found) << c.why;
         if (c.found) {
-            EXPECT_NEAR(hit.position.y, 0.0f, 0.15f) << c.why;
+            EXPECT_NEAR(hit.position.y, 0.0f, 0.02f) << c.why;
             EXPECT_LE(std::abs(hit.position.x), 6.0f) << c.why;
             EXPECT_LE(std::abs(hit.position.z), 6.0f) << c.why;
             EXPECT_NEAR(hit.distance, glm::length(hit.position - c.point), 1e-4f) << c.why;
@@ -242,7 +216,7 @@ TEST(NavBake, RotatedAndScaledFloorIsWalkedWhereItLies) {
     ASSERT_TRUE(data) << error;
     NavMeshHit hit;
     EXPECT_TRUE(data->SamplePosition({10, 0, 3}, hit, 0.1f, 1));
-    EXPECT_NEAR(hit.position.y, 0.0f, 0.1f);
+    EXPECT_NEAR(hit.position.y, 0.0f, 0.02f);
     EXPECT_FALSE(data->SamplePosition({13, 0, 0}, hit, 0.1f, 1));
 }
 
