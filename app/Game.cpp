@@ -1,0 +1,294 @@
+#include "app/Game.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/save/SaveCodec.h"
+#include "app/save/SaveFile.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+
+namespace Tamble {
+
+std::shared_ptr<Game> Game::s_current;
+std::shared_ptr<HeroData> Game::s_curHeroData;
+std::shared_ptr<PetData> Game::s_curPetData;
+std::string Game::applicationVersion = "1.0.0";
+bool Game::deleteOtherVersionSave = false;
+
+namespace {
+std::optional<std::string>& SavePathSlot() {
+    static std::optional<std::string> path;
+    return path;
+}
+
+struct ChapterSpec {
+    int32_t roomCount, difficulty;
+};
+// Target room count and difficulty of chapters 0..9 of every run.
+constexpr std::array<ChapterSpec, 10> kChapters{
+    {{6, 0}, {10, 0}, {10, 0}, {11, 0}, {11, 0}, {8, 1}, {18, 2}, {20, 3}, {10, 4}, {10, 5}}};
+}  // namespace
+
+Game::Game()
+    : saveTime(save::MinDateTime()),
+      gameLogicVersion(std::string()),
+      achievementData(std::make_shared<AchievementData>()) {}
+
+const std::shared_ptr<Game>& Game::current() {
+    return s_current;
+}
+void Game::SetCurrent(std::shared_ptr<Game> game) {
+    s_current = std::move(game);
+}
+
+void Game::set_gold(int32_t v) {
+    int32_t old = _gold;
+    _gold = v;
+    if (v == old) return;
+    // The HUD's gold text ("x" + value) subscribes here once the HUD exists.
+    onGoldChange.Invoke();
+}
+
+Chapter* Game::curChapter() const {
+    if (curChapterIndex < 0 || curChapterIndex >= int32_t(chapterList.size())) return nullptr;
+    return chapterList[size_t(curChapterIndex)].get();
+}
+
+Room* Game::curRoom() const {
+    Chapter* c = curChapter();
+    if (!c || !c->roomArray) return nullptr;
+    if (!c->roomArray->CheckBounds(curPos)) return nullptr;
+    return (*c->roomArray)[curPos].get();
+}
+
+void Game::Init() {
+    set_gold(20);
+    achievementData->Init();
+}
+
+void Game::CheckInitChar(const std::vector<uint32_t>& freeHeroIds) {
+    for (uint32_t id : freeHeroIds) {
+        bool owned = std::any_of(charLevelDataList.begin(), charLevelDataList.end(),
+                                 [&](const auto& c) { return c && c->id == id; });
+        if (!owned) charLevelDataList.push_back(std::make_shared<CharLevelData>(id));
+    }
+}
+
+void Game::Reset(bool first, bool needShowPlayData) {
+    // The end-of-run statistics window (needShowPlayData) comes with the menus.
+    firstInit = first;
+    uint32_t heroId = 0;
+    if (heroData) {
+        heroId = heroData->heroId;
+        heroData->Dispose();
+        heroData.reset();
+    }
+    heroData = std::make_shared<HeroData>();
+    s_curHeroData = heroData;
+    heroData->Init(heroId, *this);
+    playDataStatistics = std::make_shared<PlayDataStatistics>();
+    std::vector<std::shared_ptr<Chapter>> chapters;
+    for (size_t i = 0; i < kChapters.size(); ++i)
+        chapters.push_back(
+            std::make_shared<Chapter>(kChapters[i].roomCount, int32_t(i), kChapters[i].difficulty));
+    chapterList = std::move(chapters);
+    curChapterIndex = -1;
+    if (curPetID != 0) {
+        petData = std::make_shared<PetData>(curPetID);
+        s_curPetData = petData;
+    }
+    if (first) {
+        // The run's root stream seeded 111111 is installed by the stream tree.
+        Save("Game.Reset", true);
+        ChangeToNewChapter(0);
+    } else {
+        Save("Game.Reset", true);
+        // Switching to the home screen comes with the state machine.
+    }
+}
+
+bool Game::IsNowLastChapter() const {
+    return curChapterIndex == (passGameCount == 0 ? 6 : 7);
+}
+
+void Game::ChangeToNewChapter(int32_t index) {
+    if (IsNowLastChapter()) {
+        passGameCount += 1;
+        // Analytics and the hero record's return home come with those services.
+        return;
+    }
+    if (index < 0) return;  // the hero record's return home ends the run
+    curChapterIndex = index;
+    RecordChangeChapter(index);
+    if (index == 1) tryCount += 1;
+    // Stream selection and grid building come with the stream tree and the
+    // chapter generator; a chapter with a start room is entered there.
+    if (Chapter* c = curChapter(); c && c->startRoom()) ChangeRoom(c->startRoom()->pos);
+    onChangeChapter.Invoke();
+}
+
+bool Game::CheckBounds(Vec pos) {
+    const auto& g = current();
+    if (!g) return false;
+    Chapter* c = g->curChapter();
+    return c && c->roomArray && c->roomArray->CheckBounds(pos);
+}
+
+bool Game::IsMovable(framework::Direction dir) const {
+    Chapter* c = curChapter();
+    if (!c || !c->roomArray) return false;
+    Vec p = curPos + dir;
+    if (!c->roomArray->CheckBounds(p)) return false;
+    const auto& room = (*c->roomArray)[p];
+    // A room can be walked into when it has a scene row.
+    return room && room->sceneID() != 0;
+}
+
+bool Game::ChangeRoom(Vec pos) {
+    Chapter* c = curChapter();
+    if (!c || !c->roomArray || !c->roomArray->CheckBounds(pos)) return false;
+    std::shared_ptr<Room> room = (*c->roomArray)[pos];
+    if (!room) return false;
+    if (room->sceneType() == Room::SCENE_TYPE_INVALID) return false;
+    curPos = pos;
+    room->viewable = true;
+    for (framework::Direction d = framework::Direction::N();;) {
+        if (IsMovable(d)) (*c->roomArray)[curPos + d]->viewable = true;
+        d = d.RotateRight90();
+        if (d == framework::Direction::N()) break;
+    }
+    RecordChangeRoom(room->roomID);
+    onChangeRoom.Invoke();
+    Save("Game.ChangeRoom", true);
+    return true;
+}
+
+void Game::SetPet(int32_t id) {
+    const auto& g = current();
+    if (!g) return;
+    g->curPetID = id;
+    g->petData = std::make_shared<PetData>(id);
+    s_curPetData = g->petData;
+}
+
+void Game::UnlockAttrNode(std::shared_ptr<AttrNodeData> data) {
+    if (!data) return;
+    attrNodeDataList.push_back(data);
+    int32_t type = data->id;
+    for (auto& [t, node] : attrNodeDataDic)
+        if (t == type) {
+            node = std::move(data);
+            return;
+        }
+    attrNodeDataDic.emplace_back(type, std::move(data));
+}
+
+AttrNodeData* Game::GetAttrNodeDataById(int32_t id) const {
+    for (const auto& [t, node] : attrNodeDataDic)
+        if (t == id) return node.get();
+    return nullptr;
+}
+
+void Game::BuildAtrrNodeDataDic() {
+    attrNodeDataDic.clear();
+    for (const auto& node : attrNodeDataList) {
+        if (!node) continue;
+        node->RefreshLevTable();
+        bool replaced = false;
+        for (auto& [t, n] : attrNodeDataDic)
+            if (t == node->id) {
+                n = node;  // a node type listed twice: the later one wins
+                replaced = true;
+            }
+        if (!replaced) attrNodeDataDic.emplace_back(node->id, node);
+    }
+}
+
+void Game::RecordChangeChapter(int32_t chapterIdx) {
+    if (tryCount > 1) return;
+    if (!chapterRoomChangeRecord.empty()) chapterRoomChangeRecord += "|";
+    chapterRoomChangeRecord += std::to_string(chapterIdx);
+}
+
+void Game::RecordChangeRoom(int32_t roomId) {
+    if (tryCount > 1) return;
+    if (!chapterRoomChangeRecord.empty()) chapterRoomChangeRecord += "&";
+    chapterRoomChangeRecord += std::to_string(roomId);
+}
+
+void Game::OnLoaded() {
+    BuildAtrrNodeDataDic();
+    s_curHeroData = heroData;
+    s_curPetData = petData;
+    if (!playDataStatistics) playDataStatistics = std::make_shared<PlayDataStatistics>();
+    // Replaying the stream tree and selecting the chapter stream come with the stream tree.
+    if (heroData) {
+        heroData->OnLoaded();
+        if (heroData->dead) {
+            // The hero record's return home ends the run; it comes with the hero.
+            return;
+        }
+        if (Room* room = curRoom()) {
+            RecordChangeChapter(curChapterIndex);
+            ChangeRoom(room->pos);
+            return;
+        }
+    }
+    Reset(false, false);
+}
+
+ItemSliceData* Game::FindSlice(uint32_t id) const {
+    if (!achievementData) return nullptr;
+    for (const auto& s : achievementData->itemSliceDataList)
+        if (s && s->id == id) return s.get();
+    return nullptr;
+}
+
+ItemSliceData& Game::FindOrAddSlice(uint32_t id) {
+    if (ItemSliceData* s = FindSlice(id)) return *s;
+    auto slice = std::make_shared<ItemSliceData>();
+    slice->id = id;
+    achievementData->itemSliceDataList.push_back(slice);
+    return *slice;
+}
+
+bool Game::Save(const std::string& tag, bool checkTag) {
+    const auto& g = current();
+    if (!g) return false;
+    return g->DoSave(tag, checkTag);
+}
+
+bool Game::DoSave(const std::string& tag, bool checkTag) {
+    float now = engine::Time::realtimeSinceStartup();
+    if (checkTag && tag == lastSaveTag && now - lastSaveTime < kSameTagSaveInterval) return true;
+    lastSaveTag = tag;
+    lastSaveTime = now;
+    gameLogicVersion = applicationVersion;
+    saveTime = engine::Time::Now();
+    ++saveCount;
+    return save::WriteSaveFile(saveFileFullPath(), *this);
+}
+
+const std::string& Game::saveFileFullPath() {
+    auto& slot = SavePathSlot();
+    // Appended as is: the path holds a doubled separator before the name.
+    if (!slot) slot = engine::Paths::PersistentDir() + "//TambleSave.save";
+    return *slot;
+}
+
+void Game::SetSaveFileFullPath(std::optional<std::string> path) { SavePathSlot() = std::move(path); }
+
+std::shared_ptr<Game> Game::LoadSaveFile() {
+    return save::LoadSaveFile(saveFileFullPath());
+}
+
+bool Game::ExistsSaveFile() {
+    return save::SaveFileExists(saveFileFullPath());
+}
+
+void Game::DeleteSaveFile() {
+    save::DeleteSaveFile(saveFileFullPath());
+}
+
+}  // namespace Tamble

@@ -1,0 +1,451 @@
+#include "app/save/SaveCodec.h"
+
+#include <limits>
+#include <type_traits>
+#include <unordered_map>
+
+#include "app/Game.h"
+#include "app/save/SaveWire.h"
+#include "dungeon/RoomBoss.h"
+#include "dungeon/RoomBossChallenge.h"
+#include "dungeon/RoomChallenge.h"
+#include "dungeon/RoomGamble.h"
+#include "dungeon/RoomHide.h"
+#include "dungeon/RoomHotWax.h"
+#include "dungeon/RoomNormal.h"
+#include "dungeon/RoomNull.h"
+#include "dungeon/RoomShop.h"
+#include "dungeon/RoomStart.h"
+#include "dungeon/RoomTreasure.h"
+#include "framework/random/EntityPool.h"
+#include "framework/random/TamblRandom.h"
+#include "monsters/MonsterData.h"
+
+namespace Tamble::save {
+
+using framework::FixedStat;
+using framework::FluidStat;
+using framework::StatBase;
+
+namespace {
+
+constexpr int kVarint = 0;
+constexpr int kLength = 2;
+constexpr int kFixed32 = 5;
+
+// ---------------------------------------------------------------- dates
+
+// Days from 1970-01-01 to y-m-d in the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yoe + era * 400 + (m <= 2));
+}
+
+constexpr int64_t kMsPerDay = 86'400'000;
+constexpr int64_t kTicksPerMs = 10'000;
+const int64_t kMinMs = DaysFromCivil(1, 1, 1) * kMsPerDay;
+const int64_t kMaxMs = (DaysFromCivil(9999, 12, 31) + 1) * kMsPerDay - 1;
+
+int64_t ToMs(const engine::DateTime& t) {
+    return DaysFromCivil(t.year, t.month, t.day) * kMsPerDay +
+           ((int64_t(t.hour) * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+}
+
+engine::DateTime FromMs(int64_t ms) {
+    int64_t days = ms >= 0 ? ms / kMsPerDay : -((-ms + kMsPerDay - 1) / kMsPerDay);
+    int64_t rest = ms - days * kMsPerDay;
+    engine::DateTime t;
+    CivilFromDays(days, t.year, t.month, t.day);
+    t.hour = int(rest / 3'600'000);
+    t.minute = int(rest / 60'000 % 60);
+    t.second = int(rest / 1000 % 60);
+    t.millisecond = int(rest % 1000);
+    return t;
+}
+
+void WriteDateTime(WireWriter& w, const engine::DateTime& t) {
+    int64_t ms = ToMs(t);
+    if (ms <= kMinMs) {
+        w.SInt64Always(1, -1);  // the smallest date and time
+        w.Int32(2, 15);
+        return;
+    }
+    int64_t count = ms;
+    int unit = 4;  // milliseconds
+    if (ms % kMsPerDay == 0) {
+        count = ms / kMsPerDay, unit = 0;
+    } else if (ms % 3'600'000 == 0) {
+        count = ms / 3'600'000, unit = 1;
+    } else if (ms % 60'000 == 0) {
+        count = ms / 60'000, unit = 2;
+    } else if (ms % 1000 == 0) {
+        count = ms / 1000, unit = 3;
+    }
+    if (count != 0) w.SInt64Always(1, count);
+    w.Int32(2, unit);
+}
+
+// ---------------------------------------------------------------- writer
+
+class Encoder {
+public:
+    WireWriter w;
+    std::string error;
+
+    void Fail(const char* why) {
+        if (error.empty()) error = why;
+    }
+
+    // A shared reference: the key of an object met before, or a new key and the object.
+    template <class T, class Body>
+    void Ref(int field, const T* obj, Body&& body) {
+        if (!obj) return;
+        const void* id;
+        if constexpr (std::is_polymorphic_v<T>)
+            id = dynamic_cast<const void*>(obj);
+        else
+            id = obj;
+        w.Message(field, [&] {
+            auto it = keys_.find(id);
+            if (it != keys_.end()) {
+                w.Int32Always(1, it->second);
+                return;
+            }
+            int32_t key = nextKey_++;
+            keys_.emplace(id, key);  // before the contents: references back to it use the key
+            w.Int32Always(2, key);
+            w.Message(10, [&] { body(*obj); });
+        });
+    }
+
+    void VecField(int field, Vec v) {
+        w.Message(field, [&] {
+            w.Int32(1, v.X);
+            w.Int32(2, v.Y);
+        });
+    }
+
+    void Stat(int field, const StatBase* s) {
+        if (!s) return;
+        w.Message(field, [&] { StatBody(*s); });
+    }
+
+    void StatBody(const StatBase& s) {
+        if (auto* f = dynamic_cast<const FluidStat*>(&s)) {
+            w.Message(100, [&] {
+                w.Int32(1, f->mCurrent());
+                w.Bool(2, f->canOverflow());
+                w.Int32(3, f->baseMax());
+            });
+        } else if (dynamic_cast<const FixedStat*>(&s)) {
+            w.Message(101, [] {});
+        }
+        w.Int32(2, s._base());
+        for (const auto& [key, value] : s._bonuses()) {
+            w.Message(3, [&] {
+                w.Int64Always(1, key);
+                w.Int32Always(2, value);
+            });
+        }
+    }
+
+    void ItemBody(const ItemData& i) {
+        w.UInt32(1, i.tableID());
+        w.Float(2, i.PosX());
+        w.Float(3, i.PosY());
+        w.Float(4, i.PosZ());
+        w.Bool(6, i.sellingGoods);
+        Stat(7, i.energy.get());
+        Stat(8, i.durability.get());
+        w.Int32(9, i.chestKeyType);
+        w.Int32(13, i.killNum);
+        w.Int32(15, i.useCount);
+        w.Bool(16, i.everPickedUp);
+        w.Int32(17, i.randomDiscountFlag);
+        w.Int32(18, i.tmpIntVal);
+        w.Int32(19, i.UniquteId);
+        w.Float(20, i.tmpFloatVal0);
+        w.Float(21, i.tmpFloatVal1);
+        w.Int32(22, i.tmpIntVal1);
+    }
+
+    void Item(int field, const std::shared_ptr<ItemData>& i) {
+        Ref(field, i.get(), [&](const ItemData& x) { ItemBody(x); });
+    }
+
+    template <class T, class F>
+    void RefList(int field, const std::vector<std::shared_ptr<T>>& list, F&& body) {
+        for (const auto& e : list) {
+            if (!e) {
+                Fail("a list holds an absent element");
+                return;
+            }
+            Ref(field, e.get(), body);
+        }
+    }
+
+    void PoolManagerBody(const ItemPoolManager& p) {
+        for (const auto& [key, ids] : p.equipPoolDic) {
+            w.Message(1, [&] {
+                w.UInt32Always(1, key);
+                for (uint32_t id : ids) w.UInt32Always(2, id);
+            });
+        }
+        w.Int32(2, p.equipDropCount);
+        for (const auto& [key, ids] : p.chapterToItemSliceList) {
+            w.Message(6, [&] {
+                w.Int32Always(1, key);
+                for (uint32_t id : ids) w.UInt32Always(2, id);
+            });
+        }
+        for (uint32_t id : p.cardItemPool) w.UInt32Always(7, id);
+        for (uint32_t id : p.skillCardItemPool) w.UInt32Always(8, id);
+    }
+
+    void HeroBody(const HeroData& h) {
+        Stat(1, h.hp());
+        Stat(2, h.armour());
+        Stat(3, h.atk());
+        Stat(4, h.def());
+        Stat(5, h.crit());
+        Item(6, h.clothesData);
+        Item(7, h.weaponData);
+        Stat(8, h.crit_damage());
+        w.Int32(11, h.coin());
+        w.Int32(12, h.greenCrystal);
+        w.Int32(13, h.bomb);
+        Stat(14, h.luck());
+        Item(21, h.activeItem);
+        RefList(22, h.passiveItemList, [&](const ItemData& x) { ItemBody(x); });
+        Item(23, h.trinket);
+        if (h.itemPoolManager) w.Message(24, [&] { PoolManagerBody(*h.itemPoolManager); });
+        w.Int32(25, h.adsRebornCount);
+        w.Int32(26, h.goldRebornCount);
+        w.Int32(27, h.shopAdsDropCount);
+        w.Bool(28, h.dead);
+        Item(29, h.card);
+        w.Int32(30, h.emptyChargeUseActiveItemCount);
+        w.Int32(31, h.itemMachineSuccessRateBonus);
+        for (const auto& name : h.showBossNameList) w.StringAlways(32, name);
+        w.UInt32(33, h.heroId);
+    }
+
+    void AvatarBody(const AvatarData& a) {
+        if (auto* h = dynamic_cast<const HeroData*>(&a)) {
+            w.Message(100, [&] { HeroBody(*h); });
+        } else if (auto* m = dynamic_cast<const MonsterData*>(&a)) {
+            w.Message(101, [&] {
+                Stat(1, m->hp.get());
+                Stat(3, m->atk());
+                Stat(4, m->def());
+                Stat(5, m->crit());
+                Stat(6, m->crit_damage());
+                w.Int32(7, m->maxHp);
+            });
+        }
+    }
+
+    void BreakableBody(const ItemBreakableData& b) {
+        w.String(1, b.id);
+        w.Float(2, b.PosX());
+        w.Float(3, b.PosY());
+        w.Float(4, b.PosZ());
+        w.Float(5, b.scaleX());
+        w.Float(6, b.scaleY());
+        w.Float(7, b.scaleZ());
+        w.Int32(8, b.randIndex);
+    }
+
+    void RoomBody(const Room& r) {
+        w.Message(r.saveSubtype(), [] {});
+        VecField(1, r.pos);
+        w.Int32(2, r.roomID);
+        std::shared_ptr<Chapter> owner = r.chapter.lock();
+        Ref(3, owner.get(), [&](const Chapter& c) { ChapterBody(c); });
+        w.Int32(4, r.difficulty);
+        w.Int64(5, r.sceneID());
+        w.Bool(6, r.passed);
+        w.Bool(7, r.viewable);
+        w.Bool(8, r.pre_passed);
+        RefList(9, r.itemDataList, [&](const ItemData& x) { ItemBody(x); });
+        w.Bool(11, r.entered);
+        w.Bool(12, r.locked);
+        RefList(13, r.breakableDataList, [&](const ItemBreakableData& x) { BreakableBody(x); });
+        w.Int32(14, r.heroHurtCount);
+        for (Vec v : r.blockGateList) VecField(15, v);
+        w.Int32(16, r.hotWaxHurtCount);
+        w.Int32(17, r.difficult);
+        w.Bool(18, r.bTrigger);
+    }
+
+    void GridBody(const Chapter::RoomGrid& g) {
+        w.Int32(1, g.mWidth);
+        for (const auto& room : g.mValues) {
+            if (!room) {
+                Fail("a room grid holds an absent cell");
+                return;
+            }
+            Ref(2, room.get(), [&](const Room& x) { RoomBody(x); });
+        }
+    }
+
+    void ChapterBody(const Chapter& c) {
+        Ref(1, c.roomArray.get(), [&](const Chapter::RoomGrid& g) { GridBody(g); });
+        w.Int32(2, c._chapterID);
+        w.Int32(3, c.roomCount);
+        Ref(4, c._startRoom.get(), [&](const Room& x) { RoomBody(x); });
+        w.Int32(5, c._difficulty);
+    }
+
+    void RandomBody(const framework::BaseRandom& r) {
+        if (auto* pool = dynamic_cast<const framework::EntityList<uint32_t>*>(&r)) {
+            w.Message(200, [&] {
+                if (auto* ep = dynamic_cast<const framework::EntityPool*>(pool))
+                    w.Message(210, [&] { w.Int32(4, ep->ExpectIndex); });
+                for (uint32_t id : pool->listEntityPool) w.UInt32Always(2, id);
+                w.Int32(3, pool->curIndex);
+            });
+        } else if (auto* t = dynamic_cast<const framework::TamblRandom*>(&r)) {
+            w.Message(201,
+                      [&] { Ref(3, t->parent, [&](const framework::TamblRandom& p) { RandomBody(p); }); });
+        }
+        w.Int32(1, r.step);
+        w.Int32(2, r.seed);
+    }
+
+    void SliceBody(const ItemSliceData& s) {
+        w.UInt32(1, s.id);
+        w.Int32(2, s.count);
+        w.Bool(3, s.bUnlock);
+    }
+
+    void CharLevelBody(const CharLevelData& c) {
+        w.UInt32(1, c.id);
+        w.Int32(2, c.level);
+    }
+
+    void AchievementBody(const AchievementData& a) {
+        for (int32_t v : a.Achievement) w.Int32Always(1, v);
+        for (uint32_t v : a.UnlockAchievementId) w.UInt32Always(2, v);
+        for (uint32_t v : a.curUnlockAchievementId) w.UInt32Always(3, v);
+        for (uint32_t v : a.curUnlockItemId) w.UInt32Always(4, v);
+        for (const auto& s : a.itemSliceDataList) {
+            if (!s) {
+                Fail("a list holds an absent element");
+                return;
+            }
+            w.Message(5, [&] { SliceBody(*s); });
+        }
+        w.Int32(6, a.orgionUnlockItemSliceCount);
+        w.Int32(7, a.orgionUnlockAchievementCount);
+        for (uint32_t v : a.AchievementAward) w.UInt32Always(8, v);
+        w.Int32(9, a.CurGameGetPassiveNumber);
+        w.Int32(10, a.CurGameGetHurtByTouch);
+        w.Int32(11, a.CurGameUseActiveItemNumber);
+        w.Int32(12, a.CurGameAttack);
+        w.Int32(13, a.CurGameDropGoaldHeart);
+    }
+
+    void GameBody(const Game& g) {
+        w.Message(1, [&] { WriteDateTime(w, g.saveTime); });
+        Ref(2, static_cast<const AvatarData*>(g.heroData.get()), [&](const AvatarData& a) { AvatarBody(a); });
+        VecField(3, g.curPos);
+        w.Int32(4, g.curChapterIndex);
+        for (const auto& c : g.chapterList) {
+            if (!c) {
+                Fail("a list holds an absent element");
+                return;
+            }
+            w.Message(5, [&] { ChapterBody(*c); });
+        }
+        w.Int32(8, g.gold());
+        RefList(9, g.itemSliceDataList, [&](const ItemSliceData& s) { SliceBody(s); });
+        RefList(10, g.charLevelDataList, [&](const CharLevelData& c) { CharLevelBody(c); });
+        w.Bool(11, g.pickUpFirstGreenCrystal);
+        w.Int32(12, g.passGameCount);
+        w.Int32(13, g.tryCount);
+        w.Int32(14, g.failedCount);
+        RefList(15, g.petLevelDataList, [&](const CharLevelData& c) { CharLevelBody(c); });
+        w.Int32(16, g.curPetID);
+        if (const PetData* p = g.petData.get()) {
+            w.Message(17, [&] {
+                Stat(1, p->hp.get());
+                Stat(3, p->atk());
+                Stat(4, p->def());
+                Stat(5, p->crit());
+                Stat(6, p->crit_damage());
+            });
+        }
+        Ref(19, g.gameRandom.get(), [&](const framework::BaseRandom& r) { RandomBody(r); });
+        RefList(20, g.attrNodeDataList, [&](const AttrNodeData& n) {
+            w.Int32(1, n.id);
+            w.Int32(2, n.lev);
+        });
+        Ref(21, g.playDataStatistics.get(), [&](const PlayDataStatistics& s) {
+            w.Int64(2, s.gameTime);
+            w.Int64(3, s.killEnemyCnt);
+            w.Int32(4, s.openChestCnt);
+            w.Int32(5, s.cleanRoomCnt);
+            w.Int32(6, s.cleanSpecialRoomCnt);
+        });
+        w.Int32(22, g.talentCost);
+        w.String(23, g.lastDailyAwardTime);
+        w.Int32(24, g.dailyAwardCnt);
+        w.String(25, g.gameLogicVersion);
+        w.Int64(26, g.guiderState);
+        w.Bool(27, g.lockBomb);
+        Ref(28, g.achievementData.get(), [&](const AchievementData& a) { AchievementBody(a); });
+        w.Bool(30, g.HasFreeRebornCard);
+        w.String(31, g.lastAd2GoldTime);
+        w.Int32(32, g.todayAd2GoldCnt);
+        w.Bool(33, g.everGoComment);
+        w.String(34, g.ExtensionData1);
+        w.String(35, g.ExtensionData2);
+    }
+
+private:
+    std::unordered_map<const void*, int32_t> keys_;  // lookup only; keys come from the counter
+    int32_t nextKey_ = 1;
+};
+
+}  // namespace
+
+std::optional<std::string> EncodeGame(const Game& game, std::string* error) {
+    Encoder e;
+    e.GameBody(game);
+    if (!e.error.empty()) {
+        if (error) *error = e.error;
+        return std::nullopt;
+    }
+    return e.w.Take();
+}
+
+std::string EncodeDateTimeBody(const engine::DateTime& t) {
+    WireWriter w;
+    WriteDateTime(w, t);
+    return w.Take();
+}
+
+engine::DateTime MinDateTime() {
+    engine::DateTime t;
+    t.year = 1;
+    return t;
+}
+
+}  // namespace Tamble::save

@@ -1,0 +1,1158 @@
+// Reading the save file: the file is untrusted, so every step checks wire
+// types, nesting depth, reference keys and the classes they name, and a
+// failure anywhere gives no record.
+#include <limits>
+#include <typeinfo>
+
+#include "app/Game.h"
+#include "app/save/SaveCodec.h"
+#include "app/save/SaveWire.h"
+#include "dungeon/RoomBoss.h"
+#include "dungeon/RoomBossChallenge.h"
+#include "dungeon/RoomChallenge.h"
+#include "dungeon/RoomGamble.h"
+#include "dungeon/RoomHide.h"
+#include "dungeon/RoomHotWax.h"
+#include "dungeon/RoomNormal.h"
+#include "dungeon/RoomNull.h"
+#include "dungeon/RoomShop.h"
+#include "dungeon/RoomStart.h"
+#include "dungeon/RoomTreasure.h"
+#include "framework/random/EntityPool.h"
+#include "framework/random/TamblRandom.h"
+#include "monsters/MonsterData.h"
+
+namespace Tamble::save {
+
+using framework::FixedStat;
+using framework::FluidStat;
+using framework::StatBase;
+
+namespace {
+
+constexpr int kVarint = 0;
+constexpr int kLength = 2;
+constexpr int kFixed32 = 5;
+
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yoe + era * 400 + (m <= 2));
+}
+
+constexpr int64_t kMsPerDay = 86'400'000;
+
+engine::DateTime FromMs(int64_t ms) {
+    int64_t days = ms >= 0 ? ms / kMsPerDay : -((-ms + kMsPerDay - 1) / kMsPerDay);
+    int64_t rest = ms - days * kMsPerDay;
+    engine::DateTime t;
+    CivilFromDays(days, t.year, t.month, t.day);
+    t.hour = int(rest / 3'600'000);
+    t.minute = int(rest / 60'000 % 60);
+    t.second = int(rest / 1000 % 60);
+    t.millisecond = int(rest % 1000);
+    return t;
+}
+
+// Kinds of objects that can stand under a reference key.
+enum class Kind {
+    Avatar,
+    Item,
+    Chapter,
+    Grid,
+    Room,
+    Breakable,
+    Slice,
+    CharLevel,
+    AttrNode,
+    Stats,
+    Achievement,
+    Random
+};
+
+struct KeyEntry {
+    std::shared_ptr<void> obj;
+    Kind kind;
+    bool registered = false;
+};
+
+class Decoder {
+public:
+    explicit Decoder(const ReadLimits& limits) : limits_(limits) {}
+
+    std::string error;
+    std::vector<std::shared_ptr<void>> made;  // every object made, kept alive with the record
+
+    bool Fail(const char* why) {
+        if (error.empty()) error = why;
+        return false;
+    }
+
+    // Walks the fields of a message one level deeper.
+    template <class F>
+    bool Fields(Span msg, F&& onField) {
+        if (++depth_ > limits_.maxDepth) {
+            --depth_;
+            return Fail("nesting too deep");
+        }
+        FieldCursor c(msg);
+        Field f;
+        bool more = true;
+        bool ok = true;
+        while (ok) {
+            if (!c.Next(f, more)) {
+                ok = Fail("malformed message");
+                break;
+            }
+            if (!more) break;
+            ok = onField(f);
+        }
+        --depth_;
+        return ok;
+    }
+
+    bool Want(const Field& f, int wireType) {
+        if (f.wireType != wireType) return Fail("wrong wire type");
+        return true;
+    }
+
+    // Scalars.
+    bool I32(const Field& f, int32_t& v) { return Want(f, kVarint) && (v = f.AsInt32(), true); }
+    bool U32(const Field& f, uint32_t& v) { return Want(f, kVarint) && (v = f.AsUInt32(), true); }
+    bool I64(const Field& f, int64_t& v) { return Want(f, kVarint) && (v = f.AsInt64(), true); }
+    bool B(const Field& f, bool& v) { return Want(f, kVarint) && (v = f.AsBool(), true); }
+    bool F32(const Field& f, float& v) { return Want(f, kFixed32) && (v = f.AsFloat(), true); }
+    bool Str(const Field& f, std::optional<std::string>& v) {
+        return Want(f, kLength) && (v = f.AsString(), true);
+    }
+
+    // The number of the first derived-class field among `numbers`, 0 if none.
+    template <class Pred>
+    bool DerivedOf(Span msg, Pred isDerived, int& number, Span& body) {
+        number = 0;
+        return Fields(msg, [&](const Field& f) {
+            if (!isDerived(f.number)) return true;
+            if (!Want(f, kLength)) return false;
+            if (number != 0 && number != f.number) return Fail("two derived classes in one message");
+            number = f.number;
+            body = f.bytes;
+            return true;
+        });
+    }
+
+    // ---- shared references ----
+
+    // Reads a reference wrapper into `slot`. `make` creates a new object for the
+    // object message (or returns the slot's own object to merge into), `fill`
+    // reads the message into it.
+    template <class Root, class Make, class Fill>
+    bool Ref(Span wrapper, Kind kind, std::shared_ptr<Root>& slot, Make&& make, Fill&& fill) {
+        int32_t newKey = 0;
+        bool haveExisting = false;
+        return Fields(wrapper, [&](const Field& f) {
+            switch (f.number) {
+                case 1: {
+                    if (!Want(f, kVarint)) return false;
+                    if (newKey != 0) return Fail("key reference after a new key");
+                    uint64_t k = f.varint;
+                    if (k == 0 || k > keys_.size()) return Fail("unknown reference key");
+                    KeyEntry& e = keys_[size_t(k - 1)];
+                    if (!e.registered) return Fail("reference to a key never registered");
+                    if (e.kind != kind) return Fail("reference to an object of another class");
+                    slot = std::static_pointer_cast<Root>(e.obj);
+                    haveExisting = true;
+                    return true;
+                }
+                case 2: {
+                    if (!Want(f, kVarint)) return false;
+                    if (haveExisting || newKey != 0) return Fail("second key in one reference");
+                    if (f.varint != keys_.size() + 1) return Fail("reference keys out of order");
+                    keys_.push_back(KeyEntry{nullptr, kind, false});
+                    newKey = int32_t(f.varint);
+                    return true;
+                }
+                case 10: {
+                    if (!Want(f, kLength)) return false;
+                    if (haveExisting) return Fail("object after a key reference");
+                    std::shared_ptr<Root> obj = make(f.bytes, slot);
+                    if (!obj) return false;
+                    if (newKey != 0) {
+                        KeyEntry& e = keys_[size_t(newKey - 1)];
+                        if (e.registered) return Fail("object registered twice under one key");
+                        e.obj = obj;
+                        e.registered = true;
+                    }
+                    made.push_back(obj);
+                    slot = obj;
+                    return fill(f.bytes, *obj);
+                }
+                default:
+                    return true;
+            }
+        });
+    }
+
+    // Object makers for classes without derived classes: merge into the slot's object.
+    template <class T>
+    static auto Plain() {
+        return [](Span, std::shared_ptr<T>& slot) { return slot ? slot : std::make_shared<T>(); };
+    }
+
+    template <class T, class Fill>
+    bool RefList(Span wrapper, Kind kind, std::vector<std::shared_ptr<T>>& list, Fill&& fill) {
+        std::shared_ptr<T> e;
+        if (!Ref(wrapper, kind, e, Plain<T>(), fill)) return false;
+        if (!e) return Fail("absent list element");
+        list.push_back(std::move(e));
+        return true;
+    }
+
+    // ---- values ----
+
+    bool VecBody(Span msg, Vec& v) {
+        return Fields(msg, [&](const Field& f) {
+            switch (f.number) {
+                case 1:
+                    return I32(f, v.X);
+                case 2:
+                    return I32(f, v.Y);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    bool DateTime(Span msg, engine::DateTime& out) {
+        int64_t count = 0;
+        int32_t unit = 0;
+        bool ok = Fields(msg, [&](const Field& f) {
+            switch (f.number) {
+                case 1:
+                    if (!Want(f, kVarint)) return false;
+                    count = f.AsSInt64();
+                    return true;
+                case 2:
+                    return I32(f, unit);
+                default:
+                    return true;  // 3, the kind, is ignored
+            }
+        });
+        if (!ok) return false;
+        static const int64_t minMs = DaysFromCivil(1, 1, 1) * kMsPerDay;
+        static const int64_t maxMs = (DaysFromCivil(9999, 12, 31) + 1) * kMsPerDay - 1;
+        if (unit == 15) {
+            if (count == 1) {
+                out = FromMs(maxMs);
+                return true;
+            }
+            if (count == -1) {
+                out = FromMs(minMs);
+                return true;
+            }
+            return Fail("bad extreme date");
+        }
+        int64_t per;  // milliseconds per unit; ticks are truncated to milliseconds
+        switch (unit) {
+            case 0:
+                per = kMsPerDay;
+                break;
+            case 1:
+                per = 3'600'000;
+                break;
+            case 2:
+                per = 60'000;
+                break;
+            case 3:
+                per = 1000;
+                break;
+            case 4:
+                per = 1;
+                break;
+            case 5:
+                per = 0;
+                break;
+            default:
+                return Fail("bad date unit");
+        }
+        int64_t ms;
+        if (per == 0) {
+            ms = count / 10'000;
+        } else {
+            if (count > maxMs / per || count < minMs / per) return Fail("date out of range");
+            ms = count * per;
+        }
+        if (ms < minMs || ms > maxMs) return Fail("date out of range");
+        out = FromMs(ms);
+        return true;
+    }
+
+    // ---- stats ----
+
+    static bool IsStatDerived(int n) { return n == 100 || n == 101; }
+
+    bool StatFill(Span msg, StatBase& s) {
+        return Fields(msg, [&](const Field& f) {
+            switch (f.number) {
+                case 100: {
+                    if (!Want(f, kLength)) return false;
+                    auto* fl = dynamic_cast<FluidStat*>(&s);
+                    if (!fl) return Fail("stat of another class");
+                    return Fields(f.bytes, [&](const Field& g) {
+                        int32_t i = 0;
+                        bool b = false;
+                        switch (g.number) {
+                            case 1:
+                                return I32(g, i) && (fl->set_mCurrent(i), true);
+                            case 2:
+                                return B(g, b) && (fl->set_canOverflow(b), true);
+                            case 3:
+                                return I32(g, i) && (fl->set_baseMax(i), true);
+                            default:
+                                return true;
+                        }
+                    });
+                }
+                case 101:
+                    if (!Want(f, kLength)) return false;
+                    if (!dynamic_cast<FixedStat*>(&s)) return Fail("stat of another class");
+                    return Fields(f.bytes, [](const Field&) { return true; });
+                case 2: {
+                    int32_t v = 0;
+                    return I32(f, v) && (s.set_base(v), true);
+                }
+                case 3: {
+                    if (!Want(f, kLength)) return false;
+                    int64_t key = 0;
+                    int32_t value = 0;
+                    if (!Fields(f.bytes, [&](const Field& g) {
+                            switch (g.number) {
+                                case 1:
+                                    return I64(g, key);
+                                case 2:
+                                    return I32(g, value);
+                                default:
+                                    return true;
+                            }
+                        }))
+                        return false;
+                    s._bonuses().Set(key, value);
+                    return true;
+                }
+                default:
+                    return true;
+            }
+        });
+    }
+
+    // Reads a stat member declared as T into `slot`, merging into its object.
+    template <class T>
+    bool Stat(const Field& f, std::unique_ptr<T>& slot) {
+        if (!Want(f, kLength)) return false;
+        int number = 0;
+        Span body;
+        if (!DerivedOf(f.bytes, IsStatDerived, number, body)) return false;
+        int want = std::is_same_v<T, FluidStat> ? 100 : 101;
+        if (number != want) return Fail("stat of another class");
+        if (!slot) slot = std::make_unique<T>();
+        return StatFill(f.bytes, *slot);
+    }
+
+    // A stat reached through a setter of the record.
+    template <class T, class Get, class Set>
+    bool StatVia(const Field& f, Get&& get, Set&& set) {
+        std::unique_ptr<T> tmp;
+        T* existing = get();
+        if (!existing) {
+            if (!Stat(f, tmp)) return false;
+            set(std::move(tmp));
+            return true;
+        }
+        // Merge into the object the record already holds.
+        if (!Want(f, kLength)) return false;
+        int number = 0;
+        Span body;
+        if (!DerivedOf(f.bytes, IsStatDerived, number, body)) return false;
+        if (number != (std::is_same_v<T, FluidStat> ? 100 : 101)) return Fail("stat of another class");
+        return StatFill(f.bytes, *existing);
+    }
+
+    // ---- items ----
+
+    bool ItemFill(Span msg, ItemData& i) {
+        return Fields(msg, [&](const Field& f) {
+            float x = 0;
+            uint32_t u = 0;
+            switch (f.number) {
+                case 1:
+                    return U32(f, u) && (i.set_tableID(u), true);
+                case 2:
+                    return F32(f, x) && (i.set_PosX(x), true);
+                case 3:
+                    return F32(f, x) && (i.set_PosY(x), true);
+                case 4:
+                    return F32(f, x) && (i.set_PosZ(x), true);
+                case 6:
+                    return B(f, i.sellingGoods);
+                case 7:
+                    return Stat(f, i.energy);
+                case 8:
+                    return Stat(f, i.durability);
+                case 9:
+                    return I32(f, i.chestKeyType);
+                case 13:
+                    return I32(f, i.killNum);
+                case 15:
+                    return I32(f, i.useCount);
+                case 16:
+                    return B(f, i.everPickedUp);
+                case 17:
+                    return I32(f, i.randomDiscountFlag);
+                case 18:
+                    return I32(f, i.tmpIntVal);
+                case 19:
+                    return I32(f, i.UniquteId);
+                case 20:
+                    return F32(f, i.tmpFloatVal0);
+                case 21:
+                    return F32(f, i.tmpFloatVal1);
+                case 22:
+                    return I32(f, i.tmpIntVal1);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    bool Item(const Field& f, std::shared_ptr<ItemData>& slot) {
+        return Want(f, kLength) && Ref(f.bytes, Kind::Item, slot, Plain<ItemData>(),
+                                       [&](Span m, ItemData& i) { return ItemFill(m, i); });
+    }
+
+    bool ItemListElement(const Field& f, std::vector<std::shared_ptr<ItemData>>& list) {
+        return Want(f, kLength) &&
+               RefList(f.bytes, Kind::Item, list, [&](Span m, ItemData& i) { return ItemFill(m, i); });
+    }
+
+    // ---- dictionaries of id lists ----
+
+    template <class K>
+    bool IdListEntry(const Field& f, framework::OrderedMap<K, std::vector<uint32_t>>& map) {
+        if (!Want(f, kLength)) return false;
+        K key{};
+        std::vector<uint32_t> ids;
+        if (!Fields(f.bytes, [&](const Field& g) {
+                uint32_t u = 0;
+                switch (g.number) {
+                    case 1:
+                        if (!Want(g, kVarint)) return false;
+                        key = static_cast<K>(g.varint);
+                        return true;
+                    case 2:
+                        return U32(g, u) && (ids.push_back(u), true);
+                    default:
+                        return true;
+                }
+            }))
+            return false;
+        map.Set(key, std::move(ids));
+        return true;
+    }
+
+    bool PoolManagerFill(Span msg, ItemPoolManager& p) {
+        return Fields(msg, [&](const Field& f) {
+            uint32_t u = 0;
+            switch (f.number) {
+                case 1:
+                    return IdListEntry(f, p.equipPoolDic);
+                case 2:
+                    return I32(f, p.equipDropCount);
+                case 6:
+                    return IdListEntry(f, p.chapterToItemSliceList);
+                case 7:
+                    return U32(f, u) && (p.cardItemPool.push_back(u), true);
+                case 8:
+                    return U32(f, u) && (p.skillCardItemPool.push_back(u), true);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    // ---- creature records ----
+
+    bool HeroFill(Span msg, HeroData& h) {
+        return Fields(msg, [&](const Field& f) {
+            int32_t i = 0;
+            switch (f.number) {
+                case 1:
+                    return StatVia<FluidStat>(
+                        f, [&] { return h.hp(); }, [&](auto s) { h.set_hp(std::move(s)); });
+                case 2:
+                    return StatVia<FluidStat>(
+                        f, [&] { return h.armour(); }, [&](auto s) { h.set_armour(std::move(s)); });
+                case 3:
+                    return StatVia<FixedStat>(
+                        f, [&] { return h.atk(); }, [&](auto s) { h.set_atk(std::move(s)); });
+                case 4:
+                    return StatVia<FixedStat>(
+                        f, [&] { return h.def(); }, [&](auto s) { h.set_def(std::move(s)); });
+                case 5:
+                    return StatVia<FixedStat>(
+                        f, [&] { return h.crit(); }, [&](auto s) { h.set_crit(std::move(s)); });
+                case 6:
+                    return Item(f, h.clothesData);
+                case 7:
+                    return Item(f, h.weaponData);
+                case 8:
+                    return StatVia<FixedStat>(
+                        f, [&] { return h.crit_damage(); }, [&](auto s) { h.set_crit_damage(std::move(s)); });
+                case 11:
+                    return I32(f, i) && (h.set_coin(i), true);
+                case 12:
+                    return I32(f, h.greenCrystal);
+                case 13:
+                    return I32(f, h.bomb);
+                case 14:
+                    return StatVia<FixedStat>(
+                        f, [&] { return h.luck(); }, [&](auto s) { h.set_luck(std::move(s)); });
+                case 21:
+                    return Item(f, h.activeItem);
+                case 22:
+                    return ItemListElement(f, h.passiveItemList);
+                case 23:
+                    return Item(f, h.trinket);
+                case 24:
+                    if (!Want(f, kLength)) return false;
+                    if (!h.itemPoolManager) h.itemPoolManager = std::make_shared<ItemPoolManager>();
+                    return PoolManagerFill(f.bytes, *h.itemPoolManager);
+                case 25:
+                    return I32(f, h.adsRebornCount);
+                case 26:
+                    return I32(f, h.goldRebornCount);
+                case 27:
+                    return I32(f, h.shopAdsDropCount);
+                case 28:
+                    return B(f, h.dead);
+                case 29:
+                    return Item(f, h.card);
+                case 30:
+                    return I32(f, h.emptyChargeUseActiveItemCount);
+                case 31:
+                    return I32(f, h.itemMachineSuccessRateBonus);
+                case 32:
+                    if (!Want(f, kLength)) return false;
+                    h.showBossNameList.push_back(f.AsString());
+                    return true;
+                case 33:
+                    return U32(f, h.heroId);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    template <class T>
+    bool FourStats(const Field& f, T& a) {
+        switch (f.number) {
+            case 3:
+                return StatVia<FixedStat>(
+                    f, [&] { return a.atk(); }, [&](auto s) { a.set_atk(std::move(s)); });
+            case 4:
+                return StatVia<FixedStat>(
+                    f, [&] { return a.def(); }, [&](auto s) { a.set_def(std::move(s)); });
+            case 5:
+                return StatVia<FixedStat>(
+                    f, [&] { return a.crit(); }, [&](auto s) { a.set_crit(std::move(s)); });
+            case 6:
+                return StatVia<FixedStat>(
+                    f, [&] { return a.crit_damage(); }, [&](auto s) { a.set_crit_damage(std::move(s)); });
+            default:
+                return true;
+        }
+    }
+
+    bool MonsterFill(Span msg, MonsterData& m) {
+        return Fields(msg, [&](const Field& f) {
+            if (f.number == 1) return Stat(f, m.hp);
+            if (f.number == 7) return I32(f, m.maxHp);
+            return FourStats(f, m);
+        });
+    }
+
+    bool PetFill(Span msg, PetData& p) {
+        return Fields(msg, [&](const Field& f) {
+            if (f.number == 1) return Stat(f, p.hp);
+            return FourStats(f, p);
+        });
+    }
+
+    static bool IsAvatarDerived(int n) { return n == 100 || n == 101; }
+
+    std::shared_ptr<AvatarData> MakeAvatar(Span msg, std::shared_ptr<AvatarData>& slot) {
+        int number = 0;
+        Span body;
+        if (!DerivedOf(msg, IsAvatarDerived, number, body)) return nullptr;
+        if (number == 100) {
+            if (std::dynamic_pointer_cast<HeroData>(slot)) return slot;
+            return std::make_shared<HeroData>();
+        }
+        if (number == 101) {
+            if (std::dynamic_pointer_cast<MonsterData>(slot)) return slot;
+            return std::make_shared<MonsterData>();
+        }
+        Fail("creature record without its class");  // the base class cannot be made
+        return nullptr;
+    }
+
+    bool AvatarFill(Span msg, AvatarData& a) {
+        return Fields(msg, [&](const Field& f) {
+            if (f.number == 100) {
+                auto* h = dynamic_cast<HeroData*>(&a);
+                return Want(f, kLength) && h && HeroFill(f.bytes, *h);
+            }
+            if (f.number == 101) {
+                auto* m = dynamic_cast<MonsterData*>(&a);
+                return Want(f, kLength) && m && MonsterFill(f.bytes, *m);
+            }
+            return true;
+        });
+    }
+
+    // ---- dungeon ----
+
+    bool BreakableFill(Span msg, ItemBreakableData& b) {
+        return Fields(msg, [&](const Field& f) {
+            float x = 0;
+            switch (f.number) {
+                case 1:
+                    return Str(f, b.id);
+                case 2:
+                    return F32(f, x) && (b.set_PosX(x), true);
+                case 3:
+                    return F32(f, x) && (b.set_PosY(x), true);
+                case 4:
+                    return F32(f, x) && (b.set_PosZ(x), true);
+                case 5:
+                    return F32(f, x) && (b.set_scaleX(x), true);
+                case 6:
+                    return F32(f, x) && (b.set_scaleY(x), true);
+                case 7:
+                    return F32(f, x) && (b.set_scaleZ(x), true);
+                case 8:
+                    return I32(f, b.randIndex);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    static bool IsRoomDerived(int n) { return n >= 100 && n <= 110; }
+
+    static std::shared_ptr<Room> NewRoom(int subtype) {
+        switch (subtype) {
+            case RoomNull::kSaveSubtype:
+                return std::make_shared<RoomNull>();
+            case RoomNormal::kSaveSubtype:
+                return std::make_shared<RoomNormal>();
+            case RoomBoss::kSaveSubtype:
+                return std::make_shared<RoomBoss>();
+            case RoomTreasure::kSaveSubtype:
+                return std::make_shared<RoomTreasure>();
+            case RoomShop::kSaveSubtype:
+                return std::make_shared<RoomShop>();
+            case RoomStart::kSaveSubtype:
+                return std::make_shared<RoomStart>();
+            case RoomHide::kSaveSubtype:
+                return std::make_shared<RoomHide>();
+            case RoomHotWax::kSaveSubtype:
+                return std::make_shared<RoomHotWax>();
+            case RoomChallenge::kSaveSubtype:
+                return std::make_shared<RoomChallenge>();
+            case RoomBossChallenge::kSaveSubtype:
+                return std::make_shared<RoomBossChallenge>();
+            case RoomGamble::kSaveSubtype:
+                return std::make_shared<RoomGamble>();
+            default:
+                return nullptr;
+        }
+    }
+
+    std::shared_ptr<Room> MakeRoom(Span msg, std::shared_ptr<Room>& slot) {
+        int number = 0;
+        Span body;
+        if (!DerivedOf(msg, IsRoomDerived, number, body)) return nullptr;
+        if (number == 0) {
+            Fail("room without its kind");  // the base class cannot be made
+            return nullptr;
+        }
+        if (slot && slot->saveSubtype() == number) return slot;
+        return NewRoom(number);
+    }
+
+    bool RoomFill(Span msg, Room& r) {
+        return Fields(msg, [&](const Field& f) {
+            if (IsRoomDerived(f.number)) {
+                // The kinds have no members of their own.
+                return Want(f, kLength) && Fields(f.bytes, [](const Field&) { return true; });
+            }
+            int64_t l = 0;
+            switch (f.number) {
+                case 1:
+                    return Want(f, kLength) && VecBody(f.bytes, r.pos);
+                case 2:
+                    return I32(f, r.roomID);
+                case 3: {
+                    if (!Want(f, kLength)) return false;
+                    std::shared_ptr<Chapter> c = r.chapter.lock();
+                    if (!Ref(f.bytes, Kind::Chapter, c, Plain<Chapter>(),
+                             [&](Span m, Chapter& ch) { return ChapterFill(m, ch); }))
+                        return false;
+                    r.chapter = c;
+                    return true;
+                }
+                case 4:
+                    return I32(f, r.difficulty);
+                case 5:
+                    return I64(f, l) && (r.set_sceneID(l), true);
+                case 6:
+                    return B(f, r.passed);
+                case 7:
+                    return B(f, r.viewable);
+                case 8:
+                    return B(f, r.pre_passed);
+                case 9:
+                    return ItemListElement(f, r.itemDataList);
+                case 11:
+                    return B(f, r.entered);
+                case 12:
+                    return B(f, r.locked);
+                case 13:
+                    return Want(f, kLength) &&
+                           RefList(f.bytes, Kind::Breakable, r.breakableDataList,
+                                   [&](Span m, ItemBreakableData& b) { return BreakableFill(m, b); });
+                case 14:
+                    return I32(f, r.heroHurtCount);
+                case 15: {
+                    Vec v;
+                    if (!Want(f, kLength) || !VecBody(f.bytes, v)) return false;
+                    r.blockGateList.push_back(v);
+                    return true;
+                }
+                case 16:
+                    return I32(f, r.hotWaxHurtCount);
+                case 17:
+                    return I32(f, r.difficult);
+                case 18:
+                    return B(f, r.bTrigger);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    bool RoomRef(Span wrapper, std::shared_ptr<Room>& slot) {
+        return Ref(
+            wrapper, Kind::Room, slot, [&](Span m, std::shared_ptr<Room>& s) { return MakeRoom(m, s); },
+            [&](Span m, Room& r) { return RoomFill(m, r); });
+    }
+
+    bool GridFill(Span msg, Chapter::RoomGrid& g) {
+        return Fields(msg, [&](const Field& f) {
+            switch (f.number) {
+                case 1:
+                    return I32(f, g.mWidth);
+                case 2: {
+                    if (!Want(f, kLength)) return false;
+                    std::shared_ptr<Room> room;
+                    if (!RoomRef(f.bytes, room)) return false;
+                    if (!room) return Fail("absent room cell");
+                    g.mValues.push_back(std::move(room));
+                    return true;
+                }
+                default:
+                    return true;
+            }
+        });
+    }
+
+    bool ChapterFill(Span msg, Chapter& c) {
+        return Fields(msg, [&](const Field& f) {
+            switch (f.number) {
+                case 1:
+                    return Want(f, kLength) &&
+                           Ref(f.bytes, Kind::Grid, c.roomArray, Plain<Chapter::RoomGrid>(),
+                               [&](Span m, Chapter::RoomGrid& g) { return GridFill(m, g); });
+                case 2:
+                    return I32(f, c._chapterID);
+                case 3:
+                    return I32(f, c.roomCount);
+                case 4:
+                    return Want(f, kLength) && RoomRef(f.bytes, c._startRoom);
+                case 5:
+                    return I32(f, c._difficulty);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    // ---- random streams ----
+
+    static bool IsRandomDerived(int n) { return n == 200 || n == 201; }
+
+    std::shared_ptr<framework::BaseRandom> MakeRandom(Span msg,
+                                                      std::shared_ptr<framework::BaseRandom>& slot) {
+        int number = 0;
+        Span body;
+        if (!DerivedOf(msg, IsRandomDerived, number, body)) return nullptr;
+        if (number == 200) {
+            int inner = 0;
+            Span innerBody;
+            if (!DerivedOf(
+                    body, [](int n) { return n == 210; }, inner, innerBody))
+                return nullptr;
+            if (inner == 210) {
+                if (std::dynamic_pointer_cast<framework::EntityPool>(slot)) return slot;
+                return std::make_shared<framework::EntityPool>();
+            }
+            if (slot && typeid(*slot) == typeid(framework::EntityList<uint32_t>)) return slot;
+            return std::make_shared<framework::EntityList<uint32_t>>();
+        }
+        if (number == 201) {
+            if (slot && typeid(*slot) == typeid(framework::TamblRandom)) return slot;
+            return std::make_shared<framework::TamblRandom>();
+        }
+        if (slot && typeid(*slot) == typeid(framework::BaseRandom)) return slot;
+        return std::make_shared<framework::BaseRandom>();
+    }
+
+    bool RandomFill(Span msg, framework::BaseRandom& r) {
+        return Fields(msg, [&](const Field& f) {
+            switch (f.number) {
+                case 1:
+                    if (!I32(f, r.step)) return false;
+                    if (r.step < 0 || r.step > limits_.maxRandomStep) return Fail("stream step out of range");
+                    return true;
+                case 2:
+                    return I32(f, r.seed);
+                case 200: {
+                    auto* list = dynamic_cast<framework::EntityList<uint32_t>*>(&r);
+                    if (!Want(f, kLength) || !list) return Fail("stream of another class");
+                    return Fields(f.bytes, [&](const Field& g) {
+                        uint32_t u = 0;
+                        switch (g.number) {
+                            case 2:
+                                return U32(g, u) && (list->listEntityPool.push_back(u), true);
+                            case 3:
+                                return I32(g, list->curIndex);
+                            case 210: {
+                                auto* pool = dynamic_cast<framework::EntityPool*>(list);
+                                if (!Want(g, kLength) || !pool) return Fail("stream of another class");
+                                return Fields(g.bytes, [&](const Field& h) {
+                                    return h.number == 4 ? I32(h, pool->ExpectIndex) : true;
+                                });
+                            }
+                            default:
+                                return true;
+                        }
+                    });
+                }
+                case 201: {
+                    auto* t = dynamic_cast<framework::TamblRandom*>(&r);
+                    if (!Want(f, kLength) || !t) return Fail("stream of another class");
+                    return Fields(f.bytes, [&](const Field& g) {
+                        if (g.number != 3) return true;
+                        if (!Want(g, kLength)) return false;
+                        std::shared_ptr<framework::BaseRandom> parent;
+                        if (!RandomRef(g.bytes, parent)) return false;
+                        auto* p = dynamic_cast<framework::TamblRandom*>(parent.get());
+                        if (parent && !p) return Fail("parent stream of another class");
+                        t->parent = p;
+                        return true;
+                    });
+                }
+                default:
+                    return true;
+            }
+        });
+    }
+
+    bool RandomRef(Span wrapper, std::shared_ptr<framework::BaseRandom>& slot) {
+        return Ref(
+            wrapper, Kind::Random, slot,
+            [&](Span m, std::shared_ptr<framework::BaseRandom>& s) { return MakeRandom(m, s); },
+            [&](Span m, framework::BaseRandom& r) { return RandomFill(m, r); });
+    }
+
+    // ---- profile ----
+
+    bool SliceFill(Span msg, ItemSliceData& s) {
+        return Fields(msg, [&](const Field& f) {
+            switch (f.number) {
+                case 1:
+                    return U32(f, s.id);
+                case 2:
+                    return I32(f, s.count);
+                case 3:
+                    return B(f, s.bUnlock);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    bool CharLevelFill(Span msg, CharLevelData& c) {
+        return Fields(msg, [&](const Field& f) {
+            switch (f.number) {
+                case 1:
+                    return U32(f, c.id);
+                case 2:
+                    return I32(f, c.level);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    bool AchievementFill(Span msg, AchievementData& a) {
+        return Fields(msg, [&](const Field& f) {
+            int32_t i = 0;
+            uint32_t u = 0;
+            switch (f.number) {
+                case 1:
+                    return I32(f, i) && (a.Achievement.push_back(i), true);
+                case 2:
+                    return U32(f, u) && (a.UnlockAchievementId.push_back(u), true);
+                case 3:
+                    return U32(f, u) && (a.curUnlockAchievementId.push_back(u), true);
+                case 4:
+                    return U32(f, u) && (a.curUnlockItemId.push_back(u), true);
+                case 5: {
+                    if (!Want(f, kLength)) return false;
+                    auto s = std::make_shared<ItemSliceData>();
+                    if (!SliceFill(f.bytes, *s)) return false;
+                    a.itemSliceDataList.push_back(std::move(s));
+                    return true;
+                }
+                case 6:
+                    return I32(f, a.orgionUnlockItemSliceCount);
+                case 7:
+                    return I32(f, a.orgionUnlockAchievementCount);
+                case 8:
+                    return U32(f, u) && (a.AchievementAward.push_back(u), true);
+                case 9:
+                    return I32(f, a.CurGameGetPassiveNumber);
+                case 10:
+                    return I32(f, a.CurGameGetHurtByTouch);
+                case 11:
+                    return I32(f, a.CurGameUseActiveItemNumber);
+                case 12:
+                    return I32(f, a.CurGameAttack);
+                case 13:
+                    return I32(f, a.CurGameDropGoaldHeart);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    bool GameFill(Span msg, Game& g) {
+        bool chaptersRead = false;
+        return Fields(msg, [&](const Field& f) {
+            int32_t i = 0;
+            switch (f.number) {
+                case 1:
+                    return Want(f, kLength) && DateTime(f.bytes, g.saveTime);
+                case 2: {
+                    if (!Want(f, kLength)) return false;
+                    std::shared_ptr<AvatarData> a = g.heroData;
+                    if (!Ref(
+                            f.bytes, Kind::Avatar, a,
+                            [&](Span m, std::shared_ptr<AvatarData>& s) { return MakeAvatar(m, s); },
+                            [&](Span m, AvatarData& x) { return AvatarFill(m, x); }))
+                        return false;
+                    auto h = std::dynamic_pointer_cast<HeroData>(a);
+                    if (a && !h) return Fail("hero record of another class");
+                    g.heroData = h;
+                    return true;
+                }
+                case 3:
+                    return Want(f, kLength) && VecBody(f.bytes, g.curPos);
+                case 4:
+                    return I32(f, g.curChapterIndex);
+                case 5: {
+                    if (!Want(f, kLength)) return false;
+                    if (!chaptersRead) g.chapterList.clear();  // this list replaces the constructor's
+                    chaptersRead = true;
+                    auto c = std::make_shared<Chapter>();
+                    made.push_back(c);
+                    if (!ChapterFill(f.bytes, *c)) return false;
+                    g.chapterList.push_back(std::move(c));
+                    return true;
+                }
+                case 8:
+                    return I32(f, i) && (g.load_gold(i), true);
+                case 9:
+                    return Want(f, kLength) &&
+                           RefList(f.bytes, Kind::Slice, g.itemSliceDataList,
+                                   [&](Span m, ItemSliceData& s) { return SliceFill(m, s); });
+                case 10:
+                    return Want(f, kLength) &&
+                           RefList(f.bytes, Kind::CharLevel, g.charLevelDataList,
+                                   [&](Span m, CharLevelData& c) { return CharLevelFill(m, c); });
+                case 11:
+                    return B(f, g.pickUpFirstGreenCrystal);
+                case 12:
+                    return I32(f, g.passGameCount);
+                case 13:
+                    return I32(f, g.tryCount);
+                case 14:
+                    return I32(f, g.failedCount);
+                case 15:
+                    return Want(f, kLength) &&
+                           RefList(f.bytes, Kind::CharLevel, g.petLevelDataList,
+                                   [&](Span m, CharLevelData& c) { return CharLevelFill(m, c); });
+                case 16:
+                    return I32(f, g.curPetID);
+                case 17:
+                    if (!Want(f, kLength)) return false;
+                    if (!g.petData) g.petData = std::make_shared<PetData>();
+                    return PetFill(f.bytes, *g.petData);
+                case 19:
+                    return Want(f, kLength) && RandomRef(f.bytes, g.gameRandom);
+                case 20:
+                    return Want(f, kLength) &&
+                           RefList(f.bytes, Kind::AttrNode, g.attrNodeDataList, [&](Span m, AttrNodeData& n) {
+                               return Fields(m, [&](const Field& x) {
+                                   switch (x.number) {
+                                       case 1:
+                                           return I32(x, n.id);
+                                       case 2:
+                                           return I32(x, n.lev);
+                                       default:
+                                           return true;
+                                   }
+                               });
+                           });
+                case 21:
+                    return Want(f, kLength) &&
+                           Ref(f.bytes, Kind::Stats, g.playDataStatistics, Plain<PlayDataStatistics>(),
+                               [&](Span m, PlayDataStatistics& s) {
+                                   return Fields(m, [&](const Field& x) {
+                                       switch (x.number) {
+                                           case 2:
+                                               return I64(x, s.gameTime);
+                                           case 3:
+                                               return I64(x, s.killEnemyCnt);
+                                           case 4:
+                                               return I32(x, s.openChestCnt);
+                                           case 5:
+                                               return I32(x, s.cleanRoomCnt);
+                                           case 6:
+                                               return I32(x, s.cleanSpecialRoomCnt);
+                                           default:
+                                               return true;
+                                       }
+                                   });
+                               });
+                case 22:
+                    return I32(f, g.talentCost);
+                case 23:
+                    return Str(f, g.lastDailyAwardTime);
+                case 24:
+                    return I32(f, g.dailyAwardCnt);
+                case 25:
+                    return Str(f, g.gameLogicVersion);
+                case 26:
+                    return I64(f, g.guiderState);
+                case 27:
+                    return B(f, g.lockBomb);
+                case 28:
+                    return Want(f, kLength) &&
+                           Ref(f.bytes, Kind::Achievement, g.achievementData, Plain<AchievementData>(),
+                               [&](Span m, AchievementData& a) { return AchievementFill(m, a); });
+                case 30:
+                    return B(f, g.HasFreeRebornCard);
+                case 31:
+                    return Str(f, g.lastAd2GoldTime);
+                case 32:
+                    return I32(f, g.todayAd2GoldCnt);
+                case 33:
+                    return B(f, g.everGoComment);
+                case 34:
+                    return Str(f, g.ExtensionData1);
+                case 35:
+                    return Str(f, g.ExtensionData2);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    // Rooms refer to the chapter object that the record's list holds, and a
+    // grid must have the shape the dungeon code indexes.
+    bool Settle(Game& g) {
+        for (const auto& c : g.chapterList) {
+            if (c->roomArray) {
+                const auto& grid = *c->roomArray;
+                if (grid.mWidth != Chapter::ROOM_COLUMN_COUNT ||
+                    grid.mValues.size() != size_t(Chapter::ROOM_COLUMN_COUNT * Chapter::ROOM_ROW_COUNT))
+                    return Fail("room grid of the wrong shape");
+                for (const auto& room : grid.mValues) room->chapter = c;
+            }
+            if (c->_startRoom) c->_startRoom->chapter = c;
+        }
+        return true;
+    }
+
+private:
+    ReadLimits limits_;
+    int depth_ = 0;
+    std::vector<KeyEntry> keys_;
+};
+
+}  // namespace
+
+std::shared_ptr<Game> DecodeGame(std::string_view bytes, std::string* error, const ReadLimits& limits) {
+    auto fail = [&](const std::string& why) -> std::shared_ptr<Game> {
+        if (error) *error = why;
+        return nullptr;
+    };
+    if (bytes.size() > limits.maxBytes || bytes.size() > size_t(std::numeric_limits<int>::max()))
+        return fail("file too large");
+    auto game = std::make_shared<Game>();
+    Decoder d(limits);
+    Span all{reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size())};
+    try {
+        if (!d.GameFill(all, *game) || !d.Settle(*game)) return fail(d.error);
+    } catch (const std::exception& e) {
+        return fail(std::string("read failed: ") + e.what());
+    }
+    game->loadedObjects = std::move(d.made);
+    return game;
+}
+
+std::optional<engine::DateTime> DecodeDateTimeBody(std::string_view body) {
+    Decoder d(ReadLimits{});
+    engine::DateTime t;
+    if (!d.DateTime(Span{reinterpret_cast<const uint8_t*>(body.data()), int(body.size())}, t))
+        return std::nullopt;
+    return t;
+}
+
+}  // namespace Tamble::save

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Event.h"
+
+namespace Tamble {
+class Game;
+}
+
+namespace Tamble::save {
+
+// Name of the event raised when an existing save file gives no record.
+inline constexpr const char* kSaveFileLoadError = "SaveFileLoadError";
+
+// Raised with the reason whenever an existing save file could not be used.
+// The analytics service subscribes here.
+engine::Event<const std::string&>& OnSaveFileLoadError();
+
+// Writes the record to a temporary file beside `path`, syncs it, renames it
+// over `path` and syncs the folder, so the old file stays whole on any
+// failure. A failure is logged and returned, never thrown.
+bool WriteSaveFile(const std::string& path, const Game& game);
+// Same for bytes already encoded.
+bool WriteFileDurably(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+
+// The record in the file, or none: no file, unreadable content, or a save of
+// another version while Game::deleteOtherVersionSave is set. An unreadable
+// file is moved to a backup beside it (see BackupPath) so the next save cannot
+// overwrite it, and the failure is logged and raised as kSaveFileLoadError.
+std::shared_ptr<Game> LoadSaveFile(const std::string& path);
+
+bool SaveFileExists(const std::string& path);
+void DeleteSaveFile(const std::string& path);
+
+// Where an unreadable save is kept: path + ".unreadable", then ".unreadable.1"...
+// the first name not taken; empty when all are taken.
+std::string BackupPath(const std::string& path);
+
+}  // namespace Tamble::save

@@ -1,0 +1,177 @@
+#include "app/save/SaveWire.h"
+
+#include <cstring>
+
+#include <google/protobuf/wire_format_lite.h>
+
+namespace Tamble::save {
+
+using google::protobuf::io::CodedInputStream;
+using google::protobuf::io::CodedOutputStream;
+
+namespace {
+constexpr int kVarint = 0;
+constexpr int kFixed64 = 1;
+constexpr int kLength = 2;
+constexpr int kStartGroup = 3;
+constexpr int kEndGroup = 4;
+constexpr int kFixed32 = 5;
+constexpr int kMaxVarintBytes = 10;
+}  // namespace
+
+WireWriter::WireWriter() {
+    buffers_.resize(1);
+}
+
+std::string WireWriter::Take() {
+    std::string s = std::move(buffers_.front());
+    buffers_.front().clear();
+    return s;
+}
+
+void WireWriter::Varint(uint64_t v) {
+    uint8_t tmp[kMaxVarintBytes];
+    uint8_t* end = CodedOutputStream::WriteVarint64ToArray(v, tmp);
+    out().append(reinterpret_cast<const char*>(tmp), size_t(end - tmp));
+}
+
+void WireWriter::Tag(int field, int wireType) {
+    uint8_t tmp[kMaxVarintBytes];
+    uint8_t* end = CodedOutputStream::WriteTagToArray(uint32_t(field) << 3 | uint32_t(wireType), tmp);
+    out().append(reinterpret_cast<const char*>(tmp), size_t(end - tmp));
+}
+
+void WireWriter::Int32Always(int field, int32_t v) {
+    Tag(field, kVarint);
+    // int32 is sign-extended: a negative value takes ten bytes.
+    Varint(static_cast<uint64_t>(static_cast<int64_t>(v)));
+}
+
+void WireWriter::UInt32Always(int field, uint32_t v) {
+    Tag(field, kVarint);
+    Varint(v);
+}
+
+void WireWriter::Int64Always(int field, int64_t v) {
+    Tag(field, kVarint);
+    Varint(static_cast<uint64_t>(v));
+}
+
+void WireWriter::SInt64Always(int field, int64_t v) {
+    Tag(field, kVarint);
+    Varint(google::protobuf::internal::WireFormatLite::ZigZagEncode64(v));
+}
+
+void WireWriter::Int32(int field, int32_t v) {
+    if (v != 0) Int32Always(field, v);
+}
+
+void WireWriter::UInt32(int field, uint32_t v) {
+    if (v != 0) UInt32Always(field, v);
+}
+
+void WireWriter::Int64(int field, int64_t v) {
+    if (v != 0) Int64Always(field, v);
+}
+
+void WireWriter::Bool(int field, bool v) {
+    if (v) {
+        Tag(field, kVarint);
+        Varint(1);
+    }
+}
+
+void WireWriter::Float(int field, float v) {
+    if (v == 0.0f) return;  // -0.0 counts as zero too
+    Tag(field, kFixed32);
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    uint8_t tmp[4];
+    CodedOutputStream::WriteLittleEndian32ToArray(bits, tmp);
+    out().append(reinterpret_cast<const char*>(tmp), 4);
+}
+
+void WireWriter::String(int field, const std::optional<std::string>& v) {
+    if (v) StringAlways(field, *v);
+}
+
+void WireWriter::StringAlways(int field, const std::string& v) {
+    Tag(field, kLength);
+    Varint(v.size());
+    out().append(v);
+}
+
+void WireWriter::BeginMessage() {
+    ++depth_;
+    if (buffers_.size() <= depth_) buffers_.emplace_back();
+    buffers_[depth_].clear();
+}
+
+void WireWriter::EndMessage(int field) {
+    std::string& body = buffers_[depth_];
+    --depth_;
+    Tag(field, kLength);
+    Varint(body.size());
+    out().append(body);
+}
+
+int64_t Field::AsSInt64() const {
+    return google::protobuf::internal::WireFormatLite::ZigZagDecode64(varint);
+}
+
+float Field::AsFloat() const {
+    float f;
+    std::memcpy(&f, &fixed32, sizeof f);
+    return f;
+}
+
+FieldCursor::FieldCursor(Span message) : in_(message.data, message.size), size_(message.size) {}
+
+bool FieldCursor::Next(Field& field, bool& next) {
+    uint32_t tag = in_.ReadTag();
+    if (tag == 0) {
+        next = false;
+        // A zero tag is only the clean end when the whole message was consumed.
+        return in_.CurrentPosition() == size_;
+    }
+    next = true;
+    field = Field{};
+    field.number = int(tag >> 3);
+    field.wireType = int(tag & 7);
+    if (field.number == 0) return false;
+    switch (field.wireType) {
+        case kVarint:
+            return in_.ReadVarint64(&field.varint);
+        case kFixed32:
+            return in_.ReadLittleEndian32(&field.fixed32);
+        case kFixed64: {
+            uint64_t ignored;
+            return in_.ReadLittleEndian64(&ignored);
+        }
+        case kLength: {
+            uint32_t len;
+            if (!in_.ReadVarint32(&len)) return false;
+            const void* data = nullptr;
+            int avail = 0;
+            if (len == 0) {
+                field.bytes = Span{nullptr, 0};
+                return true;
+            }
+            if (!in_.GetDirectBufferPointer(&data, &avail) || avail < int(len)) return false;
+            field.bytes = Span{static_cast<const uint8_t*>(data), int(len)};
+            return in_.Skip(int(len));
+        }
+        case kStartGroup:
+        case kEndGroup:
+        default:
+            // Groups are never written in this file.
+            return false;
+    }
+}
+
+bool FirstField(Span message, Field& field, bool& present) {
+    FieldCursor c(message);
+    return c.Next(field, present);
+}
+
+}  // namespace Tamble::save

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <google/protobuf/io/coded_stream.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Tamble::save {
+
+// Writes one message of the save file. Nested messages are built in a buffer of
+// their own and copied in with their length once complete.
+class WireWriter {
+public:
+    // Scalars: a zero value is absent and writes nothing.
+    void Int32(int field, int32_t v);
+    void UInt32(int field, uint32_t v);
+    void Int64(int field, int64_t v);
+    void Bool(int field, bool v);
+    void Float(int field, float v);
+    // Written even when zero (dictionary entries).
+    void Int32Always(int field, int32_t v);
+    void UInt32Always(int field, uint32_t v);
+    void Int64Always(int field, int64_t v);
+    void SInt64Always(int field, int64_t v);  // zigzag, date and time only
+    // Text: an absent text writes nothing, an empty one writes length 0.
+    void String(int field, const std::optional<std::string>& v);
+    void StringAlways(int field, const std::string& v);
+
+    // A nested message; always written, even when empty.
+    template <class F>
+    void Message(int field, F&& body) {
+        BeginMessage();
+        body();
+        EndMessage(field);
+    }
+
+    // The finished top-level message.
+    const std::string& bytes() const { return buffers_.front(); }
+    std::string Take();
+
+    WireWriter();
+
+private:
+    void BeginMessage();
+    void EndMessage(int field);
+    void Tag(int field, int wireType);
+    void Varint(uint64_t v);
+    std::string& out() { return buffers_[depth_]; }
+
+    std::vector<std::string> buffers_;  // one per nesting level, reused
+    size_t depth_ = 0;
+};
+
+// A range of the input holding one message.
+struct Span {
+    const uint8_t* data = nullptr;
+    int size = 0;
+};
+
+// One field as read from a message; a length-delimited field keeps its bytes.
+struct Field {
+    int number = 0;
+    int wireType = 0;
+    uint64_t varint = 0;
+    uint32_t fixed32 = 0;
+    Span bytes;
+
+    int32_t AsInt32() const { return static_cast<int32_t>(static_cast<uint32_t>(varint)); }
+    uint32_t AsUInt32() const { return static_cast<uint32_t>(varint); }
+    int64_t AsInt64() const { return static_cast<int64_t>(varint); }
+    int64_t AsSInt64() const;
+    bool AsBool() const { return varint != 0; }
+    float AsFloat() const;
+    std::string AsString() const { return {reinterpret_cast<const char*>(bytes.data), size_t(bytes.size)}; }
+};
+
+// Walks the fields of one message. Returns false on malformed input; `next`
+// is false once the message ends cleanly.
+class FieldCursor {
+public:
+    explicit FieldCursor(Span message);
+    FieldCursor(const FieldCursor&) = delete;
+    FieldCursor& operator=(const FieldCursor&) = delete;
+
+    bool Next(Field& field, bool& next);
+
+private:
+    google::protobuf::io::CodedInputStream in_;
+    int size_;
+};
+
+// Peeks at the first field of a message: derived-class records put their
+// nested part first.
+bool FirstField(Span message, Field& field, bool& present);
+
+}  // namespace Tamble::save

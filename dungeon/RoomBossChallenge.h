@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dungeon/Room.h"
+
+namespace Tamble {
+
+// The record of a boss challenge room.
+class RoomBossChallenge : public Room {
+public:
+    static constexpr int32_t kSaveSubtype = 109;
+
+    RoomBossChallenge() = default;
+    RoomBossChallenge(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter)
+        : Room(pos, roomID, chapter) {
+        locked = false;
+    }
+
+    SceneType sceneType() const override { return SCENE_TYPE_BOSS_CHALLENGE; }
+    int32_t saveSubtype() const override { return kSaveSubtype; }
+};
+
+}  // namespace Tamble

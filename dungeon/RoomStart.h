@@ -1,0 +1,21 @@
+#pragma once
+
+#include "dungeon/Room.h"
+
+namespace Tamble {
+
+// The record of the chapter's start room.
+class RoomStart : public Room {
+public:
+    static constexpr int32_t kSaveSubtype = 105;
+
+    RoomStart() = default;
+    RoomStart(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter) {
+        locked = false;
+    }
+
+    SceneType sceneType() const override { return SCENE_TYPE_START; }
+    int32_t saveSubtype() const override { return kSaveSubtype; }
+};
+
+}  // namespace Tamble

@@ -1,0 +1,11 @@
+#include "dungeon/RoomTreasure.h"
+
+#include "dungeon/Chapter.h"
+
+namespace Tamble {
+
+RoomTreasure::RoomTreasure(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner) : Room(p, id, owner) {
+    locked = owner && owner->chapterID() > 1;
+}
+
+}  // namespace Tamble

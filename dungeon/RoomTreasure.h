@@ -1,0 +1,19 @@
+#pragma once
+
+#include "dungeon/Room.h"
+
+namespace Tamble {
+
+// The record of a treasure room.
+class RoomTreasure : public Room {
+public:
+    static constexpr int32_t kSaveSubtype = 103;
+
+    RoomTreasure() = default;
+    RoomTreasure(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter);
+
+    SceneType sceneType() const override { return SCENE_TYPE_TREASURE; }
+    int32_t saveSubtype() const override { return kSaveSubtype; }
+};
+
+}  // namespace Tamble

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/gameplay/avatar/BuffEventProcesser.h"
+#include "framework/stats/FixedStat.h"
+#include "framework/stats/OrderedMap.h"
+
+namespace framework {
+class AvatarBase;
+class HitBox;
+}  // namespace framework
+
+namespace Tamble {
+
+// The logic record behind every creature: combat hooks, the four fixed stats
+// and the running timed buffs.
+class AvatarData {
+public:
+    AvatarData() = default;
+    virtual ~AvatarData() = default;
+    AvatarData(const AvatarData&) = delete;
+    AvatarData& operator=(const AvatarData&) = delete;
+
+    virtual float skillChargeTime() const { return 0.0f; }
+    virtual bool playHurtAnimation() const { return true; }
+    virtual void SetAvatar(framework::AvatarBase* a) { avatar = a; }
+    virtual int32_t damageType() const { return 1; }  // normal
+    virtual void OnDamage(framework::AvatarBase* /*self*/, framework::AvatarBase* /*attacker*/,
+                          framework::HitBox* /*attackerHitBox*/) {}
+    virtual void OnKill(AvatarData* /*avatarData*/) {}
+    virtual void OnAttack(AvatarData* /*targetData*/, bool /*isCrit*/) {}
+    virtual void ChangeATKValue(int32_t /*enemyCurrentHp*/, int32_t /*enemyMaxHp*/, int32_t& /*attackValue*/) {}
+    virtual void BeforeAttackDamage(int32_t& /*totalDamage*/) {}
+
+    virtual framework::FixedStat* atk() const = 0;
+    virtual void set_atk(std::unique_ptr<framework::FixedStat> v) = 0;
+    virtual framework::FixedStat* def() const = 0;
+    virtual void set_def(std::unique_ptr<framework::FixedStat> v) = 0;
+    virtual framework::FixedStat* crit() const = 0;
+    virtual void set_crit(std::unique_ptr<framework::FixedStat> v) = 0;
+    virtual framework::FixedStat* crit_damage() const = 0;
+    virtual void set_crit_damage(std::unique_ptr<framework::FixedStat> v) = 0;
+
+    // Per-frame step: runs the timed buffs.
+    void Update();
+
+    void addBuff(uint32_t bid, const std::any& obj = {});
+    void removeBuff(uint32_t bid);
+    bool hasBuffByType(int32_t buffType) const;
+    BuffEventProcesser* getBufById(uint32_t id) const;
+
+    framework::AvatarBase* avatar = nullptr;  // not owned
+    // One running buff per buff id, in the order they were added.
+    framework::OrderedMap<uint32_t, std::unique_ptr<BuffEventProcesser>> dicBuffEvent;
+    std::vector<uint32_t> removeList;
+};
+
+// The four stats stored as plain members, shared by the records that keep them so.
+class StoredStatsAvatarData : public AvatarData {
+public:
+    framework::FixedStat* atk() const override { return atk_.get(); }
+    void set_atk(std::unique_ptr<framework::FixedStat> v) override { atk_ = std::move(v); }
+    framework::FixedStat* def() const override { return def_.get(); }
+    void set_def(std::unique_ptr<framework::FixedStat> v) override { def_ = std::move(v); }
+    framework::FixedStat* crit() const override { return crit_.get(); }
+    void set_crit(std::unique_ptr<framework::FixedStat> v) override { crit_ = std::move(v); }
+    framework::FixedStat* crit_damage() const override { return critDamage_.get(); }
+    void set_crit_damage(std::unique_ptr<framework::FixedStat> v) override { critDamage_ = std::move(v); }
+
+private:
+    std::unique_ptr<framework::FixedStat> atk_, def_, crit_, critDamage_;
+};
+
+}  // namespace Tamble

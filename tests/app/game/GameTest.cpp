@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/Game.h"
+#include "app/save/SaveCodec.h"
+#include "app/save/SaveFile.h"
+#include "dungeon/RoomNormal.h"
+#include "dungeon/RoomNull.h"
+#include "dungeon/RoomShop.h"
+#include "dungeon/RoomStart.h"
+#include "engine/core/Engine.h"
+#include "framework/gameplay/avatar/BombData.h"
+
+using namespace Tamble;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A current record whose saves go to a folder of the test.
+class GameTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        engine::EngineOptions o;
+        o.headless = true;
+        o.logToFile = false;
+        o.dataDir = (fs::path(TAMBLE_BINARY_DIR) / "test-data" / "game").string();
+        fs::create_directories(o.dataDir);
+        ASSERT_TRUE(engine::Engine::Instance().Init(o));
+    }
+    static void TearDownTestSuite() { engine::Engine::Instance().Shutdown(); }
+
+    void SetUp() override {
+        dir_ = fs::path(TAMBLE_BINARY_DIR) / "test-data" / "game" /
+               testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Game::SetSaveFileFullPath(dir_.string() + "//TambleSave.save");
+        game_ = std::make_shared<Game>();
+        Game::SetCurrent(game_);
+    }
+    void TearDown() override {
+        Game::SetCurrent(nullptr);
+        Game::SetCurHeroData(nullptr);
+        Game::SetCurPetData(nullptr);
+        Game::SetSaveFileFullPath(std::nullopt);
+    }
+
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
+    }
+
+    // Chapter `index` with a grid of empty rooms and the given rooms placed.
+    std::shared_ptr<Chapter> GridChapter(int index) {
+        auto c = game_->chapterList.at(size_t(index));
+        c->roomArray = std::make_shared<Chapter::RoomGrid>(8, 6);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                (*c->roomArray)[Vec(x, y)] = std::make_shared<RoomNull>(Vec(x, y), 0, c);
+        return c;
+    }
+    template <class Kind>
+    std::shared_ptr<Room> Place(const std::shared_ptr<Chapter>& c, Vec p, int id, bool withScene = true) {
+        auto r = std::make_shared<Kind>(p, id, c);
+        if (withScene) r->set_sceneID(1000 + id);
+        (*c->roomArray)[p] = r;
+        return r;
+    }
+
+    fs::path dir_;
+    std::shared_ptr<Game> game_;
+};
+
+// ------------------------------------------------------------ the 3-second rule
+
+struct SaveStep {
+    const char* tag;
+    bool checkTag;
+    int framesBefore;  // 40 frames are one second of real time headless
+};
+
+struct RuleCase {
+    const char* name;
+    std::vector<SaveStep> steps;
+    int64_t writes;
+};
+
+class SaveRule : public GameTest, public testing::WithParamInterface<RuleCase> {};
+
+TEST_P(SaveRule, SameTagWithinThreeSecondsSavesOnce) {
+    for (const SaveStep& s : GetParam().steps) {
+        Frames(s.framesBefore);
+        EXPECT_TRUE(Game::Save(s.tag, s.checkTag));
+    }
+    EXPECT_EQ(game_->saveCount, GetParam().writes);
+    EXPECT_TRUE(fs::exists(Game::saveFileFullPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveRule,
+    testing::Values(
+        RuleCase{"SameTagOneSecondApart", {{"Game.ChangeRoom", true, 0}, {"Game.ChangeRoom", true, 40}}, 1},
+        RuleCase{"SameTagJustUnderThreeSeconds",
+                 {{"Game.ChangeRoom", true, 0}, {"Game.ChangeRoom", true, 119}},
+                 1},
+        RuleCase{
+            "SameTagJustOverThreeSeconds", {{"Game.ChangeRoom", true, 0}, {"Game.ChangeRoom", true, 121}}, 2},
+        RuleCase{
+            "OtherTagBetween",
+            {{"Game.ChangeRoom", true, 0}, {"HeroData.MakeDamage", true, 40}, {"Game.ChangeRoom", true, 40}},
+            3},
+        RuleCase{
+            "WithoutTheRuleAlwaysWrites", {{"UIShop.Ad2Gold", false, 0}, {"UIShop.Ad2Gold", false, 0}}, 2},
+        RuleCase{"UncheckedSaveStillSetsTheTag",
+                 {{"GetAchievementAward", false, 0}, {"GetAchievementAward", true, 40}},
+                 1}),
+    [](const testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
+
+TEST_F(GameTest, SaveStampsVersionAndTimeAndNeedsACurrentRecord) {
+    engine::Time::SetNow(engine::DateTime{2026, 12, 27, 10, 0, 0, 0});
+    Game::applicationVersion = "2.3.4";
+    ASSERT_TRUE(Game::Save("Game.Reset", true));
+    auto back = Game::LoadSaveFile();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->gameLogicVersion, "2.3.4");
+    EXPECT_EQ(back->saveTime.year, 2026);
+    EXPECT_EQ(back->saveTime.hour, 10);
+    Game::applicationVersion = "1.0.0";
+
+    Game::SetCurrent(nullptr);
+    EXPECT_FALSE(Game::Save("Game.Reset", false));
+}
+
+TEST_F(GameTest, FailedWriteIsReportedNotThrown) {
+    Game::SetSaveFileFullPath((dir_ / "no-such-folder" / "TambleSave.save").string());
+    EXPECT_FALSE(Game::Save("Game.Reset", false));
+    EXPECT_EQ(game_->saveCount, 1);
+}
+
+// ------------------------------------------------------------ record operations
+
+TEST_F(GameTest, NewPlayerAndFirstRun) {
+    game_->CheckInitChar({100001, 100002});
+    game_->CheckInitChar({100001});
+    ASSERT_EQ(game_->charLevelDataList.size(), 2u);
+    EXPECT_EQ(game_->charLevelDataList[1]->id, 100002u);
+    EXPECT_EQ(game_->charLevelDataList[1]->level, 0);
+
+    int goldEvents = 0;
+    game_->onGoldChange.Add(this, "count", [&] { ++goldEvents; });
+    game_->Init();
+    EXPECT_EQ(game_->gold(), 20);
+    EXPECT_EQ(game_->achievementData->Achievement.size(), 300u);
+    game_->set_gold(20);
+    EXPECT_EQ(goldEvents, 1);
+
+    game_->Reset(true, false);
+    ASSERT_EQ(game_->chapterList.size(), 10u);
+    const int32_t counts[10] = {6, 10, 10, 11, 11, 8, 18, 20, 10, 10};
+    const int32_t difficulty[10] = {0, 0, 0, 0, 0, 1, 2, 3, 4, 5};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(game_->chapterList[i]->chapterID(), i);
+        EXPECT_EQ(game_->chapterList[i]->roomCount, counts[i]);
+        EXPECT_EQ(game_->chapterList[i]->difficulty(), difficulty[i]);
+    }
+    EXPECT_TRUE(game_->firstInit);
+    EXPECT_EQ(game_->curChapterIndex, 0);
+    ASSERT_TRUE(game_->heroData);
+    EXPECT_EQ(Game::curHeroData(), game_->heroData.get());
+    EXPECT_EQ(game_->heroData->heroId, HeroData::DEFAULT_HERO_ID);
+    EXPECT_EQ(game_->heroData->hp()->Current(), 6);
+    EXPECT_EQ(game_->heroData->hp()->baseMax(), 24);
+    EXPECT_TRUE(game_->heroData->armour()->canOverflow());
+    EXPECT_EQ(game_->heroData->greenCrystal, 1);
+    EXPECT_EQ(game_->lastSaveTag, "Game.Reset");
+    EXPECT_EQ(game_->saveCount, 1);
+    EXPECT_TRUE(game_->playDataStatistics);
+}
+
+TEST_F(GameTest, ResetKeepsTheHeroAndRenewsThePet) {
+    game_->Reset(false, false);
+    game_->heroData->heroId = 100003;
+    auto oldHero = game_->heroData;
+    game_->curPetID = 200001;
+    game_->Reset(false, false);
+    EXPECT_NE(game_->heroData, oldHero);
+    EXPECT_EQ(game_->heroData->heroId, 100003u);
+    ASSERT_TRUE(game_->petData);
+    EXPECT_EQ(Game::curPetData(), game_->petData.get());
+    EXPECT_EQ(game_->curChapterIndex, -1);
+    EXPECT_FALSE(game_->firstInit);
+}
+
+TEST_F(GameTest, LastChapterDependsOnFinishedRuns) {
+    struct Case {
+        int32_t passed, index;
+        bool last;
+    };
+    const Case cases[] = {{0, 5, false}, {0, 6, true}, {0, 7, false},
+                          {1, 6, false}, {1, 7, true}, {3, 8, false}};
+    for (const auto& c : cases) {
+        game_->passGameCount = c.passed;
+        game_->curChapterIndex = c.index;
+        EXPECT_EQ(game_->IsNowLastChapter(), c.last) << c.passed << " " << c.index;
+    }
+}
+
+TEST_F(GameTest, ChapterChangesCountTriesAndFinishedRuns) {
+    game_->Reset(false, false);
+    int changes = 0;
+    game_->onChangeChapter.Add(this, "count", [&] { ++changes; });
+    game_->ChangeToNewChapter(0);
+    EXPECT_EQ(game_->tryCount, 0);
+    game_->ChangeToNewChapter(1);
+    EXPECT_EQ(game_->tryCount, 1);
+    EXPECT_EQ(game_->curChapterIndex, 1);
+    game_->ChangeToNewChapter(1);
+    EXPECT_EQ(game_->tryCount, 2);
+    EXPECT_EQ(changes, 3);
+
+    // Leaving chapter 6 while no run was finished ends the run instead of entering 7.
+    game_->curChapterIndex = 6;
+    game_->ChangeToNewChapter(7);
+    EXPECT_EQ(game_->passGameCount, 1);
+    EXPECT_EQ(game_->curChapterIndex, 6);
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(GameTest, TrailOfTheFirstRuns) {
+    game_->Reset(false, false);
+    game_->RecordChangeChapter(0);
+    game_->RecordChangeRoom(3);
+    game_->RecordChangeRoom(5);
+    game_->RecordChangeChapter(1);
+    EXPECT_EQ(game_->chapterRoomChangeRecord, "0&3&5|1");
+    game_->tryCount = 2;
+    game_->RecordChangeRoom(9);
+    EXPECT_EQ(game_->chapterRoomChangeRecord, "0&3&5|1");
+}
+
+TEST_F(GameTest, ChangeRoomRevealsWalkableNeighbours) {
+    game_->Reset(false, false);
+    auto c = GridChapter(1);
+    auto start = Place<RoomStart>(c, Vec(3, 2), 0);
+    auto east = Place<RoomNormal>(c, Vec(4, 2), 1);
+    auto south = Place<RoomShop>(c, Vec(3, 3), 2);
+    auto north = Place<RoomNormal>(c, Vec(3, 1), 3, /*withScene=*/false);
+    c->set_startRoom(start);
+    int roomEvents = 0;
+    game_->onChangeRoom.Add(this, "count", [&] { ++roomEvents; });
+
+    game_->ChangeToNewChapter(1);
+    EXPECT_EQ(game_->curPos, Vec(3, 2));
+    EXPECT_EQ(game_->curRoom(), start.get());
+    EXPECT_TRUE(start->viewable);
+    EXPECT_TRUE(east->viewable);
+    EXPECT_TRUE(south->viewable);
+    EXPECT_FALSE(north->viewable);                       // no scene row
+    EXPECT_FALSE((*c->roomArray)[Vec(2, 2)]->viewable);  // an empty cell
+    EXPECT_EQ(roomEvents, 1);
+    EXPECT_EQ(game_->lastSaveTag, "Game.ChangeRoom");
+
+    EXPECT_FALSE(game_->ChangeRoom(Vec(8, 2)));  // outside the grid
+    EXPECT_FALSE(game_->ChangeRoom(Vec(0, 0)));  // an empty room
+    EXPECT_EQ(game_->curPos, Vec(3, 2));
+    EXPECT_TRUE(game_->ChangeRoom(Vec(4, 2)));
+    EXPECT_EQ(game_->curRoom(), east.get());
+    EXPECT_EQ(roomEvents, 2);
+    EXPECT_TRUE(Game::CheckBounds(Vec(7, 5)));
+    EXPECT_FALSE(Game::CheckBounds(Vec(-1, 0)));
+}
+
+TEST_F(GameTest, LoadedRecordReentersTheSavedRoomOrGoesHome) {
+    game_->Reset(false, false);
+    auto c = GridChapter(2);
+    c->set_startRoom(Place<RoomStart>(c, Vec(3, 2), 0));
+    Place<RoomNormal>(c, Vec(4, 2), 1);
+    game_->ChangeToNewChapter(2);
+    ASSERT_TRUE(game_->ChangeRoom(Vec(4, 2)));
+    ASSERT_TRUE(Game::Save("UIShop.Ad2Gold", false));
+
+    auto loaded = Game::LoadSaveFile();
+    ASSERT_TRUE(loaded);
+    Game::SetCurrent(loaded);
+    loaded->OnLoaded();
+    EXPECT_EQ(Game::curHeroData(), loaded->heroData.get());
+    EXPECT_TRUE(loaded->heroData->isFromLoad);
+    EXPECT_EQ(loaded->curChapterIndex, 2);
+    EXPECT_EQ(loaded->curPos, Vec(4, 2));
+    EXPECT_EQ(loaded->lastSaveTag, "Game.ChangeRoom");  // re-entering saved again
+
+    // A record saved in the tutorial chapter has no current room after loading.
+    game_->curChapterIndex = 0;
+    Game::SetCurrent(game_);
+    ASSERT_TRUE(Game::Save("UIShop.Ad2Gold", false));
+    auto tutorial = Game::LoadSaveFile();
+    ASSERT_TRUE(tutorial);
+    Game::SetCurrent(tutorial);
+    tutorial->OnLoaded();
+    EXPECT_EQ(tutorial->curChapterIndex, -1);
+    EXPECT_EQ(tutorial->chapterList.size(), 10u);
+    EXPECT_EQ(tutorial->lastSaveTag, "Game.Reset");
+}
+
+TEST_F(GameTest, EmptySaveStartsANewRunState) {
+    auto g = save::DecodeGame("");
+    ASSERT_TRUE(g);
+    Game::SetCurrent(g);
+    g->OnLoaded();
+    ASSERT_TRUE(g->heroData);
+    EXPECT_EQ(g->chapterList.size(), 10u);
+    EXPECT_TRUE(g->playDataStatistics);
+}
+
+struct SliceRow {
+    uint32_t rowId;
+    int32_t type;
+    int32_t unlockCount;
+    uint32_t id() const { return rowId; }
+    int32_t item_type() const { return type; }
+    int32_t unlock_slice_count() const { return unlockCount; }
+};
+
+TEST_F(GameTest, FragmentsUnlockOnTheExactCountOnly) {
+    const SliceRow three{1021012, 1006, 3};
+    EXPECT_TRUE(game_->IsItemSliceLocked(&three));
+    for (int i = 1; i <= 5; ++i) {
+        game_->AddItemSlice(&three);
+        EXPECT_EQ(game_->IsItemSliceLocked(&three), i < 3) << i;
+    }
+    auto& slices = game_->achievementData->itemSliceDataList;
+    ASSERT_EQ(slices.size(), 1u);
+    EXPECT_EQ(slices[0]->count, 5);
+    EXPECT_TRUE(slices[0]->bUnlock);
+    EXPECT_EQ(game_->achievementData->curUnlockItemId, std::vector<uint32_t>{1021012});
+
+    const SliceRow free{1021013, 1003, 0};
+    EXPECT_FALSE(game_->IsItemSliceLocked(&free));
+    const SliceRow notAFragment{21012, 2, 1};
+    game_->AddItemSlice(&notAFragment);
+    EXPECT_EQ(slices.size(), 1u);
+    EXPECT_TRUE(game_->IsItemSliceLocked(static_cast<const SliceRow*>(nullptr)));
+}
+
+TEST_F(GameTest, TalentNodesAndTheBomb) {
+    EXPECT_EQ(game_->GetAttrNodeDataById(104), nullptr);
+    BombData plain(game_.get());
+    EXPECT_EQ(plain.atk()->Current(), 300);
+    EXPECT_EQ(plain.def()->Current(), 0);
+    EXPECT_EQ(plain.crit()->Current(), 0);
+    EXPECT_EQ(plain.crit_damage()->Current(), 0);
+    EXPECT_EQ(plain.damageType(), 2);
+
+    game_->UnlockAttrNode(std::make_shared<AttrNodeData>(104, 1));
+    ASSERT_NE(game_->GetAttrNodeDataById(104), nullptr);
+    EXPECT_EQ(game_->GetAttrNodeDataById(104)->lev, 1);
+    game_->attrNodeDataList.push_back(std::make_shared<AttrNodeData>(109, 2));
+    game_->BuildAtrrNodeDataDic();
+    EXPECT_EQ(game_->GetAttrNodeDataById(109)->lev, 2);
+    EXPECT_EQ(game_->GetAttrNodeDataById(104)->lev, 1);
+}
+
+}  // namespace
