@@ -32,7 +32,7 @@ Light* Light::MainDirectional() {
 
 void Light::Visit(FieldVisitor& v) {
     int t = static_cast<int>(type);
-    v.Visit("type", t);
+    v.Visit("lightType", t);  // "type" is taken by the component entry itself
     if (v.reading() && (t == 0 || t == 1)) type = static_cast<LightType>(t);
     v.Visit("color", color);
     v.Visit("intensity", intensity);

@@ -1,0 +1,133 @@
+// Runs the windowed sample scene under xvfb-run and checks its screenshot: not blank, and the scene's
+// colours where the camera puts each object.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/render/Projection.h"
+
+namespace {
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    glm::vec3 At(int x, int y) const {
+        const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+        return glm::vec3(p[0], p[1], p[2]) / 255.0f;
+    }
+    // Mean over a small square, so that one aliased pixel cannot decide a check.
+    glm::vec3 Around(glm::vec2 screen, int r = 3) const {
+        int cx = static_cast<int>(screen.x), cy = h - 1 - static_cast<int>(screen.y);
+        glm::vec3 sum(0.0f);
+        int n = 0;
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                if (x >= 0 && y >= 0 && x < w && y < h) {
+                    sum += At(x, y);
+                    ++n;
+                }
+        return n ? sum / static_cast<float>(n) : sum;
+    }
+};
+
+// The camera of content/scenes/sample_render.json.
+engine::Projection SceneCamera() {
+    engine::Projection p;
+    p.fieldOfView = 50.0f;
+    p.targetSize = {1280, 720};
+    glm::quat q(glm::radians(glm::vec3(55, 0, 0)));
+    p.position = {0, 11, -9};
+    p.forward = q * glm::vec3(0, 0, 1);
+    p.up = q * glm::vec3(0, 1, 0);
+    return p;
+}
+
+std::string Str(glm::vec3 c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+}  // namespace
+
+TEST(RenderScreenshotE2E, SampleSceneShowsItsColoursWhereExpected) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    auto shot =
+        std::filesystem::temp_directory_path() / ("tamble_render_e2e_" + std::to_string(getpid()) + ".png");
+    std::filesystem::remove(shot);
+    std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + RENDER_SAMPLE_EXE +
+                      " --screenshot " + shot.string() + " --frames 20 > " + shot.string() + ".log 2>&1";
+    int rc = std::system(cmd.c_str());
+    ASSERT_EQ(rc, 0) << "runner failed, see " << shot.string() << ".log";
+    ASSERT_TRUE(std::filesystem::exists(shot));
+
+    Image img;
+    int comp = 0;
+    stbi_uc* data = stbi_load(shot.string().c_str(), &img.w, &img.h, &comp, 4);
+    ASSERT_NE(data, nullptr);
+    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
+    stbi_image_free(data);
+    ASSERT_EQ(img.w, 1280);
+    ASSERT_EQ(img.h, 720);
+
+    // Not blank: many distinct colours over a coarse grid.
+    std::set<uint32_t> colours;
+    for (int y = 0; y < img.h; y += 16)
+        for (int x = 0; x < img.w; x += 16) {
+            glm::vec3 c = img.At(x, y) * 255.0f;
+            colours.insert((uint32_t(c.r) >> 3) << 10 | (uint32_t(c.g) >> 3) << 5 | (uint32_t(c.b) >> 3));
+        }
+    EXPECT_GT(colours.size(), 20u);
+
+    engine::Projection cam = SceneCamera();
+    auto screenOf = [&](glm::vec3 world) { return glm::vec2(cam.WorldToScreenPoint(world)); };
+    const float overlay = 0.75f;  // a 25% black overlay covers the frame
+
+    // The unlit red box is exact: its colour times the overlay.
+    glm::vec3 red = img.Around(screenOf({-2.5f, 1.5f, -0.2f}));
+    EXPECT_NEAR(red.r, 0.9f * overlay, 0.04f) << Str(red);
+    EXPECT_NEAR(red.g, 0.1f * overlay, 0.04f) << Str(red);
+    EXPECT_NEAR(red.b, 0.1f * overlay, 0.04f) << Str(red);
+
+    struct Dominant {
+        const char* what;
+        glm::vec3 where;
+        int channel;  // the strongest channel there
+    };
+    const Dominant dominant[] = {
+        {"green floor", {-4.0f, 0.0f, -3.5f}, 1},
+        {"green floor right", {4.5f, 0.0f, -3.0f}, 1},
+        {"blue sphere", {2.5f, 1.0f, -0.5f}, 2},
+        {"yellow capsule", {0.0f, 1.5f, 2.3f}, 0},
+    };
+    for (const auto& d : dominant) {
+        glm::vec3 c = img.Around(screenOf(d.where));
+        for (int ch = 0; ch < 3; ++ch) {
+            if (ch == d.channel) continue;
+            EXPECT_GT(c[d.channel], c[ch] + 0.05f) << d.what << " " << Str(c);
+        }
+    }
+    // The capsule's red and green are both strong (yellow), blue weak.
+    glm::vec3 capsule = img.Around(screenOf({0.0f, 1.5f, 2.3f}));
+    EXPECT_GT(capsule.g, capsule.b + 0.2f) << Str(capsule);
+    // The wall is grey (all channels close) and lit.
+    glm::vec3 wall = img.Around(screenOf({-1.0f, 1.5f, 5.0f}));
+    EXPECT_LT(std::abs(wall.r - wall.b), 0.12f) << Str(wall);
+    EXPECT_GT(wall.r, 0.15f) << Str(wall);
+
+    // The fire: additive orange particles above their emitter, brighter in red than the floor.
+    glm::vec3 fire = img.Around(screenOf({0.0f, 1.0f, -1.5f}), 6);
+    glm::vec3 floorNear = img.Around(screenOf({-1.5f, 0.0f, -3.5f}), 6);
+    EXPECT_GT(fire.r, floorNear.r + 0.1f) << "fire " << Str(fire) << " floor " << Str(floorNear);
+    EXPECT_GT(fire.r, fire.b) << Str(fire);
+
+    std::filesystem::remove(shot);
+    std::filesystem::remove(shot.string() + ".log");
+}
