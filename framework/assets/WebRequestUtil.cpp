@@ -13,6 +13,7 @@ namespace {
 struct Pending {
     bool done = false;
     engine::HttpResponse response;
+    bool keepWaiting() const { return !done; }
 };
 
 std::shared_ptr<Pending> Send(engine::HttpRequest request) {
@@ -50,7 +51,8 @@ engine::Routine WebRequestUtil::IE_Request(std::string url, ReqMethod method, Ca
     request.timeoutSeconds = timeout;
     request.maxBytes = kMaxAnswerBytes;
     auto pending = Send(std::move(request));
-    co_await engine::WaitUntil{[pending] { return pending->done; }};
+    // Waiting on the shared state itself: g++ 12 mishandles lambda temporaries inside co_await.
+    co_await pending;
     if (callback) callback(pending->response.code, pending->response.body, pending->response.error);
 }
 
@@ -65,7 +67,7 @@ engine::Routine WebRequestUtil::IE_WWW(std::string url, WWWCallback callback) {
     request.timeoutSeconds = 30;
     request.maxBytes = kMaxAnswerBytes;
     auto pending = Send(std::move(request));
-    co_await engine::WaitUntil{[pending] { return pending->done; }};
+    co_await pending;
     if (callback) callback(pending->response.body, pending->response.error);
 }
 

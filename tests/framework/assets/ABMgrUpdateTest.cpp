@@ -1,0 +1,178 @@
+#include "AssetsFixture.h"
+
+namespace assets_test {
+namespace {
+
+// A package of three bundles at level 0 and a server that can publish changed versions of them.
+class ABMgrUpdateTest : public AssetsTest {
+protected:
+    void SetUp() override {
+        AssetsTest::SetUp();
+        specs_ = {{"config", {{"LevelData", "v1"}}},
+                  {"table", {{"c_table_ITEM", "v1"}}},
+                  {"ui/home", {{"Home", "v1"}}}};
+        packaged_ = WritePackage(specs_);
+    }
+    // Publishes a bundle on the server; returns its entry.
+    BundleInfo Publish(BundleSpec spec, const std::string& bytesOverride = {}) {
+        std::string bytes = BuildBundle(spec);
+        BundleInfo info = InfoOf(spec, bytes);
+        server_.Put("/res/1.0.0/Android/" + spec.name, bytesOverride.empty() ? bytes : bytesOverride);
+        return info;
+    }
+    void ServeList(const std::vector<BundleInfo>& list) {
+        server_.Put("/res/1.0.0/Android/ResVer.json", ListJson(list));
+    }
+
+    struct Run {
+        bool called = false;
+        bool result = false;
+        std::vector<float> progress;
+    };
+    Run Update() {
+        Run r;
+        ABMgr::CheckResUpdate([&r](float f, int64_t, int64_t) { r.progress.push_back(f); },
+                              [&r](bool ok) {
+                                  r.called = true;
+                                  r.result = ok;
+                              });
+        EXPECT_TRUE(RunUntil([&] { return r.called; }));
+        return r;
+    }
+    std::vector<std::string> Names(const std::vector<BundleInfo>& list) {
+        std::vector<std::string> n;
+        for (const auto& i : list) n.push_back(i.name);
+        return n;
+    }
+    BundleInfoMgr SavedList() {
+        auto m = BundleInfoMgr::FromJson(ReadFile(persistent() / "ResVer.json"), nullptr);
+        return m ? *m : BundleInfoMgr();
+    }
+
+    FileServer server_;
+    std::vector<BundleSpec> specs_;
+    std::vector<BundleInfo> packaged_;
+};
+
+TEST_F(ABMgrUpdateTest, IdenticalListDownloadsNothingAndTakesTheServerOrder) {
+    ServeList({packaged_[2], packaged_[0], packaged_[1]});
+    ASSERT_EQ(Init(server_.Base()), 0);
+    Run r = Update();
+    EXPECT_FALSE(r.result);
+    EXPECT_EQ(Names(ABMgr::BundleInfoMgrLocal().InfoList()),
+              (std::vector<std::string>{"ui/home", "config", "table"}));
+    EXPECT_EQ(server_.Requests().size(), 1u);  // only the version file
+}
+
+TEST_F(ABMgrUpdateTest, KeepAndDownloadRules) {
+    BundleInfo changed = Publish({"table", {{"c_table_ITEM", "v2"}}});
+    BundleInfo added = Publish({"icon/card", {{"Card", "new"}}});
+    BundleSpec aboveSame = specs_[2];
+    aboveSame.packageLev = 1;  // above the local level, same bytes as the package
+    BundleInfo above = InfoOf(aboveSame, BuildBundle(aboveSame));
+    BundleInfo aboveChanged = Publish({"extra/far", {{"Far", "x"}}, {}, 2});
+    // "config" is not on the server any more.
+    ServeList({changed, added, above, aboveChanged});
+    ASSERT_EQ(Init(server_.Base()), 0);
+    Run r = Update();
+    EXPECT_TRUE(r.result);
+
+    auto local = ABMgr::BundleInfoMgrLocal().InfoList();
+    std::map<std::string, BundleInfo> byName;
+    for (const auto& i : local) byName[i.name] = i;
+    EXPECT_FALSE(byName.count("config")) << "entries the server lacks disappear";
+    EXPECT_EQ(byName["table"].hash, changed.hash) << "changed hash downloaded";
+    EXPECT_EQ(byName["icon/card"].hash, added.hash) << "missing bundle downloaded";
+    EXPECT_EQ(byName["ui/home"].hash, above.hash) << "above the level but identical: kept";
+    EXPECT_FALSE(byName.count("extra/far")) << "above the level and different: dropped";
+    EXPECT_EQ(server_.Count("/res/1.0.0/Android/table"), 1);
+    EXPECT_EQ(server_.Count("/res/1.0.0/Android/icon/card"), 1);
+    EXPECT_EQ(server_.Count("/res/1.0.0/Android/extra/far"), 0);
+    EXPECT_EQ(server_.Count("/res/1.0.0/Android/ui/home"), 0);
+
+    // Saved for the next start, and the downloads sit in the cache.
+    EXPECT_EQ(SavedList().InfoList(), local);
+    ASSERT_NE(ABMgr::Instance()->downloadCache(), nullptr);
+    EXPECT_TRUE(ABMgr::Instance()->downloadCache()->Contains("table", changed.hash));
+    EXPECT_EQ(ABMgr::Instance()->downloadCache()->maximumBytes(), 524288000);
+
+    // Progress never goes down and ends at exactly 1.
+    ASSERT_FALSE(r.progress.empty());
+    for (size_t i = 1; i < r.progress.size(); ++i) EXPECT_GE(r.progress[i], r.progress[i - 1]);
+    EXPECT_EQ(r.progress.back(), 1.f);
+
+    // The updated asset is what loads now.
+    std::string text;
+    ABMgr::LoadAssetAsync<engine::TextAsset>(
+        "table", "c_table_ITEM", [&](std::shared_ptr<engine::TextAsset> a) { text = a ? a->text() : "null"; },
+        true);
+    EXPECT_TRUE(RunUntil([&] { return !text.empty(); }));
+    EXPECT_EQ(text, "v2");
+}
+
+TEST_F(ABMgrUpdateTest, CorruptOrMissingDownloadIsNotRecordedAndIsRetriedNextStart) {
+    BundleInfo good = Publish({"ui/home", {{"Home", "v2"}}});
+    BundleInfo corrupt = Publish({"table", {{"c_table_ITEM", "v2"}}}, "these are not the bytes you listed");
+    BundleInfo missing = InfoOf({"icon/gone", {{"x", "y"}}}, BuildBundle({"icon/gone", {{"x", "y"}}}));
+    ServeList({packaged_[0], corrupt, good, missing});
+    ASSERT_EQ(Init(server_.Base()), 0);
+    Run r = Update();
+    EXPECT_FALSE(r.result) << "a failed download reports failure";
+    EXPECT_EQ(r.progress.back(), 1.f);
+
+    auto saved = SavedList();
+    const BundleInfo* table = saved.Find("table");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->hash, packaged_[1].hash) << "the old entry stays until a download succeeds";
+    EXPECT_EQ(saved.Find("icon/gone"), nullptr);
+    ASSERT_NE(saved.Find("ui/home"), nullptr);
+    EXPECT_EQ(saved.Find("ui/home")->hash, good.hash);
+    EXPECT_FALSE(ABMgr::Instance()->downloadCache()->Contains("table", corrupt.hash));
+
+    // Next start: the same two downloads are tried again, the good one comes from the cache.
+    server_.Put("/res/1.0.0/Android/table", BuildBundle({"table", {{"c_table_ITEM", "v2"}}}));
+    engine::Engine::Instance().Reset();
+    ASSERT_EQ(Init(server_.Base()), 0);
+    EXPECT_EQ(ABMgr::BundleInfoMgrLocal().m_Version, "1.0.0");
+    Run again = Update();
+    EXPECT_FALSE(again.result);  // icon/gone is still missing
+    EXPECT_EQ(server_.Count("/res/1.0.0/Android/table"), 2);
+    EXPECT_EQ(server_.Count("/res/1.0.0/Android/ui/home"), 1);
+    EXPECT_EQ(SavedList().Find("table")->hash, corrupt.hash);
+}
+
+TEST_F(ABMgrUpdateTest, PackageLevelUpdateFetchesTheLevelsUpToTheOneAsked) {
+    BundleInfo lev1 = Publish({"extra/one", {{"One", "1"}}, {}, 1});
+    BundleInfo lev2 = Publish({"extra/two", {{"Two", "2"}}, {}, 2});
+    ServeList({packaged_[0], packaged_[1], packaged_[2], lev1, lev2});
+    ASSERT_EQ(Init(server_.Base()), 0);
+    EXPECT_FALSE(Update().result);
+    EXPECT_EQ(ABMgr::BundleInfoMgrLocal().Find("extra/one"), nullptr);
+
+    bool called = false, result = false;
+    std::vector<float> progress;
+    ABMgr::CheckPackageLevOK(
+        1, [&](float f, int64_t, int64_t) { progress.push_back(f); },
+        [&](bool ok) {
+            called = true;
+            result = ok;
+        });
+    ASSERT_TRUE(RunUntil([&] { return called; }));
+    EXPECT_TRUE(result);
+    EXPECT_NE(ABMgr::BundleInfoMgrLocal().Find("extra/one"), nullptr);
+    EXPECT_EQ(ABMgr::BundleInfoMgrLocal().Find("extra/two"), nullptr);
+    EXPECT_EQ(ABMgr::BundleInfoMgrLocal().m_CurPackageLev, 1);
+    EXPECT_EQ(SavedList().m_CurPackageLev, 1);
+    EXPECT_EQ(progress.back(), 1.f);
+
+    called = false;
+    ABMgr::CheckPackageLevOK(1, nullptr, [&](bool ok) {
+        called = true;
+        result = ok;
+    });
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(result) << "already complete";
+}
+
+}  // namespace
+}  // namespace assets_test
