@@ -4,9 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "dungeon/random/BreakableRandom.h"
+#include "engine/core/TypeName.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
 #include "framework/random/EntityList.h"
 #include "framework/random/EntityPool.h"
@@ -45,10 +47,15 @@ public:
     RoomRandom(const RoomRandom&) = delete;
     RoomRandom& operator=(const RoomRandom&) = delete;
 
-    // A stream kind made through its (roomId, parent) constructor.
+    // With a stream kind: made through its (roomId, parent) constructor. With a room class: the
+    // stream kind of that room, as CreateForRoom does by the class's simple name.
     template <class T>
-    static std::shared_ptr<T> Create(int32_t roomID, TamblRandom* parent) {
-        return std::make_shared<T>(roomID, parent);
+    static auto Create(int32_t roomID, TamblRandom* parent) {
+        if constexpr (std::is_base_of_v<RoomRandom, T>) {
+            return std::make_shared<T>(roomID, parent);
+        } else {
+            return CreateForRoom(engine::ShortTypeName<T>(), roomID, parent);
+        }
     }
     // The stream kind of a room class, by the class's simple name ("RoomBoss", ...), seeded from
     // ChapterRandom::current (the parent argument is not used) and registered with it. Unknown

@@ -10,6 +10,7 @@
 #include "dungeon/random/BreakableRandom.h"
 #include "dungeon/random/ChestSilverEntityPool.h"
 #include "dungeon/random/RoomStreams.h"
+#include "engine/core/Log.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
@@ -153,6 +154,12 @@ TEST_F(RoomFixture, CreateForRoomPicksTheKindAndRegistersIt) {
     for (const auto& r : Chapter().listRoom) withId3 += r->roomId == 3;
     EXPECT_EQ(withId3, 1);
 
+    // A room class as the type argument picks by its simple name.
+    struct RoomHotWax {};
+    auto byType = RoomRandom::Create<RoomHotWax>(20, nullptr);
+    EXPECT_NE(dynamic_cast<framework::HotWaxRoomRandom*>(byType.get()), nullptr);
+    EXPECT_EQ(Chapter().GetRoomRandom(20), byType.get());
+
     ChapterRandom::current = nullptr;
     EXPECT_EQ(RoomRandom::CreateForRoom("RoomNormal", 4), nullptr);
 }
@@ -286,7 +293,9 @@ TEST_F(RoomFixture, RoomWithoutPoolHandsOutFallback) {
     Enter(kPlainSeed, 1);
     for (const char* kind : {"RoomNormal", "RoomStart", "RoomGamble"}) {
         auto room = RoomRandom::CreateForRoom(kind, 2);
+        engine::Log::Capture capture;
         EXPECT_EQ(room->GetItemId(), EntityPool::kFallbackItemId) << kind;
+        EXPECT_TRUE(capture.Contains(engine::LogLevel::Warn, "has no item pool")) << kind;
     }
     // With a curated list a pool-less room still hands out the list's ids.
     Enter(kCuratedSeed, 1);
