@@ -35,21 +35,51 @@ bool ReadBool(const json& j, const char* key, bool def) {
     return it != j.end() && it->is_boolean() ? it->get<bool>() : def;
 }
 
-// Rotation from Euler degrees: about z first, then x, then y.
+// Rotation from Euler degrees, composed the way Transform::SetLocalEulerAngles does.
 glm::quat EulerDegrees(const glm::vec3& e) {
-    const glm::vec3 r = glm::radians(e);
-    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
-           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return glm::quat(glm::radians(e));
 }
 
+// A rotation given as a quaternion [x, y, z, w] or as Euler degrees [x, y, z].
+glm::quat ReadRotation(const json& j, const char* key) {
+    auto it = j.find(key);
+    if (it != j.end() && it->is_array() && it->size() == 4) {
+        bool numbers = true;
+        for (const auto& v : *it) numbers = numbers && v.is_number();
+        if (numbers) {
+            glm::quat q((*it)[3].get<float>(), (*it)[0].get<float>(), (*it)[1].get<float>(),
+                        (*it)[2].get<float>());
+            const float len = glm::length(q);
+            return len > 1e-6f ? q / len : glm::quat(1, 0, 0, 0);
+        }
+    }
+    return EulerDegrees(ReadVec3(j, key, glm::vec3(0.0f)));
+}
+
+// Local pose: the "Transform" component of the object tree format (localPosition, localRotation, localScale)
+// or a "transform" object (position, rotation, scale).
 glm::mat4 LocalMatrix(const json& obj) {
-    const json empty = json::object();
-    const json& t = obj.contains("transform") && obj["transform"].is_object() ? obj["transform"] : empty;
-    const glm::vec3 pos = ReadVec3(t, "position", glm::vec3(0.0f));
-    const glm::vec3 rot = ReadVec3(t, "rotation", glm::vec3(0.0f));
-    const glm::vec3 scl = ReadVec3(t, "scale", glm::vec3(1.0f));
-    return glm::translate(glm::mat4(1.0f), pos) * glm::mat4_cast(EulerDegrees(rot)) *
-           glm::scale(glm::mat4(1.0f), scl);
+    glm::vec3 pos(0.0f), scl(1.0f);
+    glm::quat rot(1, 0, 0, 0);
+    auto comps = obj.find("components");
+    bool found = false;
+    if (comps != obj.end() && comps->is_array()) {
+        for (const auto& c : *comps) {
+            if (!c.is_object() || c.value("type", "") != "Transform") continue;
+            pos = ReadVec3(c, "localPosition", pos);
+            rot = ReadRotation(c, "localRotation");
+            scl = ReadVec3(c, "localScale", scl);
+            found = true;
+            break;
+        }
+    }
+    auto t = obj.find("transform");
+    if (!found && t != obj.end() && t->is_object()) {
+        pos = ReadVec3(*t, "position", pos);
+        rot = ReadRotation(*t, "rotation");
+        scl = ReadVec3(*t, "scale", scl);
+    }
+    return glm::translate(glm::mat4(1.0f), pos) * glm::mat4_cast(rot) * glm::scale(glm::mat4(1.0f), scl);
 }
 
 bool IsFloorLayer(const json& obj) {

@@ -5,6 +5,8 @@
 // Bundle entry: asset name NavMeshAssetName(level) == "<level>.navmesh", type "navmesh"
 // (kNavMeshAssetType); the bytes are exactly what BakeLevelNavMesh produced.
 //
+// Object poses come from each object's "Transform" component (localPosition, localRotation as [x, y, z, w]
+// or Euler degrees, localScale), or from a "transform" object (position, rotation, scale).
 // Which objects of a level scene count (only active objects, inactive parents hide children):
 //  - Walkable floor: a non-trigger "BoxCollider" on an object whose layer is "Floor" or "Ground"
 //    (layer given by name, or by number resolved through engine::Layers). The top face of the box,

@@ -175,6 +175,10 @@ void NavMeshAgent::StepAll(float dt) {
         if (NavMeshAgent* a = r.get(); a && !a->IsDestroying()) a->Step(dt);
 }
 
+void NavMeshAgent::RegisterComponent() {
+    ComponentRegistry::Instance().Register<NavMeshAgent>("NavMeshAgent");
+}
+
 void NavMeshAgent::Visit(FieldVisitor& v) {
     v.Visit("speed", speed);
     v.Visit("stoppingDistance", stoppingDistance);

@@ -49,6 +49,8 @@ public:
     // One movement step (the engine runs every agent in each fixed step).
     void Step(float dt);
     static void StepAll(float dt);
+    // Registers the agent by name for templates; call at start-up so a static link keeps it.
+    static void RegisterComponent();
 
     void Visit(FieldVisitor& visitor) override;
 

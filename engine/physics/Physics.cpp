@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace engine {
 
@@ -107,6 +109,14 @@ std::vector<Collider*> Physics::OverlapBox(const glm::vec3& center, const glm::v
                                            const glm::quat& orientation, std::uint32_t layerMask,
                                            QueryTriggerInteraction triggers) {
     return PhysicsWorld::Get().Overlap(0, center, halfExtents, orientation, layerMask, triggers);
+}
+
+void Physics::RegisterComponents() {
+    auto& r = ComponentRegistry::Instance();
+    r.Register<Rigidbody>("Rigidbody");
+    r.Register<BoxCollider>("BoxCollider");
+    r.Register<SphereCollider>("SphereCollider");
+    r.Register<CapsuleCollider>("CapsuleCollider");
 }
 
 void Physics::Simulate(float dt) {

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -273,6 +276,49 @@ TEST(NavBake, TileWithIndicesOutOfRangeIsRefusedEvenWhenSealed) {
         EXPECT_FALSE(engine::NavMeshData::FromBytes(bad, &error)) << c.why;
         EXPECT_FALSE(error.empty()) << c.why;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NavBake, PosesFromTransformComponentsAsTheSceneFilesWriteThem) {
+    // Floor under a parent moved to x = 20; a quarter turn about y given as a quaternion.
+    const char* scene = R"({"name": "x", "roots": [{"name": "room",
+        "components": [{"type": "Transform", "localPosition": [20, 0, 0]}],
+        "children": [{"name": "f", "layer": "Floor",
+          "components": [{"type": "Transform", "localPosition": [0, -0.5, 0],
+                          "localRotation": [0, 0.70710678, 0, 0.70710678], "localScale": [1, 1, 2]},
+                         {"type": "BoxCollider", "size": [4, 1, 1]}]}]}]})";
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(engine::BakeLevelNavMesh(scene, bytes, &error)) << error;
+    auto data = engine::NavMeshData::FromBytes(bytes, &error);
+    ASSERT_TRUE(data) << error;
+    // Turned: 2 wide on x (the scaled z), 4 long on z.
+    NavMeshHit hit;
+    EXPECT_TRUE(data->SamplePosition({20, 0, 1.4f}, hit, 0.05f, 1));
+    EXPECT_FALSE(data->SamplePosition({21.5f, 0, 0}, hit, 0.05f, 1));
+    EXPECT_FALSE(data->SamplePosition({0, 0, 0}, hit, 0.05f, 1));
+}
+
+TEST(NavBake, EverySampleLevelBakesAWalkableMesh) {
+    const std::filesystem::path dir = std::filesystem::path(TAMBLE_SOURCE_DIR) / "content" / "levels";
+    ASSERT_TRUE(std::filesystem::is_directory(dir));
+    int levels = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(engine::BakeLevelNavMesh(text, bytes, &error)) << entry.path() << ": " << error;
+        auto data = engine::NavMeshData::FromBytes(bytes, &error);
+        ASSERT_TRUE(data) << entry.path() << ": " << error;
+        EXPECT_GT(data->polygonCount(), 0) << entry.path();
+        ++levels;
+    }
+    EXPECT_GT(levels, 0);
 }
 
 }  // namespace

@@ -279,3 +279,37 @@ TEST_F(PhysicsTest, RemovingTheBodyLeavesTheColliderInPlace) {
 }
 
 }  // namespace
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Template.h"
+
+namespace {
+
+TEST_F(PhysicsTest, TemplatesBuildBodiesAndCollidersFromTheirFields) {
+    Physics::RegisterComponents();
+    auto tpl = Template::Parse(R"({"name": "crate", "layer": "Item",
+        "components": [{"type": "Transform", "localPosition": [0, 4, 0]},
+                       {"type": "BoxCollider", "center": [0, 0.25, 0], "size": [1, 0.5, 1]},
+                       {"type": "Rigidbody", "mass": 3, "drag": 0.5, "constraints": 112}],
+        "children": [{"name": "sensor", "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 2}]}]})");
+    ASSERT_TRUE(tpl);
+    Floor();
+    GameObject* crate = Instantiate(*tpl);
+    ASSERT_NE(crate, nullptr);
+    auto* body = crate->GetComponent<Rigidbody>();
+    auto* box = crate->GetComponent<BoxCollider>();
+    ASSERT_TRUE(body && box);
+    EXPECT_FLOAT_EQ(body->mass, 3.0f);
+    EXPECT_TRUE(body->freezeRotation());
+    EXPECT_EQ(box->size, glm::vec3(1, 0.5f, 1));
+    EXPECT_TRUE(crate->transform()->Find("sensor")->GetComponent<SphereCollider>()->isTrigger());
+    Steps(200);
+    // The box's bottom (centre 0.25 above the origin, half height 0.25) rests on the floor.
+    EXPECT_NEAR(crate->transform()->position().y, 0.0f, 0.03f);
+    // The copy keeps the fields.
+    GameObject* copy = Instantiate(crate);
+    EXPECT_FLOAT_EQ(copy->GetComponent<Rigidbody>()->drag, 0.5f);
+    EXPECT_EQ(copy->GetComponent<BoxCollider>()->center, glm::vec3(0, 0.25f, 0));
+}
+
+}  // namespace
