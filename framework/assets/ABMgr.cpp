@@ -7,14 +7,12 @@
 #include "engine/core/FileUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "framework/assets/TaskRunner.h"
 #include "framework/assets/WebRequestUtil.h"
 
 namespace framework {
 
 namespace {
 
-engine::Ref<ABMgr> g_Instance;
 std::string g_AppVersion = "1.0.0";
 
 bool IsRemote(const std::string& url) {
@@ -27,27 +25,11 @@ void LogRefusals(const std::vector<std::string>& refused, const std::string& sou
 
 }  // namespace
 
-ABMgr* ABMgr::Instance() {
-    if (ABMgr* m = g_Instance.get()) return m;
-    engine::GameObject* go = engine::GameObject::Find("ABMgr");
-    ABMgr* mgr = go ? go->GetComponent<ABMgr>() : nullptr;
-    if (!mgr) {
-        if (!go) go = engine::GameObject::Create("ABMgr");
-        mgr = go->AddComponent<ABMgr>();
-    }
-    g_Instance = mgr;
-    return mgr;
-}
-
 void ABMgr::SetApplicationVersion(std::string version) {
     g_AppVersion = std::move(version);
 }
 const std::string& ABMgr::ApplicationVersion() {
     return g_AppVersion;
-}
-
-void ABMgr::OnDestroy() {
-    if (g_Instance.get() == this) g_Instance.reset();
 }
 
 // ---------------------------------------------------------------- start-up

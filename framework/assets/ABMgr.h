@@ -18,6 +18,7 @@
 #include "framework/assets/ABLoadOperation.h"
 #include "framework/assets/AssetBundle.h"
 #include "framework/assets/BundleInfoMgr.h"
+#include "framework/core/SingletonMono.h"
 
 namespace framework {
 
@@ -29,7 +30,7 @@ struct ReadyLoadBundle {
 
 // The asset-bundle manager: start-up against the version files, the resource update, and every
 // bundle, asset and level load. All public operations are static and forward to Instance().
-class ABMgr : public engine::MonoBehaviour {
+class ABMgr : public SingletonMono<ABMgr> {
 public:
     enum class AssetBundleLoadType {
         WebRequest = 0,
@@ -49,8 +50,6 @@ public:
     static constexpr int kPackagedListMissing = 8;
     static constexpr int kPackagedListInvalid = 16;
     static constexpr int64_t kDownloadCacheBytes = 524288000;
-
-    static ABMgr* Instance();
 
     // The application version the persistent version file must belong to.
     static void SetApplicationVersion(std::string version);
@@ -131,7 +130,6 @@ public:
     engine::BundleCache* downloadCache() { return m_Cache.get(); }
 
     void Update() override;
-    void OnDestroy() override;
 
 private:
     // Start-up steps.

@@ -4,7 +4,7 @@
 
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpPump.h"
-#include "framework/assets/TaskRunner.h"
+#include "framework/core/CoroutineManager.h"
 
 namespace framework {
 
@@ -26,12 +26,12 @@ std::shared_ptr<Pending> Send(engine::HttpRequest request) {
     return pending;
 }
 
-}  // namespace
-
-WebRequestUtil& WebRequestUtil::Instance() {
-    static WebRequestUtil instance;
-    return instance;
+// A task of the task runner, started at once, with no finish callback and nothing to replace.
+void RunTask(engine::Routine routine) {
+    std::make_shared<CoroutineManager::CorTask>(std::move(routine));
 }
+
+}  // namespace
 
 void WebRequestUtil::Request(std::string url, ReqMethod method, Callback callback, std::string postData,
                              int timeout) {

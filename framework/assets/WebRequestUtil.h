@@ -5,18 +5,17 @@
 #include <string>
 
 #include "engine/core/Routine.h"
+#include "framework/core/Singleton.h"
 
 namespace framework {
 
 // GET, POST and plain fetches on the engine's HTTP client; every request is a task of its own that
 // calls its callback exactly once, in the frame in which it finishes, fails or times out.
-class WebRequestUtil {
+class WebRequestUtil : public Singleton<WebRequestUtil> {
 public:
     enum class ReqMethod { GET = 0, POST = 1, NORAML = 2 };
     using Callback = std::function<void(int64_t code, const std::string& text, const std::string& error)>;
     using WWWCallback = std::function<void(const std::string& text, const std::string& error)>;
-
-    static WebRequestUtil& Instance();
 
     void Request(std::string url, ReqMethod method, Callback callback, std::string postData = {},
                  int timeout = 5);
@@ -29,6 +28,10 @@ public:
 
     // Largest answer accepted (a longer one fails with an error).
     static constexpr int64_t kMaxAnswerBytes = 64ll << 20;
+
+private:
+    friend class Singleton<WebRequestUtil>;
+    WebRequestUtil() = default;
 };
 
 }  // namespace framework
