@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+
 namespace engine {
 
 std::vector<TweenPtr>& DOTween::Active() {
@@ -11,7 +14,17 @@ std::vector<TweenPtr>& DOTween::Active() {
 
 void DOTween::Register(const TweenPtr& t) {
     if (!t) return;
+    InstallHook();
     Active().push_back(t);
+}
+
+void DOTween::InstallHook() {
+    // Adding the same key again keeps the hook in place, so this is cheap and survives Engine::Reset.
+    Engine::Instance().AddHook(FramePhase::Tweens, "engine.tween", [] { DOTween::Update(); });
+}
+
+void DOTween::Update() {
+    Step(Time::deltaTime(), Time::unscaledDeltaTime());
 }
 
 void DOTween::Unregister(const Tween* t) {
