@@ -1,6 +1,7 @@
 #include "engine/render/GLBackend.h"
 
 #include <GL/glew.h>
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstring>
@@ -151,6 +152,8 @@ constexpr int64_t kEvictAfterFrames = 300;
 GLRenderBackend::GLRenderBackend() = default;
 
 GLRenderBackend::~GLRenderBackend() {
+    // Without a current context (the window closed first) the driver has already freed everything.
+    if (!SDL_GL_GetCurrentContext()) return;
     for (auto& [k, m] : meshes_) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
@@ -341,16 +344,16 @@ void GLRenderBackend::DrawCamera(const CameraPass& pass, const std::vector<DrawI
             }
             return item.material->GetFloat(prop);
         };
-        std::shared_ptr<Texture> tex;
-        if (item.block) tex = item.block->GetTexture("_MainTex");
-        if (!tex) tex = item.material->GetTexture("_MainTex");
+        std::shared_ptr<Texture> blockTex = item.block ? item.block->GetTexture("_MainTex") : nullptr;
+        std::shared_ptr<Texture> matTex = item.material->GetTexture("_MainTex");
+        const Texture* tex = blockTex ? blockTex.get() : item.mainTexture ? item.mainTexture : matTex.get();
         Color c = colorOf(sh.colorProperty);
 
         glUniformMatrix4fv(locModel, 1, GL_FALSE, glm::value_ptr(item.model));
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(item.model)));
         glUniformMatrix3fv(locNormal, 1, GL_FALSE, glm::value_ptr(normalMat));
         glUniform1i(locLit, sh.lit ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, TextureId(tex.get()));
+        glBindTexture(GL_TEXTURE_2D, TextureId(tex));
         glBindVertexArray(gm.vao);
         SetBlend(sh.blend);
         glDepthMask(sh.zWrite ? GL_TRUE : GL_FALSE);
@@ -368,7 +371,7 @@ void GLRenderBackend::DrawCamera(const CameraPass& pass, const std::vector<DrawI
                 glUniform4f(locColor, oc.r, oc.g, oc.b, oc.a);
                 glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
                 glUniform1i(locLit, sh.lit ? 1 : 0);
-                glBindTexture(GL_TEXTURE_2D, TextureId(tex.get()));
+                glBindTexture(GL_TEXTURE_2D, TextureId(tex));
             }
         }
         if (sh.cullBack) {

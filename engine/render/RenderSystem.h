@@ -23,6 +23,7 @@ struct DrawItem {
     const Mesh* mesh = nullptr;
     const Material* material = nullptr;
     const MaterialPropertyBlock* block = nullptr;  // may be null
+    const Texture* mainTexture = nullptr;          // the sprite's texture; a block's "_MainTex" still wins
     glm::mat4 model{1.0f};
     int queue = 2000;
     int sortingOrder = 0;

@@ -218,11 +218,9 @@ void SpriteRenderer::CollectDraws(const DrawContext& ctx, DrawList& out) {
     quad_.uv = {{uvRect.x, uvRect.y}, {uvRect.z, uvRect.y}, {uvRect.z, uvRect.w}, {uvRect.x, uvRect.w}};
     quad_.triangles = {0, 1, 2, 0, 2, 3};
     if (!drawMaterial()) SetSharedMaterial(std::make_shared<Material>(Shader::Find(defaultShader())));
-    if (sprite && sprite->texture && !drawMaterial()->GetTexture("_MainTex")) {
-        material()->SetMainTexture(sprite->texture);
-    }
     DrawItem item;
     item.mesh = &quad_;
+    if (sprite && sprite->texture) item.mainTexture = sprite->texture.get();
     item.material = drawMaterial();
     item.block = HasPropertyBlock() ? &propertyBlock() : nullptr;
     item.model = transform()->localToWorldMatrix();

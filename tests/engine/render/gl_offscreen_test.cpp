@@ -165,3 +165,35 @@ TEST_F(GLRenderTest, OutlineTintTransparencyOverlayAndScreenshot) {
     EXPECT_NEAR(screen[2], 255, 6);
     std::filesystem::remove(path);
 }
+
+// Sprites show their texture the right way round (flipX mirrors it), and a higher sorting order
+// draws on top even when that sprite is farther away.
+TEST_F(GLRenderTest, SpritesShowTheirTextureAndSortByOrder) {
+    auto rt = std::make_shared<RenderTexture>(128, 128);
+    Camera* cam = MakeCamera(rt);
+    auto tex = std::make_shared<Texture>(2, 1, std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255});
+    tex->filterMode = FilterMode::Point;
+    auto makeSprite = [&](glm::vec3 pos, int order) {
+        auto* s = GameObject::Create("Sprite")->AddComponent<SpriteRenderer>();
+        s->transform()->SetPosition(pos);
+        s->sprite = Sprite::Create(tex, 1.0f);  // 2 x 1 world units
+        s->sortingOrder = order;
+        return s;
+    };
+    makeSprite({-2, 2, 0}, 0);
+    auto* flipped = makeSprite({-2, -2, 0}, 0);
+    flipped->flipX = true;
+    makeSprite({2, 0, -1}, 0);  // nearer, lower order
+    auto* top = makeSprite({2, 0, 1}, 3);
+    top->SetColor({0, 0, 1, 1});  // tinted blue: green * blue = black, red * blue = black
+
+    Engine::Instance().RunFrame();
+    auto pixelAt = [&](glm::vec3 world) {
+        glm::vec3 v = cam->WorldToViewportPoint(world);
+        return rt->GetPixel(static_cast<int>(v.x * 128), 127 - static_cast<int>(v.y * 128));
+    };
+    EXPECT_TRUE(Near(pixelAt({-2.5f, 2, 0}), {1, 0, 0})) << Describe(pixelAt({-2.5f, 2, 0}));
+    EXPECT_TRUE(Near(pixelAt({-1.5f, 2, 0}), {0, 1, 0})) << Describe(pixelAt({-1.5f, 2, 0}));
+    EXPECT_TRUE(Near(pixelAt({-2.5f, -2, 0}), {0, 1, 0})) << Describe(pixelAt({-2.5f, -2, 0}));
+    EXPECT_TRUE(Near(pixelAt({2.5f, 0, 0}), {0, 0, 0})) << Describe(pixelAt({2.5f, 0, 0}));
+}
