@@ -69,7 +69,7 @@ std::shared_ptr<Asset> ReadWav(const std::string& name, std::string bytes, std::
     }
     double frames = static_cast<double>(dataBytes) / (channels * (bits / 8));
     float length = static_cast<float>(frames / rate);
-    return std::make_shared<AudioClip>(name, std::move(bytes), channels, rate, bits, length);
+    return std::make_shared<SoundAsset>(name, std::move(bytes), channels, rate, bits, length);
 }
 
 std::shared_ptr<Asset> ReadPng(const std::string& name, const std::string& bytes, std::string* error) {
@@ -98,6 +98,8 @@ std::shared_ptr<Asset> ReadAsset(const ManifestEntry& entry, std::string bytes, 
             return std::make_shared<TextAsset>(name, std::move(bytes));
         case AssetType::Font:
             return std::make_shared<FontAsset>(name, std::move(bytes));
+        case AssetType::NavMesh:
+            return std::make_shared<NavMeshAsset>(name, std::move(bytes));
         case AssetType::Texture:
             return ReadPng(name, bytes, error);
         case AssetType::Sound:

@@ -96,9 +96,9 @@ private:
 };
 
 // A PCM WAV file, kept as its bytes for the audio backend, with its checked header values.
-class AudioClip : public Asset {
+class SoundAsset : public Asset {
 public:
-    AudioClip(std::string name, std::string wav, int channels, int sampleRate, int bitsPerSample,
+    SoundAsset(std::string name, std::string wav, int channels, int sampleRate, int bitsPerSample,
               float length)
         : Asset(std::move(name), AssetType::Sound),
           wav_(std::move(wav)),
@@ -123,6 +123,17 @@ class FontAsset : public Asset {
 public:
     FontAsset(std::string name, std::string bytes)
         : Asset(std::move(name), AssetType::Font), bytes_(std::move(bytes)) {}
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+// A level's baked navigation mesh, checked and opened by the navigation module.
+class NavMeshAsset : public Asset {
+public:
+    NavMeshAsset(std::string name, std::string bytes)
+        : Asset(std::move(name), AssetType::NavMesh), bytes_(std::move(bytes)) {}
     const std::string& bytes() const { return bytes_; }
 
 private:

@@ -23,7 +23,7 @@ constexpr TypeName kTypeNames[] = {
     {AssetType::Sound, "sound"},        {AssetType::Font, "font"},
     {AssetType::Material, "material"},  {AssetType::AnimatorController, "controller"},
     {AssetType::Clip, "clip"},          {AssetType::Curve, "curve"},
-    {AssetType::BehaviourTree, "tree"},
+    {AssetType::BehaviourTree, "tree"}, {AssetType::NavMesh, "navmesh"},
 };
 
 void SetError(std::string* error, std::string text) {

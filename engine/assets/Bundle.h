@@ -23,9 +23,11 @@ enum class AssetType {
     Clip,
     Curve,
     BehaviourTree,
+    NavMesh,
 };
 
-// "text", "template", "level", "texture", "sound", "font", "material", "controller", "clip", "curve", "tree".
+// "text", "template", "level", "texture", "sound", "font", "material", "controller", "clip", "curve", "tree",
+// "navmesh".
 std::string_view AssetTypeName(AssetType type);
 std::optional<AssetType> ParseAssetType(std::string_view name);
 

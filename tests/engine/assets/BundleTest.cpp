@@ -122,7 +122,7 @@ TEST(BundleArchiveTest, RoundTripsEveryAssetTypeAndDependencies) {
     ASSERT_EQ(tex->rgba().size(), 24u);
     EXPECT_EQ(tex->rgba()[5], 35);
 
-    auto snd = std::dynamic_pointer_cast<engine::AudioClip>(engine::ReadAsset(*bundle, "hit", &err));
+    auto snd = std::dynamic_pointer_cast<engine::SoundAsset>(engine::ReadAsset(*bundle, "hit", &err));
     ASSERT_TRUE(snd) << err;
     EXPECT_EQ(snd->channels(), 2);
     EXPECT_EQ(snd->sampleRate(), 8000);

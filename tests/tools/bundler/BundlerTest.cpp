@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/assets/Asset.h"
+#include "engine/assets/Bundle.h"
+#include "engine/assets/Hash.h"
+#include "framework/assets/BundleInfoMgr.h"
+#include "tools/bundler/Bundler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class BundlerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::path(TAMBLE_BINARY_DIR) / "test-tmp" / "bundler" /
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(root_);
+        Write(content() / "config/LevelData.json", R"({"dataList":[]})");
+        Write(content() / "props/Crate.json", R"({"name":"Crate"})");
+        Write(content() / "props/Barrel.json", R"({"name":"Barrel"})");
+        Write(content() / "levels/Room.json", R"({"name":"Room","roots":[
+            {"name":"Floor","layer":"Floor","components":[{"type":"BoxCollider","center":[0,0,0],"size":[10,1,10]}]}]})");
+    }
+    fs::path content() const { return root_ / "content"; }
+    fs::path out() const { return root_ / "package"; }
+    bundler::Result Build(const std::string& bundlesJson) {
+        Write(content() / "bundles.json", bundlesJson);
+        return bundler::Build({content(), out(), "Android"});
+    }
+    fs::path root_;
+};
+
+const char* kGood = R"({"version":"1.2.3","packageLev":1,"bundles":[
+    {"name":"config","assets":[{"name":"LevelData","type":"text","file":"config/LevelData.json"}]},
+    {"name":"props","packageLev":1,"netState":3,"dirs":[{"dir":"props","type":"template"}]},
+    {"name":"level/room","dependencies":["props"],"assets":[{"type":"level","file":"levels/Room.json"}]}]})";
+
+TEST_F(BundlerTest, WritesBundlesAndAVersionListThatDescribesThem) {
+    auto r = Build(kGood);
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    EXPECT_EQ(r.bundleCount, 3);
+    auto list = framework::BundleInfoMgr::FromJson(Read(out() / "Android/ResVer.json"), nullptr);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->m_Version, "1.2.3");
+    EXPECT_EQ(list->m_CurPackageLev, 1);
+    ASSERT_EQ(list->InfoList().size(), 3u);
+    for (const auto& info : list->InfoList()) {
+        std::string bytes = Read(out() / "Android" / info.name);
+        EXPECT_EQ(info.size, static_cast<int64_t>(bytes.size())) << info.name;
+        EXPECT_EQ(info.hash, engine::BundleHash(bytes)) << info.name;
+        auto bundle = engine::BundleArchive::Open(bytes, nullptr);
+        ASSERT_TRUE(bundle) << info.name;
+        EXPECT_EQ(bundle->manifest().dependencies, info.dependencies);
+    }
+    const auto* props = list->Find("props");
+    ASSERT_TRUE(props);
+    EXPECT_EQ(props->packageLev, 1);
+    EXPECT_EQ(props->netState, 3);
+
+    auto room = engine::BundleArchive::Open(Read(out() / "Android/level/room"), nullptr);
+    ASSERT_TRUE(room);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<engine::LevelSceneAsset>(engine::ReadAsset(*room, "Room", nullptr)));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<engine::NavMeshAsset>(engine::ReadAsset(*room, "Room.navmesh", nullptr)))
+        << "the level's navigation mesh is baked into its bundle";
+    auto propBundle = engine::BundleArchive::Open(Read(out() / "Android/props"), nullptr);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<engine::TemplateAsset>(engine::ReadAsset(*propBundle, "Crate", nullptr)));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<engine::TemplateAsset>(engine::ReadAsset(*propBundle, "Barrel", nullptr)));
+
+    // Unchanged content rewrites nothing; a changed file changes only its bundle.
+    auto again = Build(kGood);
+    EXPECT_EQ(again.bundlesWritten, 0);
+    Write(content() / "props/Crate.json", R"({"name":"Crate","tag":"Box"})");
+    auto changed = Build(kGood);
+    EXPECT_EQ(changed.bundlesWritten, 1);
+    auto list2 = framework::BundleInfoMgr::FromJson(Read(out() / "Android/ResVer.json"), nullptr);
+    EXPECT_NE(list2->Find("props")->hash, props->hash);
+    EXPECT_EQ(list2->Find("config")->hash, list->Find("config")->hash);
+}
+
+TEST_F(BundlerTest, RefusesContentThatCannotMakeASoundPackage) {
+    struct Case {
+        const char* what;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"not JSON", "{"},
+        {"hostile bundle name", R"({"bundles":[{"name":"../evil"}]})"},
+        {"file outside the content folder",
+         R"({"bundles":[{"name":"a","assets":[{"name":"x","type":"text","file":"../outside.txt"}]}]})"},
+        {"missing file",
+         R"({"bundles":[{"name":"a","assets":[{"name":"x","type":"text","file":"none.txt"}]}]})"},
+        {"unknown type",
+         R"({"bundles":[{"name":"a","assets":[{"name":"x","type":"exe","file":"config/LevelData.json"}]}]})"},
+        {"unknown dependency", R"({"bundles":[{"name":"a","dependencies":["b"]}]})"},
+        {"dependency cycle",
+         R"({"bundles":[{"name":"a","dependencies":["b"]},{"name":"b","dependencies":["a"]}]})"},
+        {"bundle is another's folder", R"({"bundles":[{"name":"ui"},{"name":"ui/home"}]})"},
+        {"listed twice", R"({"bundles":[{"name":"a"},{"name":"a"}]})"},
+        {"level without roots",
+         R"({"bundles":[{"name":"a","assets":[{"type":"level","file":"props/Crate.json"}]}]})"},
+    };
+    Write(root_ / "outside.txt", "secret");
+    for (const auto& c : cases) {
+        fs::remove_all(out());
+        auto r = Build(c.json);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_FALSE(r.errors.empty()) << c.what;
+        EXPECT_FALSE(fs::exists(out() / "Android/ResVer.json")) << c.what;
+    }
+}
+
+TEST(ShippedContentTest, BuildsIntoAPackageWhoseEveryAssetReads) {
+    fs::path out = fs::path(TAMBLE_BINARY_DIR) / "test-tmp" / "bundler" / "shipped";
+    fs::remove_all(out);
+    auto r = bundler::Build({fs::path(TAMBLE_SOURCE_DIR) / "content", out, "Android"});
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    auto list = framework::BundleInfoMgr::FromJson(Read(out / "Android/ResVer.json"), nullptr);
+    ASSERT_TRUE(list);
+    EXPECT_NE(list->Find("config"), nullptr);
+    EXPECT_NE(list->Find("table"), nullptr);
+    for (const auto& info : list->InfoList()) {
+        auto bundle = engine::BundleArchive::OpenFile((out / "Android" / info.name).string(), nullptr);
+        ASSERT_TRUE(bundle) << info.name;
+        for (const auto& a : bundle->manifest().assets) {
+            std::string err;
+            EXPECT_TRUE(engine::ReadAsset(*bundle, a.name, &err))
+                << info.name << "/" << a.name << ": " << err;
+        }
+    }
+}
+
+}  // namespace
