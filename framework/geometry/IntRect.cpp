@@ -57,9 +57,9 @@ IntRect::Iterator::Iterator(const IntRect& r, bool done)
 
 IntRect::Iterator& IntRect::Iterator::operator++() {
     if (mDone) return *this;
-    if (mCur.X + 1 < mRight) {
+    if (static_cast<int64_t>(mCur.X) + 1 < mRight) {
         mCur.X += 1;
-    } else if (mCur.Y + 1 < mBottom) {
+    } else if (static_cast<int64_t>(mCur.Y) + 1 < mBottom) {
         mCur = Vec(static_cast<int32_t>(mLeft), mCur.Y + 1);
     } else {
         mDone = true;
@@ -75,18 +75,25 @@ IntRect::Iterator IntRect::begin() const {
 
 std::vector<Vec> IntRect::Trace() const {
     std::vector<Vec> out;
-    const int32_t w = Width();
-    const int32_t h = Height();
+    const int64_t w = Width();
+    const int64_t h = Height();
+    const int64_t left = Left();
+    const int64_t top = Top();
+    const int64_t right = left + w;
+    const int64_t bottom = top + h;
+    auto cell = [&out](int64_t x, int64_t y) {
+        out.emplace_back(static_cast<int32_t>(x), static_cast<int32_t>(y));
+    };
     if (w >= 2 && h >= 2) {
-        out.reserve(static_cast<size_t>(2) * (w - 1) + static_cast<size_t>(2) * (h - 1));
-        for (int32_t x = Left(); x <= Right() - 2; ++x) out.emplace_back(x, Top());
-        for (int32_t y = Top(); y <= Bottom() - 2; ++y) out.emplace_back(Right() - 1, y);
-        for (int32_t x = Right() - 1; x >= Left() + 1; --x) out.emplace_back(x, Bottom() - 1);
-        for (int32_t y = Bottom() - 1; y >= Top() + 1; --y) out.emplace_back(Left(), y);
+        out.reserve(static_cast<size_t>(2 * (w - 1) + 2 * (h - 1)));
+        for (int64_t x = left; x <= right - 2; ++x) cell(x, top);
+        for (int64_t y = top; y <= bottom - 2; ++y) cell(right - 1, y);
+        for (int64_t x = right - 1; x >= left + 1; --x) cell(x, bottom - 1);
+        for (int64_t y = bottom - 1; y >= top + 1; --y) cell(left, y);
     } else if (w > 1 && h == 1) {
-        for (int32_t x = Left(); x < Right(); ++x) out.emplace_back(x, Top());
+        for (int64_t x = left; x < right; ++x) cell(x, top);
     } else if (w == 1 && h > 0) {
-        for (int32_t y = Top(); y < Bottom(); ++y) out.emplace_back(Left(), y);
+        for (int64_t y = top; y < bottom; ++y) cell(left, y);
     }
     return out;
 }

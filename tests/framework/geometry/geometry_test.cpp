@@ -143,6 +143,13 @@ TEST(IntRect, EnumerationAndTrace) {
     EXPECT_EQ(IntRect(0, 0, 5, 4).Trace().size(), 2u * 4 + 2u * 3);
 
     EXPECT_TRUE(Enumerate(IntRect(0, 0, 0, 3)).empty());
+
+    // A rectangle touching the edge of the int range ends instead of wrapping round.
+    const int32_t top = std::numeric_limits<int32_t>::max() - 1;
+    const IntRect edge(top, top, 2, 2);
+    EXPECT_EQ(Enumerate(edge),
+              (std::vector<Vec>{{top, top}, {top + 1, top}, {top, top + 1}, {top + 1, top + 1}}));
+    EXPECT_EQ(edge.Trace().size(), 4u);
 }
 
 TEST(IntRect, NegativeSizeFailsWhenIterationStarts) {
