@@ -1,6 +1,6 @@
 // The few platform services the tables and localisation need, behind one small
-// adapter so that the managers, the loader and the lookups run (and are tested)
-// without a running engine. Boot code installs the engine-backed versions.
+// adapter so that the managers, the loader and the lookups can be tested on bytes
+// without a running engine.
 #pragma once
 
 #include <functional>
@@ -26,6 +26,8 @@ struct TblPlatform {
     // Text file of the packaged resources (path without extension), if present.
     std::function<std::optional<std::string>(const std::string& path)> loadPackagedText;
 
+    // The services in use: stand-alone ones (standard error, no assets) until the
+    // boot installs the engine's (tables/engine/TblEngineBinding.h) or a test its own.
     static TblPlatform& Get();
 };
 
