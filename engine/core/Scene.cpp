@@ -46,12 +46,13 @@ Scene* SceneManager::CreateScene(std::string_view name) {
 }
 
 Scene* SceneManager::LoadSceneFromJson(std::string_view name, const nlohmann::json& scene) {
-    if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) {
+    const char* key = scene.is_object() && scene.contains("objects") ? "objects" : "roots";
+    if (!scene.is_object() || !scene.contains(key) || !scene[key].is_array()) {
         Log::Error("Level scene '" + std::string(name) + "' has no object list");
         return nullptr;
     }
     Scene* s = CreateScene(name);
-    for (const auto& node : scene["objects"]) InstantiateTree(node, nullptr, s, false);
+    for (const auto& node : scene[key]) InstantiateTree(node, nullptr, s, false);
     return s;
 }
 

@@ -40,8 +40,8 @@ public:
     static void SetActiveScene(Scene* scene);
     // A new empty loaded scene; an existing scene of that name is returned as is.
     static Scene* CreateScene(std::string_view name);
-    // A level scene from JSON {"objects": [template, ...]}: each template becomes a root (no "(Clone)").
-    // Null (and an error log) when the JSON has no object list.
+    // A level scene from JSON {"objects": [template, ...]} (or "roots"): each template becomes a root (no
+    // "(Clone)"). Null (and an error log) when the JSON has no object list.
     static Scene* LoadSceneFromJson(std::string_view name, const nlohmann::json& scene);
     static Scene* GetSceneByName(std::string_view name);
     // Unloads a level scene: it leaves the loaded list at once (Find no longer sees its objects) and its

@@ -1,0 +1,26 @@
+#pragma once
+
+namespace framework {
+
+// The game's time manager as the framework sees it.
+class ITimeManager {
+public:
+    virtual ~ITimeManager() = default;
+    virtual void SetTimeScale(float scale) = 0;
+};
+
+// Used while no manager is installed: sets the engine's time scale and fixed step at once.
+class TimeManagerEditor : public ITimeManager {
+public:
+    void SetTimeScale(float scale) override;
+};
+
+class TimeManagerBase {
+public:
+    // Not owned; the boot object installs the game's manager once.
+    static void SetManager(ITimeManager* manager);
+    static ITimeManager* manager();
+    static void SetTimeScale(float scale);
+};
+
+}  // namespace framework
