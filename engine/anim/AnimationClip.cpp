@@ -7,6 +7,9 @@
 namespace engine {
 
 namespace {
+// Play time adds up float frame deltas: an event this close ahead counts as reached. Both ends of a
+// walk move by it, so no event is delivered twice.
+constexpr double kReach = 1e-6;
 constexpr size_t kMaxEvents = 1024;
 constexpr size_t kMaxCurves = 256;
 constexpr float kMaxLength = 3600.f;
@@ -51,9 +54,11 @@ void AnimationClip::CollectEvents(double prev, double now,
     if (length <= 0.f || mode == WrapMode::Once || mode == WrapMode::ClampForever) {
         const double end = length <= 0.f ? 0.0 : std::min(now, double(length));
         const double lo = fromStart ? -1.0 : std::min(prev, double(length));
-        if (!fromStart && prev >= end) return;
+        if (!fromStart && lo >= end) return;
+        const double hiReach = end >= length ? end : end + kReach;
+        const double loReach = fromStart ? lo : lo + kReach;
         for (const auto& e : events)
-            if (e.time > lo && e.time <= end) onEvent(e);
+            if (e.time > loReach && e.time <= hiReach) onEvent(e);
         return;
     }
     const double L = length;
@@ -68,14 +73,16 @@ void AnimationClip::CollectEvents(double prev, double now,
         const double hi = std::min(now - cStart, L);
         if (hi < 0.0 || (lo >= 0.0 && hi <= lo)) continue;
         const bool back = mode == WrapMode::PingPong && (c % 2 == 1);
+        const double loReach = lo < 0.0 ? lo : lo + kReach;
+        const double hiReach = hi >= L ? hi : hi + kReach;
         if (!back) {
             for (const auto& e : events)
-                if (e.time > lo && e.time <= hi) onEvent(e);
+                if (e.time > loReach && e.time <= hiReach) onEvent(e);
         } else {
             // A backward turn meets the events at mirrored times, last first.
             for (auto it = events.rbegin(); it != events.rend(); ++it) {
                 const double m = L - it->time;
-                if (m > lo && m <= hi) onEvent(*it);
+                if (m > loReach && m <= hiReach) onEvent(*it);
             }
         }
     }
