@@ -89,8 +89,7 @@ TEST_P(SingletonLookup, FindsOrMakesTheInstanceInTheStatedOrder) {
             EXPECT_EQ(got, placed);
         }
         EXPECT_EQ(Probe::Instance(), got) << "cached";
-        EXPECT_EQ(GameObject::Find(c.expectedObject)->GetComponents<Probe>().size(), 1u)
-            << "nothing added twice";
+        EXPECT_EQ(got->gameObject()->GetComponents<Probe>().size(), 1u) << "nothing added twice";
     } else {
         cap.Clear();
         EXPECT_EQ(Probe::Instance(), nullptr) << "every later access searches again";
