@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "framework/core/SingleExtensions.h"
+
 namespace framework {
 
 namespace {
@@ -26,7 +28,7 @@ uint32_t Int32Extensions::Clamp(uint32_t value, uint32_t min, uint32_t max) {
 }
 
 float Int32Extensions::Normalize(int32_t value, float min, float max) {
-    return (static_cast<float>(value) - min) / (max - min);
+    return SingleExtensions::Normalize(static_cast<float>(value), min, max);
 }
 
 int32_t Int32Extensions::Remap(int32_t value, int32_t min, int32_t max, int32_t outMin, int32_t outMax) {

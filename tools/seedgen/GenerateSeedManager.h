@@ -3,15 +3,15 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/MonoBehaviour.h"
 #include "engine/core/Routine.h"
+#include "framework/core/SingletonMono.h"
 
 namespace framework {
 
 // Developer's log for seed generation: collects numbers and words in one class-wide text and
 // appends it as one line to "text.txt" in the working folder when asked. No game operation
 // writes to it; a developer or the hot-patch script drives it.
-class GenerateSeedManager : public engine::MonoBehaviour {
+class GenerateSeedManager : public SingletonMono<GenerateSeedManager> {
 public:
     static std::string sLog;
 

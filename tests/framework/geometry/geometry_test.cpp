@@ -249,6 +249,9 @@ TEST(Int32Extensions, ClampAndRemap) {
     EXPECT_EQ(ErrorText([] { Int32Extensions::Clamp(5u, 3u, 1u); }), minMax);
     EXPECT_EQ(ErrorText([] { Int32Extensions::Clamp(5.0f, 3.0f, 1.0f); }), minMax);
     EXPECT_NO_THROW(Int32Extensions::Clamp(5.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f));
+    EXPECT_FLOAT_EQ(Int32Extensions::Normalize(5, 0.0f, 10.0f), 0.5f);
+    EXPECT_EQ(ErrorText([] { Int32Extensions::Normalize(1, 2.0f, 2.0f); }),
+              "The min and max cannot be the same value.");
     EXPECT_EQ(ErrorText([] { Int32Extensions::Remap(1, 2, 2, 0, 3); }),
               "The min and max cannot be the same value.");
     EXPECT_EQ(ErrorText([] { Int32Extensions::Remap(1, 2, 2, 0.0f, 3.0f); }),

@@ -45,7 +45,7 @@ protected:
         return ss.str();
     }
     GenerateSeedManager* Make() {
-        auto* m = engine::GameObject::Create("GenerateSeedManager")->AddComponent<GenerateSeedManager>();
+        GenerateSeedManager* m = GenerateSeedManager::Instance();
         engine::Engine::Instance().RunFrame();  // Start
         return m;
     }
@@ -74,9 +74,12 @@ TEST_F(SeedLogTest, StartCreatesTheFileOnlyWhenMissing) {
     ASSERT_TRUE(std::filesystem::exists("text.txt"));
     EXPECT_EQ(ReadText(), "");
 
+    // Another component starting later leaves an existing file alone.
     std::ofstream("text.txt", std::ios::app) << "old line\n";
-    Make();
+    engine::GameObject::Create("second")->AddComponent<GenerateSeedManager>();
+    engine::Engine::Instance().RunFrame();
     EXPECT_EQ(ReadText(), "old line\n");
+    EXPECT_EQ(GenerateSeedManager::Instance()->gameObject()->name, "GenerateSeedManager");
 }
 
 TEST_F(SeedLogTest, WritesOneLineAfterTwoSeconds) {
