@@ -408,6 +408,10 @@ void PhysicsWorld::Sync() {
                 o.compound->addChildShape(tr, o.shapes.back().get());
             }
             btCollisionShape* shape = o.compound.get();
+            // A lone collider at the object's origin needs no compound (cheaper contacts).
+            if (specs.size() == 1 && specs[0].second.getOrigin().isZero() &&
+                specs[0].second.getRotation() == btQuaternion::getIdentity())
+                shape = o.shapes[0].get();
             if (specs.empty()) {
                 // A body without colliders still falls; it touches nothing.
                 o.shapes.push_back(std::make_unique<btSphereShape>(0.01f));
