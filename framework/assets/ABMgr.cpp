@@ -238,6 +238,7 @@ void ABMgr::DoCheckResUpdate(ProgressHandler refreshPro, std::function<void(bool
         }
     }
     m_LocalInfoMgr.SetInfoList(std::move(keep));
+    m_DependencyCache.clear();
     if (download.empty()) {
         if (after) after(false);
         return;
@@ -258,6 +259,7 @@ void ABMgr::OnBundleLoadedHandler(const std::string& name, bool ok) {
     if (it == m_PendingRecord.end()) return;
     if (ok) {
         m_LocalInfoMgr.ChangeOrAddData(it->second, false);
+        m_DependencyCache.erase(name);
     } else {
         m_RecordFailed.insert(name);
     }

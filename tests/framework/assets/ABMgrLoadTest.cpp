@@ -78,6 +78,25 @@ TEST_F(ABMgrLoadTest, CachedAssetAnswersInsideTheCallUncachedOneInALaterFrame) {
     EXPECT_EQ(calls, 1);
 }
 
+// A routine waiting on the routine form resumes only after the callback has run.
+engine::Routine WaitForSlime(std::vector<std::string>& log) {
+    co_await ABMgr::LoadAssetAsync_IE<TextAsset>(
+        "monsters", "Slime", [&log](std::shared_ptr<TextAsset> a) { log.push_back(a ? a->text() : "null"); });
+    log.push_back("resumed");
+    co_await ABMgr::LoadAssetAsync_IE<TextAsset>(
+        "monsters", "Dragon", [&log](std::shared_ptr<TextAsset> a) { log.push_back(a ? a->text() : "null"); },
+        true);
+    log.push_back("resumed after failure");
+}
+
+TEST_F(ABMgrLoadTest, RoutineFormResumesAfterItsCallback) {
+    InitLocal();
+    std::vector<std::string> log;
+    ABMgr::Instance()->StartCoroutine(WaitForSlime(log));
+    ASSERT_TRUE(RunUntil([&] { return log.size() == 4; }, 200));
+    EXPECT_EQ(log, (std::vector<std::string>{"slime", "resumed", "null", "resumed after failure"}));
+}
+
 TEST_F(ABMgrLoadTest, FailedLoadsCallBackWithNullOnlyWhenAsked) {
     InitLocal();
     struct Case {
