@@ -49,9 +49,15 @@ std::string MemberText(const nlohmann::json& obj, const char* name) {
 
 }  // namespace
 
-QNLocalize& QNLocalize::Instance() {
-    static QNLocalize instance(DeviceLanguage());
-    return instance;
+void QNLocalize::Awake() {
+    SingletonMono::Awake();
+    InitLanguage(DeviceLanguage());
+}
+
+const QNLocalize& QNLocalizeEx::Service() {
+    if (const QNLocalize* loc = QNLocalize::Instance()) return *loc;
+    static const QNLocalize fallback(SystemLanguage::ChineseSimplified);
+    return fallback;
 }
 
 QNLocalize::QNLocalize(SystemLanguage systemLanguage, LocalizeWordTableManager* words) : m_Words(words) {

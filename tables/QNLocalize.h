@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/core/SingletonMono.h"
+
 namespace Tamble {
 
 class LocalizeWordTableManager;
@@ -66,15 +68,17 @@ enum class SystemLanguage { Chinese, ChineseSimplified, ChineseTraditional, Engl
 // Device locale text ("zh_CN.UTF-8", "zh-Hant-TW", "en_US") to a system language.
 SystemLanguage SystemLanguageFromLocale(std::string_view locale);
 
-class QNLocalize {
+// The localisation component: one per process, found or made on first use; its
+// language is the device's, fixed when it is created.
+class QNLocalize : public framework::SingletonMono<QNLocalize> {
 public:
     enum Language { zh_CN = 0, zh_TW = 1, en = 2 };
 
-    // The process instance; made on first use with the device's language.
-    static QNLocalize& Instance();
-
-    // An instance for a given device language (the process one uses the device's).
+    QNLocalize() = default;
+    // An instance for a given device language, outside any scene.
     explicit QNLocalize(SystemLanguage systemLanguage, LocalizeWordTableManager* words = nullptr);
+
+    void Awake() override;
 
     static Language SystemLanguage2QNLocalize(SystemLanguage language);
     static const char* LanguageName(Language language);
@@ -123,28 +127,24 @@ class QNLocalizeEx {
 public:
     static constexpr float EN_RATE = 0.7f;
 
-    static std::string Localize(const std::string* origin) {
-        return Localize(QNLocalize::Instance(), origin);
-    }
-    static std::string Localize(const std::string& origin) {
-        return Localize(QNLocalize::Instance(), &origin);
-    }
+    static std::string Localize(const std::string* origin) { return Localize(Service(), origin); }
+    static std::string Localize(const std::string& origin) { return Localize(Service(), &origin); }
     static void Localize(ILocalizeText* element, const std::string& origin) {
-        Localize(QNLocalize::Instance(), element, origin);
+        Localize(Service(), element, origin);
     }
     static void Localize(ILocalizeImage* image) {
-        if (image) QNLocalize::Instance().Localize(image);
+        if (image) Service().Localize(image);
     }
     template <class... Args>
     static std::string LocalizeFormat(const std::string& format, const Args&... args) {
-        return LocalizeFormatArgs(QNLocalize::Instance(), format, {detail::LocalizeArgText(args)...});
+        return LocalizeFormatArgs(Service(), format, {detail::LocalizeArgText(args)...});
     }
     template <class... Args>
     static void LocalizeFormat(ILocalizeText* element, const std::string& format, const Args&... args) {
-        LocalizeFormatArgs(QNLocalize::Instance(), element, format, {detail::LocalizeArgText(args)...});
+        LocalizeFormatArgs(Service(), element, format, {detail::LocalizeArgText(args)...});
     }
     static void AdjustSize(ILocalizeText* element, bool skip = false, int size = 0) {
-        AdjustSize(QNLocalize::Instance(), element, skip, size);
+        AdjustSize(Service(), element, skip, size);
     }
 
     // The same operations on a given instance.
@@ -155,6 +155,10 @@ public:
     static void LocalizeFormatArgs(const QNLocalize& loc, ILocalizeText* element, const std::string& format,
                                    const std::vector<std::string>& args);
     static void AdjustSize(const QNLocalize& loc, ILocalizeText* element, bool skip = false, int size = 0);
+
+private:
+    // The process component; a plain source-language instance if the scene refuses one.
+    static const QNLocalize& Service();
 };
 
 }  // namespace Tamble

@@ -7,11 +7,6 @@
 
 namespace Tamble {
 
-TblConfig& TblConfig::Instance() {
-    static TblConfig config;
-    return config;
-}
-
 void TblConfig::CreateManagers() {
     // Load order: the ITEM_POOL manager reads the item lists, so ITEM comes first.
     BuffTableManager::Instance().Init();

@@ -2,14 +2,14 @@
 
 #include <functional>
 
+#include "framework/core/Singleton.h"
+
 namespace Tamble {
 
 // The one entry point of table loading: makes the 26 managers in load order and
 // starts the loader.
-class TblConfig {
+class TblConfig : public framework::Singleton<TblConfig> {
 public:
-    static TblConfig& Instance();
-
     void LoadTables(std::function<void()> allTblComplete = nullptr,
                     std::function<void(float)> proCallback = nullptr, int oneFrameWorkCnt = 0);
 

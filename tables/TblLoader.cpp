@@ -4,11 +4,6 @@
 
 namespace Tamble {
 
-TblLoader& TblLoader::Instance() {
-    static TblLoader loader;
-    return loader;
-}
-
 void TblLoader::AddTblMgr(ITblMgr* mgr) {
     if (!mgr) return;
     ++m_TblHandlingCnt;

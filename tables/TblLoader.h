@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "framework/core/Singleton.h"
+
 namespace Tamble {
 
 // How the loader sees one table manager.
@@ -15,10 +17,8 @@ public:
 };
 
 // Requests every registered table and reports progress until all are handled.
-class TblLoader {
+class TblLoader : public framework::Singleton<TblLoader> {
 public:
-    static TblLoader& Instance();
-
     TblLoader() = default;
     virtual ~TblLoader() = default;
     TblLoader(const TblLoader&) = delete;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/Singleton.h"
 #include "tables/TableCodec.h"
 #include "tables/TblLoader.h"
 #include "tables/TblPlatform.h"
@@ -57,15 +58,10 @@ private:
 // Base of every table manager: rows of one table under a key of the table's own,
 // loaded once from the "table" bundle, with hooks in which managers build indexes.
 template <class TableArrayT, class T, class K, class T_1>
-class TblMgr : public ITblMgr {
+class TblMgr : public framework::Singleton<T_1>, public ITblMgr {
 public:
     using Row = T;
     using Key = K;
-
-    static T_1& Instance() {
-        static T_1 instance;
-        return instance;
-    }
 
     // Name of the row type without its namespace ("ITEM").
     static std::string RowName() { return T::descriptor()->name(); }
