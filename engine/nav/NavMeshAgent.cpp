@@ -13,6 +13,7 @@
 namespace engine {
 
 TAMBLE_REGISTER_COMPONENT(NavMeshAgent);
+TAMBLE_REGISTER_COMPONENT(NavMeshObstacle);
 
 namespace {
 
@@ -177,6 +178,12 @@ void NavMeshAgent::StepAll(float dt) {
 
 void NavMeshAgent::RegisterComponent() {
     ComponentRegistry::Instance().Register<NavMeshAgent>("NavMeshAgent");
+    ComponentRegistry::Instance().Register<NavMeshObstacle>("NavMeshObstacle");
+}
+
+void NavMeshObstacle::Visit(FieldVisitor& v) {
+    v.Visit("center", center);
+    v.Visit("size", size);
 }
 
 void NavMeshAgent::Visit(FieldVisitor& v) {

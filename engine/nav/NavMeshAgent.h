@@ -49,7 +49,8 @@ public:
     // One movement step (the engine runs every agent in each fixed step).
     void Step(float dt);
     static void StepAll(float dt);
-    // Registers the agent by name for templates; call at start-up so a static link keeps it.
+    // Registers the agent and NavMeshObstacle by name for templates; call at start-up so a static link
+    // keeps them.
     static void RegisterComponent();
 
     void Visit(FieldVisitor& visitor) override;
@@ -72,6 +73,15 @@ private:
     bool onMesh_ = false;
     bool stopped_ = false;
     std::uint64_t serial_ = 0;
+};
+
+// Marks a box (in the object's local space) that the navigation bake cuts out of the floor. It does nothing
+// at run time: the mesh is not rebuilt while a level runs.
+class NavMeshObstacle : public Behaviour {
+public:
+    glm::vec3 center{0.0f};
+    glm::vec3 size{1.0f};
+    void Visit(FieldVisitor& visitor) override;
 };
 
 }  // namespace engine

@@ -48,10 +48,8 @@ Rigidbody* Collider::attachedRigidbody() const {
     return nullptr;
 }
 
+// "enabled" is read and written by the template code for every Behaviour.
 void Collider::Visit(FieldVisitor& v) {
-    bool on = enabled();
-    v.Visit("enabled", on);
-    if (v.reading() && on != enabled()) SetEnabled(on);
     v.Visit("isTrigger", isTrigger_);
 }
 

@@ -39,6 +39,13 @@ btTransform Bt(const glm::vec3& p, const glm::quat& q) {
     return btTransform(Bt(q), Bt(p));
 }
 
+template <class V>
+bool Finite(const V& v) {
+    for (int i = 0; i < V::length(); ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
 bool Alive(const Object* o) {
     return o && !o->IsDestroying();
 }
@@ -377,6 +384,12 @@ void PhysicsWorld::Sync() {
         const bool kinematic = g.body && g.body->isKinematic;
         if (kinematic && g.body->movePosition_) rootPos = *g.body->movePosition_;
         if (kinematic && g.body->moveRotation_) rootRot = *g.body->moveRotation_;
+        if (!Finite(rootPos) || !Finite(glm::vec4(rootRot.x, rootRot.y, rootRot.z, rootRot.w))) {
+            // A broken pose would poison Bullet's trees; the object sits out until its pose is sane again.
+            im.RemoveObj(o);
+            o.signature.clear();
+            continue;
+        }
 
         // Everything that needs a new Bullet object when it changes.
         std::vector<float> sig;
@@ -483,6 +496,8 @@ void PhysicsWorld::Sync() {
                                 k & FreezeRotationZ ? 0.f : 1.f);
             o.rb->setLinearFactor(lin);
             o.rb->setAngularFactor(ang);
+            if (!Finite(b->velocity_)) b->velocity_ = glm::vec3(0.0f);
+            if (!Finite(b->angularVelocity_)) b->angularVelocity_ = glm::vec3(0.0f);
             o.rb->setLinearVelocity(Bt(b->velocity_) * lin);
             o.rb->setAngularVelocity(Bt(b->angularVelocity_) * ang);
             const glm::vec3 g3 = b->useGravity ? b->customGravity.value_or(gravity) : glm::vec3(0.0f);
@@ -507,7 +522,7 @@ void PhysicsWorld::Step(float dt) {
         if (!o->co) continue;
         if (o->dynamic()) {
             Rigidbody* b = o->body;
-            o->rb->applyCentralForce(Bt(b->force_));
+            if (Finite(b->force_)) o->rb->applyCentralForce(Bt(b->force_));
             // Drag as a per-step factor, 1 / (1 + drag * dt).
             o->rb->setDamping(0, 0);
             o->rb->setLinearVelocity(o->rb->getLinearVelocity() / (1.0f + std::max(b->drag, 0.0f) * dt));

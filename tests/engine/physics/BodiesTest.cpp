@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include "PhysicsFixture.h"
 
@@ -310,6 +311,32 @@ TEST_F(PhysicsTest, TemplatesBuildBodiesAndCollidersFromTheirFields) {
     GameObject* copy = Instantiate(crate);
     EXPECT_FLOAT_EQ(copy->GetComponent<Rigidbody>()->drag, 0.5f);
     EXPECT_EQ(copy->GetComponent<BoxCollider>()->center, glm::vec3(0, 0.25f, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, BrokenPoseOrVelocitySitsOutWithoutHarmingOthers) {
+    Floor();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Rigidbody* broken = Ball("broken", {0, 2, 0});
+    Rigidbody* wild = Ball("wild", {3, 2, 0});
+    Rigidbody* fine = Ball("fine", {-3, 2, 0});
+    broken->transform()->SetPosition({nan, 2, 0});
+    wild->SetVelocity({nan, 0, 0});
+    wild->AddForce({0, nan, 0});
+    Steps(100);
+    EXPECT_NEAR(fine->position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(wild->position().y, 0.5f, 0.05f) << "a broken velocity is dropped";
+    EXPECT_TRUE(std::isfinite(wild->position().x));
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::Raycast({-6, 0.5f, 0}, {1, 0, 0}, hit));
+    EXPECT_EQ(hit.collider->gameObject()->name, "fine");
+    // Given a sane pose again, it takes part again.
+    broken->transform()->SetPosition({0, 2, 0});
+    Steps(100);
+    EXPECT_NEAR(broken->position().y, 0.5f, 0.05f);
 }
 
 }  // namespace
