@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "framework/assets/WebRequestUtil.h"
+#include "framework/core/Util.h"
 
 namespace framework {
 
@@ -15,12 +16,22 @@ namespace {
 
 std::string g_AppVersion = "1.0.0";
 
+// The framework's log lines go to the game through Util; before the game has installed its bridge
+// (tests, tools) they go straight to the engine log so that none is lost.
+void FrameworkLog(const std::string& text) {
+    if (Util::util) {
+        Util::Log(text);
+    } else {
+        engine::Log::Warn(text);
+    }
+}
+
 bool IsRemote(const std::string& url) {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
 void LogRefusals(const std::vector<std::string>& refused, const std::string& source) {
-    for (const auto& r : refused) engine::Log::Warn("ABMgr: " + source + ": " + r);
+    for (const auto& r : refused) FrameworkLog("ABMgr: " + source + ": " + r);
 }
 
 }  // namespace
@@ -91,7 +102,7 @@ void ABMgr::DoInit(const std::string& platformName, const std::string& streaming
             if (!mgr) return;
             int code = 0;
             if (!error.empty()) {
-                engine::Log::Warn("ABMgr: server version file: " + error);
+                FrameworkLog("ABMgr: server version file: " + error);
                 code |= kServerRequestFailed;
             } else {
                 std::string why;
@@ -99,7 +110,7 @@ void ABMgr::DoInit(const std::string& platformName, const std::string& streaming
                 auto list = BundleInfoMgr::FromJson(text, &why, &refused);
                 LogRefusals(refused, "server version file");
                 if (!list) {
-                    engine::Log::Warn("ABMgr: server version file is not a version list: " + why);
+                    FrameworkLog("ABMgr: server version file is not a version list: " + why);
                     code |= kServerListInvalid;
                 } else {
                     mgr->m_ServerInfoMgr = std::move(*list);
@@ -130,7 +141,7 @@ void ABMgr::PersistentStep(int code) {
         why = "cannot read " + path;
     }
     if (!list) {
-        engine::Log::Warn("解析本地包外版本文件失败：" + why);
+        FrameworkLog("解析本地包外版本文件失败：" + why);
         PackagedStep(code | kPersistentListInvalid);
         return;
     }
@@ -155,7 +166,7 @@ void ABMgr::PackagedStep(int code) {
             auto list = BundleInfoMgr::FromJson(*text, &why, &refused);
             LogRefusals(refused, "packaged version file");
             if (!list) {
-                engine::Log::Warn("包内版本文件解析失败:" + why);
+                FrameworkLog("包内版本文件解析失败:" + why);
                 code |= kPackagedListInvalid;
             } else {
                 m_LocalInfoMgr = std::move(*list);
@@ -174,7 +185,7 @@ void ABMgr::PackagedStep(int code) {
                                        if (!mgr) return;
                                        bool loaded = false;
                                        if (!error.empty()) {
-                                           engine::Log::Warn("ABMgr: packaged version file: " + error);
+                                           FrameworkLog("ABMgr: packaged version file: " + error);
                                            code |= kPackagedListMissing;
                                        } else {
                                            std::string why;
@@ -182,7 +193,7 @@ void ABMgr::PackagedStep(int code) {
                                            auto list = BundleInfoMgr::FromJson(text, &why, &refused);
                                            LogRefusals(refused, "packaged version file");
                                            if (!list) {
-                                               engine::Log::Warn("包内版本文件解析失败:" + why);
+                                               FrameworkLog("包内版本文件解析失败:" + why);
                                                code |= kPackagedListInvalid;
                                            } else {
                                                mgr->m_LocalInfoMgr = std::move(*list);
@@ -365,7 +376,7 @@ void ABMgr::RequestBundleRec(const std::string& name, const BundleInfo* info, bo
     if (std::find(chain.begin(), chain.end(), name) != chain.end()) {
         std::string path;
         for (const auto& c : chain) path += c + " -> ";
-        engine::Log::Error("ABMgr: dependency cycle " + path + name + "; not followed");
+        FrameworkLog("ABMgr: dependency cycle " + path + name + "; not followed");
         return;
     }
     auto loaded = m_LoadedBundles.find(name);
@@ -374,13 +385,13 @@ void ABMgr::RequestBundleRec(const std::string& name, const BundleInfo* info, bo
         std::string problem = engine::BundleNameProblem(name);
         const BundleInfo* entry = info ? info : EntryOf(name);
         if (!problem.empty()) {
-            engine::Log::Error("ABMgr: refused bundle name \"" + name + "\": " + problem);
+            FrameworkLog("ABMgr: refused bundle name \"" + name + "\": " + problem);
             m_FailedBundles[name] = "refused bundle name \"" + name + "\": " + problem;
             onBundleLoaded.Invoke(name, false);
             return;
         }
         if (!entry) {
-            engine::Log::Error("ABMgr: bundle " + name + " is in no version list");
+            FrameworkLog("ABMgr: bundle " + name + " is in no version list");
             m_FailedBundles[name] = "bundle " + name + " is in no version list";
             onBundleLoaded.Invoke(name, false);
             return;
@@ -483,7 +494,7 @@ void ABMgr::Update() {
             m_LoadedBundles[name] = d->m_AssetBundle;
             onBundleLoaded.Invoke(name, true);
         } else {
-            engine::Log::Error("ABMgr: " + d->m_ErrorInfo);
+            FrameworkLog("ABMgr: " + d->m_ErrorInfo);
             m_FailedBundles[name] = d->m_ErrorInfo;
             onBundleLoaded.Invoke(name, false);
         }
@@ -491,7 +502,7 @@ void ABMgr::Update() {
     auto ops = m_LoadOperations;
     for (const auto& op : ops) {
         if (!op->Update()) {
-            if (!op->m_ErrorInfo.empty()) engine::Log::Warn("ABMgr: " + op->m_ErrorInfo);
+            if (!op->m_ErrorInfo.empty()) FrameworkLog("ABMgr: " + op->m_ErrorInfo);
             std::erase(m_LoadOperations, op);
         }
     }
@@ -574,11 +585,17 @@ bool ABMgr::CheckNames(const std::string& bundleName, const std::string& assetNa
     std::string problem = engine::BundleNameProblem(bundleName);
     if (problem.empty() && assetName.empty()) problem = "empty " + std::string(what) + " name";
     if (!problem.empty()) {
-        engine::Log::Warn("ABMgr: refused " + std::string(what) + " load \"" + bundleName + "\" / \"" +
-                          assetName + "\": " + problem);
+        FrameworkLog("ABMgr: refused " + std::string(what) + " load \"" + bundleName + "\" / \"" + assetName +
+                     "\": " + problem);
         return false;
     }
     return true;
+}
+
+void ABMgr::AddOperation(std::shared_ptr<ABLoadOperation> op) {
+    if (auto* res = dynamic_cast<ABLoadResOperation*>(op.get()))
+        RequestBundle(res->m_AssetBundleName, nullptr, false);
+    m_LoadOperations.push_back(std::move(op));
 }
 
 std::shared_ptr<engine::Asset> ABMgr::CachedAsset(const std::string& key) const {

@@ -162,7 +162,8 @@ private:
 
     bool CheckNames(const std::string& bundleName, const std::string& assetName, const char* what) const;
     std::shared_ptr<engine::Asset> CachedAsset(const std::string& key) const;
-    void AddOperation(std::shared_ptr<ABLoadOperation> op) { m_LoadOperations.push_back(std::move(op)); }
+    // Queues the operation and has its bundle (with dependencies) loaded when it is not in memory yet.
+    void AddOperation(std::shared_ptr<ABLoadOperation> op);
     template <class T>
     engine::Routine HandOver(std::shared_ptr<ABLoadAssetOperation> op, AssetCallback<T> callback,
                              bool nullCallback);
