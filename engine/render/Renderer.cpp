@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <map>
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
@@ -116,18 +117,61 @@ void Renderer::ApplyMaterialFields() {
     SetSharedMaterial(mat);
 }
 
+// Copies of live objects go through the field visitor too: the copy shares the original's material
+// through a process-local key ("#n") instead of rebuilding it from shader and colour.
+namespace {
+std::map<std::string, std::weak_ptr<Material>, std::less<>>& LiveMaterials() {
+    static std::map<std::string, std::weak_ptr<Material>, std::less<>> live;
+    return live;
+}
+std::string LiveKey(const std::shared_ptr<Material>& m) {
+    auto& live = LiveMaterials();
+    for (auto it = live.begin(); it != live.end();) {
+        auto held = it->second.lock();
+        if (!held) {
+            it = live.erase(it);
+        } else if (held == m) {
+            return it->first;
+        } else {
+            ++it;
+        }
+    }
+    static uint64_t counter = 0;
+    std::string key = "#" + std::to_string(++counter);
+    live[key] = m;
+    return key;
+}
+}  // namespace
+
 void Renderer::Visit(FieldVisitor& v) {
     v.Visit("sortingOrder", sortingOrder);
-    v.Visit("material", materialName_);
-    v.Visit("shader", shaderName_);
-    Color before = fieldColor_;
-    if (!v.reading() && !hasFieldColor_)
-        fieldColor_ = drawMaterial() ? drawMaterial()->color() : Color::white();
-    v.Visit("color", fieldColor_);
     if (v.reading()) {
+        std::string material = materialName_;
+        v.Visit("material", material);
+        v.Visit("shader", shaderName_);
+        Color before = fieldColor_;
+        v.Visit("color", fieldColor_);
+        if (!material.empty() && material[0] == '#') {
+            auto it = LiveMaterials().find(material);
+            if (auto m = it != LiveMaterials().end() ? it->second.lock() : nullptr) {
+                materialName_ = material;  // a later visiting pass must find the same material
+                if (sharedMaterial_ != m) SetSharedMaterial(m);
+                return;
+            }
+            material.clear();  // the original is gone: rebuild from shader and colour
+        }
+        materialName_ = material;
         if (!(fieldColor_ == before)) hasFieldColor_ = true;
         ApplyMaterialFields();
+        return;
     }
+    std::shared_ptr<Material> drawn = instance_ ? instance_ : sharedMaterial_;
+    std::string material = drawn ? LiveKey(drawn) : materialName_;
+    std::string shader = drawn ? drawn->shader()->name : shaderName_;
+    Color color = drawn ? drawn->color() : fieldColor_;
+    v.Visit("material", material);
+    v.Visit("shader", shader);
+    v.Visit("color", color);
 }
 
 // ---- MeshFilter ----

@@ -1,4 +1,9 @@
+#include "engine/core/Scene.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -208,4 +213,38 @@ TEST_F(HeadlessRenderTest, LineRibbonFollowsPointsWidthsAndColours) {
     EXPECT_EQ(m.colors[3], Color(0, 0, 1, 0));
     line->SetPositionCount(1);
     EXPECT_TRUE(line->BuildRibbon({0, 10, 0}).triangles.empty());
+}
+
+// The sample scene is plain template data: every component type resolves through the registry and
+// its fields (mesh, shader, colour, particle settings) arrive; copies of a live object share its
+// material.
+TEST_F(HeadlessRenderTest, SceneTemplatesBuildRenderersAndCopiesShareMaterials) {
+    std::ifstream in(std::string(TAMBLE_SOURCE_DIR) + "/content/scenes/sample_render.json");
+    ASSERT_TRUE(in);
+    nlohmann::json scene = nlohmann::json::parse(in);
+    ASSERT_NE(SceneManager::LoadSceneFromJson("sample_render", scene), nullptr);
+    Engine::Instance().RunFrame();
+    EXPECT_EQ(RenderSystem::Instance().lastStats().cameras, 1);
+    EXPECT_EQ(RenderSystem::Instance().lastStats().drawCalls, 9);
+
+    GameObject* sphere = GameObject::Find("BlueSphere");
+    ASSERT_NE(sphere, nullptr);
+    auto* r = sphere->GetComponent<MeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->sharedMaterial()->shader()->name, "Outlined/Diffuse");
+    EXPECT_EQ(r->color(), Color(0.2f, 0.35f, 1.0f, 1.0f));
+    EXPECT_EQ(sphere->GetComponent<MeshFilter>()->sharedMesh()->name, "Sphere");
+    auto* fire = GameObject::Find("Fire")->GetComponent<ParticleSystem>();
+    EXPECT_FLOAT_EQ(fire->rateOverTime, 60.0f);
+    EXPECT_EQ(fire->randomSeed, 7u);
+    EXPECT_EQ(fire->sharedMaterial()->shader()->name, "Particles/Additive");
+    EXPECT_EQ(Camera::main()->gameObject()->name, "Main Camera");
+    EXPECT_FLOAT_EQ(Light::MainDirectional()->intensity, 0.8f);
+
+    r->material()->SetTexture("_MainTex", Texture::White());
+    GameObject* copy = Instantiate(sphere);
+    ASSERT_NE(copy, nullptr);
+    auto* cr = copy->GetComponent<MeshRenderer>();
+    EXPECT_EQ(cr->sharedMaterial().get(), r->drawMaterial());
+    EXPECT_EQ(cr->sharedMaterial()->GetTexture("_MainTex"), Texture::White());
 }
