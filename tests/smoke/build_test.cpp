@@ -5,6 +5,6 @@
 
 // The game executable exists and starts.
 TEST(Build, GameExecutableRuns) {
-    std::string cmd = std::string(TAMBLE_BINARY_DIR) + "/tamble > /dev/null";
+    std::string cmd = std::string(TAMBLE_BINARY_DIR) + "/tamble --headless --frames 1 > /dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
