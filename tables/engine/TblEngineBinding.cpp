@@ -11,6 +11,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Routine.h"
 #include "framework/assets/ABMgr.h"
+#include "framework/core/CoroutineManager.h"
 
 namespace Tamble {
 
@@ -35,9 +36,9 @@ TblPlatform EngineTblPlatform() {
             },
             true);
     };
-    // A task that belongs to no scene object, so it outlives whoever started it.
+    // A task of the task runner, so it outlives whoever started it; nobody needs to hold it.
     p.startTask = [](std::function<bool()> step) {
-        engine::Routines::Start(RunSteps(std::move(step)), nullptr);
+        std::make_shared<framework::CoroutineManager::CorTask>(RunSteps(std::move(step)));
     };
     p.randomRange = [](int lo, int hi) { return engine::Random::Range(lo, hi); };
     p.loadPackagedText = [](const std::string& path) -> std::optional<std::string> {
