@@ -41,6 +41,7 @@ in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
 uniform vec4 uColor;
+uniform vec4 uAddColor;
 uniform sampler2D uTex;
 uniform int uLit;
 uniform vec3 uAmbient;
@@ -54,6 +55,7 @@ void main() {
         float d = max(dot(n, -uLightDir), 0.0);
         c.rgb *= uAmbient + uLightColor * d;
     }
+    c.rgb += uAddColor.rgb;  // hurt flashes
     fragColor = c;
 }
 )";
@@ -325,6 +327,7 @@ void GLRenderBackend::DrawCamera(const CameraPass& pass, const std::vector<DrawI
     GLint locColor = glGetUniformLocation(meshProgram_, "uColor");
     GLint locLit = glGetUniformLocation(meshProgram_, "uLit");
     GLint locOutline = glGetUniformLocation(meshProgram_, "uOutline");
+    GLint locAdd = glGetUniformLocation(meshProgram_, "uAddColor");
     glActiveTexture(GL_TEXTURE0);
 
     for (const DrawItem& item : items) {
@@ -369,6 +372,7 @@ void GLRenderBackend::DrawCamera(const CameraPass& pass, const std::vector<DrawI
                 glUniform1f(locOutline, width);
                 glBindTexture(GL_TEXTURE_2D, TextureId(nullptr));
                 glUniform4f(locColor, oc.r, oc.g, oc.b, oc.a);
+                glUniform4f(locAdd, 0, 0, 0, 0);
                 glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
                 glUniform1i(locLit, sh.lit ? 1 : 0);
                 glBindTexture(GL_TEXTURE_2D, TextureId(tex));
@@ -382,6 +386,8 @@ void GLRenderBackend::DrawCamera(const CameraPass& pass, const std::vector<DrawI
         }
         glUniform1f(locOutline, 0.0f);
         glUniform4f(locColor, c.r, c.g, c.b, c.a);
+        Color add = sh.Declares("_AddColor") ? colorOf("_AddColor") : Color::clear();
+        glUniform4f(locAdd, add.r, add.g, add.b, add.a);
         glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
     }
     glBindVertexArray(0);

@@ -19,12 +19,14 @@ std::vector<Shader> BuiltInShaders() {
         return s;
     };
     std::vector<Shader> list;
+    const std::vector<std::string> lit = {"_Color", "_MainTex", "_AddColor"};
     list.push_back(make("Diffuse", true, BlendMode::Opaque, true, 2000));
     list.push_back(make("Legacy Shaders/Diffuse", true, BlendMode::Opaque, true, 2000));
     list.push_back(make("Transparent/Diffuse", true, BlendMode::AlphaBlend, false, 3000));
     list.push_back(make("Transparent/Diffuse ZWrite", true, BlendMode::AlphaBlend, true, 3000));
     Shader outlined = make("Outlined/Diffuse", true, BlendMode::Opaque, true, 2000);
     outlined.outline = true;
+    outlined.properties = {"_OutlineColor", "_Outline"};
     list.push_back(outlined);
     list.push_back(make("Unlit/Color", false, BlendMode::Opaque, true, 2000));
     list.push_back(make("Unlit/Texture", false, BlendMode::Opaque, true, 2000));
@@ -36,12 +38,23 @@ std::vector<Shader> BuiltInShaders() {
         Shader p = make(name, false, blend, false, 3000);
         p.colorProperty = "_TintColor";
         p.cullBack = false;
+        p.properties = {"_TintColor", "_MainTex"};
+        if (std::string(name).rfind("Projector/", 0) == 0) {
+            p.properties.insert(p.properties.end(), {"_OutlineColor", "_Arg"});
+        }
         list.push_back(p);
     }
     for (const char* name : {"Sprites/Default", "UI/Default"}) {
         Shader s = make(name, false, BlendMode::AlphaBlend, false, 3000);
         s.cullBack = false;
+        s.properties = {"_Color", "_MainTex"};
         list.push_back(s);
+    }
+    for (auto& sh : list) {
+        if (sh.colorProperty != "_Color") continue;
+        if (sh.properties.empty() || sh.outline) {
+            sh.properties.insert(sh.properties.begin(), lit.begin(), lit.end());
+        }
     }
     return list;
 }
@@ -69,6 +82,13 @@ const Shader* Shader::FindExact(std::string_view name) {
         if (s.name == name) return &s;
     }
     return nullptr;
+}
+
+bool Shader::Declares(std::string_view prop) const {
+    for (const auto& p : properties) {
+        if (p == prop) return true;
+    }
+    return false;
 }
 
 const Shader* Shader::Default() {
@@ -101,6 +121,11 @@ const float* PropertySet::FindFloat(std::string_view name) const {
     return it == floats_.end() ? nullptr : &it->second;
 }
 
+const glm::vec4* PropertySet::FindVector(std::string_view name) const {
+    auto it = vectors_.find(name);
+    return it == vectors_.end() ? nullptr : &it->second;
+}
+
 const std::shared_ptr<Texture>* PropertySet::FindTexture(std::string_view name) const {
     auto it = textures_.find(name);
     return it == textures_.end() ? nullptr : &it->second;
@@ -114,12 +139,18 @@ Color Material::GetColor(std::string_view prop) const {
     const Color* c = props_.FindColor(prop);
     if (c) return *c;
     if (prop == "_OutlineColor") return Color::black();
+    if (prop == "_AddColor") return Color::clear();
     return Color::white();
 }
 
 float Material::GetFloat(std::string_view prop) const {
     const float* f = props_.FindFloat(prop);
     return f ? *f : 0.0f;
+}
+
+glm::vec4 Material::GetVector(std::string_view prop) const {
+    const glm::vec4* v = props_.FindVector(prop);
+    return v ? *v : glm::vec4(0.0f);
 }
 
 std::shared_ptr<Texture> Material::GetTexture(std::string_view prop) const {
@@ -160,6 +191,18 @@ std::shared_ptr<Material> Material::FromJson(std::string_view text, const Textur
         for (const auto& [k, v] : j["floats"].items()) {
             if (!v.is_number()) return fail("material: float " + k + " must be a number");
             mat->SetFloat(k, v.get<float>());
+        }
+    }
+    if (j.contains("vectors")) {
+        if (!j["vectors"].is_object()) return fail("material: vectors must be an object");
+        for (const auto& [k, v] : j["vectors"].items()) {
+            if (!v.is_array() || v.size() != 4) return fail("material: vector " + k + " must be 4 numbers");
+            glm::vec4 out;
+            for (int i = 0; i < 4; ++i) {
+                if (!v[i].is_number()) return fail("material: vector " + k + " must be 4 numbers");
+                out[i] = v[i].get<float>();
+            }
+            mat->SetVector(k, out);
         }
     }
     if (j.contains("textures")) {

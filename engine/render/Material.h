@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <glm/glm.hpp>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,9 @@ struct Shader {
     bool outline = false;                  // draws a back-face hull in "_OutlineColor", "_Outline" wide
     std::string colorProperty = "_Color";  // the tint the shader multiplies with
     int renderQueue = 2000;
+    // Properties the shader declares (a material answers HasProperty for these even when unset).
+    std::vector<std::string> properties;
+    bool Declares(std::string_view prop) const;
 
     // Looks a shader up by name; an unknown name logs once and gives the default ("Diffuse").
     static const Shader* Find(std::string_view name);
@@ -42,17 +46,22 @@ public:
     void SetTexture(std::string_view name, std::shared_ptr<Texture> value) {
         textures_[std::string(name)] = std::move(value);
     }
+    void SetVector(std::string_view name, const glm::vec4& value) { vectors_[std::string(name)] = value; }
     const Color* FindColor(std::string_view name) const;
+    const glm::vec4* FindVector(std::string_view name) const;
     const float* FindFloat(std::string_view name) const;
     const std::shared_ptr<Texture>* FindTexture(std::string_view name) const;
     bool HasProperty(std::string_view name) const {
-        return FindColor(name) || FindFloat(name) || FindTexture(name);
+        return FindColor(name) || FindFloat(name) || FindTexture(name) || FindVector(name);
     }
-    bool isEmpty() const { return colors_.empty() && floats_.empty() && textures_.empty(); }
+    bool isEmpty() const {
+        return colors_.empty() && floats_.empty() && textures_.empty() && vectors_.empty();
+    }
     void Clear() {
         colors_.clear();
         floats_.clear();
         textures_.clear();
+        vectors_.clear();
     }
 
     const std::map<std::string, Color, std::less<>>& colors() const { return colors_; }
@@ -63,6 +72,7 @@ private:
     std::map<std::string, Color, std::less<>> colors_;
     std::map<std::string, float, std::less<>> floats_;
     std::map<std::string, std::shared_ptr<Texture>, std::less<>> textures_;
+    std::map<std::string, glm::vec4, std::less<>> vectors_;
 };
 
 class Material {
@@ -80,12 +90,17 @@ public:
     void SetTexture(std::string_view prop, std::shared_ptr<Texture> value) {
         props_.SetTexture(prop, std::move(value));
     }
-    // Getters answer the stored value, else the shader's default for that name (white for colours,
-    // 0 for floats, null for textures).
+    void SetVector(std::string_view prop, const glm::vec4& value) { props_.SetVector(prop, value); }
+    // Getters answer the stored value, else the default for that name (white for colours, except
+    // black for "_OutlineColor" and clear for "_AddColor"; 0 for floats and vectors; null textures).
     Color GetColor(std::string_view prop) const;
     float GetFloat(std::string_view prop) const;
     std::shared_ptr<Texture> GetTexture(std::string_view prop) const;
-    bool HasProperty(std::string_view prop) const { return props_.HasProperty(prop); }
+    glm::vec4 GetVector(std::string_view prop) const;
+    // Declared by the shader or set on this material.
+    bool HasProperty(std::string_view prop) const {
+        return shader_->Declares(prop) || props_.HasProperty(prop);
+    }
 
     // Shortcuts for the shader's tint ("_Color" or "_TintColor") and "_MainTex".
     Color color() const { return GetColor(shader_->colorProperty); }
@@ -126,6 +141,10 @@ public:
     std::shared_ptr<Texture> GetTexture(std::string_view prop) const {
         const auto* t = FindTexture(prop);
         return t ? *t : nullptr;
+    }
+    glm::vec4 GetVector(std::string_view prop, glm::vec4 fallback = glm::vec4(0.0f)) const {
+        const glm::vec4* v = FindVector(prop);
+        return v ? *v : fallback;
     }
 };
 

@@ -197,3 +197,22 @@ TEST_F(GLRenderTest, SpritesShowTheirTextureAndSortByOrder) {
     EXPECT_TRUE(Near(pixelAt({-2.5f, -2, 0}), {0, 1, 0})) << Describe(pixelAt({-2.5f, -2, 0}));
     EXPECT_TRUE(Near(pixelAt({2.5f, 0, 0}), {0, 0, 0})) << Describe(pixelAt({2.5f, 0, 0}));
 }
+
+// A hurt flash: "_AddColor" in a renderer's property block brightens that renderer only.
+TEST_F(GLRenderTest, AddColorFlashesOneRenderer) {
+    auto rt = std::make_shared<RenderTexture>(64, 64);
+    Camera* cam = MakeCamera(rt);
+    auto* hit = MakeBox({-2, 0, 0}, "Diffuse", {0.2f, 0.2f, 0.2f, 1});
+    MakeBox({2, 0, 0}, "Diffuse", {0.2f, 0.2f, 0.2f, 1});
+    RenderSettings::ambientLight = Color::white();
+    MaterialPropertyBlock block;
+    block.SetColor("_AddColor", {0.6f, 0, 0, 1});
+    hit->SetPropertyBlock(block);
+    Engine::Instance().RunFrame();
+    auto pixelAt = [&](glm::vec3 world) {
+        glm::vec3 v = cam->WorldToViewportPoint(world);
+        return rt->GetPixel(static_cast<int>(v.x * 64), 63 - static_cast<int>(v.y * 64));
+    };
+    EXPECT_TRUE(Near(pixelAt({-2, 0, 0}), {0.8f, 0.2f, 0.2f})) << Describe(pixelAt({-2, 0, 0}));
+    EXPECT_TRUE(Near(pixelAt({2, 0, 0}), {0.2f, 0.2f, 0.2f})) << Describe(pixelAt({2, 0, 0}));
+}

@@ -113,8 +113,36 @@ TEST(MaterialTest, PropertiesAndTintShortcutFollowTheShader) {
     m.SetFloat("_Outline", 0.02f);
     EXPECT_EQ(m.color(), Color(1, 0, 0, 1));
     EXPECT_FLOAT_EQ(m.GetFloat("_Outline"), 0.02f);
-    EXPECT_TRUE(m.HasProperty("_Outline"));
+    EXPECT_TRUE(m.HasProperty("_Outline"));  // set on the material
     EXPECT_FALSE(m.HasProperty("_Length"));
+    EXPECT_EQ(m.GetColor("_AddColor"), Color::clear());  // no flash unless one is set
+    m.SetVector("_Arg", {1, 2, 3, 4});
+    EXPECT_EQ(m.GetVector("_Arg"), glm::vec4(1, 2, 3, 4));
+    EXPECT_EQ(m.GetVector("_Other"), glm::vec4(0.0f));
+
+    // Declared properties count before anything is set, so code that fades "only the properties a
+    // material has" finds the tint of each kind of shader.
+    struct Declared {
+        const char* shader;
+        const char* prop;
+        bool has;
+    };
+    const Declared declared[] = {
+        {"Diffuse", "_Color", true},
+        {"Diffuse", "_TintColor", false},
+        {"Diffuse", "_AddColor", true},
+        {"Outlined/Diffuse", "_OutlineColor", true},
+        {"Outlined/Diffuse", "_Color", true},
+        {"Particles/Additive", "_TintColor", true},
+        {"Particles/Additive", "_Color", false},
+        {"Projector/Multiply", "_Arg", true},
+        {"Sprites/Default", "_Color", true},
+        {"Sprites/Default", "_OutlineColor", false},
+    };
+    for (const auto& d : declared) {
+        Material fresh(Shader::Find(d.shader));
+        EXPECT_EQ(fresh.HasProperty(d.prop), d.has) << d.shader << " " << d.prop;
+    }
 
     Material particles(Shader::Find("Particles/Additive"));
     particles.SetColor(Color{0, 1, 0, 0.5f});
