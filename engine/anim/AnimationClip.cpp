@@ -21,19 +21,19 @@ void AnimationClip::AddEvent(AnimationEvent e) {
     events.insert(it, std::move(e));
 }
 
-float AnimationClip::LocalTime(double playTime, WrapMode mode) const {
+float AnimationClip::LocalTime(double playTime, AnimationWrapMode mode) const {
     if (length <= 0.f) return 0.f;
     if (playTime <= 0.0) return 0.f;
     switch (mode) {
-        case WrapMode::Once:
-        case WrapMode::ClampForever:
+        case AnimationWrapMode::Once:
+        case AnimationWrapMode::ClampForever:
             return float(std::min(playTime, double(length)));
-        case WrapMode::Loop: {
+        case AnimationWrapMode::Loop: {
             const double u = std::fmod(playTime, double(length));
             // The exact end of a loop shows the end, not the start of the next.
             return float(u == 0.0 ? length : u);
         }
-        case WrapMode::PingPong: {
+        case AnimationWrapMode::PingPong: {
             double cycle = std::floor(playTime / length);
             double u = playTime - cycle * length;
             if (u == 0.0 && cycle > 0) {  // the exact end of a pass shows that pass's end
@@ -47,11 +47,11 @@ float AnimationClip::LocalTime(double playTime, WrapMode mode) const {
 }
 
 void AnimationClip::CollectEvents(double prev, double now,
-                                  const std::function<void(const AnimationEvent&)>& onEvent, WrapMode mode,
-                                  int maxCycles) const {
+                                  const std::function<void(const AnimationEvent&)>& onEvent,
+                                  AnimationWrapMode mode, int maxCycles) const {
     if (events.empty() || now < 0.0 || now < prev) return;
     const bool fromStart = prev < 0.0;
-    if (length <= 0.f || mode == WrapMode::Once || mode == WrapMode::ClampForever) {
+    if (length <= 0.f || mode == AnimationWrapMode::Once || mode == AnimationWrapMode::ClampForever) {
         const double end = length <= 0.f ? 0.0 : std::min(now, double(length));
         const double lo = fromStart ? -1.0 : std::min(prev, double(length));
         if (!fromStart && lo >= end) return;
@@ -72,7 +72,7 @@ void AnimationClip::CollectEvents(double prev, double now,
         const double lo = (!fromStart && c == firstCycle) ? prev - cStart : -1.0;
         const double hi = std::min(now - cStart, L);
         if (hi < 0.0 || (lo >= 0.0 && hi <= lo)) continue;
-        const bool back = mode == WrapMode::PingPong && (c % 2 == 1);
+        const bool back = mode == AnimationWrapMode::PingPong && (c % 2 == 1);
         const double loReach = lo < 0.0 ? lo : lo + kReach;
         const double hiReach = hi >= L ? hi : hi + kReach;
         if (!back) {
@@ -115,13 +115,13 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(const nlohmann::json& j, std
     if (j.contains("wrapMode")) {
         const auto& w = j["wrapMode"];
         if (w == "once")
-            clip->wrapMode = WrapMode::Once;
+            clip->wrapMode = AnimationWrapMode::Once;
         else if (w == "loop")
-            clip->wrapMode = WrapMode::Loop;
+            clip->wrapMode = AnimationWrapMode::Loop;
         else if (w == "pingpong")
-            clip->wrapMode = WrapMode::PingPong;
+            clip->wrapMode = AnimationWrapMode::PingPong;
         else if (w == "clampForever")
-            clip->wrapMode = WrapMode::ClampForever;
+            clip->wrapMode = AnimationWrapMode::ClampForever;
         else
             return fail("unknown wrapMode " + w.dump());
     }

@@ -11,7 +11,7 @@
 
 namespace engine {
 
-enum class WrapMode { Once, Loop, PingPong, ClampForever };
+enum class AnimationWrapMode { Once, Loop, PingPong, ClampForever };
 
 // A call of a named operation at a time of a clip, with an optional argument.
 struct AnimationEvent {
@@ -35,22 +35,24 @@ class AnimationClip {
 public:
     std::string name;
     float length = 0.f;
-    WrapMode wrapMode = WrapMode::Once;
+    AnimationWrapMode wrapMode = AnimationWrapMode::Once;
     std::vector<AnimationEvent> events;  // sorted by time
     std::vector<CurveBinding> curves;
 
-    bool looping() const { return wrapMode == WrapMode::Loop || wrapMode == WrapMode::PingPong; }
+    bool looping() const {
+        return wrapMode == AnimationWrapMode::Loop || wrapMode == AnimationWrapMode::PingPong;
+    }
     void AddEvent(AnimationEvent e);  // keeps the events sorted (stable for equal times)
 
     // Clip time (0..length) shown at a play time measured from the start of the clip.
     float LocalTime(double playTime) const { return LocalTime(playTime, wrapMode); }
-    float LocalTime(double playTime, WrapMode mode) const;
+    float LocalTime(double playTime, AnimationWrapMode mode) const;
 
     // Walks play time (prev, now] (prev < 0: from the start, time 0 included), calling onEvent for every
     // event passed, in playing order, across loops and ping-pong turns. Once and ClampForever stop at the
     // end. At most maxCycles loops are walked, so a long frame cannot stall the game.
     void CollectEvents(double prev, double now, const std::function<void(const AnimationEvent&)>& onEvent,
-                       WrapMode mode, int maxCycles = 64) const;
+                       AnimationWrapMode mode, int maxCycles = 64) const;
     void CollectEvents(double prev, double now,
                        const std::function<void(const AnimationEvent&)>& onEvent) const {
         CollectEvents(prev, now, onEvent, wrapMode);

@@ -109,8 +109,8 @@ void AnimationPlayer::Update(float dt, const EventSink& onEvent, const CurveSink
     const std::string name = it->name;
     const ClipPtr clip = it->clip;
     const unsigned serial = playSerial_;
-    const bool once = clip->wrapMode == WrapMode::Once;
-    const bool clamp = once || clip->wrapMode == WrapMode::ClampForever;
+    const bool once = clip->wrapMode == AnimationWrapMode::Once;
+    const bool clamp = once || clip->wrapMode == AnimationWrapMode::ClampForever;
     double time = std::max(0.0, it->time + double(dt) * it->speed);
     // Frame deltas are floats: a hair short of the end counts as the end.
     if (clamp && time >= double(clip->length) - 1e-6) time = clip->length;

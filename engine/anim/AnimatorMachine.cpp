@@ -33,11 +33,11 @@ float AnimatorMachine::ClipLength(const Run& r) const {
     return r.clip && r.clip->length > 0.f ? r.clip->length : (r.clip ? 0.f : kEmptyStateLength);
 }
 
-WrapMode AnimatorMachine::Wrap(const Run& r) const {
-    if (!r.state) return WrapMode::Once;
-    if (r.state->loop == 1) return WrapMode::Loop;
-    if (r.state->loop == 0) return WrapMode::Once;
-    return r.clip && r.clip->looping() ? r.clip->wrapMode : WrapMode::Once;
+AnimationWrapMode AnimatorMachine::Wrap(const Run& r) const {
+    if (!r.state) return AnimationWrapMode::Once;
+    if (r.state->loop == 1) return AnimationWrapMode::Loop;
+    if (r.state->loop == 0) return AnimationWrapMode::Once;
+    return r.clip && r.clip->looping() ? r.clip->wrapMode : AnimationWrapMode::Once;
 }
 
 float AnimatorMachine::StateSpeed(const AnimatorState& s) const {
@@ -115,7 +115,7 @@ AnimatorStateInfo AnimatorMachine::Info(const Run& r) const {
     if (!r.state) return info;
     info.name = r.state->name;
     info.speed = StateSpeed(*r.state);
-    info.loop = Wrap(r) == WrapMode::Loop || Wrap(r) == WrapMode::PingPong;
+    info.loop = Wrap(r) == AnimationWrapMode::Loop || Wrap(r) == AnimationWrapMode::PingPong;
     const float len = ClipLength(r);
     const float s = std::fabs(info.speed);
     info.length = s > 0.f ? len / s : len;
@@ -208,10 +208,11 @@ bool AnimatorMachine::GetBool(std::string_view name) const {
 void AnimatorMachine::Advance(Run& r, double dt, const EventSink* onEvent) {
     if (!r.state) return;
     const double len = ClipLength(r);
-    const WrapMode wrap = Wrap(r);
+    const AnimationWrapMode wrap = Wrap(r);
     r.time += dt * StateSpeed(*r.state);
     if (r.time < 0.0) r.time = 0.0;
-    if ((wrap == WrapMode::Once || wrap == WrapMode::ClampForever) && r.time > len) r.time = len;
+    if ((wrap == AnimationWrapMode::Once || wrap == AnimationWrapMode::ClampForever) && r.time > len)
+        r.time = len;
     if (onEvent && *onEvent && r.clip && r.time > r.eventTime) {
         const double from = r.eventTime;
         r.eventTime = r.time;

@@ -84,7 +84,7 @@ private:
         bool b = false;
     };
     float ClipLength(const Run& r) const;
-    WrapMode Wrap(const Run& r) const;
+    AnimationWrapMode Wrap(const Run& r) const;
     float StateSpeed(const AnimatorState& s) const;
     AnimatorStateInfo Info(const Run& r) const;
     Run Start(const AnimatorState& s, double time);

@@ -241,7 +241,7 @@ TEST_F(AnimatorMachineTest, AnEventThatPlaysAnotherStateDropsTheRestOfTheClipsEv
     auto clip = std::make_shared<AnimationClip>();
     clip->name = "idle";
     clip->length = 2.f;
-    clip->wrapMode = WrapMode::Loop;
+    clip->wrapMode = AnimationWrapMode::Loop;
     clip->AddEvent({0.1f, "First", {}});
     clip->AddEvent({0.2f, "Second", {}});
     auto over = std::make_shared<AnimatorOverrideController>(controller);
@@ -312,7 +312,7 @@ TEST(AnimationPlayerTest, PlayStopEndCallbacksAndTimers) {
     auto loop = std::make_shared<AnimationClip>();
     loop->name = "spin";
     loop->length = 1.f;
-    loop->wrapMode = WrapMode::Loop;
+    loop->wrapMode = AnimationWrapMode::Loop;
 
     AnimationPlayer p;
     ASSERT_TRUE(p.AddClip(slow));

@@ -10,10 +10,16 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 
 using namespace engine;
 
 namespace {
+
+// The engine's own renderers and materials take the colour, fade and property shortcuts.
+static_assert(ColorTweenTarget<SpriteRenderer> && AlphaTweenTarget<MeshRenderer>);
+static_assert(PropertyTweenTarget<Material> && PropertyTweenTarget<MaterialPropertyBlock>);
 
 class TweenEngineTest : public ::testing::Test {
 protected:
