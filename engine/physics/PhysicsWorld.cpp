@@ -235,6 +235,7 @@ struct PhysicsWorld::Impl {
     std::map<std::uint64_t, Collider*> colliders;  // by serial
     std::map<std::uint64_t, Rigidbody*> bodies;
     std::uint64_t nextSerial = 0;
+    bool used = false;  // has held an object since it was made
     // Key: (0, body serial) for bodies, (1, collider serial) for lone colliders; ordered for determinism.
     std::map<std::pair<int, std::uint64_t>, std::unique_ptr<Obj>> objs;
     std::map<PairKey, ContactPair> triggerPairs, collisionPairs;
@@ -281,6 +282,7 @@ void EnsureHook() {
 
 void PhysicsWorld::Register(Collider* c) {
     if (c->registered_) return;
+    FreshWorldIfEmpty();
     if (c->serial_ == 0) c->serial_ = ++impl_->nextSerial;
     impl_->colliders[c->serial_] = c;
     c->registered_ = true;
@@ -308,6 +310,7 @@ void PhysicsWorld::Unregister(Collider* c) {
 
 void PhysicsWorld::Register(Rigidbody* b) {
     if (b->registered_) return;
+    FreshWorldIfEmpty();
     if (b->serial_ == 0) b->serial_ = ++impl_->nextSerial;
     impl_->bodies[b->serial_] = b;
     b->registered_ = true;
@@ -337,10 +340,22 @@ void PhysicsWorld::Reset() {
     gravity = {0.0f, -9.81f, 0.0f};
     queriesHitTriggers = true;
     std::memset(ignoreMatrix, 0, sizeof ignoreMatrix);
+    impl_->used = true;
+    FreshWorldIfEmpty();
+}
+
+void PhysicsWorld::FreshWorldIfEmpty() {
+    if (stepping_ || !impl_->colliders.empty() || !impl_->bodies.empty() || !impl_->used) return;
+    const std::uint64_t serial = impl_->nextSerial;
+    impl_ = std::make_unique<Impl>();
+    impl_->filter.world = this;
+    impl_->nextSerial = serial;
 }
 
 void PhysicsWorld::Sync() {
+    FreshWorldIfEmpty();
     Impl& im = *impl_;
+    im.used = im.used || !im.colliders.empty() || !im.bodies.empty();
     if (matrixDirty_) {
         // Pairs already made ignore a changed matrix; rebuilding every object refilters them.
         for (auto& [k, o] : im.objs) im.RemoveObj(*o), o->signature.clear();
@@ -514,9 +529,15 @@ void PhysicsWorld::Sync() {
 }
 
 void PhysicsWorld::Step(float dt) {
-    Impl& im = *impl_;
     if (!(dt > 0.0f)) return;
     Sync();
+    Impl& im = *impl_;
+    // Callbacks below may destroy objects or run queries; the world must stay the same until the end.
+    stepping_ = true;
+    struct Unset {
+        bool& flag;
+        ~Unset() { flag = false; }
+    } unset{stepping_};
     // Kinematic bodies sweep from their previous pose to the new one within this step.
     for (auto& [k, o] : im.objs) {
         if (!o->co) continue;

@@ -43,8 +43,12 @@ public:
 
 private:
     PhysicsWorld();
+    // Once every collider and body is gone, a fresh Bullet world: a level played again then steps exactly
+    // as it did the first time (Bullet's pair order depends on its history).
+    void FreshWorldIfEmpty();
     std::unique_ptr<Impl> impl_;
     bool matrixDirty_ = false;
+    bool stepping_ = false;
 };
 
 }  // namespace engine

@@ -340,3 +340,40 @@ TEST_F(PhysicsTest, BrokenPoseOrVelocitySitsOutWithoutHarmingOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A heap of bodies dropped onto each other; returns where each ends up.
+std::vector<glm::vec3> DropHeap(int steps) {
+    auto* floor = engine::GameObject::Create("floor")->AddComponent<BoxCollider>();
+    floor->transform()->SetPosition({0, -0.5f, 0});
+    floor->size = {20, 1, 20};
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < 30; ++i) {
+        GameObject* go = GameObject::Create("b");
+        go->transform()->SetPosition({0.3f * float(i % 3), 1.0f + 0.9f * float(i), 0.2f * float(i % 2)});
+        if (i % 2)
+            go->AddComponent<SphereCollider>()->radius = 0.4f;
+        else
+            go->AddComponent<BoxCollider>()->size = glm::vec3(0.8f);
+        bodies.push_back(go->AddComponent<Rigidbody>());
+    }
+    for (int i = 0; i < steps; ++i) Physics::Simulate(0.02f);
+    std::vector<glm::vec3> out;
+    for (Rigidbody* b : bodies) out.push_back(b->position());
+    return out;
+}
+
+TEST_F(PhysicsTest, TheSameSceneStepsToTheSameBitsWhenPlayedAgain) {
+    const auto first = DropHeap(300);
+    Engine::Instance().Reset();
+    const auto second = DropHeap(300);
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]) << i;
+    // The heap really moved: something tumbled off the column.
+    float spread = 0.0f;
+    for (const auto& p : first) spread = std::max(spread, std::abs(p.x) + std::abs(p.z));
+    EXPECT_GT(spread, 1.0f);
+}
+
+}  // namespace
