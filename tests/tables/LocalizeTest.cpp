@@ -1,11 +1,14 @@
 // Text and sprite localisation: lookup order, formatting, the English size rule.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "TableTestSupport.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "tables/OtherTableManagers.h"
 #include "tables/QNLocalize.h"
 
@@ -241,6 +244,30 @@ TEST(LocalizeWordList, AddWordKeepsOneEntryPerExactKey) {
     ASSERT_EQ(group.words.size(), 3u);
     EXPECT_EQ(group.words[0].tip, "");
     EXPECT_EQ(group.words[2].tip, "tip");
+}
+
+}  // namespace
+
+namespace {
+
+// The process component takes the device language when the engine creates it.
+TEST(LocalizeComponent, CreatedOnFirstUseWithTheDeviceLanguage) {
+    engine::Engine::Instance().Reset();
+    tabletest::FakePlatform platform;
+    platform.packaged["Localize/InPackLocalizeWords"] =
+        R"({"words":[{"key":"仅包内词","zh_TW":"僅包內詞","en":"Packaged only"}]})";
+    ::setenv("LC_ALL", "en_GB.UTF-8", 1);
+    QNLocalize* loc = QNLocalize::Instance();
+    ::unsetenv("LC_ALL");
+    ASSERT_NE(loc, nullptr);
+    EXPECT_EQ(loc, QNLocalize::Instance());
+    EXPECT_EQ(loc->m_Language, QNLocalize::en);
+    EXPECT_EQ(loc->m_LanguageStr, "en");
+    EXPECT_EQ(loc->gameObject()->name, "QNLocalize");
+    // Before (or without) a LOCALIZE_WORD row the in-package word answers.
+    EXPECT_EQ(QNLocalizeEx::Localize(std::string("仅包内词")), "Packaged only");
+    EXPECT_EQ(QNLocalizeEx::LocalizeFormat("第{0}章", 3), "第3章");
+    engine::Engine::Instance().Reset();
 }
 
 }  // namespace
