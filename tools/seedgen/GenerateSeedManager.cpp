@@ -3,7 +3,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "engine/core/Log.h"
+#include "framework/core/Util.h"
 
 namespace framework {
 
@@ -22,7 +22,7 @@ void GenerateSeedManager::Start() {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
         std::ofstream create(file, std::ios::out | std::ios::app);
-        if (!create) engine::Log::Warn("GenerateSeedManager: cannot create " + file.string());
+        if (!create) framework::Util::Log("GenerateSeedManager: cannot create " + file.string());
     }
 }
 
@@ -38,7 +38,7 @@ engine::Routine GenerateSeedManager::WriteLog() {
             out << sLog << '\n';
             out.flush();
         } else {
-            engine::Log::Warn("GenerateSeedManager: cannot append to " + path);
+            framework::Util::Log("GenerateSeedManager: cannot append to " + path);
         }
     }
     sLog.clear();

@@ -10,7 +10,7 @@
 #include "dungeon/random/BreakableRandom.h"
 #include "dungeon/random/ChestSilverEntityPool.h"
 #include "dungeon/random/RoomStreams.h"
-#include "engine/core/Log.h"
+#include "framework/core/Util.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
@@ -42,6 +42,25 @@ protected:
 std::vector<int32_t> Draws(int32_t seed, int n) {
     return RootDraws(seed, n);
 }
+
+// Collects the framework's log lines, which go through the game's runtime callback.
+class LogCapture : public framework::IUtilForRuntime {
+public:
+    LogCapture() : previous(framework::Util::util) { framework::Util::util = this; }
+    ~LogCapture() override { framework::Util::util = previous; }
+    void RefreshShaderForEditor(engine::GameObject*) override {}
+    bool IsNowWebGLEditor() override { return false; }
+    void Log(const std::string& message) override { lines.push_back(message); }
+    bool Contains(const std::string& part) const {
+        for (const auto& l : lines)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    framework::IUtilForRuntime* previous;
+    std::vector<std::string> lines;
+};
 
 }  // namespace
 
@@ -293,9 +312,9 @@ TEST_F(RoomFixture, RoomWithoutPoolHandsOutFallback) {
     Enter(kPlainSeed, 1);
     for (const char* kind : {"RoomNormal", "RoomStart", "RoomGamble"}) {
         auto room = RoomRandom::CreateForRoom(kind, 2);
-        engine::Log::Capture capture;
+        LogCapture capture;
         EXPECT_EQ(room->GetItemId(), EntityPool::kFallbackItemId) << kind;
-        EXPECT_TRUE(capture.Contains(engine::LogLevel::Warn, "has no item pool")) << kind;
+        EXPECT_TRUE(capture.Contains("has no item pool")) << kind;
     }
     // With a curated list a pool-less room still hands out the list's ids.
     Enter(kCuratedSeed, 1);
