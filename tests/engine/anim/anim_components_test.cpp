@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "engine/anim/Animation.h"
+#include "engine/anim/AnimationAssets.h"
 #include "engine/anim/AnimationLibrary.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
+#include "engine/assets/Asset.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
@@ -228,6 +230,43 @@ TEST_F(AnimComponentTest, AnimatorCrossFadesInTheAnimationPhase) {
     animator->unscaledTime = true;
     Frames(4);
     EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.6f, 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AnimationAssetsTest, BundleAssetsAreParsedOnceAndNamed) {
+    AnimationLibrary::Clear();
+    std::shared_ptr<Asset> asset =
+        std::make_shared<AnimatorControllerAsset>("controller_fazhang", json::parse(kHero));
+    std::string error;
+    ControllerPtr c = AnimationAssets::Controller(asset, &error);
+    ASSERT_TRUE(c) << error;
+    EXPECT_EQ(AnimationAssets::Controller(asset), c);  // parsed once
+    EXPECT_EQ(AnimationLibrary::FindController("controller_fazhang"), c);
+    EXPECT_TRUE(c->FindState("attack"));
+
+    std::shared_ptr<Asset> clip =
+        std::make_shared<AnimationClipAsset>("BulletTime", json::parse(R"({"length": 2})"));
+    ClipPtr k = AnimationAssets::Clip(clip);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->name, "BulletTime");
+    EXPECT_FLOAT_EQ(k->length, 2.f);
+    std::shared_ptr<Asset> curve =
+        std::make_shared<CurveAsset>("shake_1", json::parse(R"({"keys": [[0, 0], [0.5, 1], [1, 0]]})"));
+    auto cv = AnimationAssets::Curve(curve);
+    ASSERT_TRUE(cv);
+    EXPECT_FLOAT_EQ(cv->Evaluate(0.5f), 1.f);
+    ASSERT_TRUE(AnimationLibrary::FindCurve("shake_1"));
+
+    EXPECT_FALSE(AnimationAssets::Controller(clip, &error));  // another type
+    EXPECT_FALSE(AnimationAssets::Clip(
+        std::make_shared<AnimationClipAsset>("bad", json::parse(R"({"length": -2})")), &error));
+    EXPECT_NE(error.find("length"), std::string::npos);
+    asset->Destroy();  // its bundle was unloaded with its assets
+    EXPECT_FALSE(AnimationAssets::Controller(asset, &error));
+    AnimationLibrary::Clear();
 }
 
 }  // namespace
