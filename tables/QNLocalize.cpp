@@ -140,12 +140,12 @@ std::string QNLocalize::Localize(const std::string* key) const {
     if (m_Language == zh_CN) return key ? *key : std::string();
     if (!key || key->empty()) return {};
     if (const Table::LOCALIZE_WORD* row = Words().TryGetValue(*key, false)) {
-        std::string text = GetTranslateValByCurLang(row->zh_tw(), row->en());
+        std::string text = GetTranslateValByCurLang(*row);
         if (!text.empty()) return text;
     }
     auto it = m_DicInPackWords.find(*key);
     if (it != m_DicInPackWords.end()) {
-        std::string text = GetTranslateValByCurLang(it->second.zh_TW, it->second.en);
+        std::string text = GetTranslateValByCurLang(it->second);
         return text.empty() ? *key : text;
     }
     return *key;

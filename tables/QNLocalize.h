@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/SingletonMono.h"
+#include "table.pb.h"
 
 namespace Tamble {
 
@@ -92,6 +93,12 @@ public:
     std::string Localize(const std::string& key) const { return Localize(&key); }
     void Localize(ILocalizeImage* image) const;
     std::string GetTranslateValByCurLang(const std::string& zh_TW, const std::string& enText) const;
+    std::string GetTranslateValByCurLang(const Table::LOCALIZE_WORD& row) const {
+        return GetTranslateValByCurLang(row.zh_tw(), row.en());
+    }
+    std::string GetTranslateValByCurLang(const InPackLocalizeWord& word) const {
+        return GetTranslateValByCurLang(word.zh_TW, word.en);
+    }
     void LocalizeStaticText(ILocalizeStaticTextRoot* node) const;
 
     Language m_Language = zh_CN;

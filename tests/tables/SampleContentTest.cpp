@@ -30,28 +30,30 @@ std::string ReadContent(const std::string& rel) {
 // Loads every sample table once into the process-wide managers.
 class SampleTables : public ::testing::Test {
 protected:
+    // The managers are process singletons and load once per process, so a repeated
+    // run of the suite checks the one load.
     static void SetUpTestSuite() {
-        platform = new tabletest::FakePlatform();
+        if (loaded) return;
+        loaded = true;
+        tabletest::FakePlatform platform;  // assets answer inside the request
         for (const auto& name : Table::AllRowNames()) {
             std::string error;
             auto bytes = Table::EncodeTableJson(name, ReadContent("tables/" + name + ".json"), &error);
             ASSERT_TRUE(bytes) << error;
-            platform->immediate[Table::TableAssetName(name)] = *bytes;
+            platform.immediate[Table::TableAssetName(name)] = *bytes;
         }
         TblConfig::Instance().LoadTables([] { ++completions; }, [](float p) { progress.push_back(p); }, 0);
-    }
-    static void TearDownTestSuite() {
-        delete platform;
-        platform = nullptr;
+        errors = platform.errors;
     }
 
-    static inline tabletest::FakePlatform* platform = nullptr;
+    static inline bool loaded = false;
+    static inline std::vector<std::string> errors;
     static inline int completions = 0;
     static inline std::vector<float> progress;
 };
 
 TEST_F(SampleTables, AllTablesLoadWithoutAnErrorLine) {
-    for (const auto& line : platform->errors) ADD_FAILURE() << line;
+    for (const auto& line : errors) ADD_FAILURE() << line;
     EXPECT_EQ(completions, 1);
     ASSERT_EQ(progress.size(), 27u);  // one report per table and one before completion
     EXPECT_FLOAT_EQ(progress.back(), 1.f);
@@ -63,7 +65,8 @@ TEST_F(SampleTables, AllTablesLoadWithoutAnErrorLine) {
 TEST_F(SampleTables, FirstRunSeedAndItsTutorialLayout) {
     Table::GAME_SEED* seed = nullptr;
     ASSERT_TRUE(SeedTableManager::Instance().TryGetValue(111111, seed));
-    EXPECT_EQ(SeedTableManager::Instance().GetDictionary()[0].second, seed);  // the first run uses the first row
+    EXPECT_EQ(SeedTableManager::Instance().GetDictionary()[0].second,
+              seed);  // the first run uses the first row
     ASSERT_GE(seed->maplist_size(), 1);
     const Table::MAP* map = MapTableManager::Instance().TryGetValue(seed->maplist(0));
     ASSERT_NE(map, nullptr);
@@ -76,7 +79,8 @@ TEST_F(SampleTables, FirstRunSeedAndItsTutorialLayout) {
         bosses += kind == Table::SCENE_TYPE_BOSS;
         // Every fixed scene id names a SCENE row of the cell's kind in chapter 0.
         if (kind != Table::SCENE_TYPE_INVALID && i < map->scene_id_list_size() && map->scene_id_list(i) != 0)
-            EXPECT_TRUE(SceneTableManager::Instance().HasKey(SceneTableManager::MakeKey(0, kind, 0, map->scene_id_list(i))))
+            EXPECT_TRUE(SceneTableManager::Instance().HasKey(
+                SceneTableManager::MakeKey(0, kind, 0, map->scene_id_list(i))))
                 << "cell " << i;
     }
     EXPECT_EQ(rooms, 6);  // chapter 0 is built for six rooms
@@ -97,8 +101,8 @@ TEST_F(SampleTables, HeroesWeaponsAndPet) {
     EXPECT_EQ(professions, (std::set<std::string>{"zhujue_jian", "zhujue_fazhang", "zhujue_dajian"}));
     for (uint32_t id : {21001u, 21012u, 21014u, 22011u, 22013u, 23011u, 31000u, 31997u, 31998u, 31999u})
         EXPECT_TRUE(items.HasKey(id)) << id;
-    for (uint32_t kind : {101u, 102u, 103u, 104u, 105u, 111u, 112u, 113u, 114u, 120u, 121u, 122u, 123u, 130u, 131u,
-                          132u, 133u, 140u, 150u, 160u}) {
+    for (uint32_t kind : {101u, 102u, 103u, 104u, 105u, 111u, 112u, 113u, 114u, 120u,
+                          121u, 122u, 123u, 130u, 131u, 132u, 133u, 140u, 150u, 160u}) {
         const auto* row = items.TryGetValue(kind);
         ASSERT_NE(row, nullptr) << kind;
         EXPECT_EQ(row->item_type(), static_cast<int>(kind));
@@ -132,7 +136,8 @@ TEST_F(SampleTables, PoolsMonstersAndScenesCoverEveryKind) {
     auto& monsters = MonsterTableManager::Instance();
     for (int chapter = 0; chapter <= 7; ++chapter) {
         EXPECT_FALSE(monsters.dicMonsterChapterToMonster[chapter].empty()) << chapter;
-        EXPECT_NE(MonsterGroupTableManager::Instance().GetMonsterGroup(chapter, 0, Table::SCENE_TYPE_NORMAL), nullptr)
+        EXPECT_NE(MonsterGroupTableManager::Instance().GetMonsterGroup(chapter, 0, Table::SCENE_TYPE_NORMAL),
+                  nullptr)
             << chapter;
     }
     for (const auto& [id, group] : MonsterGroupTableManager::Instance())
@@ -146,7 +151,8 @@ TEST_F(SampleTables, PoolsMonstersAndScenesCoverEveryKind) {
     EXPECT_TRUE(scenes.HasKey(SceneTableManager::MakeKey(0, Table::SCENE_TYPE_INVALID, 0, 0)));  // home
     for (int chapter = 0; chapter <= 9; ++chapter)
         for (int kind : {1, 2, 3, 4, 5, 6, 7, 8, 9, 100})
-            EXPECT_TRUE(scenes.HasKey(SceneTableManager::MakeKey(chapter, kind, 0, 1))) << chapter << "/" << kind;
+            EXPECT_TRUE(scenes.HasKey(SceneTableManager::MakeKey(chapter, kind, 0, 1)))
+                << chapter << "/" << kind;
     EXPECT_EQ(GuiderTableManager::Instance().GetDictionary().size(), 14u);
     EXPECT_EQ(AchievementTableManager::Instance().dicAchievement.size(), 20u);
 }
@@ -158,8 +164,9 @@ TEST_F(SampleTables, EveryWordHasBothTranslations) {
         EXPECT_FALSE(row->zh_tw().empty()) << key;
         EXPECT_FALSE(row->en().empty()) << key;
     }
-    for (const char* text : {"确 定", "取 消", "初始化...", "更新中...", "开始游戏", "继续游戏", "攻击", "防御", "暴击",
-                             "阅读并同意下面的隐私政策，方可进入游戏", "获得每日奖励", "拉取排行榜失败"})
+    for (const char* text :
+         {"确 定", "取 消", "初始化...", "更新中...", "开始游戏", "继续游戏", "攻击", "防御", "暴击",
+          "阅读并同意下面的隐私政策，方可进入游戏", "获得每日奖励", "拉取排行榜失败"})
         EXPECT_TRUE(words.Contains(text)) << text;
 }
 
