@@ -1,0 +1,25 @@
+#include "app/PlatformUtil.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Time.h"
+
+namespace Tamble {
+
+std::string PlatformUtil::GetPersistentDataPath() {
+    return engine::Paths::PersistentDir();
+}
+
+std::string PlatformUtil::GetStreamingAssetsPath(int) {
+    return engine::Paths::PackageDir();
+}
+
+void PlatformUtil::Log(const std::string& msg) {
+    engine::Log::Warn(msg);
+}
+
+std::string PlatformUtil::CurTime() {
+    return engine::Time::Now().ToString();
+}
+
+}  // namespace Tamble
