@@ -87,9 +87,10 @@ void Animation::Step(float deltaTime) {
     Resolve();
     if (autoPlayPending_) {
         autoPlayPending_ = false;
-        if (playAutomatically && !player_->isPlaying()) {
-            player_->defaultClip = clip;
-            player_->Play();
+        // Only a named default clip plays by itself: an object holding several clips (a time manager's
+        // slow motions) must not start one of them at creation.
+        if (playAutomatically && !clip.empty() && !player_->isPlaying()) {
+            player_->Play(clip);
             // The first frame shows the start: the clip advances from the next step on.
             return;
         }

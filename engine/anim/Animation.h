@@ -35,8 +35,9 @@ public:
     bool IsPlaying(std::string_view name) const;
     bool isPlaying() const;
 
-    // The default clip, played by Play() and, when playAutomatically is set, once the component is
-    // enabled (at its next animation step, so that the flag can still be cleared after instantiation).
+    // The default clip, played by Play() (the first clip when empty) and, when playAutomatically is set,
+    // once the component is enabled (at its next animation step, so that the flag can still be cleared
+    // after instantiation). Without a default clip nothing plays by itself.
     std::string clip;
     bool playAutomatically = true;
     bool unscaledTime = false;

@@ -122,7 +122,7 @@ float Tween::EasedProgress(float loopPosition) const {
 
 bool Tween::Fire(const Callback& cb) {
     if (cb) {
-        auto keep = shared_from_this();
+        auto keep = weak_from_this().lock();  // callbacks may drop the last handle
         cb();
     }
     return !killed_;
@@ -210,7 +210,7 @@ void Tween::Kill(bool complete) {
     }
     KillSilently();
     if (onKill_) {
-        auto keep = shared_from_this();
+        auto keep = weak_from_this().lock();  // callbacks may drop the last handle
         onKill_();
     }
 }
@@ -233,7 +233,7 @@ void Tween::Advance(float dt) {
         dt = float(delayElapsed_ - delay_);
         delayElapsed_ = delay_;
     }
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();  // callbacks may drop the last handle
     if (backwards_) {
         GotoFull(std::max(0.0, position_ - dt), false);
         if (!killed_ && position_ <= 0.f) {
@@ -394,7 +394,7 @@ void Sequence::Sweep(float pos) {
 }
 
 void Sequence::ApplyLoopPosition(float loopPosition, int loopIndex, bool forward) {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();  // callbacks may drop the last handle
     const float pos = duration_ > 0.f ? EasedProgress(loopPosition) * duration_ : 0.f;
     if (loopIndex > lastLoop_ && loopType_ != LoopType::Yoyo && forward) {
         // Finish the loop that ended, then rewind the children: their callbacks are due again.

@@ -165,6 +165,13 @@ TEST_F(AnimComponentTest, AutomaticPlayStartsTheDefaultClipOnEnable) {
     EXPECT_EQ(anim->GetClipCount(), 1);
     AnimationLibrary::AddClip("not_loaded_yet", Clip(R"({"length": 2})"));
     EXPECT_EQ(anim->GetClipCount(), 2);  // found once it is there
+    // Without a named default clip nothing starts by itself.
+    GameObject* keeper = GameObject::Create("TimeManager");
+    auto* slow = keeper->AddComponent<Animation>();
+    slow->AddClip(Clip(R"({"name": "HurtSlowTime", "length": 0.5})"));
+    Frames(1);
+    EXPECT_FALSE(slow->isPlaying());
+    DestroyImmediate(keeper);
     go->SetActive(false);
     EXPECT_EQ(AnimationSystem::count(), 0);
     go->SetActive(true);
