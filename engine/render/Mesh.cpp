@@ -137,14 +137,13 @@ uint64_t Mesh::NextVersion() {
 }
 
 Bounds Mesh::bounds() const {
-    Bounds b;
-    if (vertices.empty()) return b;
-    b.min = b.max = vertices[0];
+    if (vertices.empty()) return Bounds{};
+    glm::vec3 lo = vertices[0], hi = vertices[0];
     for (const auto& v : vertices) {
-        b.min = glm::min(b.min, v);
-        b.max = glm::max(b.max, v);
+        lo = glm::min(lo, v);
+        hi = glm::max(hi, v);
     }
-    return b;
+    return BoundsFromMinMax(lo, hi);
 }
 
 Mesh Mesh::Build(PrimitiveType type) {

@@ -8,17 +8,19 @@
 #include <vector>
 
 #include "engine/core/Color.h"
+#include "engine/physics/Physics.h"
 
 namespace engine {
 
 enum class PrimitiveType { Sphere, Capsule, Cylinder, Cube, Plane, Quad };
 
-struct Bounds {
-    glm::vec3 min{0.0f};
-    glm::vec3 max{0.0f};
-    glm::vec3 center() const { return (min + max) * 0.5f; }
-    glm::vec3 size() const { return max - min; }
-};
+// Renderers answer the same axis-aligned box type as colliders.
+inline Bounds BoundsFromMinMax(const glm::vec3& lo, const glm::vec3& hi) {
+    Bounds b;
+    b.center = (lo + hi) * 0.5f;
+    b.extents = (hi - lo) * 0.5f;
+    return b;
+}
 
 // Triangle mesh on the CPU; backends upload it on first draw and again when `version` changes.
 class Mesh {

@@ -177,14 +177,13 @@ void ParticleSystem::SetColor(const Color& c) {
 
 Bounds ParticleSystem::bounds() const {
     glm::mat4 m = simulationToWorld();
-    Bounds b;
-    b.min = b.max = transform()->position();
+    glm::vec3 lo = transform()->position(), hi = lo;
     for (const auto& p : particles_) {
         glm::vec3 w = glm::vec3(m * glm::vec4(p.position, 1.0f));
-        b.min = glm::min(b.min, w - glm::vec3(p.size));
-        b.max = glm::max(b.max, w + glm::vec3(p.size));
+        lo = glm::min(lo, w - glm::vec3(p.size));
+        hi = glm::max(hi, w + glm::vec3(p.size));
     }
-    return b;
+    return BoundsFromMinMax(lo, hi);
 }
 
 void ParticleSystem::CollectDraws(const DrawContext& ctx, DrawList& out) {

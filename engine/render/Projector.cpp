@@ -1,5 +1,6 @@
 #include "engine/render/Projector.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/FieldVisitor.h"
@@ -23,11 +24,8 @@ bool Projector::FloorHit(glm::vec3& center) const {
 Bounds Projector::bounds() const {
     glm::vec3 c;
     if (!FloorHit(c)) return Renderer::bounds();
-    float h = orthographicSize, w = orthographicSize * aspectRatio;
-    Bounds b;
-    b.min = c - glm::vec3(std::max(w, h), 0.0f, std::max(w, h));
-    b.max = c + glm::vec3(std::max(w, h), 0.0f, std::max(w, h));
-    return b;
+    float r = std::max(orthographicSize, orthographicSize * aspectRatio);
+    return BoundsFromMinMax(c - glm::vec3(r, 0.0f, r), c + glm::vec3(r, 0.0f, r));
 }
 
 void Projector::CollectDraws(const DrawContext& ctx, DrawList& out) {

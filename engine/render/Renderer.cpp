@@ -18,21 +18,15 @@ std::vector<Renderer*>& RendererRegistry() {
 }
 
 Bounds TransformBounds(const Bounds& local, const glm::mat4& m) {
-    Bounds out;
-    bool first = true;
+    glm::vec3 lo(0.0f), hi(0.0f);
     for (int i = 0; i < 8; ++i) {
-        glm::vec3 c((i & 1) ? local.max.x : local.min.x, (i & 2) ? local.max.y : local.min.y,
-                    (i & 4) ? local.max.z : local.min.z);
+        glm::vec3 c((i & 1) ? local.max().x : local.min().x, (i & 2) ? local.max().y : local.min().y,
+                    (i & 4) ? local.max().z : local.min().z);
         glm::vec3 w = glm::vec3(m * glm::vec4(c, 1.0f));
-        if (first) {
-            out.min = out.max = w;
-            first = false;
-        } else {
-            out.min = glm::min(out.min, w);
-            out.max = glm::max(out.max, w);
-        }
+        lo = i == 0 ? w : glm::min(lo, w);
+        hi = i == 0 ? w : glm::max(hi, w);
     }
-    return out;
+    return BoundsFromMinMax(lo, hi);
 }
 
 float DistanceTo(const DrawContext& ctx, const glm::mat4& model) {
@@ -94,9 +88,7 @@ void Renderer::SetAlpha(float a) {
 }
 
 Bounds Renderer::bounds() const {
-    Bounds b;
-    b.min = b.max = transform()->position();
-    return b;
+    return BoundsFromMinMax(transform()->position(), transform()->position());
 }
 
 void Renderer::ApplyMaterialFields() {
@@ -237,9 +229,8 @@ SpriteRenderer::SpriteRenderer() = default;
 Bounds SpriteRenderer::bounds() const {
     glm::vec2 s = sprite ? sprite->worldSize() : size;
     glm::vec2 pivot = sprite ? sprite->pivot : glm::vec2(0.5f);
-    Bounds local;
-    local.min = {-pivot.x * s.x, -pivot.y * s.y, 0.0f};
-    local.max = {(1.0f - pivot.x) * s.x, (1.0f - pivot.y) * s.y, 0.0f};
+    Bounds local = BoundsFromMinMax({-pivot.x * s.x, -pivot.y * s.y, 0.0f},
+                                    {(1.0f - pivot.x) * s.x, (1.0f - pivot.y) * s.y, 0.0f});
     return TransformBounds(local, transform()->localToWorldMatrix());
 }
 
@@ -288,14 +279,13 @@ LineRenderer::LineRenderer() = default;
 Bounds LineRenderer::bounds() const {
     if (positions.empty()) return Renderer::bounds();
     glm::mat4 m = useWorldSpace ? glm::mat4(1.0f) : transform()->localToWorldMatrix();
-    Bounds b;
-    b.min = b.max = glm::vec3(m * glm::vec4(positions[0], 1.0f));
+    glm::vec3 lo = glm::vec3(m * glm::vec4(positions[0], 1.0f)), hi = lo;
     for (const auto& p : positions) {
         glm::vec3 w = glm::vec3(m * glm::vec4(p, 1.0f));
-        b.min = glm::min(b.min, w);
-        b.max = glm::max(b.max, w);
+        lo = glm::min(lo, w);
+        hi = glm::max(hi, w);
     }
-    return b;
+    return BoundsFromMinMax(lo, hi);
 }
 
 const Mesh& LineRenderer::BuildRibbon(const glm::vec3& eye) {
@@ -342,7 +332,7 @@ void LineRenderer::CollectDraws(const DrawContext& ctx, DrawList& out) {
     item.queue = item.material->renderQueue();
     item.sortingOrder = sortingOrder;
     Bounds b = bounds();
-    item.distance = glm::dot(b.center() - ctx.cameraPosition, ctx.cameraForward);
+    item.distance = glm::dot(b.center - ctx.cameraPosition, ctx.cameraForward);
     out.Add(item);
 }
 

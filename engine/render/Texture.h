@@ -11,7 +11,7 @@
 namespace engine {
 
 enum class FilterMode { Point, Bilinear };
-enum class WrapMode { Repeat, Clamp };
+enum class TextureWrapMode { Repeat, Clamp };
 
 // RGBA8 image on the CPU, rows stored top row first (as PNG decoders give them). Backends upload it on
 // first use and again when `version` changes.
@@ -19,7 +19,7 @@ class Texture {
 public:
     std::string name;
     FilterMode filterMode = FilterMode::Bilinear;
-    WrapMode wrapMode = WrapMode::Clamp;
+    TextureWrapMode wrapMode = TextureWrapMode::Clamp;
 
     Texture();
     Texture(int width, int height, Color fill = Color::white());

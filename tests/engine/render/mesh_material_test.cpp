@@ -33,8 +33,8 @@ TEST(MeshTest, PrimitivesHaveSizeNormalsAndConsistentWinding) {
         SCOPED_TRACE(m.name);
         Bounds b = m.bounds();
         for (int i = 0; i < 3; ++i) {
-            EXPECT_NEAR(b.min[i], c.min[i], 1e-4f);
-            EXPECT_NEAR(b.max[i], c.max[i], 1e-4f);
+            EXPECT_NEAR(b.min()[i], c.min[i], 1e-4f);
+            EXPECT_NEAR(b.max()[i], c.max[i], 1e-4f);
         }
         ASSERT_EQ(m.normals.size(), m.vertices.size());
         ASSERT_EQ(m.uv.size(), m.vertices.size());

@@ -248,3 +248,25 @@ TEST_F(HeadlessRenderTest, SceneTemplatesBuildRenderersAndCopiesShareMaterials) 
     EXPECT_EQ(cr->sharedMaterial().get(), r->drawMaterial());
     EXPECT_EQ(cr->sharedMaterial()->GetTexture("_MainTex"), Texture::White());
 }
+
+// World bounds of what a renderer draws (the box type colliders use too).
+TEST_F(HeadlessRenderTest, RendererBoundsFollowTheTransform) {
+    auto* box = MakeBox("Box", {1, 2, 3});
+    box->transform()->SetLocalScale({2, 4, 6});
+    Bounds b = box->bounds();
+    EXPECT_EQ(b.center, glm::vec3(1, 2, 3));
+    EXPECT_EQ(b.extents, glm::vec3(1, 2, 3));
+    box->transform()->SetEulerAngles({0, 90, 0});  // x and z swap places
+    b = box->bounds();
+    EXPECT_NEAR(b.extents.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(b.extents.z, 1.0f, 1e-4f);
+
+    auto* sprite = GameObject::Create("Icon")->AddComponent<SpriteRenderer>();
+    sprite->sprite = Sprite::Create(std::make_shared<Texture>(200, 100, Color::white()));  // 2 x 1 units
+    sprite->sprite->pivot = {0.0f, 0.0f};
+    sprite->transform()->SetPosition({5, 0, 0});
+    b = sprite->bounds();
+    EXPECT_NEAR(b.min().x, 5.0f, 1e-4f);
+    EXPECT_NEAR(b.max().x, 7.0f, 1e-4f);
+    EXPECT_NEAR(b.max().y, 1.0f, 1e-4f);
+}

@@ -1,0 +1,1 @@
+target_link_libraries(engine_render PUBLIC engine_physics)
