@@ -667,39 +667,47 @@ void PhysicsWorld::Step(float dt) {
     diff(true, im.triggerPairs, triggers);
     diff(false, im.collisionPairs, collisions);
 
+    // Callbacks may destroy either side at any moment: every use goes through the checked references.
+    auto live = [](const Ref<Collider>& r) -> Collider* {
+        Collider* c = r.get();
+        return Alive(c) ? c : nullptr;
+    };
     for (Event& e : events) {
-        Collider* a = e.pair.a.get();
-        Collider* b = e.pair.b.get();
-        if (!Alive(a) || !Alive(b)) continue;
+        if (!live(e.pair.a) || !live(e.pair.b)) continue;
         if (e.trigger) {
-            auto send = [&](Collider* self, Collider* other) {
-                ForEachTarget(self, [&](MonoBehaviour* m) {
-                    if (!Alive(other)) return;
+            auto send = [&](const Ref<Collider>& self, const Ref<Collider>& other) {
+                Collider* s = live(self);
+                if (!s || !live(other)) return;
+                ForEachTarget(s, [&](MonoBehaviour* m) {
+                    Collider* o = live(other);
+                    if (!o) return;
                     Engine::SafeCall("OnTrigger", [&] {
                         if (e.phase == Phase::Enter)
-                            m->OnTriggerEnter(other);
+                            m->OnTriggerEnter(o);
                         else if (e.phase == Phase::Stay)
-                            m->OnTriggerStay(other);
+                            m->OnTriggerStay(o);
                         else
-                            m->OnTriggerExit(other);
+                            m->OnTriggerExit(o);
                     });
                 });
             };
-            send(a, b);
-            send(b, a);
+            send(e.pair.a, e.pair.b);
+            send(e.pair.b, e.pair.a);
         } else {
-            auto send = [&](Collider* self, Collider* other, bool flip) {
-                if (!Alive(self) || !Alive(other)) return;
+            auto send = [&](const Ref<Collider>& self, const Ref<Collider>& other, bool flip) {
+                Collider* s = live(self);
+                Collider* o = live(other);
+                if (!s || !o) return;
                 Collision col;
-                col.collider = other;
-                col.rigidbody = other->attachedRigidbody();
-                col.gameObject = other->gameObject();
+                col.collider = o;
+                col.rigidbody = o->attachedRigidbody();
+                col.gameObject = o->gameObject();
                 for (ContactPoint cp : e.pair.contacts) {
                     if (flip) cp.normal = -cp.normal, std::swap(cp.thisCollider, cp.otherCollider);
                     col.contacts.push_back(cp);
                 }
-                ForEachTarget(self, [&](MonoBehaviour* m) {
-                    if (!Alive(other)) return;
+                ForEachTarget(s, [&](MonoBehaviour* m) {
+                    if (!live(other) || !live(self)) return;
                     Engine::SafeCall("OnCollision", [&] {
                         if (e.phase == Phase::Enter)
                             m->OnCollisionEnter(col);
@@ -710,8 +718,8 @@ void PhysicsWorld::Step(float dt) {
                     });
                 });
             };
-            send(a, b, false);
-            send(b, a, true);
+            send(e.pair.a, e.pair.b, false);
+            send(e.pair.b, e.pair.a, true);
         }
     }
 }

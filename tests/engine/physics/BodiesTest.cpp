@@ -377,3 +377,24 @@ TEST_F(PhysicsTest, TheSameSceneStepsToTheSameBitsWhenPlayedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Removes whatever lands on it, inside the callback.
+class Trapdoor : public MonoBehaviour {
+public:
+    void OnCollisionEnter(const Collision& c) override { DestroyImmediate(c.gameObject); }
+};
+
+TEST_F(PhysicsTest, BodyDestroyedInsideACollisionCallbackGetsNoFurtherCalls) {
+    Floor()->gameObject()->AddComponent<Trapdoor>();
+    Ball("ball", {0, 1, 0})->gameObject()->AddComponent<ContactLog>();
+    Ball("other", {3, 1, 0});
+    Steps(60);
+    EXPECT_EQ(GameObject::Find("ball"), nullptr);
+    EXPECT_EQ(GameObject::Find("other"), nullptr);
+    EXPECT_EQ(ContactLog::lines(), std::vector<std::string>{})
+        << "the floor's side runs first and removes the ball";
+}
+
+}  // namespace
