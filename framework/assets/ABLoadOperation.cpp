@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/BundleCache.h"
@@ -31,6 +32,13 @@ std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
+}
+
+std::optional<std::string> ReadBounded(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > static_cast<uintmax_t>(engine::BundleCache::kDefaultMaximumBytes)) return std::nullopt;
+    return engine::FileUtil::ReadFile(path);
 }
 
 std::shared_ptr<BundleFetch> StartFetch(const std::string& url) {
@@ -118,8 +126,7 @@ void ABDownloadOperation_WebRequest::FinishDownload() {
         m_ErrorInfo = "bundle " + m_AssetBundleName + " from " + m_Url + ": " + r.error;
     }
     if (!loadFromFileUrl.empty()) {
-        if (auto bytes = engine::FileUtil::ReadFile(loadFromFileUrl))
-            OpenBytes(std::move(*bytes), m_Hash, false);
+        if (auto bytes = ReadBounded(loadFromFileUrl)) OpenBytes(std::move(*bytes), m_Hash, false);
     }
 }
 
@@ -130,7 +137,9 @@ ABDownloadOperation_LoadFromCacheOrDownload::ABDownloadOperation_LoadFromCacheOr
       loadFromFileUrl(std::move(loadFromFileUrl_)),
       m_Hash(Lower(std::move(hash))),
       m_Cache(cache) {
-    if (m_Cache && IsRemote(m_Url)) {
+    // The cache answers by name and hash whatever the root: a bundle brought up to date earlier is
+    // used also while the server is out of reach.
+    if (m_Cache) {
         if (auto bytes = m_Cache->Get(m_AssetBundleName, m_Hash)) {
             m_FromCache = true;
             m_CachedBytes = std::move(*bytes);
@@ -169,8 +178,7 @@ void ABDownloadOperation_LoadFromCacheOrDownload::FinishDownload() {
         m_ErrorInfo = "bundle " + m_AssetBundleName + " from " + m_Url + ": " + r.error;
     }
     if (!loadFromFileUrl.empty()) {
-        if (auto bytes = engine::FileUtil::ReadFile(loadFromFileUrl))
-            OpenBytes(std::move(*bytes), m_Hash, false);
+        if (auto bytes = ReadBounded(loadFromFileUrl)) OpenBytes(std::move(*bytes), m_Hash, false);
     }
 }
 

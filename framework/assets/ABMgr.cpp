@@ -30,6 +30,14 @@ bool IsRemote(const std::string& url) {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
+// Version files are read whole, so larger ones are refused before reading.
+std::optional<std::string> ReadVersionFile(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > BundleInfoMgr::kMaxFileBytes) return std::nullopt;
+    return engine::FileUtil::ReadFile(path);
+}
+
 void LogRefusals(const std::vector<std::string>& refused, const std::string& source) {
     for (const auto& r : refused) FrameworkLog("ABMgr: " + source + ": " + r);
 }
@@ -157,7 +165,7 @@ void ABMgr::PersistentStep(int code) {
 void ABMgr::PackagedStep(int code) {
     if (m_ResVerSavePath == ResVerSavePath::Resources) {
         std::string path = m_StreamingAssetsPath + "/Resources/" + BundleInfoMgr::m_VersionFileName;
-        auto text = engine::FileUtil::ReadFile(path);
+        auto text = ReadVersionFile(path);
         if (!text) {
             code |= kPackagedListMissing;
         } else {
@@ -335,8 +343,7 @@ const BundleInfoMgr* ABMgr::PackagedList() {
         std::string path = m_ResVerSavePath == ResVerSavePath::Resources
                                ? m_StreamingAssetsPath + "/Resources/" + BundleInfoMgr::m_VersionFileName
                                : m_LocalUrlBase + BundleInfoMgr::m_VersionFileName;
-        if (auto text = engine::FileUtil::ReadFile(path))
-            m_PackagedList = BundleInfoMgr::FromJson(*text, nullptr);
+        if (auto text = ReadVersionFile(path)) m_PackagedList = BundleInfoMgr::FromJson(*text, nullptr);
     }
     return m_PackagedList ? &*m_PackagedList : nullptr;
 }
@@ -414,8 +421,7 @@ std::shared_ptr<ABDownloadOperation_Base> ABMgr::MakeDownload(const BundleInfo& 
         const BundleInfoMgr* pkg = PackagedList();
         const BundleInfo* p = pkg ? pkg->Find(info.name) : nullptr;
         bool packagedIsCurrent = p && p->hash == info.hash && std::filesystem::exists(localPath);
-        bool cached = m_Cache && m_Cache->Contains(info.name, info.hash);
-        if (!packagedIsCurrent || cached) url = m_ServerUrlBase + info.name;
+        if (!packagedIsCurrent) url = m_ServerUrlBase + info.name;
     }
     std::shared_ptr<ABDownloadOperation_Base> op;
     switch (m_LoadType) {

@@ -110,6 +110,25 @@ TEST_F(ABMgrUpdateTest, KeepAndDownloadRules) {
     EXPECT_EQ(text, "v2");
 }
 
+TEST_F(ABMgrUpdateTest, UpdatedBundlesAreUsedWhenTheServerIsGoneLater) {
+    BundleInfo changed = Publish({"table", {{"c_table_ITEM", "v2"}}});
+    ServeList({packaged_[0], changed, packaged_[2]});
+    ASSERT_EQ(Init(server_.Base()), 0);
+    ASSERT_TRUE(Update().result);
+
+    // Next start without a server: the persistent list names the new version, the cache holds it.
+    engine::Engine::Instance().Reset();
+    ASSERT_EQ(Init(""), 0);
+    ASSERT_TRUE(ABMgr::OnlyUseLoacalRes());
+    std::string text;
+    ABMgr::LoadAssetAsync<engine::TextAsset>(
+        "table", "c_table_ITEM", [&](std::shared_ptr<engine::TextAsset> a) { text = a ? a->text() : "null"; },
+        true);
+    ASSERT_TRUE(RunUntil([&] { return !text.empty(); }));
+    EXPECT_EQ(text, "v2");
+    EXPECT_EQ(server_.Count("/res/1.0.0/Android/table"), 1);
+}
+
 TEST_F(ABMgrUpdateTest, CorruptOrMissingDownloadIsNotRecordedAndIsRetriedNextStart) {
     BundleInfo good = Publish({"ui/home", {{"Home", "v2"}}});
     BundleInfo corrupt = Publish({"table", {{"c_table_ITEM", "v2"}}}, "these are not the bytes you listed");
