@@ -17,6 +17,8 @@ protected:
         Box("item4", {4, 0, 0}, {1, 1, 1}, 10);
         Box("wall6", {6, 0, 0}, {1, 1, 1}, 9);
         Box("zone1", {1, 0, 0}, {0.5f, 1, 1}, 10)->SetIsTrigger(true);
+        Make("ball8", {8, 0, 0}, 10)->AddComponent<SphereCollider>()->radius = 0.5f;
+        Make("cap10", {10, 0, 0}, 10)->AddComponent<CapsuleCollider>();
     }
 };
 
@@ -92,7 +94,7 @@ TEST_F(RayScene, RayHitsTheNearestColliderOfTheMask) {
          nullptr,
          0},
         {"passes above",
-         {0, 1, 0},
+         {0, 1.5f, 0},
          {1, 0, 0},
          inf,
          Physics::AllLayers,
