@@ -5,8 +5,12 @@
 
 #include "app/save/SaveCodec.h"
 #include "app/save/SaveFile.h"
+#include "dungeon/ChapterRandom.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "framework/gameplay/random/GameRandom.h"
+#include "framework/gameplay/random/RoomRandom.h"
+#include "tables/OtherTableManagers.h"
 
 namespace Tamble {
 
@@ -67,6 +71,14 @@ void Game::Init() {
     achievementData->Init();
 }
 
+void Game::CheckInitChar() {
+    std::vector<uint32_t> ids;
+    for (const auto& [id, row] : HeroUnlockTableManager::Instance())
+        if (row->unlock_type() == Table::HERO_UNLOCK_TYPE_FREE && row->type() == Table::HERO_TYPE_HERO)
+            ids.push_back(row->id());
+    CheckInitChar(ids);
+}
+
 void Game::CheckInitChar(const std::vector<uint32_t>& freeHeroIds) {
     for (uint32_t id : freeHeroIds) {
         bool owned = std::any_of(charLevelDataList.begin(), charLevelDataList.end(),
@@ -99,7 +111,7 @@ void Game::Reset(bool first, bool needShowPlayData) {
         s_curPetData = petData;
     }
     if (first) {
-        // The run's root stream seeded 111111 is installed by the stream tree.
+        gameRandom = std::make_shared<framework::GameRandom>(kFirstRunSeed);
         Save("Game.Reset", true);
         ChangeToNewChapter(0);
     } else {
@@ -122,8 +134,11 @@ void Game::ChangeToNewChapter(int32_t index) {
     curChapterIndex = index;
     RecordChangeChapter(index);
     if (index == 1) tryCount += 1;
-    // Stream selection and grid building come with the stream tree and the
-    // chapter generator; a chapter with a start room is entered there.
+    // The chapter's stream; missing chapter streams are made in index order.
+    ChapterRandom* stream =
+        framework::GameRandom::current ? framework::GameRandom::current->AddChild(index) : nullptr;
+    ChapterRandom::current = stream;
+    // Building the grid comes with the chapter generator; a chapter with a start room is entered here.
     if (Chapter* c = curChapter(); c && c->startRoom()) ChangeRoom(c->startRoom()->pos);
     onChangeChapter.Invoke();
 }
@@ -150,6 +165,9 @@ bool Game::ChangeRoom(Vec pos) {
     if (!c || !c->roomArray || !c->roomArray->CheckBounds(pos)) return false;
     std::shared_ptr<Room> room = (*c->roomArray)[pos];
     if (!room) return false;
+    framework::RoomRandom::current =
+        ChapterRandom::current ? ChapterRandom::current->GetRoomRandom(room->roomID) : nullptr;
+    // The stream stays selected even when the room is refused.
     if (room->sceneType() == Room::SCENE_TYPE_INVALID) return false;
     curPos = pos;
     room->viewable = true;
@@ -222,7 +240,10 @@ void Game::OnLoaded() {
     s_curHeroData = heroData;
     s_curPetData = petData;
     if (!playDataStatistics) playDataStatistics = std::make_shared<PlayDataStatistics>();
-    // Replaying the stream tree and selecting the chapter stream come with the stream tree.
+    if (gameRandom) {
+        gameRandom->Reset();
+        ChapterRandom::current = gameRandom->GetChapterRandom(curChapterIndex);
+    }
     if (heroData) {
         heroData->OnLoaded();
         if (heroData->dead) {
@@ -277,7 +298,9 @@ const std::string& Game::saveFileFullPath() {
     return *slot;
 }
 
-void Game::SetSaveFileFullPath(std::optional<std::string> path) { SavePathSlot() = std::move(path); }
+void Game::SetSaveFileFullPath(std::optional<std::string> path) {
+    SavePathSlot() = std::move(path);
+}
 
 std::shared_ptr<Game> Game::LoadSaveFile() {
     return save::LoadSaveFile(saveFileFullPath());

@@ -19,12 +19,10 @@
 #include "monsters/PlayDataStatistics.h"
 
 namespace framework {
-class BaseRandom;
+class GameRandom;
 }
 
 namespace Tamble {
-
-class GameRandom;
 
 // The one record of everything the player keeps: the profile and the run in
 // progress. Root of the save file.
@@ -62,9 +60,7 @@ public:
     std::vector<std::shared_ptr<CharLevelData>> petLevelDataList;
     int32_t curPetID = 0;
     std::shared_ptr<PetData> petData;
-    // The run's root stream, held by its base so the record does not need the
-    // whole stream tree to be complete.
-    std::shared_ptr<framework::BaseRandom> gameRandom;
+    std::shared_ptr<framework::GameRandom> gameRandom;
     std::vector<std::shared_ptr<AttrNodeData>> attrNodeDataList;
     std::shared_ptr<PlayDataStatistics> playDataStatistics;
     int32_t talentCost = 0;
@@ -124,8 +120,9 @@ public:
     template <class Row>
     void AddItemSlice(const Row* row);
 
-    // Owned-hero repair: every free hero of the hero table is owned.
-    // `freeHeroIds` are the ids of the HERO_UNLOCK rows that are free heroes, in table order.
+    // Owned-hero repair: every free hero of the hero-unlock table is owned.
+    void CheckInitChar();
+    // The same over the ids of the free heroes, in table order.
     void CheckInitChar(const std::vector<uint32_t>& freeHeroIds);
 
     // Saves the current record; false when there is none or the write failed.
@@ -145,6 +142,7 @@ public:
     static void DeleteSaveFile();
 
     static constexpr float kSameTagSaveInterval = 3.0f;
+    static constexpr int32_t kFirstRunSeed = 111111;
 
 private:
     ItemSliceData* FindSlice(uint32_t id) const;

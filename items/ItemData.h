@@ -6,6 +6,10 @@
 
 #include "framework/stats/FluidStat.h"
 
+namespace Table {
+class ITEM;
+}
+
 namespace Tamble {
 
 // One item held by the hero, lying in a room or offered for sale, bound to one
@@ -20,6 +24,8 @@ public:
     // never loses its identity across a save.
     uint32_t tableID() const { return _tableID; }
     void set_tableID(uint32_t id) { _tableID = id; }
+    // The design row of the id, looked up when first asked for; none while no row has the id.
+    const Table::ITEM* iTbl() const;
 
     float PosX() const { return pos.x; }
     float PosY() const { return pos.y; }

@@ -1,18 +1,21 @@
 #include "menus/CharLevelData.h"
 
+#include "tables/OtherTableManagers.h"
+
 namespace Tamble {
 
 void AttrNodeData::RefreshLevTable() {
-    // The ATTR_NODE_LEV manager is not available yet: the level is kept as saved.
-    levTbl = nullptr;
+    auto& rows = AttrNodeLevTableManager::Instance();
+    auto type = static_cast<Table::AttrNodeType>(id);
+    levTbl = rows.TryGetValue(AttrNodeLevTableManager::MakeKey(type, lev), false);
+    while (!levTbl && lev > 0) {
+        --lev;
+        levTbl = rows.TryGetValue(AttrNodeLevTableManager::MakeKey(type, lev), false);
+    }
 }
 
-}  // namespace Tamble
-
-namespace Tamble {
-
 int32_t AttrNodeData::LevelEffect() const {
-    return 0;
+    return levTbl ? levTbl->effect() : 0;
 }
 
 }  // namespace Tamble

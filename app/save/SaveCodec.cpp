@@ -2,10 +2,12 @@
 
 #include <limits>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "app/Game.h"
 #include "app/save/SaveWire.h"
+#include "dungeon/ChapterRandom.h"
 #include "dungeon/RoomBoss.h"
 #include "dungeon/RoomBossChallenge.h"
 #include "dungeon/RoomChallenge.h"
@@ -17,6 +19,12 @@
 #include "dungeon/RoomShop.h"
 #include "dungeon/RoomStart.h"
 #include "dungeon/RoomTreasure.h"
+#include "dungeon/random/BreakableRandom.h"
+#include "dungeon/random/ChestSilverEntityPool.h"
+#include "dungeon/random/RoomStreams.h"
+#include "framework/gameplay/random/GameRandom.h"
+#include "framework/gameplay/random/ItemEntityRandom.h"
+#include "framework/gameplay/random/RoomRandom.h"
 #include "framework/random/EntityPool.h"
 #include "framework/random/TamblRandom.h"
 #include "monsters/MonsterData.h"
@@ -313,6 +321,131 @@ public:
         w.Int32(5, c._difficulty);
     }
 
+    // ---- the random stream tree ----
+
+    template <class T>
+    void RandomRef(int field, const std::shared_ptr<T>& r) {
+        Ref(field, static_cast<const framework::BaseRandom*>(r.get()),
+            [&](const framework::BaseRandom& x) { RandomBody(x); });
+    }
+
+    // Lists of streams whose class is its own root in the file.
+    template <class T, class Body>
+    void OwnRootList(int field, const std::shared_ptr<framework::EntityList<std::shared_ptr<T>>>& list,
+                     Body&& elementBody) {
+        Ref(field, list.get(), [&](const framework::EntityList<std::shared_ptr<T>>& l) {
+            for (const auto& e : l.listEntityPool) {
+                if (!e) {
+                    Fail("a list holds an absent element");
+                    return;
+                }
+                elementBody(e);
+            }
+            w.Int32(3, l.curIndex);
+        });
+    }
+
+    static int RoomStreamSubtype(const framework::RoomRandom& r) {
+        const std::type_info& t = typeid(r);
+        if (t == typeid(framework::NormalRoomRandom)) return 250;
+        if (t == typeid(framework::ShopRoomRandom)) return 251;
+        if (t == typeid(framework::TreasureRoomRandom)) return 252;
+        if (t == typeid(BossRoomRandom)) return 253;
+        if (t == typeid(StartRoomRandom)) return 254;
+        if (t == typeid(framework::HideRoomRandom)) return 255;
+        if (t == typeid(framework::HotWaxRoomRandom)) return 256;
+        if (t == typeid(BossChallengeRoomRandom)) return 258;
+        if (t == typeid(framework::GambleRoomRandom)) return 259;
+        if (t == typeid(ChallengeRoomRandom)) return 268;
+        return 0;
+    }
+
+    static int MachineSubtype(const framework::MachineEntityRandom& m) {
+        const std::type_info& t = typeid(m);
+        if (t == typeid(framework::CoinMachinEntityRandom)) return 311;
+        if (t == typeid(framework::HeartMachineEntityRandom)) return 312;
+        if (t == typeid(framework::GreenCrystalMachineEntityRandom)) return 313;
+        if (t == typeid(BombMachineEntityRandom)) return 314;
+        return 0;
+    }
+
+    void GameRandomBody(const framework::GameRandom& g) {
+        for (const auto& c : g.listChapter) {
+            if (!c) {
+                Fail("a list holds an absent element");
+                return;
+            }
+            RandomRef(4, c);
+        }
+        RandomRef(5, g.shopEntityPool);
+        RandomRef(6, g.bossRoomEntityPool);
+        RandomRef(7, g.hideRoomEntityPool);
+        RandomRef(8, g.hotWaxRoomEntityPool);
+        RandomRef(9, g.AllItemPool);
+        RandomRef(10, g.tresureEntityPool);
+        // Its own root: nothing of it is saved but its presence.
+        Ref(11, g.ChestSilverEntityPool.get(), [](const ChestSilverEntityPool&) {});
+        RandomRef(12, g.ChestGoldEntityPool);
+        RandomRef(13, g.MachineCoinEntityPool);
+        RandomRef(14, g.MachineHeartEntityPool);
+        RandomRef(15, g.MachineGreenCrystalEntityPool);
+        RandomRef(16, g.MachineBombEntityPool);
+        RandomRef(17, g.BossChallengeEntityPool);
+        RandomRef(18, g.ChallengeEntityPool);
+        RandomRef(19, g.TrinketEntityPool);
+        RandomRef(20, g.ActiveEntityPool);
+        RandomRef(21, g.PassiveEntityPool);
+        RandomRef(22, g.WeaponEntityPool);
+        for (uint32_t id : g.ExpectItemGroup) w.UInt32Always(23, id);
+    }
+
+    void ChapterRandomBody(const ChapterRandom& c) {
+        w.Int32(4, c.chapterIndex);
+        RandomRef(5, c.roomRandom);
+        RandomRef(6, c.sceneTableRandom);
+        for (const auto& r : c.listRoom) {
+            if (!r) {
+                Fail("a list holds an absent element");
+                return;
+            }
+            RandomRef(7, r);
+        }
+    }
+
+    void RoomRandomBody(const framework::RoomRandom& r) {
+        if (int sub = RoomStreamSubtype(r)) {
+            w.Message(sub, [&] {
+                if (auto* hw = dynamic_cast<const framework::HotWaxRoomRandom*>(&r))
+                    RandomRef(11, hw->hotWaxRandom);
+            });
+        }
+        w.Int32(4, r.roomId);
+        w.Int32(5, r.itemUniqueId);
+        OwnRootList(6, r.monsterEntityList, [&](const std::shared_ptr<framework::MonsterRandom>& m) {
+            Ref(2, m.get(), [](const framework::MonsterRandom&) {});
+        });
+        OwnRootList(7, r.consumableEntityList, [&](const std::shared_ptr<framework::ConsumableRandom>& c) {
+            Ref(2, c.get(), [](const framework::ConsumableRandom&) {});
+        });
+        OwnRootList(8, r.itemEntityList,
+                    [&](const std::shared_ptr<framework::ItemEntityRandom>& i) { RandomRef(2, i); });
+        RandomRef(9, r.monsterGroupRandom);
+        OwnRootList(10, r.breakableEntityList, [&](const std::shared_ptr<BreakableRandom>& b) {
+            Ref(2, b.get(), [&](const BreakableRandom& x) { w.Int32(13, x.uniqute); });
+        });
+    }
+
+    void ItemEntityBody(const framework::ItemEntityRandom& i) {
+        if (auto* m = dynamic_cast<const framework::MachineEntityRandom*>(&i)) {
+            w.Message(301, [&] {
+                if (int sub = MachineSubtype(*m)) w.Message(sub, [] {});
+            });
+        }
+        w.Bool(4, i.OwnerIsRoom);
+        w.Int32(5, i.DoWrolkNumber);
+        w.Int32(6, i.uniqueId);
+    }
+
     void RandomBody(const framework::BaseRandom& r) {
         if (auto* pool = dynamic_cast<const framework::EntityList<uint32_t>*>(&r)) {
             w.Message(200, [&] {
@@ -322,8 +455,18 @@ public:
                 w.Int32(3, pool->curIndex);
             });
         } else if (auto* t = dynamic_cast<const framework::TamblRandom*>(&r)) {
-            w.Message(201,
-                      [&] { Ref(3, t->parent, [&](const framework::TamblRandom& p) { RandomBody(p); }); });
+            w.Message(201, [&] {
+                if (auto* g = dynamic_cast<const framework::GameRandom*>(t))
+                    w.Message(220, [&] { GameRandomBody(*g); });
+                else if (auto* c = dynamic_cast<const ChapterRandom*>(t))
+                    w.Message(221, [&] { ChapterRandomBody(*c); });
+                else if (auto* rr = dynamic_cast<const framework::RoomRandom*>(t))
+                    w.Message(222, [&] { RoomRandomBody(*rr); });
+                else if (auto* ie = dynamic_cast<const framework::ItemEntityRandom*>(t))
+                    w.Message(223, [&] { ItemEntityBody(*ie); });
+                Ref(3, static_cast<const framework::BaseRandom*>(t->parent),
+                    [&](const framework::BaseRandom& p) { RandomBody(p); });
+            });
         }
         w.Int32(1, r.step);
         w.Int32(2, r.seed);
@@ -392,7 +535,7 @@ public:
                 Stat(6, p->crit_damage());
             });
         }
-        Ref(19, g.gameRandom.get(), [&](const framework::BaseRandom& r) { RandomBody(r); });
+        RandomRef(19, g.gameRandom);
         RefList(20, g.attrNodeDataList, [&](const AttrNodeData& n) {
             w.Int32(1, n.id);
             w.Int32(2, n.lev);

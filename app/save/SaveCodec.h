@@ -15,9 +15,10 @@ namespace Tamble::save {
 
 // Bounds for reading an untrusted file.
 struct ReadLimits {
-    int maxDepth = 64;                   // nesting of messages
-    size_t maxBytes = 64u << 20;         // whole file
-    int32_t maxRandomStep = 10'000'000;  // draws a stream may replay after loading
+    int maxDepth = 64;                         // nesting of messages
+    size_t maxBytes = 64u << 20;               // whole file
+    int32_t maxRandomStep = 10'000'000;        // draws one stream may replay after loading
+    int64_t maxTotalRandomSteps = 20'000'000;  // draws all streams together may replay
 };
 
 // The bytes of the record as one message; none when the record holds

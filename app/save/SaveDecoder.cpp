@@ -7,6 +7,7 @@
 #include "app/Game.h"
 #include "app/save/SaveCodec.h"
 #include "app/save/SaveWire.h"
+#include "dungeon/ChapterRandom.h"
 #include "dungeon/RoomBoss.h"
 #include "dungeon/RoomBossChallenge.h"
 #include "dungeon/RoomChallenge.h"
@@ -18,6 +19,12 @@
 #include "dungeon/RoomShop.h"
 #include "dungeon/RoomStart.h"
 #include "dungeon/RoomTreasure.h"
+#include "dungeon/random/BreakableRandom.h"
+#include "dungeon/random/ChestSilverEntityPool.h"
+#include "dungeon/random/RoomStreams.h"
+#include "framework/gameplay/random/GameRandom.h"
+#include "framework/gameplay/random/ItemEntityRandom.h"
+#include "framework/gameplay/random/RoomRandom.h"
 #include "framework/random/EntityPool.h"
 #include "framework/random/TamblRandom.h"
 #include "monsters/MonsterData.h"
@@ -82,7 +89,15 @@ enum class Kind {
     AttrNode,
     Stats,
     Achievement,
-    Random
+    Random,
+    ChestSilver,
+    MonsterList,
+    ConsumableList,
+    ItemStreamList,
+    BreakableList,
+    MonsterStream,
+    ConsumableStream,
+    BreakableStream,
 };
 
 struct KeyEntry {
@@ -815,30 +830,353 @@ public:
 
     static bool IsRandomDerived(int n) { return n == 200 || n == 201; }
 
-    std::shared_ptr<framework::BaseRandom> MakeRandom(Span msg,
-                                                      std::shared_ptr<framework::BaseRandom>& slot) {
+    // The class a BaseRandom message names through its chain of derived fields.
+    std::shared_ptr<framework::BaseRandom> NewRandom(Span msg) {
+        using namespace framework;
         int number = 0;
         Span body;
         if (!DerivedOf(msg, IsRandomDerived, number, body)) return nullptr;
         if (number == 200) {
             int inner = 0;
-            Span innerBody;
+            Span b2;
             if (!DerivedOf(
-                    body, [](int n) { return n == 210; }, inner, innerBody))
+                    body, [](int n) { return n == 210; }, inner, b2))
                 return nullptr;
-            if (inner == 210) {
-                if (std::dynamic_pointer_cast<framework::EntityPool>(slot)) return slot;
-                return std::make_shared<framework::EntityPool>();
+            if (inner == 210) return std::make_shared<EntityPool>();
+            return std::make_shared<EntityList<uint32_t>>();
+        }
+        if (number != 201) return std::make_shared<BaseRandom>();
+        int kind = 0;
+        Span kbody;
+        if (!DerivedOf(
+                body, [](int n) { return n >= 220 && n <= 223; }, kind, kbody))
+            return nullptr;
+        switch (kind) {
+            case 220:
+                return std::make_shared<GameRandom>();
+            case 221:
+                return std::make_shared<ChapterRandom>();
+            case 222: {
+                int sub = 0;
+                Span sb;
+                if (!DerivedOf(
+                        kbody, [](int n) { return n >= 250 && n <= 268; }, sub, sb))
+                    return nullptr;
+                switch (sub) {
+                    case 0:
+                        return std::make_shared<RoomRandom>();
+                    case 250:
+                        return std::make_shared<NormalRoomRandom>();
+                    case 251:
+                        return std::make_shared<ShopRoomRandom>();
+                    case 252:
+                        return std::make_shared<TreasureRoomRandom>();
+                    case 253:
+                        return std::make_shared<BossRoomRandom>();
+                    case 254:
+                        return std::make_shared<StartRoomRandom>();
+                    case 255:
+                        return std::make_shared<HideRoomRandom>();
+                    case 256:
+                        return std::make_shared<HotWaxRoomRandom>();
+                    case 258:
+                        return std::make_shared<BossChallengeRoomRandom>();
+                    case 259:
+                        return std::make_shared<GambleRoomRandom>();
+                    case 268:
+                        return std::make_shared<ChallengeRoomRandom>();
+                    default:
+                        return std::make_shared<RoomRandom>();  // an unknown kind number is skipped
+                }
             }
-            if (slot && typeid(*slot) == typeid(framework::EntityList<uint32_t>)) return slot;
-            return std::make_shared<framework::EntityList<uint32_t>>();
+            case 223: {
+                int m = 0;
+                Span mb;
+                if (!DerivedOf(
+                        kbody, [](int n) { return n == 301; }, m, mb))
+                    return nullptr;
+                if (m == 0) return std::make_shared<ItemEntityRandom>();
+                int sub = 0;
+                Span sb;
+                if (!DerivedOf(
+                        mb, [](int n) { return n >= 311 && n <= 314; }, sub, sb))
+                    return nullptr;
+                switch (sub) {
+                    case 311:
+                        return std::make_shared<CoinMachinEntityRandom>();
+                    case 312:
+                        return std::make_shared<HeartMachineEntityRandom>();
+                    case 313:
+                        return std::make_shared<GreenCrystalMachineEntityRandom>();
+                    case 314:
+                        return std::make_shared<BombMachineEntityRandom>();
+                    default:
+                        return std::make_shared<MachineEntityRandom>();
+                }
+            }
+            default:
+                return std::make_shared<TamblRandom>();
         }
-        if (number == 201) {
-            if (slot && typeid(*slot) == typeid(framework::TamblRandom)) return slot;
-            return std::make_shared<framework::TamblRandom>();
+    }
+
+    std::shared_ptr<framework::BaseRandom> MakeRandom(Span msg,
+                                                      std::shared_ptr<framework::BaseRandom>& slot) {
+        std::shared_ptr<framework::BaseRandom> fresh = NewRandom(msg);
+        if (!fresh) return nullptr;
+        // Merge into the object the owner made when it is of the same class.
+        if (slot && typeid(*slot) == typeid(*fresh)) return slot;
+        return fresh;
+    }
+
+    // A stream reference into a member declared as T.
+    template <class T>
+    bool RandomInto(const Field& f, std::shared_ptr<T>& slot) {
+        if (!Want(f, kLength)) return false;
+        std::shared_ptr<framework::BaseRandom> base = slot;
+        if (!RandomRef(f.bytes, base)) return false;
+        if (!base) {
+            slot.reset();
+            return true;
         }
-        if (slot && typeid(*slot) == typeid(framework::BaseRandom)) return slot;
-        return std::make_shared<framework::BaseRandom>();
+        auto typed = std::dynamic_pointer_cast<T>(base);
+        if (!typed) return Fail("stream of another class");
+        slot = std::move(typed);
+        return true;
+    }
+
+    // A sub-stream member: never a node of the tree (a run, chapter or room
+    // stream), whose replay would walk back into the tree and never end.
+    bool SubStreamInto(const Field& f, std::shared_ptr<framework::BaseRandom>& slot) {
+        if (!RandomInto(f, slot)) return false;
+        if (dynamic_cast<framework::GameRandom*>(slot.get()) || dynamic_cast<ChapterRandom*>(slot.get()) ||
+            dynamic_cast<framework::RoomRandom*>(slot.get()))
+            return Fail("sub-stream that is a node of the tree");
+        return true;
+    }
+
+    template <class T>
+    bool RandomListElement(const Field& f, std::vector<std::shared_ptr<T>>& list) {
+        std::shared_ptr<T> e;
+        if (!RandomInto(f, e)) return false;
+        if (!e) return Fail("absent list element");
+        list.push_back(std::move(e));
+        return true;
+    }
+
+    bool GameRandomFill(Span msg, framework::GameRandom& g) {
+        return Fields(msg, [&](const Field& f) {
+            uint32_t u = 0;
+            switch (f.number) {
+                case 4:
+                    return RandomListElement(f, g.listChapter);
+                case 5:
+                    return RandomInto(f, g.shopEntityPool);
+                case 6:
+                    return RandomInto(f, g.bossRoomEntityPool);
+                case 7:
+                    return RandomInto(f, g.hideRoomEntityPool);
+                case 8:
+                    return RandomInto(f, g.hotWaxRoomEntityPool);
+                case 9:
+                    return RandomInto(f, g.AllItemPool);
+                case 10:
+                    return RandomInto(f, g.tresureEntityPool);
+                case 11:
+                    // Its own root with no saved members: made by its constructor.
+                    return Want(f, kLength) &&
+                           Ref(f.bytes, Kind::ChestSilver, g.ChestSilverEntityPool,
+                               Plain<ChestSilverEntityPool>(), [&](Span m, ChestSilverEntityPool&) {
+                                   return Fields(m, [](const Field&) { return true; });
+                               });
+                case 12:
+                    return RandomInto(f, g.ChestGoldEntityPool);
+                case 13:
+                    return RandomInto(f, g.MachineCoinEntityPool);
+                case 14:
+                    return RandomInto(f, g.MachineHeartEntityPool);
+                case 15:
+                    return RandomInto(f, g.MachineGreenCrystalEntityPool);
+                case 16:
+                    return RandomInto(f, g.MachineBombEntityPool);
+                case 17:
+                    return RandomInto(f, g.BossChallengeEntityPool);
+                case 18:
+                    return RandomInto(f, g.ChallengeEntityPool);
+                case 19:
+                    return RandomInto(f, g.TrinketEntityPool);
+                case 20:
+                    return RandomInto(f, g.ActiveEntityPool);
+                case 21:
+                    return RandomInto(f, g.PassiveEntityPool);
+                case 22:
+                    return RandomInto(f, g.WeaponEntityPool);
+                case 23:
+                    return U32(f, u) && (g.ExpectItemGroup.push_back(u), true);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    bool ChapterRandomFill(Span msg, ChapterRandom& c) {
+        return Fields(msg, [&](const Field& f) {
+            switch (f.number) {
+                case 4:
+                    return I32(f, c.chapterIndex);
+                case 5:
+                    return SubStreamInto(f, c.roomRandom);
+                case 6:
+                    return SubStreamInto(f, c.sceneTableRandom);
+                case 7:
+                    return RandomListElement(f, c.listRoom);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    // An EntityList of streams that is its own root: 2 elements, 3 cursor.
+    template <class T, class Element>
+    bool OwnRootList(const Field& f, Kind kind,
+                     std::shared_ptr<framework::EntityList<std::shared_ptr<T>>>& slot, Element&& element) {
+        using List = framework::EntityList<std::shared_ptr<T>>;
+        return Want(f, kLength) && Ref(f.bytes, kind, slot, Plain<List>(), [&](Span m, List& l) {
+                   return Fields(m, [&](const Field& g) {
+                       switch (g.number) {
+                           case 2: {
+                               if (!Want(g, kLength)) return false;
+                               std::shared_ptr<T> e;
+                               if (!element(g.bytes, e)) return false;
+                               if (!e) return Fail("absent list element");
+                               l.listEntityPool.push_back(std::move(e));
+                               return true;
+                           }
+                           case 3:
+                               return I32(g, l.curIndex);
+                           default:
+                               return true;
+                       }
+                   });
+               });
+    }
+
+    bool RoomRandomFill(Span msg, framework::RoomRandom& r) {
+        using namespace framework;
+        auto skipAll = [this](Span m) { return Fields(m, [](const Field&) { return true; }); };
+        return Fields(msg, [&](const Field& f) {
+            if (f.number >= 250 && f.number <= 268) {
+                if (!Want(f, kLength)) return false;
+                auto* hw = dynamic_cast<HotWaxRoomRandom*>(&r);
+                if (f.number != 256 || !hw) return skipAll(f.bytes);
+                return Fields(f.bytes, [&](const Field& g) {
+                    return g.number == 11 ? SubStreamInto(g, hw->hotWaxRandom) : true;
+                });
+            }
+            switch (f.number) {
+                case 4:
+                    return I32(f, r.roomId);
+                case 5:
+                    return I32(f, r.itemUniqueId);
+                case 6:
+                    return OwnRootList(f, Kind::MonsterList, r.monsterEntityList,
+                                       [&](Span w, std::shared_ptr<MonsterRandom>& e) {
+                                           return Ref(w, Kind::MonsterStream, e, Plain<MonsterRandom>(),
+                                                      [&](Span m, MonsterRandom&) { return skipAll(m); });
+                                       });
+                case 7:
+                    return OwnRootList(f, Kind::ConsumableList, r.consumableEntityList,
+                                       [&](Span w, std::shared_ptr<ConsumableRandom>& e) {
+                                           return Ref(w, Kind::ConsumableStream, e, Plain<ConsumableRandom>(),
+                                                      [&](Span m, ConsumableRandom&) { return skipAll(m); });
+                                       });
+                case 8:
+                    return OwnRootList(f, Kind::ItemStreamList, r.itemEntityList,
+                                       [&](Span w, std::shared_ptr<ItemEntityRandom>& e) {
+                                           Field wrapped;
+                                           wrapped.number = 2;
+                                           wrapped.wireType = kLength;
+                                           wrapped.bytes = w;
+                                           return RandomInto(wrapped, e);
+                                       });
+                case 9:
+                    return SubStreamInto(f, r.monsterGroupRandom);
+                case 10:
+                    return OwnRootList(f, Kind::BreakableList, r.breakableEntityList,
+                                       [&](Span w, std::shared_ptr<BreakableRandom>& e) {
+                                           return Ref(w, Kind::BreakableStream, e, Plain<BreakableRandom>(),
+                                                      [&](Span m, BreakableRandom& b) {
+                                                          return Fields(m, [&](const Field& g) {
+                                                              return g.number == 13 ? I32(g, b.uniqute)
+                                                                                    : true;
+                                                          });
+                                                      });
+                                       });
+                default:
+                    return true;
+            }
+        });
+    }
+
+    bool ItemEntityFill(Span msg, framework::ItemEntityRandom& i) {
+        return Fields(msg, [&](const Field& f) {
+            switch (f.number) {
+                case 301:
+                    // The machine kinds have no members of their own.
+                    return Want(f, kLength) && Fields(f.bytes, [&](const Field& g) {
+                               return g.number >= 311 && g.number <= 314
+                                          ? Want(g, kLength) &&
+                                                Fields(g.bytes, [](const Field&) { return true; })
+                                          : true;
+                           });
+                case 4:
+                    return B(f, i.OwnerIsRoom);
+                case 5:
+                    return I32(f, i.DoWrolkNumber);
+                case 6:
+                    return I32(f, i.uniqueId);
+                default:
+                    return true;
+            }
+        });
+    }
+
+    bool TamblFill(Span msg, framework::TamblRandom& t) {
+        using namespace framework;
+        return Fields(msg, [&](const Field& f) {
+            switch (f.number) {
+                case 220: {
+                    auto* g = dynamic_cast<GameRandom*>(&t);
+                    return Want(f, kLength) &&
+                           (g ? GameRandomFill(f.bytes, *g) : Fail("stream of another class"));
+                }
+                case 221: {
+                    auto* c = dynamic_cast<ChapterRandom*>(&t);
+                    return Want(f, kLength) &&
+                           (c ? ChapterRandomFill(f.bytes, *c) : Fail("stream of another class"));
+                }
+                case 222: {
+                    auto* r = dynamic_cast<RoomRandom*>(&t);
+                    return Want(f, kLength) &&
+                           (r ? RoomRandomFill(f.bytes, *r) : Fail("stream of another class"));
+                }
+                case 223: {
+                    auto* i = dynamic_cast<ItemEntityRandom*>(&t);
+                    return Want(f, kLength) &&
+                           (i ? ItemEntityFill(f.bytes, *i) : Fail("stream of another class"));
+                }
+                case 3: {
+                    if (!Want(f, kLength)) return false;
+                    std::shared_ptr<BaseRandom> parent;
+                    if (!RandomRef(f.bytes, parent)) return false;
+                    auto* p = dynamic_cast<TamblRandom*>(parent.get());
+                    if (parent && !p) return Fail("parent stream of another class");
+                    t.parent = p;  // kept alive with the record
+                    return true;
+                }
+                default:
+                    return true;
+            }
+        });
     }
 
     bool RandomFill(Span msg, framework::BaseRandom& r) {
@@ -847,6 +1185,9 @@ public:
                 case 1:
                     if (!I32(f, r.step)) return false;
                     if (r.step < 0 || r.step > limits_.maxRandomStep) return Fail("stream step out of range");
+                    totalSteps_ += r.step;
+                    if (totalSteps_ > limits_.maxTotalRandomSteps)
+                        return Fail("streams replay too many draws");
                     return true;
                 case 2:
                     return I32(f, r.seed);
@@ -875,16 +1216,7 @@ public:
                 case 201: {
                     auto* t = dynamic_cast<framework::TamblRandom*>(&r);
                     if (!Want(f, kLength) || !t) return Fail("stream of another class");
-                    return Fields(f.bytes, [&](const Field& g) {
-                        if (g.number != 3) return true;
-                        if (!Want(g, kLength)) return false;
-                        std::shared_ptr<framework::BaseRandom> parent;
-                        if (!RandomRef(g.bytes, parent)) return false;
-                        auto* p = dynamic_cast<framework::TamblRandom*>(parent.get());
-                        if (parent && !p) return Fail("parent stream of another class");
-                        t->parent = p;
-                        return true;
-                    });
+                    return TamblFill(f.bytes, *t);
                 }
                 default:
                     return true;
@@ -1034,7 +1366,7 @@ public:
                     if (!g.petData) g.petData = std::make_shared<PetData>();
                     return PetFill(f.bytes, *g.petData);
                 case 19:
-                    return Want(f, kLength) && RandomRef(f.bytes, g.gameRandom);
+                    return RandomInto(f, g.gameRandom);
                 case 20:
                     return Want(f, kLength) &&
                            RefList(f.bytes, Kind::AttrNode, g.attrNodeDataList, [&](Span m, AttrNodeData& n) {
@@ -1123,6 +1455,7 @@ public:
 private:
     ReadLimits limits_;
     int depth_ = 0;
+    int64_t totalSteps_ = 0;
     std::vector<KeyEntry> keys_;
 };
 

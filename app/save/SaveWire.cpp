@@ -1,8 +1,8 @@
 #include "app/save/SaveWire.h"
 
-#include <cstring>
-
 #include <google/protobuf/wire_format_lite.h>
+
+#include <cstring>
 
 namespace Tamble::save {
 

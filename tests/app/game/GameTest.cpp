@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "app/Game.h"
 #include "app/save/SaveCodec.h"
@@ -11,6 +12,7 @@
 #include "dungeon/RoomStart.h"
 #include "engine/core/Engine.h"
 #include "framework/gameplay/avatar/BombData.h"
+#include "tables/OtherTableManagers.h"
 
 using namespace Tamble;
 namespace fs = std::filesystem;
@@ -342,7 +344,23 @@ TEST_F(GameTest, FragmentsUnlockOnTheExactCountOnly) {
     EXPECT_TRUE(game_->IsItemSliceLocked(static_cast<const SliceRow*>(nullptr)));
 }
 
+// Loads table rows the way the table bundle delivers them: three leading bytes, then the array.
+template <class Manager, class Array>
+void LoadRows(const Array& rows) {
+    std::string bytes = "\xEF\xBB\xBF" + rows.SerializeAsString();
+    Manager::Instance().OnResLoaded(&bytes);
+}
+
 TEST_F(GameTest, TalentNodesAndTheBomb) {
+    Table::ATTR_NODE_LEV_ARRAY levels;
+    for (auto [node, lev, effect] : {std::tuple{104, 1, 50}, {104, 2, 80}, {109, 1, 3}}) {
+        auto* row = levels.add_rows();
+        row->set_id(node);
+        row->set_lev(lev);
+        row->set_effect(effect);
+    }
+    LoadRows<AttrNodeLevTableManager>(levels);
+
     EXPECT_EQ(game_->GetAttrNodeDataById(104), nullptr);
     BombData plain(game_.get());
     EXPECT_EQ(plain.atk()->Current(), 300);
@@ -351,13 +369,40 @@ TEST_F(GameTest, TalentNodesAndTheBomb) {
     EXPECT_EQ(plain.crit_damage()->Current(), 0);
     EXPECT_EQ(plain.damageType(), 2);
 
-    game_->UnlockAttrNode(std::make_shared<AttrNodeData>(104, 1));
-    ASSERT_NE(game_->GetAttrNodeDataById(104), nullptr);
-    EXPECT_EQ(game_->GetAttrNodeDataById(104)->lev, 1);
-    game_->attrNodeDataList.push_back(std::make_shared<AttrNodeData>(109, 2));
+    // A loaded node finds its level row; a level without a row steps down to one that has it.
+    game_->attrNodeDataList = {std::make_shared<AttrNodeData>(104, 2),
+                               std::make_shared<AttrNodeData>(109, 4)};
     game_->BuildAtrrNodeDataDic();
-    EXPECT_EQ(game_->GetAttrNodeDataById(109)->lev, 2);
-    EXPECT_EQ(game_->GetAttrNodeDataById(104)->lev, 1);
+    ASSERT_NE(game_->GetAttrNodeDataById(104), nullptr);
+    EXPECT_EQ(game_->GetAttrNodeDataById(104)->lev, 2);
+    EXPECT_EQ(game_->GetAttrNodeDataById(109)->lev, 1);
+    EXPECT_EQ(game_->GetAttrNodeDataById(109)->LevelEffect(), 3);
+    BombData strong(game_.get());
+    EXPECT_EQ(strong.atk()->Current(), 380);
+
+    auto node = std::make_shared<AttrNodeData>(106, 1);
+    game_->UnlockAttrNode(node);
+    EXPECT_EQ(game_->GetAttrNodeDataById(106), node.get());
+    EXPECT_EQ(game_->attrNodeDataList.size(), 3u);
+    EXPECT_EQ(node->LevelEffect(), 0);  // no row was refreshed for it
+}
+
+TEST_F(GameTest, FreeHeroesOfTheTableAreOwned) {
+    Table::HERO_UNLOCK_ARRAY heroes;
+    for (auto [id, type, unlock] :
+         {std::tuple{100001u, 0, 1}, {100002u, 0, 2}, {100003u, 1, 1}, {100004u, 0, 1}}) {
+        auto* row = heroes.add_rows();
+        row->set_id(id);
+        row->set_type(type);
+        row->set_unlock_type(unlock);
+    }
+    LoadRows<HeroUnlockTableManager>(heroes);
+    game_->charLevelDataList.push_back(std::make_shared<CharLevelData>(100004));
+    game_->charLevelDataList[0]->level = 2;
+    game_->CheckInitChar();
+    ASSERT_EQ(game_->charLevelDataList.size(), 2u);
+    EXPECT_EQ(game_->charLevelDataList[0]->level, 2);  // an owned hero keeps its level
+    EXPECT_EQ(game_->charLevelDataList[1]->id, 100001u);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST(SaveRoundTrip, LateRunRecordReadsBackToTheSameBytes) {
     std::string why;
     auto back = save::DecodeGame(first, &why);
     ASSERT_TRUE(back) << why;
-    EXPECT_EQ(Hex(Encode(*back)), Hex(first));
+    EXPECT_EQ(FirstDifference(Encode(*back), first), "");
 
     EXPECT_EQ(back->gold(), 1234);
     EXPECT_EQ(back->saveTime, g->saveTime);
@@ -207,6 +207,54 @@ TEST(SaveRoundTrip, LateRunRecordReadsBackToTheSameBytes) {
     EXPECT_EQ(back->playDataStatistics->gameTime, 912);
     EXPECT_EQ(back->gameRandom->seed, 111111);
     EXPECT_EQ(back->gameRandom->step, 17);
+}
+
+TEST(SaveRoundTrip, StreamTreeKeepsKindsParentsAndSharedPools) {
+    auto g = MakeLateRunGame(0, 2, 0);
+    g->gameRandom->listChapter[1]->listRoom[0]->itemEntityList->listEntityPool[1]->DoWrolkNumber = 0;
+    auto back = save::DecodeGame(Encode(*g));
+    ASSERT_TRUE(back);
+    const framework::GameRandom& root = *back->gameRandom;
+    EXPECT_EQ(root.AllItemPool, root.PassiveEntityPool);
+    EXPECT_EQ(root.AllItemPool->listEntityPool, (std::vector<uint32_t>{24001, 24002, 24003}));
+    EXPECT_EQ(root.AllItemPool->ExpectIndex, 2);
+    EXPECT_TRUE(root.WeaponEntityPool);
+    EXPECT_TRUE(root.ChestSilverEntityPool);
+    EXPECT_EQ(root.ExpectItemGroup, (std::vector<uint32_t>{24001, 0, 24002}));
+    ASSERT_EQ(root.listChapter.size(), 2u);
+    const ChapterRandom& c = *root.listChapter[1];
+    EXPECT_EQ(c.parent, back->gameRandom.get());
+    EXPECT_EQ(c.chapterIndex, 1);
+    EXPECT_EQ(c.roomRandom->step, 40);
+    ASSERT_EQ(c.listRoom.size(), 10u);
+    const std::type_info* kinds[] = {&typeid(framework::NormalRoomRandom),
+                                     &typeid(framework::ShopRoomRandom),
+                                     &typeid(framework::TreasureRoomRandom),
+                                     &typeid(BossRoomRandom),
+                                     &typeid(StartRoomRandom),
+                                     &typeid(framework::HideRoomRandom),
+                                     &typeid(framework::HotWaxRoomRandom),
+                                     &typeid(BossChallengeRoomRandom),
+                                     &typeid(framework::GambleRoomRandom),
+                                     &typeid(ChallengeRoomRandom)};
+    for (size_t i = 0; i < 10; ++i) {
+        const framework::RoomRandom& r = *c.listRoom[i];
+        EXPECT_EQ(typeid(r), *kinds[i]) << i;
+        EXPECT_EQ(r.parent, &c);
+        EXPECT_EQ(r.roomId, int32_t(i));
+        EXPECT_EQ(r.monsterEntityList->listEntityPool.size(), 1u);
+        EXPECT_EQ(r.monsterEntityList->curIndex, 1);
+        ASSERT_EQ(r.itemEntityList->listEntityPool.size(), 3u);
+        EXPECT_EQ(typeid(*r.itemEntityList->listEntityPool[1]), typeid(framework::CoinMachinEntityRandom));
+        EXPECT_EQ(typeid(*r.itemEntityList->listEntityPool[2]), typeid(BombMachineEntityRandom));
+        EXPECT_EQ(r.itemEntityList->listEntityPool[0]->parent, &r);
+        // A zero is not written, so the constructor's 10 comes back.
+        EXPECT_EQ(r.itemEntityList->listEntityPool[1]->DoWrolkNumber, i == 0 ? 10 : 3);
+        EXPECT_EQ(r.breakableEntityList->listEntityPool.at(0)->uniqute, int32_t(i + 1));
+    }
+    auto* hw = dynamic_cast<framework::HotWaxRoomRandom*>(c.listRoom[6].get());
+    ASSERT_TRUE(hw);
+    EXPECT_EQ(hw->hotWaxRandom->seed, 44);
 }
 
 TEST(SaveRoundTrip, SharedObjectsStayShared) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/Game.h"
+#include "dungeon/ChapterRandom.h"
 #include "dungeon/RoomBoss.h"
 #include "dungeon/RoomBossChallenge.h"
 #include "dungeon/RoomChallenge.h"
@@ -16,7 +17,10 @@
 #include "dungeon/RoomShop.h"
 #include "dungeon/RoomStart.h"
 #include "dungeon/RoomTreasure.h"
-#include "framework/random/TamblRandom.h"
+#include "dungeon/random/ChestSilverEntityPool.h"
+#include "dungeon/random/RoomStreams.h"
+#include "framework/gameplay/random/GameRandom.h"
+#include "framework/gameplay/random/RoomRandom.h"
 
 namespace savetest {
 
@@ -96,6 +100,78 @@ inline void BuildGrid(const std::shared_ptr<Chapter>& c, int itemsPerRoom) {
             (*c->roomArray)[p] = room;
         }
     }
+}
+
+template <class T>
+std::shared_ptr<T> Seeded(int32_t seed, int32_t step) {
+    auto r = std::make_shared<T>();
+    r->seed = seed;
+    r->step = step;
+    return r;
+}
+
+inline std::shared_ptr<framework::EntityPool> Pool(int32_t seed, std::vector<uint32_t> ids) {
+    auto p = Seeded<framework::EntityPool>(seed, int32_t(ids.size()));
+    p->listEntityPool = std::move(ids);
+    p->curIndex = 1;
+    p->ExpectIndex = 2;
+    return p;
+}
+
+// A stream tree with every stream kind, built as a loaded one would be (no generators).
+inline std::shared_ptr<framework::GameRandom> MakeStreamTree(int chapters) {
+    using namespace framework;
+    auto root = Seeded<GameRandom>(111111, 17);
+    root->AllItemPool = Pool(11, {24001, 24002, 24003});
+    root->PassiveEntityPool = root->AllItemPool;  // one pool under two names
+    root->shopEntityPool = Pool(12, {25001});
+    root->bossRoomEntityPool = Pool(13, {23001, 0});
+    root->WeaponEntityPool = Pool(14, {});
+    root->ChestSilverEntityPool = std::make_shared<ChestSilverEntityPool>();
+    root->ExpectItemGroup = {24001, 0, 24002};
+    for (int i = 0; i < chapters; ++i) {
+        auto c = Seeded<ChapterRandom>(1000 + i, 3);
+        c->parent = root.get();
+        c->chapterIndex = i;
+        c->roomRandom = Seeded<BaseRandom>(2000 + i, 40);
+        c->sceneTableRandom = Seeded<BaseRandom>(3000 + i, 0);
+        std::vector<std::shared_ptr<RoomRandom>> rooms = {
+            Seeded<NormalRoomRandom>(1, 5),   Seeded<ShopRoomRandom>(2, 5),
+            Seeded<TreasureRoomRandom>(3, 5), Seeded<BossRoomRandom>(4, 5),
+            Seeded<StartRoomRandom>(5, 5),    Seeded<HideRoomRandom>(6, 5),
+            Seeded<HotWaxRoomRandom>(7, 6),   Seeded<BossChallengeRoomRandom>(8, 5),
+            Seeded<GambleRoomRandom>(9, 5),   Seeded<ChallengeRoomRandom>(10, 5)};
+        int32_t id = 0;
+        for (auto& r : rooms) {
+            r->parent = c.get();
+            r->roomId = id++;
+            r->itemUniqueId = id % 3;
+            r->monsterEntityList->Add(std::make_shared<MonsterRandom>());
+            r->monsterEntityList->curIndex = 1;
+            r->consumableEntityList->Add(std::make_shared<ConsumableRandom>());
+            auto plain = Seeded<ItemEntityRandom>(70 + id, 1);
+            plain->parent = r.get();
+            plain->uniqueId = (i << 24) | (id << 16) | 1;
+            plain->OwnerIsRoom = true;
+            auto coin = Seeded<CoinMachinEntityRandom>(80 + id, 2);
+            coin->parent = r.get();
+            coin->DoWrolkNumber = 3;
+            auto bomb = Seeded<BombMachineEntityRandom>(90 + id, 2);
+            bomb->parent = r.get();
+            r->itemEntityList->Add(plain);
+            r->itemEntityList->Add(coin);
+            r->itemEntityList->Add(bomb);
+            auto prop = Seeded<BreakableRandom>(60 + id, 0);
+            prop->uniqute = id;
+            r->breakableEntityList->Add(prop);
+            r->monsterGroupRandom = Seeded<BaseRandom>(50 + id, 1);
+            if (auto* hw = dynamic_cast<HotWaxRoomRandom*>(r.get()))
+                hw->hotWaxRandom = Seeded<BaseRandom>(44, 2);
+            c->listRoom.push_back(r);
+        }
+        root->listChapter.push_back(c);
+    }
+    return root;
 }
 
 inline std::shared_ptr<Game> MakeLateRunGame(int passiveItems = 30, int chaptersWithRooms = 10,
@@ -180,9 +256,7 @@ inline std::shared_ptr<Game> MakeLateRunGame(int passiveItems = 30, int chapters
     g->petLevelDataList = {std::make_shared<CharLevelData>(200001)};
     g->petData = std::make_shared<PetData>(200001);
 
-    auto root = std::make_shared<framework::TamblRandom>(111111);
-    root->step = 17;
-    g->gameRandom = root;
+    g->gameRandom = MakeStreamTree(chaptersWithRooms);
 
     g->attrNodeDataList = {std::make_shared<AttrNodeData>(104, 2), std::make_shared<AttrNodeData>(109, 1)};
     g->playDataStatistics = std::make_shared<PlayDataStatistics>();

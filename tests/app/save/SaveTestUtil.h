@@ -29,6 +29,16 @@ inline Tamble::save::Span SpanOf(std::string_view bytes) {
     return {reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size())};
 }
 
+// Empty when equal; else where the two byte strings first differ, with context.
+inline std::string FirstDifference(std::string_view a, std::string_view b) {
+    if (a == b) return {};
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    size_t from = i < 16 ? 0 : i - 16;
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at " +
+           std::to_string(i) + ": " + Hex(a.substr(from, 40)) + " | " + Hex(b.substr(from, 40));
+}
+
 // Every occurrence of `field` directly inside `msg`, in file order.
 inline std::vector<Tamble::save::Field> Fields(Tamble::save::Span msg, int field) {
     std::vector<Tamble::save::Field> out;

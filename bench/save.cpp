@@ -1,0 +1,67 @@
+// Writing and reading a late-run record: all ten chapters with their rooms and
+// 30 held items. The whole record is written at every save point, so these
+// times are what a room change or a hit on the hero costs on the main thread.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "app/save/SaveCodec.h"
+#include "app/save/SaveFile.h"
+#include "tests/app/save/SaveFixture.h"
+
+namespace {
+
+const std::shared_ptr<Tamble::Game>& LateRun() {
+    static auto game = savetest::MakeLateRunGame(30, 10, 1);
+    return game;
+}
+
+void BM_EncodeLateRun(benchmark::State& state) {
+    const auto& g = LateRun();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto out = Tamble::save::EncodeGame(*g);
+        bytes = out->size();
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["file_bytes"] = double(bytes);
+}
+BENCHMARK(BM_EncodeLateRun)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeLateRun(benchmark::State& state) {
+    const std::string bytes = *Tamble::save::EncodeGame(*LateRun());
+    for (auto _ : state) {
+        auto g = Tamble::save::DecodeGame(bytes);
+        if (!g) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(g);
+    }
+}
+BENCHMARK(BM_DecodeLateRun)->Unit(benchmark::kMicrosecond);
+
+// Encoding plus the durable write (temporary file, fsync, rename, fsync of the folder).
+void BM_SaveLateRunToDisk(benchmark::State& state) {
+    auto dir = std::filesystem::path(TAMBLE_BINARY_DIR) / "bench-save";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "TambleSave.save").string();
+    const auto& g = LateRun();
+    for (auto _ : state) {
+        if (!Tamble::save::WriteSaveFile(path, *g)) state.SkipWithError("write failed");
+    }
+}
+BENCHMARK(BM_SaveLateRunToDisk)->Unit(benchmark::kMicrosecond);
+
+// The same file write without encoding: the part a background writer could take.
+void BM_DurableWriteOnly(benchmark::State& state) {
+    auto dir = std::filesystem::path(TAMBLE_BINARY_DIR) / "bench-save";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "TambleSave.raw").string();
+    const std::string bytes = *Tamble::save::EncodeGame(*LateRun());
+    for (auto _ : state) {
+        if (!Tamble::save::WriteFileDurably(path, bytes)) state.SkipWithError("write failed");
+    }
+}
+BENCHMARK(BM_DurableWriteOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
