@@ -177,6 +177,30 @@ TEST(BundleArchiveTest, RefusesDamagedOrHostileArchives) {
     }
 }
 
+TEST(BundleArchiveTest, DamagedBytesNeverCrashTheReader) {
+    engine::BundleWriter w("fuzz");
+    w.AddDependency("dep");
+    w.AddAsset("t", AssetType::Text, "some text");
+    w.AddAsset("j", AssetType::Template, R"({"name":"x"})");
+    w.AddAsset("p", AssetType::Texture, MakePng(2, 2));
+    w.AddAsset("s", AssetType::Sound, MakeWav(1, 8000, 8, 16));
+    const std::string good = *w.Finish(nullptr);
+    int opened = 0;
+    for (size_t i = 0; i < good.size(); ++i) {
+        for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+            std::string bad = good;
+            bad[i] = static_cast<char>(bad[i] ^ flip);
+            auto b = engine::BundleArchive::Open(bad, nullptr);
+            if (!b) continue;
+            ++opened;
+            for (const auto& a : b->manifest().assets) engine::ReadAsset(*b, a.name, nullptr);
+        }
+    }
+    // Truncations at every length.
+    for (size_t n = 0; n < good.size(); n += 7) engine::BundleArchive::Open(good.substr(0, n), nullptr);
+    EXPECT_GT(opened, 0) << "some flips only touch entry data and still open";
+}
+
 TEST(BundleArchiveTest, AssetBytesThatDoNotMatchTheirTypeAreRefused) {
     struct Case {
         AssetType type;

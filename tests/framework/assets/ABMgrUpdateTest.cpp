@@ -193,5 +193,17 @@ TEST_F(ABMgrUpdateTest, PackageLevelUpdateFetchesTheLevelsUpToTheOneAsked) {
     EXPECT_FALSE(result) << "already complete";
 }
 
+TEST_F(ABMgrUpdateTest, BackgroundDownloadFillsTheCacheWithBundlesAboveTheLevel) {
+    BundleInfo far = Publish({"extra/far", {{"Far", "x"}}, {}, 3});
+    ServeList({packaged_[0], packaged_[1], packaged_[2], far});
+    ASSERT_EQ(Init(server_.Base()), 0);
+    ABMgr::StartOrStopBackgroundDownload(true);
+    auto* cache = ABMgr::Instance()->downloadCache();
+    ASSERT_TRUE(RunUntil([&] { return cache->Contains("extra/far", far.hash); }, 2000));
+    EXPECT_EQ(ABMgr::BundleInfoMgrLocal().Find("extra/far"), nullptr) << "recorded only by the level update";
+    Frames(20);
+    EXPECT_EQ(server_.Count("/res/1.0.0/Android/extra/far"), 1);
+}
+
 }  // namespace
 }  // namespace assets_test
