@@ -398,3 +398,40 @@ TEST_F(PhysicsTest, BodyDestroyedInsideACollisionCallbackGetsNoFurtherCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, FrictionOfMaterialsDecidesHowFarABoxSlides) {
+    Floor();
+    struct Case {
+        const char* why;
+        float friction;
+        PhysicMaterialCombine mode;
+        float minTravel, maxTravel;
+    };
+    // Pushed at 4 units/s along x; default friction 0.6 against the floor's 0.6.
+    const Case cases[] = {
+        {"ice: no friction wins with Minimum", 0.0f, PhysicMaterialCombine::Minimum, 7.5f, 8.5f},
+        {"default", 0.6f, PhysicMaterialCombine::Average, 0.5f, 2.5f},
+    };
+    std::vector<Rigidbody*> boxes;
+    float z = -4.0f;
+    for (const Case& c : cases) {
+        GameObject* go = Make("box", {0, 0.5f, z += 4.0f});
+        auto* col = go->AddComponent<BoxCollider>();
+        auto m = std::make_shared<PhysicMaterial>();
+        m->dynamicFriction = c.friction;
+        m->frictionCombine = c.mode;
+        col->SetMaterial(m);
+        boxes.push_back(go->AddComponent<Rigidbody>());
+    }
+    Steps(5);  // settle onto the floor
+    for (Rigidbody* b : boxes) b->SetVelocity({4, 0, 0});
+    Steps(100);  // two seconds
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_GE(boxes[i]->position().x, cases[i].minTravel) << cases[i].why;
+        EXPECT_LE(boxes[i]->position().x, cases[i].maxTravel) << cases[i].why;
+    }
+}
+
+}  // namespace
