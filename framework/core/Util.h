@@ -12,6 +12,7 @@
 #include "engine/core/Transform.h"
 
 namespace engine {
+class Animator;
 class ParticleSystem;
 enum class ParticleSystemStopBehavior;
 }  // namespace engine
@@ -110,6 +111,13 @@ public:
     static void SetColor(engine::GameObject* go, const engine::Color& color);
     static float DistancePoint2Line(const glm::vec3& linePoint, const glm::vec3& lineDirection,
                                     const glm::vec3& point);
+    // Starts the named state; false for a null animator or an unknown state.
+    static bool PlayAnimation(engine::Animator* animator, std::string_view stateName);
+    // Cross-fades over `normalizedTransitionDuration` of the target state, starting it at
+    // `normalizedTimeOffset`.
+    static bool CrossFadeAnimation(engine::Animator* animator, std::string_view stateName,
+                                   float normalizedTransitionDuration, float normalizedTimeOffset);
+    static bool SetAnimationSpeed(engine::Animator* animator, std::string_view stateName, float speed);
     // "/Root/Child/Leaf"; "null" for no object.
     static std::string GetTransformHieraichyPath(const engine::GameObject* go);
 

@@ -9,6 +9,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
 #include "framework/core/MathUtil.h"
 #include "framework/core/SceneObjectExtension.h"
 #include "framework/core/SingleExtensions.h"
@@ -100,6 +102,27 @@ TEST_F(BridgeTest, FindHonoursTheRootAndInactiveFlags) {
     EXPECT_EQ(Util::FindInParents<Transform>(child, false), root->transform());
     EXPECT_EQ(Util::Find<Transform>(root, "Slot", true, false), child->transform())
         << "root excluded even if named";
+}
+
+TEST_F(BridgeTest, StopFXAndSetColorReachEveryRendererBelowTheObject) {
+    GameObject* fx = GameObject::Create("FX");
+    GameObject* spark = GameObject::Create("Spark");
+    spark->transform()->SetParent(fx->transform());
+    spark->SetActive(false);  // inactive parts are reached too
+    auto* ps = spark->AddComponent<ParticleSystem>();
+    auto* mesh = fx->AddComponent<MeshRenderer>();
+    ps->Play();
+    ps->Emit(5);
+    Util::StopFX(fx, ParticleSystemStopBehavior::StopEmitting);
+    EXPECT_FALSE(ps->isEmitting());
+    EXPECT_EQ(ps->particleCount(), 5) << "live particles finish";
+    ps->Play();
+    Util::StopFX(fx, ParticleSystemStopBehavior::StopEmittingAndClear);
+    EXPECT_EQ(ps->particleCount(), 0);
+    Util::SetColor(fx, Color::red());
+    EXPECT_EQ(mesh->color(), Color::red());
+    EXPECT_EQ(ps->color(), Color::red());
+    Util::StopFX(nullptr, ParticleSystemStopBehavior::StopEmitting);
 }
 
 TEST(UtilitiesTest, NormalizeRemapAndTheirRefusal) {
