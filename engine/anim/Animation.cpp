@@ -97,14 +97,14 @@ void Animation::Step(float deltaTime) {
     }
     std::shared_ptr<AnimationPlayer> p = player_;
     Ref<Animation> self(this);
-    GameObject* go = gameObject();
+    Ref<GameObject> go(gameObject());
     p->Update(
         deltaTime,
         [&](const AnimationEvent& e) {
-            if (self && IsAlive(go)) AnimationSystem::SendEvent(go, e);
+            if (self && IsAlive(go.get())) AnimationSystem::SendEvent(go.get(), e);
         },
         [&](const CurveBinding& b, float v) {
-            if (self && IsAlive(go)) AnimationSystem::ApplyCurve(go, b, v);
+            if (self && IsAlive(go.get())) AnimationSystem::ApplyCurve(go.get(), b, v);
         },
         [&](const std::string& name) {
             if (self) onClipEnd.Invoke(this, name);

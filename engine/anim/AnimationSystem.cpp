@@ -129,23 +129,27 @@ void AnimationSystem::Step(float scaledDelta, float unscaledDelta) {
 }
 
 bool AnimationSystem::SendEvent(GameObject* go, const AnimationEvent& e) {
-    if (!go) return false;
+    if (!IsAlive(go)) return false;
     auto& registry = ComponentRegistry::Instance();
     bool received = false;
-    for (Component* c : go->GetComponents<Component>()) {
-        Ref<Component> ref(c);
-        if (!ref || c->IsDestroying() || !registry.HasOperation(*c, e.functionName)) continue;
+    // A receiver may destroy the object or other receivers: everything is held by checked references.
+    Ref<GameObject> object(go);
+    std::vector<Ref<Component>> receivers;
+    for (Component* c : go->GetComponents<Component>()) receivers.emplace_back(c);
+    for (auto& ref : receivers) {
+        Component* c = ref.get();
+        if (!IsAlive(c) || !registry.HasOperation(*c, e.functionName)) continue;
         received = true;
         Engine::SafeCall("animation event " + e.functionName,
                          [&] { registry.Call(*c, e.functionName, e.argument); });
-        if (!IsAlive(go)) break;
+        if (!IsAlive(object.get())) return true;
     }
     if (!received) WarnOnce(go, "animation event " + e.functionName + " has no receiver");
     return received;
 }
 
 bool AnimationSystem::ApplyCurve(GameObject* go, const CurveBinding& b, float value) {
-    if (!go) return false;
+    if (!IsAlive(go)) return false;
     GameObject* target = go;
     if (!b.path.empty()) {
         Transform* t = go->transform()->Find(b.path);

@@ -105,14 +105,14 @@ void Animator::Step(float deltaTime) {
     // The machine outlives this component for the step: an event may destroy the object.
     std::shared_ptr<AnimatorMachine> m = machine_;
     Ref<Animator> self(this);
-    GameObject* go = gameObject();
+    Ref<GameObject> go(gameObject());
     m->Update(
         deltaTime,
         [&](const AnimationEvent& e) {
-            if (self && IsAlive(go)) AnimationSystem::SendEvent(go, e);
+            if (self && IsAlive(go.get())) AnimationSystem::SendEvent(go.get(), e);
         },
         [&](const CurveBinding& b, float v) {
-            if (self && IsAlive(go)) AnimationSystem::ApplyCurve(go, b, v);
+            if (self && IsAlive(go.get())) AnimationSystem::ApplyCurve(go.get(), b, v);
         });
 }
 
