@@ -84,13 +84,10 @@ void RenderSystem::Install() {
         SetScreenSize({engine.options().width, engine.options().height});
     }
     Log::Info(std::string("Renderer: ") + backend_->name() + " backend");
-    if (!engine.options().screenshot.empty()) {
-        if (engine.options().frames > 0) {
-            RequestScreenshot(engine.options().screenshot, static_cast<int>(engine.options().frames));
-        } else {
-            Log::Warn("Renderer: --screenshot needs --frames N to know the last frame");
-        }
-    }
+    // The screenshot is of the last frame of the run (the first when the run is open-ended).
+    const auto& opt = engine.options();
+    if (!opt.screenshot.empty())
+        RequestScreenshot(opt.screenshot, opt.frames > 0 ? static_cast<int>(opt.frames) : 1);
     framesRendered_ = 0;
     engine.AddHook(FramePhase::Render, kHookKey, [this] { RenderFrame(); });
     installed_ = true;

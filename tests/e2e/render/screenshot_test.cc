@@ -131,3 +131,22 @@ TEST(RenderScreenshotE2E, SampleSceneShowsItsColoursWhereExpected) {
     std::filesystem::remove(shot);
     std::filesystem::remove(shot.string() + ".log");
 }
+
+// The game executable's own --screenshot path: under xvfb it writes a PNG of the window at the last frame.
+TEST(RenderScreenshotE2E, GameExecutableWritesAScreenshot) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!std::filesystem::exists(TAMBLE_EXE)) GTEST_SKIP() << "the game executable is not built";
+    auto dir =
+        std::filesystem::temp_directory_path() / ("tamble_render_e2e_data_" + std::to_string(getpid()));
+    auto shot = dir / "shot.png";
+    std::filesystem::create_directories(dir);
+    std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + TAMBLE_EXE + " --data-dir " +
+                      dir.string() + " --screenshot " + shot.string() + " --frames 3 > " + dir.string() +
+                      "/run.log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "see " << dir.string() << "/run.log";
+    int w = 0, h = 0, comp = 0;
+    ASSERT_EQ(stbi_info(shot.string().c_str(), &w, &h, &comp), 1);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    std::filesystem::remove_all(dir);
+}
