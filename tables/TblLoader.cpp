@@ -9,7 +9,7 @@ void TblLoader::AddTblMgr(ITblMgr* mgr) {
     ++m_TblHandlingCnt;
     mgr->SetHandledCallback([this] {
         --m_TblHandlingCnt;
-        if (m_OneFrameWorkCnt == 0) DoLoadingCallback();
+        if (m_OneFrameWorkCnt <= 0) DoLoadingCallback();  // a negative budget counts as none
     });
     m_TblMgrs.push_back(mgr);
 }
