@@ -231,3 +231,43 @@ TEST(TableDamagedFiles, LogNameTheTableAndStillComplete) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every prefix of a real table file is either decoded (rows up to a boundary) or
+// logged; the table is handled once each time and nothing crashes.
+TEST(TableDamagedFiles, EveryTruncationOfARealTableIsHandled) {
+    Table::ITEM_ARRAY items;
+    for (uint32_t id : {10u, 20u, 30u}) {
+        auto* r = items.add_rows();
+        r->set_id(id);
+        r->set_item_type(id == 10 ? Table::ITEM_TYPE_WEAPON : Table::ITEM_TYPE_PASSIVE);
+        r->set_effect_func("PASSIVE");
+        r->add_desc_parameters(-5);
+        r->mutable_icon_config()->set_asset("icon");
+    }
+    const std::string full = AssetBytes(items);
+    int decoded = 0, logged = 0;
+    for (size_t len = 0; len <= full.size(); ++len) {
+        FakePlatform platform;
+        Tamble::TblLoader loader;
+        Tamble::ItemTableManager mgr{&loader};
+        int handled = 0;
+        mgr.SetHandledCallback([&] { ++handled; });
+        const std::string part = full.substr(0, len);
+        mgr.OnResLoaded(&part);
+        EXPECT_EQ(handled, 1) << len;
+        if (platform.errors.empty()) {
+            ++decoded;
+            EXPECT_LE(mgr.itemAPTEList.size(), 3u);
+        } else {
+            ++logged;
+            EXPECT_TRUE(platform.HasErrorContaining("Table ITEM")) << len;
+            EXPECT_TRUE(mgr.GetDictionary().empty()) << len;
+        }
+    }
+    EXPECT_GE(decoded, 2);  // the empty message and the whole file at least
+    EXPECT_GT(logged, 0);
+}
+
+}  // namespace
