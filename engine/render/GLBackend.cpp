@@ -173,7 +173,14 @@ GLRenderBackend::~GLRenderBackend() {
     if (screenProgram_) glDeleteProgram(screenProgram_);
 }
 
+static void DrainErrors() {
+    // Errors queued by earlier code (GLEW start-up leaves one in core profiles) are not ours.
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 bool GLRenderBackend::Init() {
+    DrainErrors();
     meshProgram_ = Link(kMeshVertex, kMeshFragment);
     screenProgram_ = Link(kScreenVertex, kScreenFragment);
     if (!meshProgram_ || !screenProgram_) return false;
@@ -453,6 +460,7 @@ bool GLRenderBackend::ReadScreen(std::vector<uint8_t>& rgba, glm::ivec2& size) {
     size = screenSize_;
     if (size.x <= 0 || size.y <= 0) return false;
     rgba.assign(static_cast<size_t>(size.x) * size.y * 4, 0);
+    DrainErrors();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
