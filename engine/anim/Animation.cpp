@@ -38,9 +38,6 @@ void Animation::Resolve() const {
 bool Animation::AddClip(ClipPtr c, std::string name) {
     return player_->AddClip(std::move(c), std::move(name));
 }
-bool Animation::RemoveClip(std::string_view name) {
-    return player_->RemoveClip(name);
-}
 int Animation::GetClipCount() const {
     Resolve();
     return player_->GetClipCount();
@@ -72,9 +69,6 @@ void Animation::Stop() {
 void Animation::Stop(std::string_view name) {
     autoPlayPending_ = false;
     player_->Stop(name);
-}
-void Animation::Rewind(std::string_view name) {
-    player_->Rewind(name);
 }
 bool Animation::IsPlaying(std::string_view name) const {
     return player_->IsPlaying(name);

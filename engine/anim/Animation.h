@@ -22,7 +22,6 @@ public:
     ~Animation() override;
 
     bool AddClip(ClipPtr clip, std::string name = "");
-    bool RemoveClip(std::string_view name);
     int GetClipCount() const;
     ClipPtr GetClip(std::string_view name) const;
     AnimationState* GetState(std::string_view name);
@@ -31,7 +30,6 @@ public:
     bool Play(std::string_view name);
     void Stop();
     void Stop(std::string_view name);
-    void Rewind(std::string_view name);
     bool IsPlaying(std::string_view name) const;
     bool isPlaying() const;
 

@@ -22,15 +22,6 @@ bool AnimationPlayer::AddClip(ClipPtr clip, std::string name) {
     return true;
 }
 
-bool AnimationPlayer::RemoveClip(std::string_view name) {
-    auto it =
-        std::find_if(states_.begin(), states_.end(), [&](const AnimationState& s) { return s.name == name; });
-    if (it == states_.end()) return false;
-    states_.erase(it);
-    ++playSerial_;
-    return true;
-}
-
 ClipPtr AnimationPlayer::GetClip(std::string_view name) const {
     for (const auto& s : states_)
         if (s.name == name) return s.clip;
@@ -81,13 +72,6 @@ void AnimationPlayer::Stop(std::string_view name) {
         s->time = 0.0;
         s->eventTime = -1.0;
         ++playSerial_;
-    }
-}
-
-void AnimationPlayer::Rewind(std::string_view name) {
-    if (AnimationState* s = GetState(name)) {
-        s->time = 0.0;
-        s->eventTime = -1.0;
     }
 }
 

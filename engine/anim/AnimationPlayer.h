@@ -32,7 +32,6 @@ public:
 
     // Adds or replaces the clip under `name` (the clip's own name when empty). False for null.
     bool AddClip(ClipPtr clip, std::string name = "");
-    bool RemoveClip(std::string_view name);
     int GetClipCount() const { return int(states_.size()); }
     ClipPtr GetClip(std::string_view name) const;
     AnimationState* GetState(std::string_view name);
@@ -47,7 +46,6 @@ public:
     // Stops and rewinds; no end callback.
     void Stop();
     void Stop(std::string_view name);
-    void Rewind(std::string_view name);
     bool IsPlaying(std::string_view name) const;
     bool isPlaying() const;
 

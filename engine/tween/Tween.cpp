@@ -75,9 +75,6 @@ Tween& Tween::SetId(std::string id) {
 Tween& Tween::OnStart(Callback cb) {
     return onStart_ = std::move(cb), *this;
 }
-Tween& Tween::OnPlay(Callback cb) {
-    return onPlay_ = std::move(cb), *this;
-}
 Tween& Tween::OnUpdate(Callback cb) {
     return onUpdate_ = std::move(cb), *this;
 }
@@ -138,18 +135,10 @@ void Tween::Play() {
     if (complete_ && !backwards_) return;
     if (backwards_ && position_ <= 0.f && started_) return;
     playing_ = true;
-    Fire(onPlay_);
 }
 
 void Tween::Pause() {
     if (!killed_ && !nested_) playing_ = false;
-}
-
-void Tween::TogglePause() {
-    if (playing_)
-        Pause();
-    else
-        Play();
 }
 
 void Tween::PlayForward() {
@@ -165,23 +154,6 @@ void Tween::PlayBackwards() {
         complete_ = false;
         Play();
     }
-}
-
-void Tween::Rewind(bool includeDelay) {
-    if (killed_ || nested_) return;
-    playing_ = false;
-    backwards_ = false;
-    if (includeDelay) delayElapsed_ = 0.f;
-    if (started_) GotoFull(0.f, false);
-    complete_ = false;
-}
-
-void Tween::Restart(bool includeDelay) {
-    if (killed_ || nested_) return;
-    Rewind(includeDelay);
-    if (killed_) return;
-    playing_ = true;
-    Fire(onPlay_);
 }
 
 void Tween::Complete() {
@@ -213,15 +185,6 @@ void Tween::Kill(bool complete) {
         auto keep = weak_from_this().lock();  // callbacks may drop the last handle
         onKill_();
     }
-}
-
-void Tween::Goto(float position, bool andPlay) {
-    if (killed_ || nested_) return;
-    delayElapsed_ = delay_;
-    const double clamped = std::clamp(double(position), 0.0, Total());
-    const bool forward = clamped >= position_;
-    playing_ = andPlay;
-    GotoFull(clamped, forward);
 }
 
 void Tween::Advance(float dt) {
@@ -327,19 +290,6 @@ bool Sequence::Join(const TweenPtr& t) {
 }
 bool Sequence::Insert(float position, const TweenPtr& t) {
     return Add(position, t);
-}
-
-bool Sequence::Prepend(const TweenPtr& t) {
-    if (!CanNest(t)) return false;
-    Entry probe;
-    probe.tween = t;
-    const float shift = probe.Length();
-    for (auto& e : entries_) e.start += shift;
-    duration_ += shift;
-    lastAddStart_ = 0.f;
-    Add(0.f, t);
-    lastAddStart_ = 0.f;
-    return true;
 }
 
 bool Sequence::AppendInterval(float seconds) {

@@ -43,7 +43,6 @@ public:
     Tween& SetId(std::string id);
 
     Tween& OnStart(Callback cb);
-    Tween& OnPlay(Callback cb);
     Tween& OnUpdate(Callback cb);
     Tween& OnStepComplete(Callback cb);
     Tween& OnComplete(Callback cb);
@@ -53,17 +52,12 @@ public:
     // Control. Nested tweens are driven by their sequence and ignore these.
     void Play();
     void Pause();
-    void TogglePause();
     void PlayForward();
     void PlayBackwards();
-    void Restart(bool includeDelay = true);
-    void Rewind(bool includeDelay = true);
     // Goes to the end (an endless tween: the end of its current loop) and raises OnComplete.
     void Complete();
     // Stops for good; with complete, Complete() first. OnKill is raised once.
     void Kill(bool complete = false);
-    // Jumps to a position (loops included); keeps playing only with andPlay.
-    void Goto(float position, bool andPlay = false);
 
     bool IsActive() const { return !killed_; }
     bool IsPlaying() const { return !killed_ && playing_; }
@@ -123,7 +117,7 @@ private:
     const void* target_ = nullptr;
     std::function<bool()> alive_;
     std::string id_;
-    Callback onStart_, onPlay_, onUpdate_, onStepComplete_, onComplete_, onKill_, onRewind_;
+    Callback onStart_, onUpdate_, onStepComplete_, onComplete_, onKill_, onRewind_;
 };
 
 using TweenPtr = std::shared_ptr<Tween>;
@@ -183,7 +177,6 @@ public:
     bool Append(const TweenPtr& t);
     bool Join(const TweenPtr& t);  // starts with the tween added last
     bool Insert(float position, const TweenPtr& t);
-    bool Prepend(const TweenPtr& t);
     bool AppendInterval(float seconds);
     bool AppendCallback(Callback cb);
     bool InsertCallback(float position, Callback cb);

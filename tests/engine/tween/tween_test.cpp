@@ -150,7 +150,7 @@ TEST_F(TweenTest, KillWithAndWithoutCompletion) {
     EXPECT_EQ(killB, 1);
     // A killed handle ignores everything.
     ta->Kill(true);
-    ta->Restart();
+    ta->Play();
     Run(1.f);
     EXPECT_NEAR(a, 0.5f, 1e-4f);
     EXPECT_EQ(completeA, 0);
