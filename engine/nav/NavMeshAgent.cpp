@@ -53,7 +53,7 @@ void NavMeshAgent::HandleDisable() {
 }
 
 bool NavMeshAgent::Place(const glm::vec3& p) {
-    mesh_ = NavMesh::Current().get();
+    mesh_ = NavMesh::Current();
     NavMeshHit hit;
     onMesh_ = mesh_ && mesh_->SamplePosition(p, hit, kPlaceReach, areaMask);
     position_ = onMesh_ ? hit.position : p;
@@ -62,7 +62,7 @@ bool NavMeshAgent::Place(const glm::vec3& p) {
 }
 
 bool NavMeshAgent::isOnNavMesh() const {
-    return onMesh_ && mesh_ && mesh_ == NavMesh::Current().get();
+    return onMesh_ && mesh_ && mesh_ == NavMesh::Current();
 }
 
 bool NavMeshAgent::Warp(const glm::vec3& p) {
@@ -122,7 +122,7 @@ float NavMeshAgent::remainingDistance() const {
 
 // Keeps the agent on the mesh that is current now and, with position updates, on its transform.
 void NavMeshAgent::Follow() {
-    if (mesh_ != NavMesh::Current().get()) {
+    if (mesh_ != NavMesh::Current()) {
         ResetPath();
         Place(updatePosition ? transform()->position() : position_);
         return;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <memory>
 
 #include "engine/core/Component.h"
 #include "engine/nav/NavMesh.h"
@@ -69,7 +70,8 @@ private:
     glm::vec3 position_{0.0f};
     glm::vec3 velocity_{0.0f};
     glm::vec3 written_{0.0f};  // transform position the agent last wrote
-    const NavMeshData* mesh_ = nullptr;
+    // Held, not just pointed at: a new mesh at the same address must still count as a change.
+    std::shared_ptr<NavMeshData> mesh_;
     bool onMesh_ = false;
     bool stopped_ = false;
     std::uint64_t serial_ = 0;
