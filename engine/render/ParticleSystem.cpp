@@ -18,6 +18,23 @@ std::vector<ParticleSystem*>& ParticleRegistry() {
 
 constexpr float kPi = 3.14159265358979323846f;
 
+const std::shared_ptr<Texture>& SoftDot() {
+    static const std::shared_ptr<Texture> dot = [] {
+        const int n = 32;
+        auto t = std::make_shared<Texture>(n, n, Color::clear());
+        t->name = "Default-Particle";
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                float dx = (x + 0.5f) / n * 2.0f - 1.0f, dy = (y + 0.5f) / n * 2.0f - 1.0f;
+                float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+                t->SetPixel(x, y, Color{1, 1, 1, a * a * (3.0f - 2.0f * a)});
+            }
+        }
+        return t;
+    }();
+    return dot;
+}
+
 }  // namespace
 
 ParticleSystem::ParticleSystem() {
@@ -213,6 +230,8 @@ void ParticleSystem::CollectDraws(const DrawContext& ctx, DrawList& out) {
     if (!drawMaterial()) SetSharedMaterial(std::make_shared<Material>(Shader::Find(defaultShader())));
     DrawItem item;
     item.mesh = &mesh_;
+    // Round soft dots unless the material brings its own picture.
+    if (!drawMaterial()->GetTexture("_MainTex")) item.mainTexture = SoftDot().get();
     item.material = drawMaterial();
     item.block = HasPropertyBlock() ? &propertyBlock() : nullptr;
     item.queue = item.material->renderQueue();

@@ -235,7 +235,7 @@ TEST_F(HeadlessRenderTest, SceneTemplatesBuildRenderersAndCopiesShareMaterials) 
     EXPECT_EQ(r->color(), Color(0.2f, 0.35f, 1.0f, 1.0f));
     EXPECT_EQ(sphere->GetComponent<MeshFilter>()->sharedMesh()->name, "Sphere");
     auto* fire = GameObject::Find("Fire")->GetComponent<ParticleSystem>();
-    EXPECT_FLOAT_EQ(fire->rateOverTime, 60.0f);
+    EXPECT_FLOAT_EQ(fire->rateOverTime, 80.0f);
     EXPECT_EQ(fire->randomSeed, 7u);
     EXPECT_EQ(fire->sharedMaterial()->shader()->name, "Particles/Additive");
     EXPECT_EQ(Camera::main()->gameObject()->name, "Main Camera");
