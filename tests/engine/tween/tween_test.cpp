@@ -391,4 +391,34 @@ TEST_F(SequenceTest, RestartLoopsReplayCallbacks) {
     EXPECT_FLOAT_EQ(a, 1.f);
 }
 
+TEST_F(SequenceTest, NestedSequencesDelaysAndIntervals) {
+    float a = 0.f, b = 0.f;
+    std::vector<std::string> log;
+    auto inner = DOTween::Sequence();
+    inner->Append(FloatTo(b, 1.f, 0.5f)->SetEase(Ease::Linear).shared_from_this());
+    inner->AppendCallback([&] { log.push_back("inner"); });
+    auto outer = DOTween::Sequence();
+    outer->Append(FloatTo(a, 1.f, 0.5f)->SetEase(Ease::Linear).SetDelay(0.25f).shared_from_this());
+    outer->AppendInterval(0.25f);
+    outer->Append(inner);
+    outer->AppendCallback([&] { log.push_back("outer"); });
+    outer->SetDelay(0.5f);
+    EXPECT_FLOAT_EQ(outer->Duration(), 1.5f);
+    EXPECT_EQ(DOTween::TotalActiveTweens(), 1);  // nested tweens belong to the outer timeline
+    Run(0.75f);                                  // the outer delay, then the inner tween's own delay
+    EXPECT_FLOAT_EQ(a, 0.f);
+    Run(0.25f);
+    EXPECT_NEAR(a, 0.5f, 1e-4f);
+    Run(0.5f);  // a done, interval passing
+    EXPECT_FLOAT_EQ(a, 1.f);
+    EXPECT_FLOAT_EQ(b, 0.f);
+    Run(0.25f);
+    EXPECT_NEAR(b, 0.5f, 1e-4f);
+    EXPECT_TRUE(log.empty());
+    Run(0.25f);
+    EXPECT_FLOAT_EQ(b, 1.f);
+    EXPECT_EQ(log, (std::vector<std::string>{"inner", "outer"}));
+    EXPECT_EQ(DOTween::TotalActiveTweens(), 0);
+}
+
 }  // namespace
