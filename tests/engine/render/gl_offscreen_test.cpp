@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Lighting.h"
+#include "engine/render/Projector.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 
@@ -215,4 +216,40 @@ TEST_F(GLRenderTest, AddColorFlashesOneRenderer) {
     };
     EXPECT_TRUE(Near(pixelAt({-2, 0, 0}), {0.8f, 0.2f, 0.2f})) << Describe(pixelAt({-2, 0, 0}));
     EXPECT_TRUE(Near(pixelAt({2, 0, 0}), {0.2f, 0.2f, 0.2f})) << Describe(pixelAt({2, 0, 0}));
+}
+
+// Seen from above: a projector's colour lands on the floor below it, and a line shows between its
+// points and nowhere else.
+TEST_F(GLRenderTest, ProjectorAndLineReachTheFloorView) {
+    auto rt = std::make_shared<RenderTexture>(128, 128);
+    Camera* cam = MakeCamera(rt);
+    cam->transform()->SetPosition({0, 10, 0});
+    cam->transform()->SetEulerAngles({90, 0, 0});  // looking straight down
+    RenderSettings::ambientLight = Color::white();
+    auto* floor = MakeBox({0, -1, 0}, "Diffuse", {0.5f, 0.5f, 0.5f, 1});
+    floor->transform()->SetLocalScale({10, 2, 10});  // top face at y = 0
+
+    auto* proj = GameObject::Create("Marker")->AddComponent<Projector>();
+    proj->transform()->SetPosition({2, 3, 0});
+    proj->transform()->SetEulerAngles({90, 0, 0});
+    proj->orthographicSize = 0.8f;
+    auto mark = std::make_shared<Material>(Shader::Find("Projector/Multiply"));
+    mark->SetColor({1, 0, 0, 1});
+    proj->SetSharedMaterial(mark);
+
+    auto* line = GameObject::Create("Bolt")->AddComponent<LineRenderer>();
+    line->positions = {{-3, 0.1f, -2}, {-3, 0.1f, 2}};
+    line->startWidth = line->endWidth = 0.5f;
+    line->startColor = line->endColor = {0, 0, 1, 1};
+    line->SetSharedMaterial(std::make_shared<Material>(Shader::Find("Unlit/Transparent")));
+
+    Engine::Instance().RunFrame();
+    auto pixelAt = [&](glm::vec3 world) {
+        glm::vec3 v = cam->WorldToViewportPoint(world);
+        return rt->GetPixel(static_cast<int>(v.x * 128), 127 - static_cast<int>(v.y * 128));
+    };
+    EXPECT_TRUE(Near(pixelAt({2, 0, 0}), {1, 0, 0})) << Describe(pixelAt({2, 0, 0}));
+    EXPECT_TRUE(Near(pixelAt({2, 0, 1.5f}), {0.5f, 0.5f, 0.5f})) << Describe(pixelAt({2, 0, 1.5f}));
+    EXPECT_TRUE(Near(pixelAt({-3, 0, 0}), {0, 0, 1})) << Describe(pixelAt({-3, 0, 0}));
+    EXPECT_TRUE(Near(pixelAt({-3, 0, 3}), {0.5f, 0.5f, 0.5f})) << Describe(pixelAt({-3, 0, 3}));
 }
