@@ -26,10 +26,6 @@ void FrameworkLog(const std::string& text) {
     }
 }
 
-bool IsRemote(const std::string& url) {
-    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
-
 // Version files are read whole, so larger ones are refused before reading.
 std::optional<std::string> ReadVersionFile(const std::string& path) {
     std::error_code ec;

@@ -76,6 +76,12 @@ private:
     int port_ = 0;
 };
 
+HttpRequest Get(std::string url) {
+    HttpRequest r;
+    r.url = std::move(url);
+    return r;
+}
+
 // Pumps until nothing is pending, bounded by wall time.
 void PumpAll(HttpClient& c, double seconds = 10) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -111,20 +117,23 @@ TEST(HttpClientTest, EveryKindOfEndCallsBackExactlyOnce) {
         bool ok;
         std::string body;
     };
-    HttpRequest post{server.Url("/echo"), HttpRequest::Method::Post, "payload", {{"X-Test", "42"}}};
-    HttpRequest small{server.Url("/big")};
+    HttpRequest post = Get(server.Url("/echo"));
+    post.method = HttpRequest::Method::Post;
+    post.body = "payload";
+    post.headers = {{"X-Test", "42"}};
+    HttpRequest small = Get(server.Url("/big"));
     small.maxBytes = 1000;
-    HttpRequest slow{"http://127.0.0.1:" + std::to_string(silent.port()) + "/x"};
+    HttpRequest slow = Get("http://127.0.0.1:" + std::to_string(silent.port()) + "/x");
     slow.timeoutSeconds = 1;
     std::vector<Case> cases = {
-        {"success", {server.Url("/hello")}, 200, true, "hi"},
+        {"success", Get(server.Url("/hello")), 200, true, "hi"},
         {"post with body and header", post, 200, true, "payload|42"},
-        {"not found", {server.Url("/nothing")}, 404, false, ""},
-        {"server error", {server.Url("/teapot")}, 500, false, "broken"},
-        {"refused", {"http://127.0.0.1:" + std::to_string(refusedPort) + "/"}, 0, false, ""},
+        {"not found", Get(server.Url("/nothing")), 404, false, ""},
+        {"server error", Get(server.Url("/teapot")), 500, false, "broken"},
+        {"refused", Get("http://127.0.0.1:" + std::to_string(refusedPort) + "/"), 0, false, ""},
         {"too large", small, 200, false, ""},
         {"time-out", slow, 0, false, ""},
-        {"unsupported scheme", {"gopher://127.0.0.1/"}, 0, false, ""},
+        {"unsupported scheme", Get("gopher://127.0.0.1/"), 0, false, ""},
     };
     HttpClient client;
     std::vector<Outcome> outcomes(cases.size());
@@ -153,11 +162,11 @@ TEST(HttpClientTest, ReadsLocalFilesByUrlAndPath) {
     { std::ofstream(dir / "ResVer.json") << R"({"m_Version":"1"})"; }
     HttpClient client;
     Outcome byPath, byUrl, missing;
-    client.Send({(dir / "ResVer.json").string()}, Record(byPath));
+    client.Send(Get((dir / "ResVer.json").string()), Record(byPath));
     std::string url = "file://" + (dir / "ResVer.json").string();
     url.replace(url.find(' '), 1, "%20");
-    client.Send({url}, Record(byUrl));
-    client.Send({(dir / "absent.json").string()}, Record(missing));
+    client.Send(Get(url), Record(byUrl));
+    client.Send(Get((dir / "absent.json").string()), Record(missing));
     PumpAll(client);
     EXPECT_EQ(byPath.r.body, R"({"m_Version":"1"})");
     EXPECT_TRUE(byPath.r.error.empty()) << byPath.r.error;
@@ -172,9 +181,9 @@ TEST(HttpClientTest, CallbackMayStartAnotherRequest) {
     HttpClient client;
     Outcome second;
     int first = 0;
-    client.Send({server.Url("/hello")}, [&](const HttpResponse&) {
+    client.Send(Get(server.Url("/hello")), [&](const HttpResponse&) {
         ++first;
-        client.Send({server.Url("/hello")}, Record(second));
+        client.Send(Get(server.Url("/hello")), Record(second));
     });
     PumpAll(client);
     EXPECT_EQ(first, 1);
