@@ -71,6 +71,15 @@ Bounds BoxCollider::bounds() const {
     return OrientedBounds(t->TransformPoint(center), t->rotation(), glm::abs(size * s) * 0.5f);
 }
 
+glm::vec3 BoxCollider::ClosestPoint(const glm::vec3& p) const {
+    const Transform* t = transform();
+    const glm::quat rot = t->rotation();
+    const glm::vec3 c = t->TransformPoint(center);
+    const glm::vec3 half = glm::abs(size * t->lossyScale()) * 0.5f;
+    const glm::vec3 local = glm::clamp(glm::inverse(rot) * (p - c), -half, half);
+    return c + rot * local;
+}
+
 void BoxCollider::Visit(FieldVisitor& v) {
     Collider::Visit(v);
     v.Visit("center", center);
@@ -82,6 +91,13 @@ Bounds SphereCollider::bounds() const {
     const glm::vec3 s = glm::abs(t->lossyScale());
     const float r = std::abs(radius) * std::max({s.x, s.y, s.z});
     return {t->TransformPoint(center), glm::vec3(r)};
+}
+
+glm::vec3 SphereCollider::ClosestPoint(const glm::vec3& p) const {
+    const Bounds b = bounds();
+    const glm::vec3 d = p - b.center;
+    const float len = glm::length(d);
+    return len <= b.extents.x ? p : b.center + d * (b.extents.x / len);
 }
 
 void SphereCollider::Visit(FieldVisitor& v) {
@@ -101,6 +117,26 @@ Bounds CapsuleCollider::bounds() const {
     glm::vec3 half(r);
     half[axis] = std::max(std::abs(height) * s[axis] * 0.5f, r);
     return OrientedBounds(t->TransformPoint(center), t->rotation(), half);
+}
+
+glm::vec3 CapsuleCollider::ClosestPoint(const glm::vec3& p) const {
+    const Transform* t = transform();
+    const glm::vec3 s = glm::abs(t->lossyScale());
+    const int axis = direction >= 0 && direction <= 2 ? direction : 1;
+    float rs = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        if (i != axis) rs = std::max(rs, s[i]);
+    const float r = std::abs(radius) * rs;
+    const float half = std::max(std::abs(height) * s[axis] * 0.5f - r, 0.0f);
+    glm::vec3 dir(0.0f);
+    dir[axis] = 1.0f;
+    dir = t->rotation() * dir;
+    const glm::vec3 c = t->TransformPoint(center);
+    // Nearest point of the inner segment, then out to the surface.
+    const glm::vec3 onAxis = c + dir * glm::clamp(glm::dot(p - c, dir), -half, half);
+    const glm::vec3 d = p - onAxis;
+    const float len = glm::length(d);
+    return len <= r ? p : onAxis + d * (r / len);
 }
 
 void CapsuleCollider::Visit(FieldVisitor& v) {

@@ -43,6 +43,8 @@ public:
     Rigidbody* attachedRigidbody() const;
     // World-space box around the collider as its transform places it now.
     virtual Bounds bounds() const = 0;
+    // The point of the collider's solid nearest to p (p itself when inside).
+    virtual glm::vec3 ClosestPoint(const glm::vec3& p) const = 0;
     // Order of registration with the physics world; decides callback and query order.
     std::uint64_t serial() const { return serial_; }
 
@@ -66,6 +68,7 @@ public:
     glm::vec3 center{0.0f};
     glm::vec3 size{1.0f};
     Bounds bounds() const override;
+    glm::vec3 ClosestPoint(const glm::vec3& p) const override;
     void Visit(FieldVisitor& visitor) override;
 };
 
@@ -74,6 +77,7 @@ public:
     glm::vec3 center{0.0f};
     float radius = 0.5f;
     Bounds bounds() const override;
+    glm::vec3 ClosestPoint(const glm::vec3& p) const override;
     void Visit(FieldVisitor& visitor) override;
 };
 
@@ -85,6 +89,7 @@ public:
     float height = 2.0f;
     int direction = 1;
     Bounds bounds() const override;
+    glm::vec3 ClosestPoint(const glm::vec3& p) const override;
     void Visit(FieldVisitor& visitor) override;
 };
 

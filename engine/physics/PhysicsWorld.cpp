@@ -805,6 +805,16 @@ std::vector<Collider*> PhysicsWorld::Overlap(int kind, const glm::vec3& center, 
     return out;
 }
 
+float PhysicsWorld::BodyDistance(const Rigidbody* b, const glm::vec3& p) const {
+    float best = -1.0f;
+    for (auto& [s, c] : impl_->colliders) {
+        if (!Alive(c) || c->isTrigger() || c->attachedRigidbody() != b) continue;
+        const float d = glm::length(c->ClosestPoint(p) - p);
+        if (best < 0.0f || d < best) best = d;
+    }
+    return best;
+}
+
 Bounds PhysicsWorld::BodyBounds(const Rigidbody* b) const {
     bool any = false;
     Bounds out{b->transform()->position(), glm::vec3(0.0f)};

@@ -38,6 +38,8 @@ public:
     std::vector<Collider*> Overlap(int kind, const glm::vec3& center, const glm::vec3& extents,
                                    const glm::quat& rot, std::uint32_t mask, QueryTriggerInteraction qti);
     Bounds BodyBounds(const Rigidbody* b) const;
+    // Distance from p to the nearest solid collider of the body; -1 when it has none.
+    float BodyDistance(const Rigidbody* b, const glm::vec3& p) const;
 
     struct Impl;
 

@@ -72,7 +72,8 @@ void Rigidbody::AddExplosionForce(float force, const glm::vec3& at, float radius
                                   ForceMode mode) {
     if (isKinematic) return;
     const Bounds b = PhysicsWorld::Get().BodyBounds(this);
-    const float dist = std::sqrt(b.SqrDistance(at));
+    float dist = PhysicsWorld::Get().BodyDistance(this, at);
+    if (dist < 0.0f) dist = glm::length(b.center - at);
     if (radius > 0.0f && dist > radius) return;
     const float strength = radius > 0.0f ? force * (1.0f - dist / radius) : force;
     glm::vec3 dir = b.center - (at - glm::vec3(0.0f, upwardsModifier, 0.0f));

@@ -221,6 +221,12 @@ TEST_F(PhysicsTest, ExplosionPushesBodiesLessWithDistanceAndNotBeyondRadius) {
         balls.push_back(Ball("b", {c.centreX, 0, 0}));
         balls.back()->useGravity = false;
     }
+    // Off the axes the distance is still to the sphere's surface, not to its bounding box.
+    Rigidbody* diagonal = Ball("d", {1.5f, 1.5f, 0});
+    diagonal->useGravity = false;
+    diagonal->AddExplosionForce(10.0f, {0, 0, 0}, 3.0f, 0.0f, ForceMode::Impulse);
+    EXPECT_NEAR(glm::length(diagonal->velocity()), 10.0f * (1.0f - (1.5f * std::sqrt(2.0f) - 0.5f) / 3.0f),
+                1e-3f);
     for (Rigidbody* b : balls) b->AddExplosionForce(10.0f, {0, 0, 0}, 3.0f, 0.0f, ForceMode::Impulse);
     for (std::size_t i = 0; i < balls.size(); ++i) {
         const glm::vec3 v = balls[i]->velocity();

@@ -206,6 +206,19 @@ TEST_F(PhysicsTest, WorldBoundsFollowTransformCentreAndScale) {
             EXPECT_NEAR(c.b.extents[i], c.extents[i], 1e-4f) << c.why;
         }
     }
+    struct Near {
+        const char* why;
+        glm::vec3 got, expected;
+    };
+    const Near nearest[] = {
+        {"beside the turned box", box->ClosestPoint({2, 3, 5}), {2, 3, 3}},
+        {"inside the box", box->ClosestPoint({2, 3, 2}), {2, 3, 2}},
+        {"above the stretched sphere", sphere->ClosestPoint({0, 4, 0}), {0, 1.5f, 0}},
+        {"beside the capsule's body", cap->ClosestPoint({3, 0.5f, 0}), {0.5f, 0.5f, 0}},
+        {"above the capsule's cap", cap->ClosestPoint({0, 5, 0}), {0, 1.5f, 0}},
+    };
+    for (const Near& n : nearest)
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(n.got[i], n.expected[i], 1e-4f) << n.why;
     EXPECT_TRUE(sphere->bounds().Intersects(cap->bounds()));
     EXPECT_FALSE(box->bounds().Intersects(cap->bounds()));
 }
