@@ -233,6 +233,11 @@ void Tween::GotoFull(double position, bool forward) {
         completedLoops_ = atEnd ? loops_ : int(std::floor(position / duration_ + kSnap));
         loopIndex = atEnd ? loops_ - 1 : completedLoops_;
         local = std::clamp(position - double(loopIndex) * duration_, 0.0, double(duration_));
+        // Arriving exactly on a loop boundary shows the end of the loop just finished.
+        if (forward && loopIndex > 0 && local <= kSnap) {
+            --loopIndex;
+            local = duration_;
+        }
     }
     const bool mirrored = loopType_ == LoopType::Yoyo && (loopIndex % 2 == 1);
     // A zero-length tween shows its end value as soon as it is evaluated (EasedProgress gives 1).

@@ -158,7 +158,7 @@ TEST_F(TweenTest, KillWithAndWithoutCompletion) {
     EXPECT_FALSE(ta->IsActive());
 }
 
-TEST_F(TweenTest, CompletingAnEndlessYoyoStopsAtTheEndOfItsCurrentLoop) {
+TEST_F(TweenTest, CompletingAnEndlessTweenStopsAtTheEndOfItsCurrentLoop) {
     float v = 0.f;
     int completed = 0;
     auto t = FloatTo(v, 0.2f, 0.5f);
@@ -167,6 +167,14 @@ TEST_F(TweenTest, CompletingAnEndlessYoyoStopsAtTheEndOfItsCurrentLoop) {
     t->Kill(true);
     EXPECT_FLOAT_EQ(v, 0.f);
     EXPECT_EQ(completed, 1);
+    // Restarting loops complete at the end value.
+    float w = 0.f;
+    auto r = FloatTo(w, 1.f, 0.5f);
+    r->SetEase(Ease::Linear).SetLoops(-1, LoopType::Restart);
+    Run(0.6f);
+    r->Complete();
+    EXPECT_FLOAT_EQ(w, 1.f);
+    EXPECT_FALSE(r->IsActive());
 }
 
 TEST_F(TweenTest, PauseResumeAndPlayBackwards) {
