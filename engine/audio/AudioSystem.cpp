@@ -65,8 +65,9 @@ int NullAudioBackend::activeCount() {
 AudioSystem::AudioSystem() : backend_(std::make_unique<NullAudioBackend>()) {}
 
 AudioSystem& AudioSystem::Instance() {
-    static AudioSystem instance;
-    return instance;
+    // Never destroyed: sources still alive at exit stop their voices through it.
+    static AudioSystem* instance = new AudioSystem();
+    return *instance;
 }
 
 void AudioSystem::SetBackend(std::unique_ptr<IAudioBackend> backend) {
