@@ -59,7 +59,7 @@ int LoadAll(const std::vector<AssetRef>& assets, size_t& answered) {
 
 void BM_LoadAllAssetsCold(benchmark::State& state) {
     if (!InitLocal()) {
-        state.SkipWithError("the package is missing; build the `package` target first");
+        state.SkipWithError("the package is missing; build the `content_package` target first");
         return;
     }
     auto assets = AllAssets();
@@ -79,7 +79,7 @@ BENCHMARK(BM_LoadAllAssetsCold)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadAllAssetsWarm(benchmark::State& state) {
     if (!InitLocal()) {
-        state.SkipWithError("the package is missing; build the `package` target first");
+        state.SkipWithError("the package is missing; build the `content_package` target first");
         return;
     }
     auto assets = AllAssets();

@@ -9,7 +9,7 @@ class ShippedPackageTest : public AssetsTest {};
 
 TEST_F(ShippedPackageTest, BootContentLoadsFromTheBuiltPackage) {
     fs::path built = fs::path(TAMBLE_BINARY_DIR) / "package";
-    ASSERT_TRUE(fs::exists(built / "Android" / "ResVer.json")) << "build the `package` target";
+    ASSERT_TRUE(fs::exists(built / "Android" / "ResVer.json")) << "build the `content_package` target";
     int code = -1;
     ABMgr::Init(
         "Android", built.string(), persistent().string(), [&](int c) { code = c; }, true, "",
