@@ -109,6 +109,11 @@ HttpClient::Id HttpClient::Send(HttpRequest request, Callback callback) {
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     if (t->request.timeoutSeconds > 0)
         curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(t->request.timeoutSeconds));
+    if (t->request.stallSeconds > 0) {
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t->request.stallSeconds));
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(t->request.stallSeconds));
+    }
     if (t->request.maxBytes > 0)
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->request.maxBytes));
     if (t->request.method == HttpRequest::Method::Post) {
@@ -143,7 +148,9 @@ void HttpClient::Finish(Transfer& t, int curlCode) {
         if (t.tooLarge || curlCode == CURLE_FILESIZE_EXCEEDED) {
             r.error = "answer larger than " + std::to_string(t.request.maxBytes) + " bytes";
         } else if (curlCode == CURLE_OPERATION_TIMEDOUT) {
-            r.error = "timed out after " + std::to_string(t.request.timeoutSeconds) + " s";
+            r.error = t.request.timeoutSeconds > 0
+                          ? "timed out after " + std::to_string(t.request.timeoutSeconds) + " s"
+                          : "no data for " + std::to_string(t.request.stallSeconds) + " s";
         } else {
             r.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(static_cast<CURLcode>(curlCode));
         }

@@ -16,7 +16,10 @@ struct HttpRequest {
     Method method = Method::Get;
     std::string body;  // sent for Post
     std::vector<std::pair<std::string, std::string>> headers;
-    int timeoutSeconds = 5;         // whole request, 0 = none
+    int timeoutSeconds = 5;  // whole request, 0 = none
+    // Gives up when no byte arrives for this long (also while connecting), so a stalled transfer
+    // without a whole-request limit still ends. 0 = never.
+    int stallSeconds = 30;
     int64_t maxBytes = 64ll << 20;  // a longer answer fails instead of filling memory
 };
 

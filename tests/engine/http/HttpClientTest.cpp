@@ -125,6 +125,10 @@ TEST(HttpClientTest, EveryKindOfEndCallsBackExactlyOnce) {
     small.maxBytes = 1000;
     HttpRequest slow = Get("http://127.0.0.1:" + std::to_string(silent.port()) + "/x");
     slow.timeoutSeconds = 1;
+    // No whole-request limit (as for bundle downloads): the stall limit ends it.
+    HttpRequest stalled = Get("http://127.0.0.1:" + std::to_string(silent.port()) + "/y");
+    stalled.timeoutSeconds = 0;
+    stalled.stallSeconds = 2;
     std::vector<Case> cases = {
         {"success", Get(server.Url("/hello")), 200, true, "hi"},
         {"post with body and header", post, 200, true, "payload|42"},
@@ -134,6 +138,7 @@ TEST(HttpClientTest, EveryKindOfEndCallsBackExactlyOnce) {
         {"too large", small, 200, false, ""},
         {"time-out", slow, 0, false, ""},
         {"unsupported scheme", Get("gopher://127.0.0.1/"), 0, false, ""},
+        {"stalled", stalled, 0, false, ""},
     };
     HttpClient client;
     std::vector<Outcome> outcomes(cases.size());
