@@ -9,6 +9,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/core/TypeName.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -105,6 +106,22 @@ void Engine::SafeCall(std::string_view what, const std::function<void()>& fn) {
         Log::Error(std::string(what) + " failed: " + e.what());
     } catch (...) {
         Log::Error(std::string(what) + " failed with an unknown exception");
+    }
+}
+
+void Engine::SafeCall(std::string_view what, const Object* owner, const std::function<void()>& fn) {
+    auto describe = [&] {
+        std::string who = owner ? ShortTypeName(typeid(*owner)) : std::string("?");
+        if (auto* c = dynamic_cast<const Component*>(owner); c && c->gameObject())
+            who += " on " + c->gameObject()->path();
+        return std::string(what) + " of " + who;
+    };
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Log::Error(describe() + " failed: " + e.what());
+    } catch (...) {
+        Log::Error(describe() + " failed with an unknown exception");
     }
 }
 

@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class Object;
+
 // Points of the frame where subsystems plug in. See docs/engine.md for the full order.
 enum class FramePhase {
     Input,        // after the platform events and scripted input of the frame are in
@@ -73,6 +75,8 @@ public:
 
     // Runs fn, catching and logging any exception with `what` (used for every callback of the loop).
     static void SafeCall(std::string_view what, const std::function<void()>& fn);
+    // The same for a callback of a component; the log line names its type and object path.
+    static void SafeCall(std::string_view what, const Object* owner, const std::function<void()>& fn);
 
 private:
     Engine();

@@ -123,16 +123,16 @@ void ObjectStore::RunPass(Pass pass) {
             case Pass::Start:
                 if (b->started_) break;
                 b->started_ = true;
-                Engine::SafeCall("Start", [b] { b->Start(); });
+                Engine::SafeCall("Start", b, [b] { b->Start(); });
                 break;
             case Pass::Update:
-                if (b->started_) Engine::SafeCall("Update", [b] { b->Update(); });
+                if (b->started_) Engine::SafeCall("Update", b, [b] { b->Update(); });
                 break;
             case Pass::FixedUpdate:
-                if (b->started_) Engine::SafeCall("FixedUpdate", [b] { b->FixedUpdate(); });
+                if (b->started_) Engine::SafeCall("FixedUpdate", b, [b] { b->FixedUpdate(); });
                 break;
             case Pass::LateUpdate:
-                if (b->started_) Engine::SafeCall("LateUpdate", [b] { b->LateUpdate(); });
+                if (b->started_) Engine::SafeCall("LateUpdate", b, [b] { b->LateUpdate(); });
                 break;
         }
     }
@@ -186,9 +186,9 @@ void ObjectStore::RefreshBehaviour(Behaviour* b) {
     if (should == b->enabledReported_) return;
     b->enabledReported_ = should;
     if (should)
-        Engine::SafeCall("OnEnable", [b] { b->HandleEnable(); });
+        Engine::SafeCall("OnEnable", b, [b] { b->HandleEnable(); });
     else
-        Engine::SafeCall("OnDisable", [b] { b->HandleDisable(); });
+        Engine::SafeCall("OnDisable", b, [b] { b->HandleDisable(); });
 }
 
 void ObjectStore::CollectTree(GameObject* go, std::vector<GameObject*>& out) {
@@ -241,7 +241,7 @@ void ObjectStore::DestroyObjectNow(GameObject* go) {
             mb->destroying_ = true;
             Routines::StopAll(mb);
             internal::CancelDelayedCalls(mb);
-            if (mb->awoken_) Engine::SafeCall("OnDestroy", [mb] { mb->OnDestroy(); });
+            if (mb->awoken_) Engine::SafeCall("OnDestroy", mb, [mb] { mb->OnDestroy(); });
         }
     }
     if (!refs.front()) return;
@@ -280,7 +280,7 @@ void ObjectStore::DestroyComponentNow(Component* c) {
     if (auto* mb = dynamic_cast<MonoBehaviour*>(c)) {
         Routines::StopAll(mb);
         internal::CancelDelayedCalls(mb);
-        if (mb->awoken_) Engine::SafeCall("OnDestroy", [mb] { mb->OnDestroy(); });
+        if (mb->awoken_) Engine::SafeCall("OnDestroy", mb, [mb] { mb->OnDestroy(); });
         Get().Unregister(mb);
     }
     if (!ref) return;
@@ -344,7 +344,7 @@ void ObjectStore::AwakeComponent(Component* c) {
     if (c->awoken_) return;
     Ref<Component> ref(c);
     c->awoken_ = true;
-    if (auto* mb = dynamic_cast<MonoBehaviour*>(c)) Engine::SafeCall("Awake", [mb] { mb->Awake(); });
+    if (auto* mb = dynamic_cast<MonoBehaviour*>(c)) Engine::SafeCall("Awake", mb, [mb] { mb->Awake(); });
     if (auto* b = dynamic_cast<Behaviour*>(ref.get()); b && !b->IsDestroying()) RefreshBehaviour(b);
 }
 

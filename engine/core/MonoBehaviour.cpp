@@ -108,7 +108,8 @@ void RunDelayedCalls() {
         Ref<MonoBehaviour> target = it->target;
         std::string name = it->name;
         if (MonoBehaviour* t = target.get(); t && !t->IsDestroying())
-            Engine::SafeCall("delayed call " + name, [&] { ComponentRegistry::Instance().Call(*t, name); });
+            Engine::SafeCall("delayed call " + name, t,
+                             [&] { ComponentRegistry::Instance().Call(*t, name); });
     }
     std::erase_if(d.calls, [](const DelayedCall& c) { return c.cancelled || !c.target; });
 }

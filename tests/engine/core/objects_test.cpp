@@ -243,7 +243,7 @@ TEST_F(ObjectsTest, AnExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
     g_calls.clear();
     Log::Capture cap;
     Frames(1);
-    EXPECT_TRUE(cap.Contains(LogLevel::Error, "boom"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "Update of Thrower on /bad failed: boom"));
     EXPECT_EQ(g_calls, (std::vector<std::string>{"good.Start", "good.Update"}));
 }
 
