@@ -6,6 +6,7 @@
 #include "EngineFixture.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
@@ -230,6 +231,34 @@ TEST_F(ObjectsTest, UnloadingASceneHidesItsObjectsAtOnceAndDestroysThemAtTheEndO
     Log::Capture cap;
     EXPECT_FALSE(SceneManager::UnloadScene(SceneManager::BootScene()->name()));
     EXPECT_TRUE(cap.Contains(LogLevel::Error, "boot scene"));
+}
+
+TEST_F(ObjectsTest, TagsAndLayersByNameAndNumber) {
+    GameObject* a = GameObject::Create("a");
+    GameObject* b = GameObject::Create("b");
+    GameObject* off = GameObject::Create("off");
+    a->tag = b->tag = off->tag = "Enemy";
+    off->SetActive(false);
+    EXPECT_EQ(GameObject::FindWithTag("Enemy"), a);
+    EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy"), (std::vector<GameObject*>{a, b}));
+    EXPECT_TRUE(a->CompareTag("Enemy"));
+    EXPECT_EQ(GameObject::FindWithTag("Player"), nullptr);
+
+    struct Case {
+        int layer;
+        const char* name;
+    };
+    ASSERT_TRUE(Layers::Set(9, "Gate"));
+    for (Case c : {Case{0, "Default"}, Case{5, "UI"}, Case{9, "Gate"}}) {
+        EXPECT_EQ(Layers::NameToLayer(c.name), c.layer);
+        EXPECT_EQ(Layers::LayerToName(c.layer), c.name);
+    }
+    EXPECT_EQ(Layers::NameToLayer("Nowhere"), -1);
+    EXPECT_EQ(Layers::LayerToName(32), "");
+    EXPECT_FALSE(Layers::Set(-1, "x"));
+    EXPECT_EQ(Layers::GetMask({"Default", "Gate", "Nowhere"}), (1u << 0) | (1u << 9));
+    Layers::ResetToBuiltIn();
+    EXPECT_EQ(Layers::NameToLayer("Gate"), -1);
 }
 
 class Thrower : public MonoBehaviour {

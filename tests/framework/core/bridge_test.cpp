@@ -82,6 +82,42 @@ TEST_F(BridgeTest, BindToAllWithPrefixPutsOneCopyOnEveryMatchingBone) {
     EXPECT_EQ(SceneManager::BootScene()->rootObjects().back()->name, "Sword(Clone)");
 }
 
+TEST_F(BridgeTest, CloneGoCopiesUnderTheParentWithNameAndActivity) {
+    struct Bridge : IUtilForRuntime {
+        std::vector<std::string> refreshed;
+        void RefreshShaderForEditor(GameObject* go) override { refreshed.push_back(go->name); }
+        bool IsNowWebGLEditor() override { return false; }
+        void Log(const std::string&) override {}
+    } bridge;
+    Util::util = &bridge;
+    GameObject* parent = GameObject::Create("List");
+    Template row(nlohmann::json{{"name", "Row"}, {"children", {{{"name", "Icon"}}}}});
+    Util::CloneGoData data;
+    data.templ = &row;
+    data.parant = parent->transform();
+    data.active = false;
+    GameObject* copy = Util::CloneGo(data);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->name, "Row(Clone)");
+    EXPECT_EQ(copy->transform()->parent(), parent->transform());
+    EXPECT_FALSE(copy->activeSelf());
+    data.name = "Row2";
+    data.active = true;
+    data.templ = nullptr;
+    data.original = copy;  // a live object works as the source too
+    GameObject* second = Util::CloneGo(data);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->name, "Row2");
+    EXPECT_TRUE(second->activeSelf());
+    EXPECT_NE(second->transform()->Find("Icon"), nullptr);
+    EXPECT_EQ(bridge.refreshed, (std::vector<std::string>{"Row(Clone)", "Row2"}));
+    Util::DestroyAllChildren(parent, true);
+    EXPECT_EQ(parent->transform()->childCount(), 0);
+    Util::util = nullptr;
+    Util::RefreshShaderForEditor(parent);  // no bridge: nothing happens
+    EXPECT_FALSE(Util::IsNowWebGLEditor());
+}
+
 TEST_F(BridgeTest, FindHonoursTheRootAndInactiveFlags) {
     GameObject* root = GameObject::Create("Slot");
     GameObject* child = GameObject::Create("Slot");
