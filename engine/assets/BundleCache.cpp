@@ -6,6 +6,7 @@
 
 #include "engine/assets/BundleName.h"
 #include "engine/assets/Hash.h"
+#include "engine/core/FileUtil.h"
 
 namespace engine {
 
@@ -25,21 +26,6 @@ bool ReadAll(const fs::path& p, std::string& out, uintmax_t limit) {
     out.assign(static_cast<size_t>(size), '\0');
     in.read(out.data(), static_cast<std::streamsize>(size));
     return static_cast<uintmax_t>(in.gcount()) == size;
-}
-
-bool WriteReplace(const fs::path& p, const std::string& bytes) {
-    fs::path tmp = p;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    fs::rename(tmp, p, ec);
-    return !ec;
 }
 
 bool ValidKey(const std::string& name, const std::string& hash) {
@@ -100,7 +86,7 @@ void BundleCache::SaveIndex() {
     }
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    WriteReplace(folder_ / kIndexName, j.dump(1));
+    engine::FileUtil::WriteFileAtomic((folder_ / kIndexName).string(), j.dump(1));
 }
 
 void BundleCache::RemoveAt(size_t i) {
@@ -160,7 +146,7 @@ bool BundleCache::Put(const std::string& name, const std::string& hash, const st
     std::error_code ec;
     fs::path p = PathOf(name, hash);
     fs::create_directories(p.parent_path(), ec);
-    if (ec || !WriteReplace(p, bytes)) {
+    if (ec || !engine::FileUtil::WriteFileAtomic(p.string(), bytes)) {
         SaveIndex();
         return fail("cannot write " + p.string());
     }

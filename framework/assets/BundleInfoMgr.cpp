@@ -1,30 +1,14 @@
 #include "framework/assets/BundleInfoMgr.h"
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/BundleName.h"
+#include "engine/core/FileUtil.h"
 
 namespace framework {
 
 namespace {
-
-bool WriteFileReplacing(const std::filesystem::path& path, const std::string& bytes) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    auto tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) return false;
-    }
-    std::filesystem::rename(tmp, path, ec);
-    return !ec;
-}
 
 template <class T>
 bool ReadKey(const nlohmann::json& obj, const char* key, T& out, std::string* error) {
@@ -89,7 +73,8 @@ void BundleInfoMgr::ChangePackageLev(int lev, bool trySave) {
 
 bool BundleInfoMgr::SaveData(bool /*force*/) {
     if (m_PersistentPath.empty()) return false;
-    return WriteFileReplacing(std::filesystem::path(m_PersistentPath) / m_VersionFileName, ToJson());
+    return engine::FileUtil::WriteFileAtomic(
+        (std::filesystem::path(m_PersistentPath) / m_VersionFileName).string(), ToJson());
 }
 
 std::string BundleInfoMgr::ToJson() const {
