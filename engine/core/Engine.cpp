@@ -134,6 +134,8 @@ void Engine::RunHooks(FramePhase phase) {
 void Engine::RunFixedSteps() {
     int steps = 0;
     while (internal::BeginFixedStep()) {
+        // Start comes before a behaviour's first FixedUpdate as well as before its first Update.
+        ObjectStore::Get().RunPass(ObjectStore::Pass::Start);
         ObjectStore::Get().RunPass(ObjectStore::Pass::FixedUpdate);
         RunHooks(FramePhase::PhysicsStep);
         internal::ResumeFixedStepWaits();

@@ -116,6 +116,18 @@ public:
     void FixedUpdate() override { ++fixed; }
 };
 
+TEST_F(EngineTest, StartRunsBeforeTheFirstFixedUpdate) {
+    struct Order : MonoBehaviour {
+        std::vector<std::string> calls;
+        void Start() override { calls.push_back("Start"); }
+        void FixedUpdate() override { calls.push_back("Fixed"); }
+        void Update() override { calls.push_back("Update"); }
+    };
+    Order* o = GameObject::Create("o")->AddComponent<Order>();
+    Frames(1);  // 0.025 s: one fixed step
+    EXPECT_EQ(o->calls, (std::vector<std::string>{"Start", "Fixed", "Update"}));
+}
+
 TEST_F(EngineTest, FixedStepsFollowScaledTimeAndStopAtScaleZero) {
     Counter* c = GameObject::Create("c")->AddComponent<Counter>();
     Frames(1);  // Start runs after this frame's fixed steps
