@@ -536,6 +536,9 @@ engine::Routine ABMgr::IE_LoadBundles(std::vector<BundleInfo> infos, ProgressHan
                 ++count;
                 continue;
             }
+            // Released meanwhile (an unload ran while this waited): ask for it again instead of
+            // waiting for a load that will never come.
+            if (!IsQueuedOrLoading(i.name)) RequestBundle(i.name, &i, tryUnload);
             for (const auto& d : m_DownloadOperations) {
                 if (d->assetBundleName() == i.name)
                     done += std::min<int64_t>(size, static_cast<int64_t>(d->BytesDone()));
