@@ -169,8 +169,10 @@ bool Game::ChangeRoom(Vec pos) {
         ChapterRandom::current ? ChapterRandom::current->GetRoomRandom(room->roomID) : nullptr;
     // The stream stays selected even when the room is refused.
     if (room->sceneType() == Room::SCENE_TYPE_INVALID) return false;
+    if (Room* old = curRoom()) old->OnExit();
     curPos = pos;
     room->viewable = true;
+    room->OnEnter();
     for (framework::Direction d = framework::Direction::N();;) {
         if (IsMovable(d)) (*c->roomArray)[curPos + d]->viewable = true;
         d = d.RotateRight90();

@@ -42,6 +42,10 @@ public:
     Room& operator=(const Room&) = delete;
 
     virtual SceneType sceneType() const = 0;
+    // Entering and leaving through Game::ChangeRoom. Leaving adds the visit's
+    // stay time to the run statistics.
+    virtual void OnEnter() {}
+    virtual void OnExit();
     // The kind's number in the save file.
     virtual int32_t saveSubtype() const = 0;
 

@@ -262,12 +262,20 @@ TEST_F(GameTest, ChangeRoomRevealsWalkableNeighbours) {
     EXPECT_EQ(roomEvents, 1);
     EXPECT_EQ(game_->lastSaveTag, "Game.ChangeRoom");
 
+    // Leaving adds the whole seconds of the visit to the run statistics.
+    Frames(4);
+    start->enterTime = engine::Time::time();
+    Frames(100);
     EXPECT_FALSE(game_->ChangeRoom(Vec(8, 2)));  // outside the grid
     EXPECT_FALSE(game_->ChangeRoom(Vec(0, 0)));  // an empty room
     EXPECT_EQ(game_->curPos, Vec(3, 2));
     EXPECT_TRUE(game_->ChangeRoom(Vec(4, 2)));
     EXPECT_EQ(game_->curRoom(), east.get());
     EXPECT_EQ(roomEvents, 2);
+    EXPECT_EQ(game_->playDataStatistics->gameTime, 2);  // 2.5 s truncated
+    EXPECT_EQ(start->enterTime, 0.0f);
+    EXPECT_TRUE(game_->ChangeRoom(Vec(3, 2)));  // a room never loaded adds nothing
+    EXPECT_EQ(game_->playDataStatistics->gameTime, 2);
     EXPECT_TRUE(Game::CheckBounds(Vec(7, 5)));
     EXPECT_FALSE(Game::CheckBounds(Vec(-1, 0)));
 }
