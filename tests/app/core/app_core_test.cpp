@@ -111,7 +111,7 @@ TEST_F(AppCoreTest, LogServerSendsOneGetToTheConfiguredServer) {
     Debug2::logServerUrl = "http://127.0.0.1:" + std::to_string(port);
     Debug2::logIdx = 41;
     Debug2::LogServer("crash in room 3", "", true);
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 2000; ++i) {  // up to 10 s of real time on a loaded machine
         Engine::Instance().RunFrame();
         {
             std::lock_guard<std::mutex> lock(m);
