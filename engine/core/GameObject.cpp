@@ -431,6 +431,23 @@ std::vector<GameObject*> GameObject::AllObjects() {
     return out;
 }
 
+int GameObject::SendMessage(std::string_view op, const OperationArg& arg) {
+    // Components added or removed by a receiver do not change who gets this message.
+    std::vector<Ref<Component>> receivers;
+    for (auto& c : components_)
+        if (!c->IsDestroying() && ComponentRegistry::Instance().HasOperation(*c, op))
+            receivers.emplace_back(c.get());
+    int called = 0;
+    for (auto& r : receivers) {
+        Component* c = r.get();
+        if (!c || c->IsDestroying()) continue;
+        ++called;
+        Engine::SafeCall(std::string("message ") + std::string(op), c,
+                         [&] { ComponentRegistry::Instance().Call(*c, op, arg); });
+    }
+    return called;
+}
+
 std::string GameObject::path() const {
     std::string p;
     for (const GameObject* g = this; g; g = g->parentObject()) p = "/" + g->name + p;

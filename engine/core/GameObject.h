@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
@@ -101,6 +102,10 @@ public:
     static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
     // Every live object of the loaded scenes (inactive included), scene by scene, depth first.
     static std::vector<GameObject*> AllObjects();
+
+    // Calls the operation registered under `op` on every component of this object that has one, in
+    // component order (failures are logged and the others still run). Returns how many were called.
+    int SendMessage(std::string_view op, const OperationArg& arg = {});
 
     // "/Root/Child" path of this object.
     std::string path() const;

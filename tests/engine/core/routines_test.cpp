@@ -260,6 +260,30 @@ TEST_F(EngineTest, DelayedCallsByNameFireOnGameTimeAndCanBeCancelled) {
     EXPECT_EQ(d->fired.size(), 2u) << "a zero delay fires in the next frame even when time stands still";
 }
 
+// Messages by name reach every component that registered the operation, with its argument.
+class Skill : public MonoBehaviour {
+public:
+    std::vector<std::string> got;
+    void OnSkillPause() { got.push_back("pause"); }
+    void Speed(float f) { got.push_back("speed " + std::to_string(static_cast<int>(f * 10))); }
+};
+class Bystander : public MonoBehaviour {};
+TAMBLE_REGISTER_COMPONENT(Skill);
+TAMBLE_REGISTER_OPERATION(Skill, OnSkillPause);
+TAMBLE_REGISTER_OPERATION(Skill, Speed);
+
+TEST_F(EngineTest, MessagesByNameReachEveryComponentThatHasTheOperation) {
+    GameObject* go = GameObject::Create("skill");
+    Skill* a = go->AddComponent<Skill>();
+    go->AddComponent<Bystander>();
+    Skill* b = go->AddComponent<Skill>();
+    EXPECT_EQ(go->SendMessage("OnSkillPause"), 2);
+    EXPECT_EQ(go->SendMessage("Speed", 1.5f), 2);
+    EXPECT_EQ(go->SendMessage("Unknown"), 0);
+    EXPECT_EQ(a->got, (std::vector<std::string>{"pause", "speed 15"}));
+    EXPECT_EQ(b->got, a->got);
+}
+
 TEST_F(EngineTest, HooksRunInPhaseOrderAndInTheOrderAdded) {
     std::vector<std::string> order;
     auto& e = Engine::Instance();
