@@ -193,6 +193,46 @@ TEST_F(ABMgrUpdateTest, PackageLevelUpdateFetchesTheLevelsUpToTheOneAsked) {
     EXPECT_FALSE(result) << "already complete";
 }
 
+TEST_F(ABMgrUpdateTest, EachLoadModeFetchesFromItsSource) {
+    using Mode = ABMgr::AssetBundleLoadType;
+    struct Case {
+        Mode mode;
+        const char* table;     // what "table" holds after the update
+        const char* homeText;  // "ui/home" is listed with a new hash but missing on the server
+    };
+    const Case cases[] = {
+        {Mode::WebRequest, "v2", "null"},
+        {Mode::WebRequest_LoadFromFile, "v2", "v1"},
+        {Mode::LoadFromCacheOrDownload, "v2", "null"},
+        {Mode::LoadFromCacheOrDownload_LoadFromFile, "v2", "v1"},
+        {Mode::LoadFromFileAsync, "v1", "v1"},
+    };
+    BundleInfo changed = Publish({"table", {{"c_table_ITEM", "v2"}}});
+    BundleSpec home2{"ui/home", {{"Home", "v2"}}};
+    BundleInfo homeListed = InfoOf(home2, BuildBundle(home2));  // never put on the server
+    ServeList({packaged_[0], changed, homeListed});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        engine::Engine::Instance().Reset();
+        fs::remove_all(persistent());
+        ASSERT_EQ(Init(server_.Base(), false, c.mode), 0);
+        // Load straight from the server's list, as the update does.
+        ABMgr::Instance()->m_LocalInfoMgr.SetInfoList({packaged_[0], changed, homeListed});
+        auto load = [&](const std::string& bundle, const std::string& asset) {
+            std::string text;
+            ABMgr::LoadAssetAsync<engine::TextAsset>(
+                bundle, asset, [&](std::shared_ptr<engine::TextAsset> a) { text = a ? a->text() : "null"; },
+                true);
+            RunUntil([&] { return !text.empty(); }, 2000);
+            return text;
+        };
+        EXPECT_EQ(load("table", "c_table_ITEM"), c.table);
+        EXPECT_EQ(load("ui/home", "Home"), c.homeText);
+        EXPECT_EQ(load("config", "LevelData"), "v1") << "the packaged copy serves when it is current";
+    }
+    EXPECT_EQ(server_.Count("/res/1.0.0/Android/config"), 0);
+}
+
 TEST_F(ABMgrUpdateTest, BackgroundDownloadFillsTheCacheWithBundlesAboveTheLevel) {
     BundleInfo far = Publish({"extra/far", {{"Far", "x"}}, {}, 3});
     ServeList({packaged_[0], packaged_[1], packaged_[2], far});
