@@ -61,7 +61,10 @@ void BundleCache::LoadIndex() {
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (!j.is_object() || !j.contains("entries") || !j["entries"].is_array()) return;
     for (const auto& e : j["entries"]) {
-        if (!e.is_object()) continue;
+        if (!e.is_object() || !e.contains("size") || !e["size"].is_number_integer() ||
+            (e.contains("lastUse") && !e["lastUse"].is_number_integer())) {
+            continue;
+        }
         Entry entry;
         entry.name = e.value("name", "");
         entry.hash = e.value("hash", "");

@@ -1,7 +1,9 @@
 #include "framework/assets/BundleInfoMgr.h"
 
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 #include "engine/assets/BundleName.h"
 #include "engine/core/FileUtil.h"
@@ -14,6 +16,19 @@ template <class T>
 bool ReadKey(const nlohmann::json& obj, const char* key, T& out, std::string* error) {
     auto it = obj.find(key);
     if (it == obj.end() || it->is_null()) return true;
+    if constexpr (std::is_integral_v<T>) {
+        // Whole numbers in range only: a fraction or a huge value is no size or level.
+        bool fits =
+            it->is_number_integer() &&
+            (it->is_number_unsigned()
+                 ? it->template get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())
+                 : it->template get<int64_t>() >= std::numeric_limits<T>::min() &&
+                       it->template get<int64_t>() <= std::numeric_limits<T>::max());
+        if (!fits) {
+            if (error) *error = std::string("\"") + key + "\" is not a whole number in range";
+            return false;
+        }
+    }
     try {
         out = it->get<T>();
         return true;

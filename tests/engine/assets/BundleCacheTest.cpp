@@ -87,8 +87,9 @@ TEST_F(BundleCacheTest, IgnoresIndexLinesThatPointOutside) {
     fs::create_directories(dir_.parent_path() / "outside");
     { std::ofstream(dir_.parent_path() / "outside" / (hx + ".bundle")) << x; }
     {
-        std::ofstream(dir_ / "index.json") << R"({"entries":[{"name":"../outside","hash":")" << hx
-                                           << R"(","size":1,"lastUse":1}, 5, "junk"]})";
+        std::ofstream(dir_ / "index.json")
+            << R"({"entries":[{"name":"../outside","hash":")" << hx
+            << R"(","size":1,"lastUse":1}, 5, "junk", {"name":"x","hash":")" << hx << R"(","size":1e300}]})";
     }
     engine::BundleCache cache(dir_);
     EXPECT_EQ(cache.usedBytes(), 0);

@@ -64,6 +64,11 @@ TEST(BundleInfoMgrTest, ReaderKeepsDefaultsIgnoresUnknownKeysAndRefusesWhatIsNoL
         R"({"m_InfoList":[5]})",
         R"({"m_InfoList":[{"name":"a","size":"big"}]})",
         R"({"m_InfoList":[{"name":"a","dependencies":"b"}]})",
+        R"({"m_InfoList":[{"name":"a","size":1e30}]})",
+        R"({"m_InfoList":[{"name":"a","size":12.5}]})",
+        R"({"m_InfoList":[{"name":"a","packageLev":3000000000}]})",
+        R"({"m_CurPackageLev":-3000000000})",
+        R"({"m_InfoList":[{"name":"a","size":18446744073709551615}]})",
     };
     for (const char* text : bad) {
         std::string err;
