@@ -161,7 +161,8 @@ void CheckDependencies(const std::vector<framework::BundleInfo>& infos, Result& 
 
 }  // namespace
 
-Result Build(const Options& opt) {
+namespace {
+Result BuildUnchecked(const Options& opt) {
     Result result;
     Builder b{opt, result};
     std::string text;
@@ -270,6 +271,19 @@ Result Build(const Options& opt) {
     result.bundleCount = static_cast<int>(infos.size());
     result.ok = true;
     return result;
+}
+
+}  // namespace
+
+Result Build(const Options& opt) {
+    try {
+        return BuildUnchecked(opt);
+    } catch (const nlohmann::json::exception& e) {
+        // A value of the wrong type in bundles.json or a level file.
+        Result r;
+        r.errors.push_back(std::string("bad content JSON: ") + e.what());
+        return r;
+    }
 }
 
 }  // namespace bundler

@@ -113,6 +113,7 @@ TEST_F(BundlerTest, RefusesContentThatCannotMakeASoundPackage) {
          R"({"bundles":[{"name":"a","dependencies":["b"]},{"name":"b","dependencies":["a"]}]})"},
         {"bundle is another's folder", R"({"bundles":[{"name":"ui"},{"name":"ui/home"}]})"},
         {"listed twice", R"({"bundles":[{"name":"a"},{"name":"a"}]})"},
+        {"wrong value type", R"({"bundles":[{"name":"a","packageLev":"high"}]})"},
         {"level without roots",
          R"({"bundles":[{"name":"a","assets":[{"type":"level","file":"props/Crate.json"}]}]})"},
     };
