@@ -127,10 +127,14 @@ bool Game::IsNowLastChapter() const {
 void Game::ChangeToNewChapter(int32_t index) {
     if (IsNowLastChapter()) {
         passGameCount += 1;
-        // Analytics and the hero record's return home come with those services.
+        // The pass event and analytics come with the services.
+        if (HeroData* h = curHeroData()) h->GoHome(false);
         return;
     }
-    if (index < 0) return;  // the hero record's return home ends the run
+    if (index < 0) {
+        if (HeroData* h = curHeroData()) h->GoHome(false);
+        return;
+    }
     curChapterIndex = index;
     RecordChangeChapter(index);
     if (index == 1) tryCount += 1;
@@ -249,7 +253,7 @@ void Game::OnLoaded() {
     if (heroData) {
         heroData->OnLoaded();
         if (heroData->dead) {
-            // The hero record's return home ends the run; it comes with the hero.
+            heroData->GoHome(false);
             return;
         }
         if (Room* room = curRoom()) {

@@ -44,6 +44,11 @@ void HeroData::SetUpgradeAttr(bool init, const Game& game) {
     critDamage_->SetBase(critDamageValue);
 }
 
+void HeroData::GoHome(bool needShowPlayData) {
+    const auto& game = Game::current();
+    if (game) game->Reset(false, needShowPlayData);
+}
+
 void HeroData::Dispose() {
     // Ending each item's effect comes with the item effects.
     passiveItemList.clear();

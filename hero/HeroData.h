@@ -33,6 +33,9 @@ public:
     void OnLoaded() { isFromLoad = true; }
     // Releases the held items.
     void Dispose();
+    // Ends the run: a new run state at home. The advertisement owed for a
+    // revive comes with the advertisement service.
+    void GoHome(bool needShowPlayData);
 
     framework::FixedStat* atk() const override { return atk_.get(); }
     void set_atk(std::unique_ptr<framework::FixedStat> v) override { atk_ = std::move(v); }

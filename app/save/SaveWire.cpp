@@ -151,6 +151,7 @@ bool FieldCursor::Next(Field& field, bool& next) {
         case kLength: {
             uint32_t len;
             if (!in_.ReadVarint32(&len)) return false;
+            if (len > uint32_t(size_ - in_.CurrentPosition())) return false;  // longer than what is left
             const void* data = nullptr;
             int avail = 0;
             if (len == 0) {

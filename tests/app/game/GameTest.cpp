@@ -6,12 +6,14 @@
 #include "app/Game.h"
 #include "app/save/SaveCodec.h"
 #include "app/save/SaveFile.h"
+#include "dungeon/ChapterRandom.h"
 #include "dungeon/RoomNormal.h"
 #include "dungeon/RoomNull.h"
 #include "dungeon/RoomShop.h"
 #include "dungeon/RoomStart.h"
 #include "engine/core/Engine.h"
 #include "framework/gameplay/avatar/BombData.h"
+#include "framework/gameplay/random/GameRandom.h"
 #include "tables/OtherTableManagers.h"
 
 using namespace Tamble;
@@ -177,6 +179,12 @@ TEST_F(GameTest, NewPlayerAndFirstRun) {
     EXPECT_EQ(game_->lastSaveTag, "Game.Reset");
     EXPECT_EQ(game_->saveCount, 1);
     EXPECT_TRUE(game_->playDataStatistics);
+    // The first run's root stream, with the stream of chapter 0 selected.
+    ASSERT_TRUE(game_->gameRandom);
+    EXPECT_EQ(game_->gameRandom->seed, Game::kFirstRunSeed);
+    EXPECT_EQ(framework::GameRandom::current, game_->gameRandom.get());
+    ASSERT_EQ(game_->gameRandom->listChapter.size(), 1u);
+    EXPECT_EQ(ChapterRandom::current, game_->gameRandom->listChapter[0].get());
 }
 
 TEST_F(GameTest, ResetKeepsTheHeroAndRenewsThePet) {
@@ -222,10 +230,17 @@ TEST_F(GameTest, ChapterChangesCountTriesAndFinishedRuns) {
 
     // Leaving chapter 6 while no run was finished ends the run instead of entering 7.
     game_->curChapterIndex = 6;
+    auto hero = game_->heroData;
     game_->ChangeToNewChapter(7);
     EXPECT_EQ(game_->passGameCount, 1);
-    EXPECT_EQ(game_->curChapterIndex, 6);
+    EXPECT_EQ(game_->curChapterIndex, -1);  // home, with a new run state
+    EXPECT_NE(game_->heroData, hero);
     EXPECT_EQ(changes, 3);
+
+    hero = game_->heroData;
+    game_->ChangeToNewChapter(-1);
+    EXPECT_NE(game_->heroData, hero);
+    EXPECT_EQ(game_->passGameCount, 1);
 }
 
 TEST_F(GameTest, TrailOfTheFirstRuns) {
@@ -310,6 +325,23 @@ TEST_F(GameTest, LoadedRecordReentersTheSavedRoomOrGoesHome) {
     EXPECT_EQ(tutorial->curChapterIndex, -1);
     EXPECT_EQ(tutorial->chapterList.size(), 10u);
     EXPECT_EQ(tutorial->lastSaveTag, "Game.Reset");
+}
+
+TEST_F(GameTest, LoadedDeadHeroEndsTheRun) {
+    game_->Reset(false, false);
+    auto c = GridChapter(2);
+    c->set_startRoom(Place<RoomStart>(c, Vec(3, 2), 0));
+    game_->ChangeToNewChapter(2);
+    game_->heroData->dead = true;
+    ASSERT_TRUE(Game::Save("UIShop.Ad2Gold", false));
+    auto loaded = Game::LoadSaveFile();
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(loaded->heroData->dead);
+    Game::SetCurrent(loaded);
+    loaded->OnLoaded();
+    EXPECT_EQ(loaded->curChapterIndex, -1);
+    EXPECT_FALSE(loaded->heroData->dead);
+    EXPECT_EQ(loaded->lastSaveTag, "Game.Reset");
 }
 
 TEST_F(GameTest, EmptySaveStartsANewRunState) {
