@@ -1,0 +1,226 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/GameObject.h"
+#include "engine/tween/DOTween.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
+
+namespace engine {
+
+TAMBLE_REGISTER_COMPONENT(Canvas);
+TAMBLE_REGISTER_COMPONENT(CanvasGroup);
+
+void Canvas::Awake() {
+    RectTransform::Ensure(gameObject());
+    UISystem::Instance().Install();
+}
+
+float Canvas::scaleFactor() const {
+    if (!scaleWithScreenSize || renderMode == RenderMode::WorldSpace) return constantScaleFactor;
+    glm::vec2 screen = RenderSystem::Instance().screenSize();
+    if (referenceResolution.x <= 0.f || referenceResolution.y <= 0.f || screen.x <= 0.f || screen.y <= 0.f)
+        return 1.f;
+    float lw = std::log2(screen.x / referenceResolution.x);
+    float lh = std::log2(screen.y / referenceResolution.y);
+    float m = std::clamp(matchWidthOrHeight, 0.f, 1.f);
+    return std::pow(2.f, lw + (lh - lw) * m);
+}
+
+glm::vec2 Canvas::canvasSize() const {
+    return gameObject()->GetComponent<RectTransform>()->rect().size();
+}
+
+bool Canvas::isRootCanvas() const {
+    for (Transform* p = transform()->parent(); p; p = p->parent())
+        if (p->gameObject()->GetComponent<Canvas>()) return false;
+    return true;
+}
+
+void Canvas::Visit(FieldVisitor& v) {
+    int mode = static_cast<int>(renderMode);
+    v.Visit("renderMode", mode);
+    renderMode = mode == 1 ? RenderMode::WorldSpace : RenderMode::ScreenSpaceOverlay;
+    v.Visit("sortingOrder", sortingOrder);
+    v.Visit("scaleWithScreenSize", scaleWithScreenSize);
+    v.Visit("referenceResolution", referenceResolution);
+    v.Visit("matchWidthOrHeight", matchWidthOrHeight);
+    v.Visit("constantScaleFactor", constantScaleFactor);
+}
+
+std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
+    std::vector<Canvas*> out;
+    for (GameObject* go : GameObject::AllObjects()) {
+        if (!go->activeInHierarchy()) continue;
+        Canvas* c = go->GetComponent<Canvas>();
+        if (c && c->enabled() && c->isRootCanvas()) out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+        bool aw = a->renderMode == RenderMode::WorldSpace, bw = b->renderMode == RenderMode::WorldSpace;
+        if (aw != bw) return aw;
+        return a->sortingOrder < b->sortingOrder;
+    });
+    return out;
+}
+
+void CanvasGroup::SetInteractable(bool v) {
+    if (v == interactable_) return;
+    interactable_ = v;
+    for (ICanvasGroupListener* l : gameObject()->GetComponentsInChildren<ICanvasGroupListener>(true))
+        l->OnCanvasGroupChanged();
+}
+
+void CanvasGroup::Visit(FieldVisitor& v) {
+    v.Visit("alpha", alpha_);
+    bool inter = interactable_;
+    v.Visit("interactable", inter);
+    if (v.reading()) interactable_ = inter;
+    v.Visit("blocksRaycasts", blocksRaycasts);
+    v.Visit("ignoreParentGroups", ignoreParentGroups);
+}
+
+GroupState GroupStateOf(const GameObject* go) {
+    GroupState s;
+    for (const GameObject* o = go; o; o = o->parentObject()) {
+        bool stop = false;
+        for (CanvasGroup* g : o->GetComponents<CanvasGroup>()) {
+            s.alpha *= g->alpha();
+            s.interactable = s.interactable && g->interactable();
+            s.blocksRaycasts = s.blocksRaycasts && g->blocksRaycasts;
+            if (g->ignoreParentGroups) stop = true;
+        }
+        if (stop) break;
+    }
+    return s;
+}
+
+// ---- UISystem ----
+
+UISystem& UISystem::Instance() {
+    static UISystem instance;
+    return instance;
+}
+
+void UISystem::Install() {
+    DOTween::InstallHook();  // tweens of the frame are applied before the canvases are drawn
+    Engine::Instance().AddHook(FramePhase::Tweens, "ui.canvas", [] { UISystem::Instance().Draw(); });
+}
+
+std::shared_ptr<Sprite> UISystem::ResolveSprite(const std::string& name) const {
+    return spriteResolver ? spriteResolver(name) : nullptr;
+}
+
+namespace {
+
+std::optional<glm::vec4> Intersect(const std::optional<glm::vec4>& a, glm::vec4 b) {
+    if (!a) return b;
+    float x0 = std::max(a->x, b.x), y0 = std::max(a->y, b.y);
+    float x1 = std::min(a->x + a->z, b.x + b.z), y1 = std::min(a->y + a->w, b.y + b.w);
+    return glm::vec4(x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0));
+}
+
+glm::vec4 ScreenBounds(const UIPlacement& p) {
+    glm::vec2 c[4] = {
+        PlacementToScreen(p, p.rect.min()), PlacementToScreen(p, {p.rect.xMax(), p.rect.yMin()}),
+        PlacementToScreen(p, p.rect.max()), PlacementToScreen(p, {p.rect.xMin(), p.rect.yMax()})};
+    glm::vec2 mn = c[0], mx = c[0];
+    for (auto& v : c) {
+        mn = glm::min(mn, v);
+        mx = glm::max(mx, v);
+    }
+    return {mn.x, mn.y, mx.x - mn.x, mx.y - mn.y};
+}
+
+struct Walker {
+    std::vector<DrawnGraphic>& out;
+    void Walk(GameObject* go, const UIPlacement& place, std::optional<glm::vec4> clip, GroupState group) {
+        for (CanvasGroup* g : go->GetComponents<CanvasGroup>()) {
+            if (g->ignoreParentGroups) group = GroupState{};
+            group.alpha *= g->alpha();
+            group.interactable = group.interactable && g->interactable();
+            group.blocksRaycasts = group.blocksRaycasts && g->blocksRaycasts;
+        }
+        Mask* mask = go->GetComponent<Mask>();
+        bool masking = (mask && mask->enabled()) || [&] {
+            RectMask2D* m2 = go->GetComponent<RectMask2D>();
+            return m2 && m2->enabled();
+        }();
+        for (Graphic* g : go->GetComponents<Graphic>()) {
+            if (!g->enabled()) continue;
+            DrawnGraphic d{g, place, clip, group};
+            if (mask && mask->enabled() && !mask->showMaskGraphic) d.group.alpha = 0.f;
+            out.push_back(d);
+        }
+        if (masking) clip = Intersect(clip, ScreenBounds(place));
+        for (Transform* child : go->transform()->children()) {
+            GameObject* c = child->gameObject();
+            if (!c->activeSelf()) continue;
+            RectTransform* rt = c->GetComponent<RectTransform>();
+            if (!rt) continue;
+            Walk(c, PlaceChild(place, *rt), clip, group);
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<DrawnGraphic> UISystem::Collect() {
+    std::vector<DrawnGraphic> out;
+    Walker w{out};
+    for (Canvas* c : Canvas::RootCanvasesInDrawOrder()) {
+        LayoutRebuilder::RebuildTree(c->gameObject());
+        RectTransform* rt = c->gameObject()->GetComponent<RectTransform>();
+        if (!rt) continue;
+        w.Walk(c->gameObject(), rt->Place(), std::nullopt, GroupState{});
+    }
+    return out;
+}
+
+std::vector<ScreenBatch> UISystem::BuildBatches() {
+    std::vector<ScreenBatch> batches;
+    VertexHelper vh;
+    for (const DrawnGraphic& d : Collect()) {
+        if (d.group.alpha <= 0.f) continue;
+        vh.Clear();
+        d.graphic->OnPopulateMesh(vh, d.placement.rect);
+        if (vh.vertices.empty()) continue;
+        std::shared_ptr<Texture> tex = d.graphic->mainTexture();
+        bool sameClip = !batches.empty() && batches.back().clipRect.has_value() == d.clip.has_value() &&
+                        (!d.clip || *batches.back().clipRect == *d.clip);
+        if (batches.empty() || batches.back().texture != tex || !sameClip) {
+            batches.emplace_back();
+            batches.back().texture = tex;
+            batches.back().clipRect = d.clip;
+        }
+        Color tint = d.graphic->canvasRendererColor();
+        auto& verts = batches.back().vertices;
+        for (size_t i = 0; i + 3 < vh.vertices.size(); i += 4) {
+            for (size_t k = 0; k < 4; ++k) {
+                const UIVertex& v = vh.vertices[i + k];
+                ScreenVertex sv;
+                sv.position = PlacementToScreen(d.placement, v.position);
+                sv.uv = v.uv;
+                sv.color = Color(v.color.r * tint.r, v.color.g * tint.g, v.color.b * tint.b,
+                                 v.color.a * tint.a * d.group.alpha);
+                verts.push_back(sv);
+            }
+        }
+    }
+    return batches;
+}
+
+void UISystem::Draw() {
+    lastBatches_ = BuildBatches();
+    RenderSystem& rs = RenderSystem::Instance();
+    // Hand over only what the renderer will take: without its hook the batches would pile up.
+    if (framesAtLastPush_ != -1 && rs.framesRendered() == framesAtLastPush_) return;
+    framesAtLastPush_ = rs.framesRendered();
+    for (const ScreenBatch& b : lastBatches_) rs.screenBatches().push_back(b);
+}
+
+}  // namespace engine

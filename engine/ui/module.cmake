@@ -1,0 +1,1 @@
+target_link_libraries(engine_ui PUBLIC engine_render engine_tween engine_input)
