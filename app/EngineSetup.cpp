@@ -2,16 +2,34 @@
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/http/HttpPump.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/tween/DOTween.h"
 
 namespace Tamble {
 
-// In its own file: the render and animation headers both declare engine::WrapMode.
-void InstallRenderer(const engine::EngineOptions& options);
+namespace {
+
+void InstallRenderer(const engine::EngineOptions& options) {
+    auto& render = engine::RenderSystem::Instance();
+    render.Install();
+    render.SetScreenSize(engine::Engine::Instance().drawableSize());
+    // The screenshot is of the last frame of the run (the first when the run is open-ended).
+    if (!options.screenshot.empty())
+        render.RequestScreenshot(options.screenshot,
+                                 options.frames > 0 ? static_cast<int>(options.frames) : 1);
+}
+
+}  // namespace
 
 void InstallEngineModules(const engine::EngineOptions& options) {
+    // Explicit registration: a static link may drop component files that only templates name.
+    engine::Physics::RegisterComponents();
+    engine::NavMeshAgent::RegisterComponent();
     engine::AttachHttpToEngine();
     engine::AnimationSystem::InstallHook();
     engine::DOTween::InstallHook();
