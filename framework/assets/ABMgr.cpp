@@ -64,6 +64,7 @@ void ABMgr::DoInit(const std::string& platformName, const std::string& streaming
                    bool onlyUseLocalRes, const std::string& serverABUrl, AssetBundleLoadType loadType,
                    ResVerSavePath resVerSavePath, int sameTimeLoadBundleCnt,
                    int sameTimeLoadBundleCntBackground) {
+    ++m_InitGeneration;
     // 1. The download cache lives in the persistent folder, bounded to 500 MiB.
     m_Cache.reset();
     if (!persistentDataPath.empty()) {
@@ -99,11 +100,12 @@ void ABMgr::DoInit(const std::string& platformName, const std::string& streaming
         return;
     }
     engine::Ref<ABMgr> self(this);
+    int gen = m_InitGeneration;
     WebRequestUtil::Instance().Request(
         m_ServerUrlBase + BundleInfoMgr::m_VersionFileName, WebRequestUtil::ReqMethod::NORAML,
-        [self](int64_t, const std::string& text, const std::string& error) {
+        [self, gen](int64_t, const std::string& text, const std::string& error) {
             ABMgr* mgr = self.get();
-            if (!mgr) return;
+            if (!mgr || mgr->m_InitGeneration != gen) return;
             int code = 0;
             if (!error.empty()) {
                 FrameworkLog("ABMgr: server version file: " + error);
@@ -183,30 +185,33 @@ void ABMgr::PackagedStep(int code) {
         return;
     }
     engine::Ref<ABMgr> self(this);
-    WebRequestUtil::Instance().WWW(m_LocalUrlBase + BundleInfoMgr::m_VersionFileName,
-                                   [self, code](const std::string& text, const std::string& error) mutable {
-                                       ABMgr* mgr = self.get();
-                                       if (!mgr) return;
-                                       bool loaded = false;
-                                       if (!error.empty()) {
-                                           FrameworkLog("ABMgr: packaged version file: " + error);
-                                           code |= kPackagedListMissing;
-                                       } else {
-                                           std::string why;
-                                           std::vector<std::string> refused;
-                                           auto list = BundleInfoMgr::FromJson(text, &why, &refused);
-                                           LogRefusals(refused, "packaged version file");
-                                           if (!list) {
-                                               FrameworkLog("包内版本文件解析失败:" + why);
-                                               code |= kPackagedListInvalid;
-                                           } else {
-                                               mgr->m_LocalInfoMgr = std::move(*list);
-                                               loaded = true;
-                                           }
-                                       }
-                                       if (!loaded) mgr->m_LocalInfoMgr = BundleInfoMgr();
-                                       mgr->FinishInit(code);
-                                   });
+    int gen = m_InitGeneration;
+    WebRequestUtil::Instance().WWW(
+        m_LocalUrlBase + BundleInfoMgr::m_VersionFileName,
+        [self, gen, code](const std::string& text, const std::string& error) mutable {
+            ABMgr* mgr = self.get();
+            // A later Init replaced this chain.
+            if (!mgr || mgr->m_InitGeneration != gen) return;
+            bool loaded = false;
+            if (!error.empty()) {
+                FrameworkLog("ABMgr: packaged version file: " + error);
+                code |= kPackagedListMissing;
+            } else {
+                std::string why;
+                std::vector<std::string> refused;
+                auto list = BundleInfoMgr::FromJson(text, &why, &refused);
+                LogRefusals(refused, "packaged version file");
+                if (!list) {
+                    FrameworkLog("包内版本文件解析失败:" + why);
+                    code |= kPackagedListInvalid;
+                } else {
+                    mgr->m_LocalInfoMgr = std::move(*list);
+                    loaded = true;
+                }
+            }
+            if (!loaded) mgr->m_LocalInfoMgr = BundleInfoMgr();
+            mgr->FinishInit(code);
+        });
 }
 
 void ABMgr::FinishInit(int code) {

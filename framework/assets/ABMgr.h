@@ -179,6 +179,7 @@ private:
     std::set<std::string> m_BackgroundTried;
     std::vector<std::shared_ptr<ABDownloadOperation_Base>> m_BackgroundOperations;
     int m_PeakDownloads = 0;
+    int m_InitGeneration = 0;  // an Init answers only its own chain's steps
     std::string m_StreamingAssetsPath;
 };
 

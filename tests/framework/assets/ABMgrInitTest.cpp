@@ -81,6 +81,27 @@ TEST_F(ABMgrInitTest, LocalOnlyReadsNeitherServerNorPersistentFile) {
     EXPECT_FALSE(result);
 }
 
+TEST_F(ABMgrInitTest, ASecondInitAnswersOnceAndOnlyForItself) {
+    FileServer server;
+    server.Put(ServerListPath(), "{}");
+    int first = 0, second = 0;
+    ABMgr::Init(
+        "Android", package().string(), persistent().string(), [&](int) { ++first; }, false, server.Base(),
+        ABMgr::AssetBundleLoadType::LoadFromCacheOrDownload, ABMgr::ResVerSavePath::StreamingAssets, 10, 5);
+    ABMgr::Init(
+        "Android", package().string(), persistent().string(), [&](int) { ++second; }, true, "",
+        ABMgr::AssetBundleLoadType::LoadFromCacheOrDownload, ABMgr::ResVerSavePath::StreamingAssets, 10, 5);
+    ASSERT_TRUE(RunUntil([&] { return second > 0; }));
+    // Let the first chain's server answer arrive and be handled.
+    ASSERT_TRUE(RunUntil([&] {
+        return server.Count(ServerListPath()) == 1 && engine::HttpClient::Instance().pending() == 0;
+    }));
+    Frames(5);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_TRUE(ABMgr::OnlyUseLoacalRes());
+}
+
 TEST_F(ABMgrInitTest, NoServerAddressStillUsesThePersistentFile) {
     WriteFile(PersistentFile(), R"({"m_Version":"1.0.0","m_InfoList":[{"name":"downloaded","hash":"ab"}]})");
     EXPECT_EQ(Init(""), 0);
