@@ -608,9 +608,12 @@ void ABMgr::AddOperation(std::shared_ptr<ABLoadOperation> op) {
     m_LoadOperations.push_back(std::move(op));
 }
 
-std::shared_ptr<engine::Asset> ABMgr::CachedAsset(const std::string& key) const {
-    auto it = m_AssetCache.find(key);
+std::shared_ptr<engine::Asset> ABMgr::CachedAsset(const std::string& assetBundleName,
+                                                  const std::string& assetName) const {
+    auto it = m_AssetCache.find(assetBundleName + "." + assetName);
     if (it == m_AssetCache.end() || !engine::IsAlive(it->second)) return nullptr;
+    // "a" + "b.c" and "a.b" + "c" share a key; the asset's own name tells them apart.
+    if (it->second->name() != assetName) return nullptr;
     return it->second;
 }
 

@@ -161,7 +161,8 @@ private:
     const BundleInfoMgr* PackagedList();
 
     bool CheckNames(const std::string& bundleName, const std::string& assetName, const char* what) const;
-    std::shared_ptr<engine::Asset> CachedAsset(const std::string& key) const;
+    std::shared_ptr<engine::Asset> CachedAsset(const std::string& assetBundleName,
+                                               const std::string& assetName) const;
     // Queues the operation and has its bundle (with dependencies) loaded when it is not in memory yet.
     void AddOperation(std::shared_ptr<ABLoadOperation> op);
     template <class T>
@@ -193,7 +194,7 @@ void ABMgr::LoadAssetAsync(const std::string& assetBundleName, const std::string
         if (callback && nullCallback) callback(nullptr);
         return;
     }
-    if (auto cached = std::dynamic_pointer_cast<T>(mgr->CachedAsset(assetBundleName + "." + assetName))) {
+    if (auto cached = std::dynamic_pointer_cast<T>(mgr->CachedAsset(assetBundleName, assetName))) {
         if (callback) callback(cached);
         return;
     }
@@ -212,7 +213,7 @@ engine::Routine ABMgr::LoadAssetAsync_IE(std::string assetBundleName, std::strin
         if (callback && nullCallback) callback(nullptr);
         co_return;
     }
-    if (auto cached = std::dynamic_pointer_cast<T>(mgr->CachedAsset(assetBundleName + "." + assetName))) {
+    if (auto cached = std::dynamic_pointer_cast<T>(mgr->CachedAsset(assetBundleName, assetName))) {
         if (callback) callback(cached);
         co_return;
     }

@@ -29,6 +29,8 @@ protected:
             {"b3", {{"x", "3"}}},
             {"b4", {{"x", "4"}}},
             {"b5", {{"x", "5"}}},
+            {"dot", {{"a.b", "dot: a.b"}}},
+            {"dot.a", {{"b", "dot.a: b"}}},
         });
     }
     void InitLocal(int cnt = 10) {
@@ -133,6 +135,13 @@ TEST_F(ABMgrLoadTest, FailedLoadsCallBackWithNullOnlyWhenAsked) {
         EXPECT_EQ(without, 0);
         EXPECT_TRUE(ABMgr::Instance()->m_LoadOperations.empty()) << "no operation left waiting";
     }
+}
+
+TEST_F(ABMgrLoadTest, NamesThatShareACacheKeyStayApart) {
+    InitLocal();
+    EXPECT_EQ(LoadText("dot", "a.b"), "dot: a.b");
+    EXPECT_EQ(LoadText("dot.a", "b"), "dot.a: b");
+    EXPECT_EQ(LoadText("dot", "a.b"), "dot: a.b");
 }
 
 TEST_F(ABMgrLoadTest, WrongTypeGivesNullCachesNothingAndDoesNotHideTheRightType) {
