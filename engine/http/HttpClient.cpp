@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
+
 namespace engine {
 
 struct HttpClient::Transfer {
@@ -189,8 +191,9 @@ void HttpClient::Pump(int waitMs) {
         }
     }
     // Callbacks run after the bookkeeping, so one may start new requests safely.
+    // One failing callback must not cost the others theirs.
     for (auto& [cb, response] : done) {
-        if (cb) cb(response);
+        if (cb) Engine::SafeCall("HTTP callback", [&] { cb(response); });
     }
 }
 

@@ -181,6 +181,16 @@ TEST(HttpClientTest, ReadsLocalFilesByUrlAndPath) {
     EXPECT_FALSE(missing.r.error.empty());
 }
 
+TEST(HttpClientTest, AThrowingCallbackDoesNotCostOthersTheirs) {
+    LocalServer server;
+    HttpClient client;
+    Outcome after;
+    client.Send(Get(server.Url("/hello")), [](const HttpResponse&) { throw std::runtime_error("boom"); });
+    client.Send(Get(server.Url("/hello")), Record(after));
+    PumpAll(client);
+    EXPECT_EQ(after.calls, 1);
+}
+
 TEST(HttpClientTest, CallbackMayStartAnotherRequest) {
     LocalServer server;
     HttpClient client;
