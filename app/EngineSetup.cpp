@@ -1,7 +1,9 @@
 #include "app/EngineSetup.h"
 
 #include "engine/anim/AnimationSystem.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/http/HttpPump.h"
@@ -30,6 +32,7 @@ void InstallEngineModules(const engine::EngineOptions& options) {
     // Explicit registration: a static link may drop component files that only templates name.
     engine::Physics::RegisterComponents();
     engine::NavMeshAgent::RegisterComponent();
+    engine::ComponentRegistry::Instance().Register<engine::AudioSource>("AudioSource");
     engine::AttachHttpToEngine();
     engine::AnimationSystem::InstallHook();
     engine::DOTween::InstallHook();
