@@ -137,6 +137,11 @@ void EventSystem::ProcessPointer(int button, glm::vec2 position, bool pressed, b
     e.delta = e.pointerId == -100 ? position - e.position : glm::vec2(0.f);
     e.pointerId = -100;
     e.position = position;
+    // Other buttons share the left pointer's hover state, so they never send enter or exit themselves.
+    if (slot != 0) {
+        e.pointerEnter = pointers_[0].pointerEnter;
+        e.hovered = pointers_[0].hovered;
+    }
     auto hits = RaycastAll(position);
     e.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
     ProcessPress(e, pressed, released);

@@ -182,7 +182,7 @@ void Image::Visit(FieldVisitor& v) {
     v.Visit("sprite", spriteName_);
     if (v.reading() && !spriteName_.empty()) sprite = UISystem::Instance().ResolveSprite(spriteName_);
     int t = static_cast<int>(type), m = static_cast<int>(fillMethod);
-    v.Visit("type", t);
+    v.Visit("imageType", t);
     v.Visit("fillMethod", m);
     type = static_cast<Type>(std::clamp(t, 0, 1));
     fillMethod = static_cast<FillMethod>(std::clamp(m, 0, 2));

@@ -1,0 +1,36 @@
+#include "engine/ui/UIRegistry.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+
+namespace engine {
+
+void RegisterUIToolkitComponents() {
+    auto& r = ComponentRegistry::Instance();
+    r.Register<RectTransform>("RectTransform");
+    r.Register<Canvas>("Canvas");
+    r.Register<CanvasGroup>("CanvasGroup");
+    r.Register<Image>("Image");
+    r.Register<Text>("Text");
+    r.Register<Mask>("Mask");
+    r.Register<RectMask2D>("RectMask2D");
+    r.Register<EventSystem>("EventSystem");
+    r.Register<EventTrigger>("EventTrigger");
+    r.Register<Selectable>("Selectable");
+    r.Register<Button>("Button");
+    r.Register<Toggle>("Toggle");
+    r.Register<ToggleGroup>("ToggleGroup");
+    r.Register<Slider>("Slider");
+    r.Register<ScrollRect>("ScrollRect");
+    r.Register<LayoutElement>("LayoutElement");
+    r.Register<GridLayoutGroup>("GridLayoutGroup");
+    r.Register<ContentSizeFitter>("ContentSizeFitter");
+}
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#include "ui/FullScreenCtrMatch.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/RectTransform.h"
+
+namespace Tamble {
+
+TAMBLE_REGISTER_COMPONENT(FullScreenCtrMatch);
+
+void FullScreenCtrMatch::DoMatch() {
+    if (!isFullScreenDevice || !isFullScreenDevice()) return;
+    engine::RectTransform* rt = engine::RectTransform::Ensure(gameObject());
+    rt->SetOffsetMin({val, 0.f});
+    rt->SetOffsetMax({-val, 0.f});
+}
+
+void FullScreenCtrMatch::Visit(engine::FieldVisitor& v) {
+    v.Visit("val", val);
+}
+
+}  // namespace Tamble

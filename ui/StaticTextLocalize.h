@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/Text.h"
+#include "tables/QNLocalize.h"
+
+namespace Tamble {
+
+// The localisation view of a toolkit text: the English size rule is remembered on the text itself.
+class TextLocalizeAdapter : public ILocalizeText {
+public:
+    explicit TextLocalizeAdapter(engine::Text* text) : text_(text) {}
+    void SetText(const std::string& text) override {
+        if (text_) text_->SetText(text);
+    }
+    int FontSize() const override { return text_ ? text_->fontSize : 0; }
+    void SetFontSize(int size) override {
+        if (text_) text_->fontSize = size;
+    }
+    bool IsSizeMarked() const override { return text_ && text_->sizeAdjusted; }
+    void MarkSize() override {
+        if (text_) text_->sizeAdjusted = true;
+    }
+
+private:
+    engine::Text* text_;
+};
+
+// Translates the fixed text of a layout's text component once, outside the source language.
+class StaticTextLocalize : public engine::MonoBehaviour {
+public:
+    std::string m_Key;
+    bool m_WorkOnAwake = false;
+    bool m_SkipAdjust = false;
+    bool m_Localized = false;
+
+    void Awake() override;
+    void Localize();
+    std::string GetKey();
+    engine::Text* GetText();
+    void Visit(engine::FieldVisitor& visitor) override;
+
+private:
+    engine::Ref<engine::Text> m_Text;
+    bool m_TextLooked = false;
+};
+
+}  // namespace Tamble

@@ -1,0 +1,64 @@
+#include "ui/Tip.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "monsters/TimeManager.h"
+#include "ui/ClientUtil.h"
+#include "ui/StaticTextLocalize.h"
+
+namespace Tamble {
+
+TAMBLE_REGISTER_COMPONENT(Tip);
+TAMBLE_REGISTER_OPERATION(Tip, FadeOut);
+
+void Tip::Awake() {
+    SingleWindow<Tip>::Awake();
+    cg = gameObject()->GetComponent<engine::CanvasGroup>();
+}
+
+void Tip::Show(const std::string& desc, float wait) {
+    if (Desc) {
+        Desc->SetText(ClientUtil::ItemDescProcess(desc, 60));
+        TextLocalizeAdapter adapter(Desc.get());
+        QNLocalizeEx::AdjustSize(&adapter);
+    }
+    waitTime = wait;
+    SingleWindowCore::Show();
+}
+
+void Tip::OnShow() {
+    SingleWindowCore::OnShow();
+    if (cg) cg->SetAlpha(1.f);
+    TimeManager* tm = TimeManager::Instance();
+    if (tm && tm->timeScale != 0.f) {
+        Invoke("FadeOut", waitTime);
+    } else {
+        // Paused: the wait runs on real time.
+        engine::Ref<Tip> self(this);
+        auto t = engine::DOTween::To([](const float&) {}, 0.f, 1.f, waitTime);
+        t->SetUpdate(true);
+        t->OnComplete([self] {
+            if (self) self->FadeOut();
+        });
+    }
+}
+
+void Tip::FadeOut() {
+    if (!cg) {
+        Hide();
+        return;
+    }
+    engine::Ref<Tip> self(this);
+    auto t = engine::DOFade(cg.get(), 0.f, 1.f);
+    t->OnComplete([self] {
+        if (self) self->Hide();
+    });
+}
+
+void Tip::Visit(engine::FieldVisitor& v) {
+    if (!v.reading()) descRef_.object = Desc ? Desc->gameObject() : nullptr;
+    v.Visit("Desc", descRef_);
+    if (v.reading() && descRef_.object) Desc = descRef_.object->GetComponent<engine::Text>();
+    v.Visit("waitTime", waitTime);
+}
+
+}  // namespace Tamble

@@ -1,0 +1,45 @@
+#include "ui/UIComponents.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/ui/UIRegistry.h"
+#include "ui/CameraFade.h"
+#include "ui/ConfirmTip.h"
+#include "ui/ExemptWindows.h"
+#include "ui/FullScreenCtrMatch.h"
+#include "ui/QNSelectable.h"
+#include "ui/StaticTextLocalize.h"
+#include "ui/Tip.h"
+#include "ui/UGUIEventListener.h"
+#include "ui/UIGetGold.h"
+#include "ui/UIMask.h"
+
+namespace Tamble {
+
+void RegisterUIComponents() {
+    engine::RegisterUIToolkitComponents();
+    auto& r = engine::ComponentRegistry::Instance();
+    r.Register<Tip>("Tip");
+    r.Register<ConfirmTip>("ConfirmTip");
+    r.Register<UIMask>("UIMask");
+    r.Register<UIGetGold>("UIGetGold");
+    r.Register<GameStateLoadingUGUI>("GameStateLoadingUGUI");
+    r.Register<UIReplayCtr>("UIReplayCtr");
+    r.Register<UICameraFilter>("UICameraFilter");
+    r.Register<CameraFade>("CameraFade");
+    r.Register<FullScreenCtrMatch>("FullScreenCtrMatch");
+    r.Register<StaticTextLocalize>("StaticTextLocalize");
+    r.Register<UGUIEventListener>("UGUIEventListener");
+    r.Register<Empty4Raycast>("Empty4Raycast");
+    r.Register<QNSelectable>("QNSelectable");
+    r.Register<QNButton>("QNButton");
+    r.Register<ButtonPress>("ButtonPress");
+    r.Register<ButtonLongPress>("ButtonLongPress");
+    r.AddOperation("Tip", "FadeOut", &Tip::FadeOut);
+    r.AddOperation("ConfirmTip", "OnOKClick", &ConfirmTip::OnOKClick);
+    r.AddOperation("ConfirmTip", "OnCancelClick", &ConfirmTip::OnCancelClick);
+    r.AddOperation("UIMask", "OnClickMask", &UIMask::OnClickMask);
+    r.AddOperation("UIGetGold", "OnCloseClick", &UIGetGold::OnCloseClick);
+    r.AddOperation("ButtonLongPress", "OnLongPress", &ButtonLongPress::OnLongPress);
+}
+
+}  // namespace Tamble
