@@ -1,0 +1,15 @@
+# The windowed UI sample (a confirmation over a toast) and the check that runs it under xvfb-run and
+# reads its screenshot. Both are .cc files, so the per-folder test glob leaves them alone.
+add_executable(ui_screenshot_sample ${CMAKE_CURRENT_LIST_DIR}/screenshot/ui_screenshot_main.cc)
+target_link_libraries(ui_screenshot_sample PRIVATE game tables framework engine)
+target_include_directories(ui_screenshot_sample PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(ui_screenshot_sample PRIVATE TAMBLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+add_executable(test_ui_screenshot ${CMAKE_CURRENT_LIST_DIR}/screenshot/ui_screenshot_test.cc)
+target_link_libraries(test_ui_screenshot PRIVATE engine GTest::gtest GTest::gtest_main)
+target_include_directories(test_ui_screenshot PRIVATE ${CMAKE_SOURCE_DIR} ${STB_INCLUDE_DIR})
+target_compile_definitions(test_ui_screenshot PRIVATE UI_SAMPLE_EXE="$<TARGET_FILE:ui_screenshot_sample>"
+                                                      UI_SHOT_DIR="${CMAKE_BINARY_DIR}/ui-screenshot")
+add_dependencies(test_ui_screenshot ui_screenshot_sample)
+add_test(NAME test_ui_screenshot COMMAND test_ui_screenshot)
+set_tests_properties(test_ui_screenshot PROPERTIES TIMEOUT 180 LABELS e2e)
