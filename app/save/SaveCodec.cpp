@@ -165,10 +165,10 @@ public:
             w.Message(101, [] {});
         }
         w.Int32(2, s._base());
-        for (const auto& [key, value] : s._bonuses()) {
+        for (const auto& entry : s._bonuses()) {
             w.Message(3, [&] {
-                w.Int64Always(1, key);
-                w.Int32Always(2, value);
+                w.Int64Always(1, entry.first);
+                w.Int32Always(2, entry.second);
             });
         }
     }
@@ -209,17 +209,17 @@ public:
     }
 
     void PoolManagerBody(const ItemPoolManager& p) {
-        for (const auto& [key, ids] : p.equipPoolDic) {
+        for (const auto& entry : p.equipPoolDic) {
             w.Message(1, [&] {
-                w.UInt32Always(1, key);
-                for (uint32_t id : ids) w.UInt32Always(2, id);
+                w.UInt32Always(1, entry.first);
+                for (uint32_t id : entry.second) w.UInt32Always(2, id);
             });
         }
         w.Int32(2, p.equipDropCount);
-        for (const auto& [key, ids] : p.chapterToItemSliceList) {
+        for (const auto& entry : p.chapterToItemSliceList) {
             w.Message(6, [&] {
-                w.Int32Always(1, key);
-                for (uint32_t id : ids) w.UInt32Always(2, id);
+                w.Int32Always(1, entry.first);
+                for (uint32_t id : entry.second) w.UInt32Always(2, id);
             });
         }
         for (uint32_t id : p.cardItemPool) w.UInt32Always(7, id);

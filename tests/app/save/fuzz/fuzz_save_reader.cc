@@ -1,0 +1,59 @@
+// libFuzzer target for the save reader: any input must either give no record
+// or a record that can be used and written again, never a crash or a hang.
+// (A .cc file, so the test-folder glob does not turn it into a test program.)
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "app/save/SaveCodec.h"
+#include "tests/app/save/SaveFixture.h"
+
+namespace {
+
+void WriteSeed(const std::string& dir, const std::string& name, const Tamble::Game& game) {
+    if (auto bytes = Tamble::save::EncodeGame(game)) {
+        std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::trunc);
+        out << *bytes;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Seeds for the corpus: a new record and late-run records of several sizes.
+    if (const char* dir = std::getenv("TAMBLE_FUZZ_WRITE_SEEDS")) {
+        Tamble::Game fresh;
+        WriteSeed(dir, "constructor", fresh);
+        WriteSeed(dir, "small-run", *savetest::MakeLateRunGame(1, 1, 0));
+        WriteSeed(dir, "two-chapters", *savetest::MakeLateRunGame(3, 2, 1));
+        WriteSeed(dir, "late-run", *savetest::MakeLateRunGame(30, 10, 1));
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::shared_ptr<Tamble::Game> game = Tamble::save::DecodeGame(bytes);
+    if (!game) return 0;
+    // What was accepted must be usable: look up the current room, walk the
+    // chapters and write the record again.
+    (void)game->curRoom();
+    for (const auto& c : game->chapterList)
+        if (c->roomArray)
+            for (const auto& r : c->roomArray->mValues) (void)r->chapter.lock();
+    if (auto again = Tamble::save::EncodeGame(*game)) {
+        // Writing settles after one round: zeros that were read are not written
+        // and come back as constructor values, after which the bytes hold still.
+        auto second = Tamble::save::DecodeGame(*again);
+        if (!second) std::abort();
+        auto settled = Tamble::save::EncodeGame(*second);
+        if (!settled) std::abort();
+        auto third = Tamble::save::DecodeGame(*settled);
+        if (!third) std::abort();
+        auto stable = Tamble::save::EncodeGame(*third);
+        if (!stable || *stable != *settled) std::abort();
+    }
+    return 0;
+}
