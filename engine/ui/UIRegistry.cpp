@@ -4,6 +4,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
@@ -31,6 +32,8 @@ void RegisterUIToolkitComponents() {
     r.Register<LayoutElement>("LayoutElement");
     r.Register<GridLayoutGroup>("GridLayoutGroup");
     r.Register<ContentSizeFitter>("ContentSizeFitter");
+    r.Register<InputField>("InputField");
+    r.Register<Dropdown>("Dropdown");
 }
 
 }  // namespace engine
