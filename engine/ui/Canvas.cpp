@@ -6,10 +6,20 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
+#include "engine/core/FileUtil.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "engine/tween/DOTween.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
 
 namespace engine {
 
@@ -111,8 +121,37 @@ void UISystem::Install() {
     Engine::Instance().AddHook(FramePhase::Tweens, "ui.canvas", [] { UISystem::Instance().Draw(); });
 }
 
-std::shared_ptr<Sprite> UISystem::ResolveSprite(const std::string& name) const {
-    return spriteResolver ? spriteResolver(name) : nullptr;
+std::shared_ptr<Sprite> UISystem::ResolveSprite(const std::string& name) {
+    return spriteResolver ? spriteResolver(name) : LoadPackagedSprite(name);
+}
+
+std::shared_ptr<Sprite> UISystem::LoadPackagedSprite(const std::string& path) {
+    std::optional<std::string> file = FileUtil::SafeJoin(Paths::PackageDir(), path + ".png");
+    if (!file) {
+        Log::Warn("UI: sprite path leaves the package: " + path);
+        return nullptr;
+    }
+    auto it = packaged_.find(*file);
+    if (it != packaged_.end()) return it->second;
+    std::shared_ptr<Sprite> sprite;
+    std::optional<std::string> bytes = FileUtil::ReadFile(*file);
+    if (bytes) {
+        int w = 0, h = 0, n = 0;
+        stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()),
+                                            static_cast<int>(bytes->size()), &w, &h, &n, 4);
+        // Bounded: a packaged icon is never larger than a screen.
+        if (px && w > 0 && h > 0 && w <= 4096 && h <= 4096) {
+            auto tex = std::make_shared<Texture>(
+                w, h, std::vector<uint8_t>(px, px + static_cast<size_t>(w) * h * 4));
+            tex->name = path;
+            sprite = Sprite::Create(tex);
+            sprite->name = path;
+        }
+        if (px) stbi_image_free(px);
+    }
+    if (!sprite) Log::Warn("UI: no packaged sprite " + path);
+    packaged_[*file] = sprite;
+    return sprite;
 }
 
 namespace {

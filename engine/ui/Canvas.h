@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <glm/glm.hpp>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,14 +98,18 @@ public:
     void Draw();
     const std::vector<ScreenBatch>& lastBatches() const { return lastBatches_; }
 
-    // Resolves sprite names of templates ("UI/ImageText/jinbi"); unset finds nothing.
+    // Resolves sprite names of templates ("UI/ImageText/jinbi"); unset, names are packaged sprites.
     std::function<std::shared_ptr<Sprite>(const std::string&)> spriteResolver;
-    std::shared_ptr<Sprite> ResolveSprite(const std::string& name) const;
+    std::shared_ptr<Sprite> ResolveSprite(const std::string& name);
+    // The PNG <package folder>/<path>.png as a sprite (cached); null when missing, unreadable or when the
+    // path would leave the package folder.
+    std::shared_ptr<Sprite> LoadPackagedSprite(const std::string& path);
 
 private:
     UISystem() = default;
     std::vector<ScreenBatch> lastBatches_;
     int framesAtLastPush_ = -1;
+    std::map<std::string, std::shared_ptr<Sprite>> packaged_;
 };
 
 }  // namespace engine

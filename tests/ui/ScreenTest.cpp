@@ -29,9 +29,10 @@ TEST_F(ScreenTest, FadeFromBlackTakesFortyFramesAndReportsItsEndOnce) {
         Frame();
         if (arrived < 0 && fade->m_CurrentScreenOverlayColor == engine::Color(0, 0, 0, 0)) arrived = f;
         if (ended < 0 && ends == 1) ended = f;
-        if (f < arrived || arrived < 0)
+        if (arrived < 0) {
             EXPECT_GT(engine::RenderSystem::Instance().overlayColor.a, 0.f)
                 << "the overlay covers the screen";
+        }
     }
     EXPECT_NEAR(arrived, 40, 1);
     EXPECT_EQ(ended, arrived + 1) << "the end is reported one frame after arrival";

@@ -59,6 +59,8 @@ protected:
         EXPECT_TRUE(tpl.has_value()) << name << ": " << err;
         if (!tpl) return nullptr;
         engine::GameObject* go = engine::Instantiate(*tpl, parent ? parent->transform() : nullptr);
+        EXPECT_NE(go, nullptr) << name;
+        if (!go) return nullptr;
         go->name = name;
         return go;
     }

@@ -13,6 +13,7 @@
 #include "engine/nav/NavBake.h"
 #include "framework/assets/BundleInfoMgr.h"
 #include "tables/TableCodec.h"
+#include "tools/bundler/IconGen.h"
 
 namespace bundler {
 
@@ -249,6 +250,15 @@ Result BuildUnchecked(const Options& opt) {
         if (names.lower_bound(n + "/") != names.end() && names.lower_bound(n + "/")->rfind(n + "/", 0) == 0) {
             b.Error("bundle " + n + " is also the folder of bundle " + *names.lower_bound(n + "/"));
         }
+    }
+    // Icon sets drawn into the package as loose PNG files (the packaged resources read by path).
+    for (const auto& f : spec.value("icons", std::vector<std::string>{})) {
+        if (!engine::IsSafeBundleName(f)) {
+            b.Error("icon list \"" + f + "\": not a content path");
+            continue;
+        }
+        int written = 0;
+        GenerateIcons(opt.contentDir / f, opt.outDir, result.errors, written);
     }
     CheckDependencies(infos, result);
     if (!result.errors.empty()) return result;

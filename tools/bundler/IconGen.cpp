@@ -1,0 +1,167 @@
+#include "tools/bundler/IconGen.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/assets/BundleName.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace bundler {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Inside test of a shape in [-1, 1] coordinates, y up.
+bool Inside(const std::string& shape, float x, float y) {
+    if (shape == "circle") return x * x + y * y <= 0.81f;
+    if (shape == "ring") {
+        float r2 = x * x + y * y;
+        float a = std::atan2(y, x);
+        return r2 <= 0.81f && r2 >= 0.3f && a > -2.3f;  // a gap makes the turn visible
+    }
+    if (shape == "heart" || shape == "heart_half") {
+        float X = x * 1.25f, Y = y * 1.25f + 0.25f;
+        float t = X * X + Y * Y - 1.f;
+        return t * t * t - X * X * Y * Y * Y <= 0.f;
+    }
+    if (shape == "diamond") return std::abs(x) + std::abs(y) <= 0.9f;
+    if (shape == "square") return std::abs(x) <= 0.8f && std::abs(y) <= 0.8f;
+    if (shape == "bomb") {
+        float cx = x + 0.1f, cy = y + 0.12f;
+        bool body = cx * cx + cy * cy <= 0.52f;
+        bool fuse = x > 0.25f && x < 0.45f && y > 0.45f && y < 0.9f;
+        return body || fuse;
+    }
+    if (shape == "battery") {
+        bool body = std::abs(x) <= 0.5f && y >= -0.85f && y <= 0.75f;
+        bool cap = std::abs(x) <= 0.2f && y > 0.75f && y <= 0.92f;
+        return body || cap;
+    }
+    return false;
+}
+
+bool KnownShape(const std::string& s) {
+    static const char* kShapes[] = {"circle",  "ring",   "heart", "heart_half",
+                                    "diamond", "square", "bomb",  "battery"};
+    return std::find(std::begin(kShapes), std::end(kShapes), s) != std::end(kShapes);
+}
+
+std::array<float, 4> ColorOf(const nlohmann::json& icon, const char* key, std::array<float, 4> fallback) {
+    auto it = icon.find(key);
+    if (it == icon.end() || !it->is_array() || it->size() < 3) return fallback;
+    std::array<float, 4> c{1, 1, 1, 1};
+    for (size_t i = 0; i < 4 && i < it->size(); ++i)
+        c[i] = std::clamp((*it)[i].is_number() ? (*it)[i].get<float>() : 1.f, 0.f, 1.f);
+    return c;
+}
+
+void AppendBytes(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+}  // namespace
+
+std::vector<unsigned char> DrawIcon(const nlohmann::json& icon, int size, std::string* error) {
+    std::string shape = icon.value("shape", "");
+    if (!KnownShape(shape)) {
+        if (error) *error = "unknown icon shape \"" + shape + "\"";
+        return {};
+    }
+    auto fill = ColorOf(icon, "color", {1, 1, 1, 1});
+    std::array<float, 4> dark{fill[0] * 0.45f, fill[1] * 0.45f, fill[2] * 0.45f, fill[3]};
+    auto outline = ColorOf(icon, "outline", dark);
+    std::array<float, 4> grey{0.35f, 0.35f, 0.38f, fill[3]};
+    std::vector<unsigned char> px(static_cast<size_t>(size) * size * 4, 0);
+    const int ss = 4;  // 4 x 4 samples per pixel smooth the edges
+    for (int py = 0; py < size; ++py)
+        for (int pxl = 0; pxl < size; ++pxl) {
+            float acc[4] = {0, 0, 0, 0};
+            for (int sy = 0; sy < ss; ++sy)
+                for (int sx = 0; sx < ss; ++sx) {
+                    float x = ((pxl + (sx + 0.5f) / ss) / size) * 2.f - 1.f;
+                    float y = 1.f - ((py + (sy + 0.5f) / ss) / size) * 2.f;
+                    if (!Inside(shape, x, y)) continue;
+                    // The shape shrunk by 12 % is the fill; the rim left around it is the outline.
+                    bool core = Inside(shape, x / 0.88f, y / 0.88f);
+                    const auto& c = !core ? outline : (shape == "heart_half" && x > 0.f) ? grey : fill;
+                    for (int k = 0; k < 3; ++k) acc[k] += c[k] * c[3];
+                    acc[3] += c[3];
+                }
+            float n = static_cast<float>(ss * ss);
+            unsigned char* out = &px[(static_cast<size_t>(py) * size + pxl) * 4];
+            float a = acc[3] / n;
+            for (int k = 0; k < 3; ++k)
+                out[k] = static_cast<unsigned char>(std::lround(a > 0.f ? acc[k] / acc[3] * 255.f : 0.f));
+            out[3] = static_cast<unsigned char>(std::lround(a * 255.f));
+        }
+    return px;
+}
+
+bool GenerateIcons(const fs::path& specFile, const fs::path& outDir, std::vector<std::string>& errors,
+                   int& written) {
+    std::ifstream in(specFile, std::ios::binary);
+    if (!in) {
+        errors.push_back("cannot read icon list " + specFile.string());
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    nlohmann::json spec = nlohmann::json::parse(ss.str(), nullptr, false);
+    if (!spec.is_object() || !spec.contains("icons") || !spec["icons"].is_array()) {
+        errors.push_back(specFile.string() + ": expected {\"size\", \"icons\": [...]}");
+        return false;
+    }
+    int size = std::clamp(spec.value("size", 64), 8, 512);
+    bool ok = true;
+    for (const auto& icon : spec["icons"]) {
+        std::string name = icon.is_object() ? icon.value("name", "") : "";
+        // Names become paths under the package: the same rule as bundle names keeps them inside it.
+        if (!engine::IsSafeBundleName(name)) {
+            errors.push_back(specFile.string() + ": bad icon name \"" + name + "\"");
+            ok = false;
+            continue;
+        }
+        std::string why;
+        std::vector<unsigned char> rgba = DrawIcon(icon, size, &why);
+        if (rgba.empty()) {
+            errors.push_back(specFile.string() + ": " + name + ": " + why);
+            ok = false;
+            continue;
+        }
+        std::string png;
+        stbi_write_png_to_func(AppendBytes, &png, size, size, 4, rgba.data(), size * 4);
+        fs::path target = outDir / (name + ".png");
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        std::string old;
+        if (std::ifstream f{target, std::ios::binary}) {
+            std::stringstream o;
+            o << f.rdbuf();
+            old = o.str();
+        }
+        if (old == png) continue;
+        std::ofstream outFile(target, std::ios::binary | std::ios::trunc);
+        outFile.write(png.data(), static_cast<std::streamsize>(png.size()));
+        if (!outFile) {
+            errors.push_back("cannot write " + target.string());
+            ok = false;
+            continue;
+        }
+        ++written;
+    }
+    return ok;
+}
+
+}  // namespace bundler
