@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include "app/Game.h"
@@ -15,6 +16,7 @@
 #include "framework/gameplay/avatar/BombData.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "tables/OtherTableManagers.h"
+#include "tests/app/save/SaveTestUtil.h"
 
 using namespace Tamble;
 namespace fs = std::filesystem;
@@ -179,6 +181,19 @@ TEST_F(GameTest, NewPlayerAndFirstRun) {
     EXPECT_EQ(game_->lastSaveTag, "Game.Reset");
     EXPECT_EQ(game_->saveCount, 1);
     EXPECT_TRUE(game_->playDataStatistics);
+    // The first save of the new record: index -1 in ten bytes, gold 20, no zero counters.
+    {
+        std::ifstream in(Game::saveFileFullPath(), std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        auto span = savetest::SpanOf(bytes);
+        ASSERT_EQ(savetest::Fields(span, 4).size(), 1u);
+        EXPECT_EQ(savetest::Fields(span, 4)[0].AsInt32(), -1);
+        EXPECT_NE(bytes.find(std::string("\x20\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", 11)),
+                  std::string::npos);
+        ASSERT_EQ(savetest::Fields(span, 8).size(), 1u);
+        EXPECT_EQ(savetest::Fields(span, 8)[0].varint, 20u);
+        EXPECT_TRUE(savetest::Fields(span, 13).empty());
+    }
     // The first run's root stream, with the stream of chapter 0 selected.
     ASSERT_TRUE(game_->gameRandom);
     EXPECT_EQ(game_->gameRandom->seed, Game::kFirstRunSeed);
