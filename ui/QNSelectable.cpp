@@ -38,6 +38,11 @@ engine::ColorBlock QNSelectable::qnDefaultColorBlock() {
 
 void QNSelectable::Awake() {
     engine::RectTransform::Ensure(gameObject());
+    for (const std::string& path : m_TargetGraphicPaths) {
+        engine::Transform* t = path.empty() ? transform() : transform()->Find(path);
+        if (engine::Graphic* g = t ? t->gameObject()->GetComponent<engine::Graphic>() : nullptr)
+            m_TargetGraphic.emplace_back(g);
+    }
     bool empty = true;
     for (auto& g : m_TargetGraphic) empty = empty && !g;
     if (m_NeedInteractEffect && empty) {
@@ -206,6 +211,7 @@ void QNSelectable::Select() {
 
 void QNSelectable::Visit(engine::FieldVisitor& v) {
     v.Visit("needInteractEffect", m_NeedInteractEffect);
+    v.Visit("targetGraphic", m_TargetGraphicPaths);
     v.Visit("interactable", m_Interactable);
     v.Visit("normalColor", m_Colors.normalColor);
     v.Visit("highlightedColor", m_Colors.highlightedColor);

@@ -36,6 +36,8 @@ public:
     engine::ColorBlock m_Colors = qnDefaultColorBlock();
     bool m_Interactable = true;
     std::vector<engine::Ref<engine::Graphic>> m_TargetGraphic;
+    // Layout form of the targets: paths below the widget ("" is the widget itself), resolved when created.
+    std::vector<std::string> m_TargetGraphicPaths;
     bool m_GroupsAllowInteraction = true;
     SelectionState m_CurrentSelectionState = SelectionState::Normal;
     bool isPointerInside = false;

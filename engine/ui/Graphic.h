@@ -84,7 +84,10 @@ public:
     bool fillClockwise = true;
     bool preserveAspect = false;
 
-    void SetSprite(std::shared_ptr<Sprite> s) { sprite = std::move(s); }
+    void SetSprite(std::shared_ptr<Sprite> s) {
+        spriteName_ = s ? s->name : std::string();
+        sprite = std::move(s);
+    }
     // Size of the rectangle becomes the sprite's pixel size.
     void SetNativeSize();
 

@@ -286,11 +286,34 @@ Text::Generated Text::Generate(const std::string& str, const Rect& rect) {
     return g;
 }
 
+Text::MeshKey Text::Key(const Rect& rect) const {
+    MeshKey k;
+    k.text = text_;
+    k.rect = rect;
+    k.atlas = usedFont().atlas().get();
+    k.fontSize = fontSize;
+    k.minSize = resizeTextMinSize;
+    k.maxSize = resizeTextMaxSize;
+    k.lineSpacing = lineSpacing;
+    k.color = color();
+    k.flags = (supportRichText ? 1 : 0) | (resizeTextForBestFit ? 2 : 0) |
+              (static_cast<int>(alignment) << 2) | (static_cast<int>(horizontalOverflow) << 6) |
+              (static_cast<int>(verticalOverflow) << 7);
+    return k;
+}
+
 void Text::OnPopulateMesh(VertexHelper& vh, const Rect& rect) {
     vh.Clear();
-    Generated g = Generate(text_, rect);
-    cached_ = g.vertices;
-    vh.vertices = std::move(g.vertices);
+    MeshKey key = Key(rect);
+    if (!hasCache_ || !(key == cachedKey_)) {
+        Generated g = Generate(text_, rect);
+        cached_ = std::move(g.vertices);
+        // Laying out may have started a fresh atlas; key the mesh to the atlas it was built on.
+        key.atlas = usedFont().atlas().get();
+        cachedKey_ = std::move(key);
+        hasCache_ = true;
+    }
+    vh.vertices = cached_;
 }
 
 float Text::preferredWidth() {

@@ -71,8 +71,22 @@ public:
     Font& usedFont() const;
 
 private:
+    // What the last mesh was built from; an unchanged text in an unchanged rectangle is not laid out again.
+    struct MeshKey {
+        std::string text;
+        Rect rect;
+        const void* atlas = nullptr;
+        int fontSize = 0, minSize = 0, maxSize = 0;
+        float lineSpacing = 0.f;
+        Color color;
+        int flags = 0;
+        friend bool operator==(const MeshKey&, const MeshKey&) = default;
+    };
+    MeshKey Key(const Rect& rect) const;
     std::string text_;
     std::vector<UIVertex> cached_;
+    MeshKey cachedKey_;
+    bool hasCache_ = false;
 };
 
 }  // namespace engine

@@ -117,6 +117,25 @@ TEST_F(TextTest, BestFitShrinksUntilTheTextFits) {
     EXPECT_EQ(Gen(t).fontSizeUsed, 40);
 }
 
+TEST_F(TextTest, TheMeshFollowsChangesOfTextRectangleAndColour) {
+    Text* t = MakeText("一二", {400, 100});
+    auto mesh = [&] {
+        VertexHelper vh;
+        t->OnPopulateMesh(vh, t->rectTransform()->rect());
+        return vh.vertices;
+    };
+    EXPECT_EQ(mesh().size(), 8u);
+    t->SetText("一二三");
+    EXPECT_EQ(mesh().size(), 12u);
+    float x = mesh()[0].position.x;
+    t->rectTransform()->sizeDelta = {600, 100};
+    EXPECT_NEAR(mesh()[0].position.x, x - 100.f, 1e-3) << "left edge moved with the wider rectangle";
+    t->SetColor(Color(1, 0, 0, 1));
+    EXPECT_EQ(mesh()[0].color, Color(1, 0, 0, 1));
+    t->alignment = TextAnchor::UpperRight;
+    EXPECT_GT(mesh()[0].position.x, x);
+}
+
 TEST_F(TextTest, InvalidUtf8BecomesReplacementCharacters) {
     std::u32string cps = DecodeUtf8(std::string("a\xE7\xA1") + "b\xFF");
     EXPECT_EQ(cps, std::u32string({U'a', 0xFFFD, 0xFFFD, U'b', 0xFFFD}));
