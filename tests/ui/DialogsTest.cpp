@@ -110,26 +110,32 @@ TEST_F(DialogsTest, CaptionKeysAreLocalised) {
 }
 
 TEST_F(DialogsTest, APausingQuestionHidesTheWindowsAndBringsBackExactlyThose) {
-    gold->Show("奖励", 100);
-    tip->Show("提示", 1.5f);
-    Frame();
-    confirm->Show(nullptr, "暂停并确认？", false, true);
-    Frame();
-    EXPECT_FALSE(gold->IsVisible());
-    EXPECT_FALSE(tip->IsVisible());
-    EXPECT_FALSE(mask->IsVisible());
-    EXPECT_TRUE(confirm->IsVisible());
-    EXPECT_EQ(time->timeScale, 0.f);
-    EXPECT_EQ(engine::Time::timeScale(), 0.f);
-    Frame(5);
-    Click(confirm->OK.get());
-    EXPECT_TRUE(gold->IsVisible());
-    EXPECT_TRUE(tip->IsVisible());
-    EXPECT_FALSE(mask->IsVisible()) << "only the windows that were up come back";
-    EXPECT_FALSE(confirm->IsVisible());
-    EXPECT_EQ(time->timeScale, 1.f);
-    Frame();
-    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+    for (bool answerOk : {true, false}) {
+        gold->Show("奖励", 100);
+        tip->Show("提示", 100.f);
+        Frame();
+        int answered = 0;
+        confirm->Show([&] { answered = 1; }, "暂停并确认？", false, true, [&] { answered = 2; });
+        Frame();
+        EXPECT_FALSE(gold->IsVisible());
+        EXPECT_FALSE(tip->IsVisible());
+        EXPECT_FALSE(mask->IsVisible());
+        EXPECT_TRUE(confirm->IsVisible());
+        EXPECT_EQ(time->timeScale, 0.f);
+        EXPECT_EQ(engine::Time::timeScale(), 0.f);
+        Frame(5);
+        Click(answerOk ? confirm->OK.get() : confirm->Cancel.get());
+        EXPECT_EQ(answered, answerOk ? 1 : 2);
+        EXPECT_TRUE(gold->IsVisible());
+        EXPECT_TRUE(tip->IsVisible());
+        EXPECT_FALSE(mask->IsVisible()) << "only the windows that were up come back";
+        EXPECT_FALSE(confirm->IsVisible());
+        EXPECT_EQ(time->timeScale, 1.f);
+        Frame();
+        EXPECT_EQ(engine::Time::timeScale(), 1.f);
+        gold->Hide();
+        tip->Hide();
+    }
 }
 
 TEST_F(DialogsTest, BusyMaskHidesItselfAfterItsTimeButNotWhilePaused) {

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 
@@ -41,6 +43,17 @@ public:
     void OnSubmit(BaseEventData&) override { log.push_back("submit"); }
     GameObject* pressAtClick = nullptr;
 };
+
+// A window-like owner whose operations layouts name.
+class Panel : public MonoBehaviour {
+public:
+    int oks = 0;
+    void OnOK() { ++oks; }
+};
+const bool kPanelRegistered = [] {
+    ComponentRegistry::Instance().Register<Panel>("EventsTestPanel");
+    return ComponentRegistry::Instance().AddOperation("EventsTestPanel", "OnOK", &Panel::OnOK);
+}();
 
 class EventsTest : public UiFixture {
 protected:
@@ -160,6 +173,19 @@ TEST_F(EventsTest, ButtonTintFollowsPointerStateAndItsCanvasGroup) {
     Press(Px({0, 0}));
     Release(Px({0, 0}));
     EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(EventsTest, LayoutHandlersAreFoundByNameOnTheWidgetOrAbove) {
+    GameObject* panel = Box("Panel", {0, 0}, {400, 400});
+    auto* owner = panel->AddComponent<Panel>();
+    GameObject* go = Target("Ok", {0, 0}, {100, 100}, panel);
+    auto* btn = go->AddComponent<Button>();
+    btn->onClickCalls.names = {"OnOK", "NoSuchHandler"};
+    Log::Capture log;
+    Press(Px({0, 0}));
+    Release(Px({0, 0}));
+    EXPECT_EQ(owner->oks, 1);
+    EXPECT_TRUE(log.Contains("no handler 'NoSuchHandler'"));
 }
 
 TEST_F(EventsTest, TogglesOfAGroupKeepExactlyOneOn) {
