@@ -269,11 +269,12 @@ void EventSystem::HandlePointerExitAndEnter(PointerEventData& e, GameObject* new
 
 void EventSystem::ProcessKeys() {
     GameObject* sel = selected_.get();
-    if (!sel || !sendNavigationEvents) return;
+    if (!sel) return;
     BaseEventData data;
     data.eventSystem = this;
     ExecuteEvents::Execute<IUpdateSelectedHandler>(
         sel, [&](IUpdateSelectedHandler& h) { h.OnUpdateSelected(data); });
+    if (!sendNavigationEvents) return;
     if (Input::GetKeyDown(KeyCode::Return))
         ExecuteEvents::Execute<ISubmitHandler>(selected_.get(), [&](ISubmitHandler& h) { h.OnSubmit(data); });
     if (Input::GetKeyDown(KeyCode::Escape))
