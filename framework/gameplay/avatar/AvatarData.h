@@ -33,7 +33,8 @@ public:
                           framework::HitBox* /*attackerHitBox*/) {}
     virtual void OnKill(AvatarData* /*avatarData*/) {}
     virtual void OnAttack(AvatarData* /*targetData*/, bool /*isCrit*/) {}
-    virtual void ChangeATKValue(int32_t /*enemyCurrentHp*/, int32_t /*enemyMaxHp*/, int32_t& /*attackValue*/) {}
+    virtual void ChangeATKValue(int32_t /*enemyCurrentHp*/, int32_t /*enemyMaxHp*/,
+                                int32_t& /*attackValue*/) {}
     virtual void BeforeAttackDamage(int32_t& /*totalDamage*/) {}
 
     virtual framework::FixedStat* atk() const = 0;

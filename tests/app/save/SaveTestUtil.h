@@ -35,8 +35,9 @@ inline std::string FirstDifference(std::string_view a, std::string_view b) {
     size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
     size_t from = i < 16 ? 0 : i - 16;
-    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at " +
-           std::to_string(i) + ": " + Hex(a.substr(from, 40)) + " | " + Hex(b.substr(from, 40));
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+           ", first difference at " + std::to_string(i) + ": " + Hex(a.substr(from, 40)) + " | " +
+           Hex(b.substr(from, 40));
 }
 
 // Every occurrence of `field` directly inside `msg`, in file order.
