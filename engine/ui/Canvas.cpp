@@ -26,8 +26,17 @@ namespace engine {
 TAMBLE_REGISTER_COMPONENT(Canvas);
 TAMBLE_REGISTER_COMPONENT(CanvasGroup);
 
+namespace {
+// Every canvas that has woken, so the frame walk never has to visit the 3D scene's objects.
+std::vector<Ref<Canvas>>& AllCanvases() {
+    static std::vector<Ref<Canvas>> list;
+    return list;
+}
+}  // namespace
+
 void Canvas::Awake() {
     RectTransform::Ensure(gameObject());
+    AllCanvases().emplace_back(this);
     UISystem::Instance().Install();
 }
 
@@ -64,11 +73,13 @@ void Canvas::Visit(FieldVisitor& v) {
 }
 
 std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
+    auto& all = AllCanvases();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const Ref<Canvas>& c) { return !IsAlive(c.get()); }),
+              all.end());
     std::vector<Canvas*> out;
-    for (GameObject* go : GameObject::AllObjects()) {
-        if (!go->activeInHierarchy()) continue;
-        Canvas* c = go->GetComponent<Canvas>();
-        if (c && c->enabled() && c->isRootCanvas()) out.push_back(c);
+    for (const Ref<Canvas>& ref : all) {
+        Canvas* c = ref.get();
+        if (c->gameObject()->activeInHierarchy() && c->enabled() && c->isRootCanvas()) out.push_back(c);
     }
     std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
         bool aw = a->renderMode == RenderMode::WorldSpace, bw = b->renderMode == RenderMode::WorldSpace;
