@@ -3,11 +3,24 @@
 #include <algorithm>
 
 #include "app/Game.h"
+#include "table.pb.h"
 
 namespace Tamble {
 
 void HeroData::set_coin(int32_t v) {
     coin_ = std::clamp(v, 0, 99);
+}
+
+void HeroData::set_activeItem(std::shared_ptr<ItemData> item) {
+    activeItem_ = std::move(item);
+    if (!activeItem_) return;
+    const Table::ITEM* row = activeItem_->iTbl();
+    if (!activeItem_->energy)
+        activeItem_->energy = std::make_unique<framework::FluidStat>(row ? row->recharge() : 0, false);
+    if (!activeItem_->durability)
+        activeItem_->durability =
+            std::make_unique<framework::FluidStat>(row ? row->durability_max() : 0, false);
+    // The charge handler and the HUD slot refresh come with the hero and the HUD.
 }
 
 void HeroData::Init(uint32_t id, const Game& game) {

@@ -53,6 +53,11 @@ public:
     framework::FixedStat* luck() const { return luck_.get(); }
     void set_luck(std::unique_ptr<framework::FixedStat> v) { luck_ = std::move(v); }
 
+    const std::shared_ptr<ItemData>& activeItem() const { return activeItem_; }
+    // Holds the item; an item without a charge gets one of its row's recharge
+    // (and a durability of its row's maximum).
+    void set_activeItem(std::shared_ptr<ItemData> item);
+
     int32_t coin() const { return coin_; }
     // Coins stay within 0..99.
     void set_coin(int32_t v);
@@ -68,7 +73,6 @@ public:
     std::shared_ptr<ItemData> weaponData;
     int32_t greenCrystal = 0;
     int32_t bomb = 0;
-    std::shared_ptr<ItemData> activeItem;
     std::vector<std::shared_ptr<ItemData>> passiveItemList;
     std::shared_ptr<ItemData> trinket;
     std::shared_ptr<ItemPoolManager> itemPoolManager;
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<framework::FluidStat> hp_, armour_;
     std::unique_ptr<framework::FixedStat> atk_, def_, crit_, critDamage_, luck_;
     int32_t coin_ = 0;
+    std::shared_ptr<ItemData> activeItem_;
 };
 
 }  // namespace Tamble

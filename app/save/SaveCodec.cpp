@@ -239,7 +239,7 @@ public:
         w.Int32(12, h.greenCrystal);
         w.Int32(13, h.bomb);
         Stat(14, h.luck());
-        Item(21, h.activeItem);
+        Item(21, h.activeItem());
         RefList(22, h.passiveItemList, [&](const ItemData& x) { ItemBody(x); });
         Item(23, h.trinket);
         if (h.itemPoolManager) w.Message(24, [&] { PoolManagerBody(*h.itemPoolManager); });

@@ -545,8 +545,13 @@ public:
                 case 14:
                     return StatVia<FixedStat>(
                         f, [&] { return h.luck(); }, [&](auto s) { h.set_luck(std::move(s)); });
-                case 21:
-                    return Item(f, h.activeItem);
+                case 21: {
+                    // Through the record's setter, once the item is read, as a new item would be.
+                    std::shared_ptr<ItemData> item = h.activeItem();
+                    if (!Item(f, item)) return false;
+                    h.set_activeItem(std::move(item));
+                    return true;
+                }
                 case 22:
                     return ItemListElement(f, h.passiveItemList);
                 case 23:

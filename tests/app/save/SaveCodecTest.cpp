@@ -192,7 +192,9 @@ TEST(SaveRoundTrip, LateRunRecordReadsBackToTheSameBytes) {
     EXPECT_EQ(h.coin(), 42);
     EXPECT_EQ(h.heroId, 100002u);
     EXPECT_EQ(h.passiveItemList.size(), 30u);
-    EXPECT_EQ(h.activeItem->energy->Current(), 2);
+    EXPECT_EQ(h.activeItem()->energy->Current(), 2);
+    ASSERT_TRUE(h.activeItem()->durability);  // made by the slot with the row's maximum (no row: 0)
+    EXPECT_EQ(h.activeItem()->durability->Max(), 0);
     EXPECT_EQ(h.showBossNameList, (std::vector<std::string>{"boss_1", ""}));
     EXPECT_EQ(h.itemPoolManager->equipPoolDic.Find(2)->size(), 3u);
     ASSERT_NE(h.itemPoolManager->equipPoolDic.Find(1), nullptr);  // empty list keeps its key

@@ -210,10 +210,10 @@ inline std::shared_ptr<Game> MakeLateRunGame(int passiveItems = 30, int chapters
     h->greenCrystal = 5;
     h->bomb = 3;
     h->weaponData = MakeItem(21012, 1);
-    h->activeItem = MakeItem(23001, 2);
-    h->activeItem->energy = std::make_unique<framework::FluidStat>(6, false);
-    h->activeItem->energy->SetCurrent(2);
-    h->activeItem->durability = std::make_unique<framework::FluidStat>(0, false);
+    auto active = MakeItem(23001, 2);
+    active->energy = std::make_unique<framework::FluidStat>(6, false);
+    active->energy->SetCurrent(2);
+    h->set_activeItem(active);
     for (int i = 0; i < passiveItems; ++i) h->passiveItemList.push_back(MakeItem(24000 + i, 10 + i));
     h->trinket = MakeItem(25003, 3);
     h->card = MakeItem(26001, 4);
