@@ -11,6 +11,8 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/DOTween.h"
+#include "tables/engine/TblEngineBinding.h"
+#include "ui/UIComponents.h"
 
 namespace Tamble {
 
@@ -38,6 +40,9 @@ void InstallEngineModules(const engine::EngineOptions& options) {
     engine::DOTween::InstallHook();
     InstallRenderer(options);
     engine::AudioSystem::Instance().Install(options.headless);
+    RegisterUIComponents();
+    // Tables and localisation read through the engine's bundles, log and folders.
+    UseEngineTblPlatform();
 }
 
 void CreateBootScene() {
