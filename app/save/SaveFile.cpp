@@ -9,6 +9,7 @@
 
 #include "app/Game.h"
 #include "app/save/SaveCodec.h"
+#include "engine/core/FileUtil.h"
 #include "engine/core/Log.h"
 
 namespace Tamble::save {
@@ -17,26 +18,6 @@ namespace {
 
 std::string Errno(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
 }
 
 bool Exists(const std::string& path) {
@@ -52,42 +33,7 @@ engine::Event<const std::string&>& OnSaveFileLoadError() {
 }
 
 bool WriteFileDurably(const std::string& path, const std::string& bytes, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return false;
-    };
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(Errno("open"));
-    if (!WriteAll(fd, bytes)) {
-        std::string why = Errno("write");
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return fail(why);
-    }
-    if (::fsync(fd) != 0) {
-        std::string why = Errno("fsync");
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return fail(why);
-    }
-    if (::close(fd) != 0) {
-        std::string why = Errno("close");
-        ::unlink(tmp.c_str());
-        return fail(why);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::string why = Errno("rename");
-        ::unlink(tmp.c_str());
-        return fail(why);
-    }
-    // The rename is durable only once the folder is synced.
-    int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return fail(Errno("open folder"));
-    int rc = ::fsync(dir);
-    ::close(dir);
-    if (rc != 0) return fail(Errno("fsync folder"));
-    return true;
+    return engine::FileUtil::WriteFileAtomic(path, bytes, error);
 }
 
 bool WriteSaveFile(const std::string& path, const Game& game) {

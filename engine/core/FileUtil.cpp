@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,8 +25,12 @@ std::optional<std::string> FileUtil::ReadFile(const std::string& path) {
     return ss.str();
 }
 
-bool FileUtil::WriteFileAtomic(const std::string& path, std::string_view data) {
+bool FileUtil::WriteFileAtomic(const std::string& path, std::string_view data, std::string* error) {
     static std::atomic<unsigned> counter{0};
+    auto fail = [&](const char* step) {
+        if (error) *error = std::string(step) + ": " + std::strerror(errno);
+        return false;
+    };
     fs::path target(path);
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
@@ -34,32 +39,37 @@ bool FileUtil::WriteFileAtomic(const std::string& path, std::string_view data) {
     fs::path tmp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()) + "_" +
                           std::to_string(counter++));
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return fail("open");
     const char* p = data.data();
     size_t left = data.size();
-    bool ok = true;
+    const char* failed = nullptr;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
+            failed = "write";
             break;
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) {
+    if (!failed && ::fsync(fd) != 0) failed = "fsync";
+    if (::close(fd) != 0 && !failed) failed = "close";
+    if (!failed && ::rename(tmp.c_str(), target.c_str()) != 0) failed = "rename";
+    if (failed) {
+        int saved = errno;
         ::unlink(tmp.c_str());
-        return false;
+        errno = saved;
+        return fail(failed);
     }
+    // The rename is durable only once the folder is synced.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    if (dfd < 0) return fail("open folder");
+    int rc = ::fsync(dfd);
+    int saved = errno;
+    ::close(dfd);
+    errno = saved;
+    if (rc != 0) return fail("fsync folder");
     return true;
 }
 

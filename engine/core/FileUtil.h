@@ -11,8 +11,9 @@ public:
     // Whole file as bytes; empty optional when it cannot be read.
     static std::optional<std::string> ReadFile(const std::string& path);
     // Temporary file in the same folder, write, flush, fsync, rename over the target, fsync the folder.
-    // The old file stays intact on any failure. Creates missing parent folders.
-    static bool WriteFileAtomic(const std::string& path, std::string_view data);
+    // The old file stays intact on any failure. Creates missing parent folders. On failure `error`
+    // (when given) names the step and the system's reason.
+    static bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
     static bool Exists(const std::string& path);
     static bool CreateDirectories(const std::string& path);
     // base + relative when the result stays inside base (no absolute path, no escaping "..");

@@ -138,7 +138,9 @@ TEST_F(GameTest, SaveStampsVersionAndTimeAndNeedsACurrentRecord) {
 }
 
 TEST_F(GameTest, FailedWriteIsReportedNotThrown) {
-    Game::SetSaveFileFullPath((dir_ / "no-such-folder" / "TambleSave.save").string());
+    // The save's folder cannot be made: its parent is a plain file.
+    std::ofstream(dir_ / "plain") << "x";
+    Game::SetSaveFileFullPath((dir_ / "plain" / "TambleSave.save").string());
     EXPECT_FALSE(Game::Save("Game.Reset", false));
     EXPECT_EQ(game_->saveCount, 1);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +16,26 @@ using namespace Tamble;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Lowers the process's file size limit for one scope; writes past it fail with EFBIG (even as root).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
 
 class SaveFileTest : public testing::Test {
 protected:
@@ -62,16 +84,20 @@ TEST_F(SaveFileTest, FailedWriteKeepsTheOldFileAndReportsFailure) {
     first.set_gold(7);
     ASSERT_TRUE(save::WriteSaveFile(path_, first));
     std::string before = Read(path_);
-    // A folder where the temporary file would go makes the write fail.
-    fs::create_directory(path_ + ".tmp");
     Game second;
     second.set_gold(99);
-    engine::Log::Capture log;
-    EXPECT_FALSE(save::WriteSaveFile(path_, second));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Save not written"));
+    {
+        // A full disk: the file size limit makes the write of the temporary file fail.
+        FileSizeLimit full(4);
+        engine::Log::Capture log;
+        EXPECT_FALSE(save::WriteSaveFile(path_, second));
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Save not written"));
+    }
     EXPECT_EQ(Read(path_), before);
 
-    EXPECT_FALSE(save::WriteSaveFile((dir_ / "missing" / "x.save").string(), second));
+    // A folder that cannot be made (its parent is a file).
+    Write((dir_ / "plain").string(), "x");
+    EXPECT_FALSE(save::WriteSaveFile((dir_ / "plain" / "x.save").string(), second));
 }
 
 TEST_F(SaveFileTest, UnreadableFileIsKeptAsBackupAndReported) {
