@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/RunContextBinding.h"
 #include "app/save/SaveCodec.h"
 #include "app/save/SaveFile.h"
 #include "dungeon/ChapterRandom.h"
@@ -43,6 +44,8 @@ const std::shared_ptr<Game>& Game::current() {
     return s_current;
 }
 void Game::SetCurrent(std::shared_ptr<Game> game) {
+    static const bool bound = (BindRunContext(), true);
+    (void)bound;
     s_current = std::move(game);
 }
 

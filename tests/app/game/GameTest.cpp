@@ -15,6 +15,7 @@
 #include "engine/core/Engine.h"
 #include "framework/gameplay/avatar/BombData.h"
 #include "framework/gameplay/random/GameRandom.h"
+#include "framework/gameplay/random/RandomRunContext.h"
 #include "tables/OtherTableManagers.h"
 #include "tests/app/save/SaveTestUtil.h"
 
@@ -463,3 +464,45 @@ TEST_F(GameTest, FreeHeroesOfTheTableAreOwned) {
 }
 
 }  // namespace
+
+// The run's streams see the record that is current now, not one captured earlier.
+TEST_F(GameTest, RunStreamsReadTheCurrentRecords) {
+    auto& context = framework::RandomRunContext::Get();
+    game_->Reset(false, false);
+    auto slice = std::make_shared<ItemSliceData>();
+    slice->id = 1031001;
+    slice->count = 2;
+    game_->itemSliceDataList.push_back(slice);
+    auto c = GridChapter(1);
+    auto shop = Place<RoomShop>(c, Vec(3, 2), 0);
+    c->set_startRoom(shop);
+    game_->ChangeToNewChapter(1);
+    game_->tryCount = 3;
+
+    auto hero = std::make_shared<HeroData>();
+    hero->itemPoolManager = std::make_shared<ItemPoolManager>();
+    hero->itemPoolManager->equipPoolDic.Set(5, {21001, 21012});
+    Game::SetCurHeroData(hero);
+
+    EXPECT_EQ(context.TryCount(), 3);
+    EXPECT_EQ(context.FragmentCount(1031001), std::optional<int32_t>(2));
+    EXPECT_EQ(context.FragmentCount(31001), std::nullopt);  // keyed by fragment row id only
+    EXPECT_EQ(context.CurrentRoomSceneType(), int32_t(Room::SCENE_TYPE_SHOP));
+    EXPECT_EQ(context.heroEquipPoolCount(), 1);
+    ASSERT_NE(context.heroEquipPool(5), nullptr);
+    EXPECT_EQ(context.heroEquipPool(5)->size(), 2u);
+    EXPECT_EQ(context.heroEquipPool(6), nullptr);
+    context.countHeroEquipDrop();
+    EXPECT_EQ(hero->itemPoolManager->equipDropCount, 1);
+
+    // A new record replaces the old one for the streams at once.
+    auto next = std::make_shared<Game>();
+    next->tryCount = 7;
+    Game::SetCurrent(next);
+    Game::SetCurHeroData(nullptr);
+    EXPECT_EQ(context.TryCount(), 7);
+    EXPECT_EQ(context.FragmentCount(1031001), std::nullopt);
+    EXPECT_EQ(context.CurrentRoomSceneType(), 0);
+    EXPECT_EQ(context.heroEquipPoolCount(), 0);
+    context.countHeroEquipDrop();  // no hero: nothing to count, no crash
+}

@@ -1,0 +1,50 @@
+#include "app/RunContextBinding.h"
+
+#include "app/Game.h"
+#include "dungeon/Room.h"
+#include "framework/gameplay/random/RandomRunContext.h"
+
+namespace Tamble {
+
+namespace {
+
+ItemPoolManager* HeroPools() {
+    HeroData* hero = Game::curHeroData();
+    return hero ? hero->itemPoolManager.get() : nullptr;
+}
+
+}  // namespace
+
+void BindRunContext() {
+    auto& context = framework::RandomRunContext::Get();
+    context.tryCount = [] {
+        const auto& game = Game::current();
+        return game ? game->tryCount : 0;
+    };
+    context.fragmentCount = [](uint32_t fragmentRowId) -> std::optional<int32_t> {
+        const auto& game = Game::current();
+        if (!game) return std::nullopt;
+        for (const auto& slice : game->itemSliceDataList)
+            if (slice && slice->id == fragmentRowId) return slice->count;
+        return std::nullopt;
+    };
+    context.currentRoomSceneType = [] {
+        const auto& game = Game::current();
+        Room* room = game ? game->curRoom() : nullptr;
+        return room ? static_cast<int32_t>(room->sceneType()) : 0;
+    };
+    context.heroEquipPool = [](uint32_t key) -> std::vector<uint32_t>* {
+        ItemPoolManager* pools = HeroPools();
+        if (!pools) return nullptr;
+        return pools->equipPoolDic.Find(key);
+    };
+    context.heroEquipPoolCount = [] {
+        ItemPoolManager* pools = HeroPools();
+        return pools ? static_cast<int32_t>(pools->equipPoolDic.size()) : 0;
+    };
+    context.countHeroEquipDrop = [] {
+        if (ItemPoolManager* pools = HeroPools()) ++pools->equipDropCount;
+    };
+}
+
+}  // namespace Tamble
