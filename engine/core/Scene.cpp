@@ -73,7 +73,14 @@ bool SceneManager::UnloadScene(std::string_view name) {
     s->loaded_ = false;
     for (GameObject* root : s->roots_) Destroy(root);
     if (store.active == s) store.active = BootScene();
+    const std::string unloaded = s->name_;
+    sceneUnloaded().Invoke(unloaded);
     return true;
+}
+
+Event<const std::string&>& SceneManager::sceneUnloaded() {
+    static Event<const std::string&> event;
+    return event;
 }
 
 int SceneManager::sceneCount() {

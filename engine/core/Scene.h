@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Event.h"
+
 namespace engine {
 
 class GameObject;
@@ -47,6 +49,9 @@ public:
     // Unloads a level scene: it leaves the loaded list at once (Find no longer sees its objects) and its
     // objects are destroyed at the end of the frame. The boot scene is refused. False when not loaded.
     static bool UnloadScene(std::string_view name);
+    // Raised by UnloadScene with the scene's name, after it has left the loaded list; modules that keep
+    // per-level data (navigation meshes) drop it here.
+    static Event<const std::string&>& sceneUnloaded();
     static int sceneCount();
     static Scene* GetSceneAt(int index);
     // Moves a root object into another scene.

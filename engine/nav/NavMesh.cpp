@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/Scene.h"
+
 namespace engine {
 namespace {
 
@@ -451,6 +453,10 @@ bool LoadLevelNavMesh(std::string_view levelName, std::span<const std::uint8_t> 
     auto data = NavMeshData::FromBytes(bytes, error);
     if (!data) return false;
     NavMesh::SetCurrent(std::move(data), std::string(levelName));
+    // The mesh lives as long as its level; the key keeps this from doubling on every load.
+    static const char owner = 0;
+    SceneManager::sceneUnloaded().Add(&owner, "UnloadLevelNavMesh",
+                                      [](const std::string& name) { UnloadLevelNavMesh(name); });
     return true;
 }
 

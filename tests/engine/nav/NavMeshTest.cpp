@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RoomScene.h"
+#include "engine/core/Scene.h"
 #include "engine/nav/NavBake.h"
 #include "engine/nav/NavMesh.h"
 
@@ -166,6 +167,16 @@ TEST_F(RoomNavMesh, DamagedBytesAreRefusedAndTheLoadedMeshKept) {
     }
     NavMeshHit hit;
     EXPECT_TRUE(NavMesh::SamplePosition({2, 0, -4}, hit, 1.0f, walkable_));
+}
+
+TEST_F(RoomNavMesh, UnloadingTheLevelSceneByNameDropsItsMesh) {
+    NavMeshHit hit;
+    engine::SceneManager::CreateScene("Room02");
+    ASSERT_TRUE(engine::SceneManager::UnloadScene("Room02"));
+    EXPECT_TRUE(NavMesh::SamplePosition({2, 0, -4}, hit, 1.0f, walkable_));
+    engine::SceneManager::CreateScene("Room01");
+    ASSERT_TRUE(engine::SceneManager::UnloadScene("Room01"));
+    EXPECT_FALSE(NavMesh::SamplePosition({2, 0, -4}, hit, 1.0f, walkable_));
 }
 
 TEST_F(RoomNavMesh, UnloadingAnotherLevelKeepsTheMeshAndUnloadingItsOwnDropsIt) {
