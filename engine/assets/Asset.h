@@ -99,7 +99,7 @@ private:
 class SoundAsset : public Asset {
 public:
     SoundAsset(std::string name, std::string wav, int channels, int sampleRate, int bitsPerSample,
-              float length)
+               float length)
         : Asset(std::move(name), AssetType::Sound),
           wav_(std::move(wav)),
           channels_(channels),
