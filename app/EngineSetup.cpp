@@ -1,5 +1,6 @@
 #include "app/EngineSetup.h"
 
+#include "app/StartupLoad.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
@@ -47,6 +48,7 @@ void InstallEngineModules(const engine::EngineOptions& options) {
 
 void CreateBootScene() {
     if (!engine::GameObject::Find("/Client")) engine::GameObject::Create("Client");
+    StartLoadingContent();
 }
 
 }  // namespace Tamble
