@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -303,3 +304,34 @@ TEST_F(EngineTest, HooksRunInPhaseOrderAndInTheOrderAdded) {
 }
 
 }  // namespace
+
+namespace {
+
+// g++ 12 destroys a non-trivial temporary of a co_await expression twice, so a predicate that owns
+// something is bound to a named wait first (see docs/engine.md).
+Routine WaitOnShared(std::shared_ptr<int> state) {
+    WaitUntil started{[state] { return *state > 0; }};
+    co_await std::move(started);
+    WaitWhile finished{[state] { return *state < 2; }};
+    co_await std::move(finished);
+}
+
+}  // namespace
+
+// A predicate that owns shared state resumes the routine and is released exactly once.
+TEST_F(EngineTest, PredicateWaitsReleaseWhatTheyCaptureOnce) {
+    GameObject* go = GameObject::Create("waiter");
+    Host* host = go->AddComponent<Host>();
+    auto state = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = state;
+    RoutineHandle h = host->StartCoroutine(WaitOnShared(state));
+    Frames(2);
+    *state = 1;
+    Frames(2);
+    *state = 2;
+    Frames(2);
+    EXPECT_FALSE(Routines::IsRunning(h));
+    EXPECT_EQ(state.use_count(), 1);
+    state.reset();
+    EXPECT_TRUE(watch.expired());
+}
