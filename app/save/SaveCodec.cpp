@@ -37,55 +37,11 @@ using framework::StatBase;
 
 namespace {
 
-constexpr int kVarint = 0;
-constexpr int kLength = 2;
-constexpr int kFixed32 = 5;
-
 // ---------------------------------------------------------------- dates
 
-// Days from 1970-01-01 to y-m-d in the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = int(doy - (153 * mp + 2) / 5 + 1);
-    m = int(mp < 10 ? mp + 3 : mp - 9);
-    y = int(yoe + era * 400 + (m <= 2));
-}
-
-constexpr int64_t kMsPerDay = 86'400'000;
 constexpr int64_t kTicksPerMs = 10'000;
 const int64_t kMinMs = DaysFromCivil(1, 1, 1) * kMsPerDay;
 const int64_t kMaxMs = (DaysFromCivil(9999, 12, 31) + 1) * kMsPerDay - 1;
-
-int64_t ToMs(const engine::DateTime& t) {
-    return DaysFromCivil(t.year, t.month, t.day) * kMsPerDay +
-           ((int64_t(t.hour) * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
-}
-
-engine::DateTime FromMs(int64_t ms) {
-    int64_t days = ms >= 0 ? ms / kMsPerDay : -((-ms + kMsPerDay - 1) / kMsPerDay);
-    int64_t rest = ms - days * kMsPerDay;
-    engine::DateTime t;
-    CivilFromDays(days, t.year, t.month, t.day);
-    t.hour = int(rest / 3'600'000);
-    t.minute = int(rest / 60'000 % 60);
-    t.second = int(rest / 1000 % 60);
-    t.millisecond = int(rest % 1000);
-    return t;
-}
 
 void WriteDateTime(WireWriter& w, const engine::DateTime& t) {
     int64_t ms = ToMs(t);

@@ -7,7 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Time.h"
+
 namespace Tamble::save {
+
+// Wire types of the save file's fields.
+constexpr int kVarint = 0;
+constexpr int kLength = 2;
+constexpr int kFixed32 = 5;
+
+// Dates as milliseconds since 1970-01-01 in the proleptic Gregorian calendar.
+constexpr int64_t kMsPerDay = 86'400'000;
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d);
+void CivilFromDays(int64_t z, int& y, int& m, int& d);
+int64_t ToMs(const engine::DateTime& t);
+engine::DateTime FromMs(int64_t ms);
 
 // Writes one message of the save file. Nested messages are built in a buffer of
 // their own and copied in with their length once complete.
