@@ -17,7 +17,7 @@ class Game;
 
 // The hero's record for one run. Events, hooks, damage and revive come with
 // the hero; this holds the data, its set-up and the saved members.
-class HeroData : public AvatarData {
+class HeroData : public StoredStatsAvatarData {
 public:
     static constexpr int32_t HALF_HEART = 1;
     static constexpr int32_t ONE_HEART = 2;
@@ -37,14 +37,6 @@ public:
     // revive comes with the advertisement service.
     void GoHome(bool needShowPlayData);
 
-    framework::FixedStat* atk() const override { return atk_.get(); }
-    void set_atk(std::unique_ptr<framework::FixedStat> v) override { atk_ = std::move(v); }
-    framework::FixedStat* def() const override { return def_.get(); }
-    void set_def(std::unique_ptr<framework::FixedStat> v) override { def_ = std::move(v); }
-    framework::FixedStat* crit() const override { return crit_.get(); }
-    void set_crit(std::unique_ptr<framework::FixedStat> v) override { crit_ = std::move(v); }
-    framework::FixedStat* crit_damage() const override { return critDamage_.get(); }
-    void set_crit_damage(std::unique_ptr<framework::FixedStat> v) override { critDamage_ = std::move(v); }
 
     framework::FluidStat* hp() const { return hp_.get(); }
     void set_hp(std::unique_ptr<framework::FluidStat> v) { hp_ = std::move(v); }
@@ -88,7 +80,7 @@ public:
 
 private:
     std::unique_ptr<framework::FluidStat> hp_, armour_;
-    std::unique_ptr<framework::FixedStat> atk_, def_, crit_, critDamage_, luck_;
+    std::unique_ptr<framework::FixedStat> luck_;
     int32_t coin_ = 0;
     std::shared_ptr<ItemData> activeItem_;
 };

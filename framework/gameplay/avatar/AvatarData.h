@@ -72,7 +72,7 @@ public:
     framework::FixedStat* crit_damage() const override { return critDamage_.get(); }
     void set_crit_damage(std::unique_ptr<framework::FixedStat> v) override { critDamage_ = std::move(v); }
 
-private:
+protected:
     std::unique_ptr<framework::FixedStat> atk_, def_, crit_, critDamage_;
 };
 
