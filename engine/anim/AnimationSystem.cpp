@@ -30,7 +30,7 @@ Registry& Reg() {
 }
 
 // Stores one float into the field of that name and leaves every other field alone.
-class FloatFieldWriter : public FieldVisitor {
+class FloatFieldWriter : public SkipFieldVisitor {
 public:
     FloatFieldWriter(const std::string& name, float value) : name_(name), value_(value) {}
     bool reading() const override { return true; }
@@ -47,18 +47,7 @@ public:
             found_ = true;
         }
     }
-    void Visit(std::string_view, bool&) override {}
-    void Visit(std::string_view, int&) override {}
-    void Visit(std::string_view, std::int64_t&) override {}
-    void Visit(std::string_view, std::uint32_t&) override {}
-    void Visit(std::string_view, std::string&) override {}
-    void Visit(std::string_view, glm::vec2&) override {}
-    void Visit(std::string_view, glm::vec3&) override {}
-    void Visit(std::string_view, glm::vec4&) override {}
-    void Visit(std::string_view, glm::quat&) override {}
-    void Visit(std::string_view, Color&) override {}
-    void Visit(std::string_view, std::vector<std::string>&) override {}
-    void Visit(std::string_view, GameObjectRef&) override {}
+    using SkipFieldVisitor::Visit;
 
 private:
     const std::string& name_;

@@ -48,6 +48,26 @@ public:
     virtual void Visit(std::string_view name, GameObjectRef& v) = 0;
 };
 
+// A visitor that passes over every field; visitors that care about a few kinds of field derive from it
+// and override only those.
+class SkipFieldVisitor : public FieldVisitor {
+public:
+    void Visit(std::string_view, bool&) override {}
+    void Visit(std::string_view, int&) override {}
+    void Visit(std::string_view, std::int64_t&) override {}
+    void Visit(std::string_view, std::uint32_t&) override {}
+    void Visit(std::string_view, float&) override {}
+    void Visit(std::string_view, double&) override {}
+    void Visit(std::string_view, std::string&) override {}
+    void Visit(std::string_view, glm::vec2&) override {}
+    void Visit(std::string_view, glm::vec3&) override {}
+    void Visit(std::string_view, glm::vec4&) override {}
+    void Visit(std::string_view, glm::quat&) override {}
+    void Visit(std::string_view, Color&) override {}
+    void Visit(std::string_view, std::vector<std::string>&) override {}
+    void Visit(std::string_view, GameObjectRef&) override {}
+};
+
 // Stores JSON values into fields. Missing keys keep the field; a value of the wrong type keeps the field
 // and is reported in errors(). quat is [x, y, z, w]; Color is [r, g, b, a] (a defaults to 1).
 class JsonReadVisitor : public FieldVisitor {

@@ -71,23 +71,11 @@ struct Built {
 };
 
 // Resolves object references once the whole copy exists.
-class RefResolver : public FieldVisitor {
+class RefResolver : public SkipFieldVisitor {
 public:
     explicit RefResolver(Transform* root) : root_(root) {}
     bool reading() const override { return true; }
-    void Visit(std::string_view, bool&) override {}
-    void Visit(std::string_view, int&) override {}
-    void Visit(std::string_view, std::int64_t&) override {}
-    void Visit(std::string_view, std::uint32_t&) override {}
-    void Visit(std::string_view, float&) override {}
-    void Visit(std::string_view, double&) override {}
-    void Visit(std::string_view, std::string&) override {}
-    void Visit(std::string_view, glm::vec2&) override {}
-    void Visit(std::string_view, glm::vec3&) override {}
-    void Visit(std::string_view, glm::vec4&) override {}
-    void Visit(std::string_view, glm::quat&) override {}
-    void Visit(std::string_view, Color&) override {}
-    void Visit(std::string_view, std::vector<std::string>&) override {}
+    using SkipFieldVisitor::Visit;
     void Visit(std::string_view, GameObjectRef& v) override {
         if (v.path.empty()) {
             v.object.reset();
