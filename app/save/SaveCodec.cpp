@@ -210,16 +210,21 @@ public:
         w.UInt32(33, h.heroId);
     }
 
+    // Monster and pet records keep the four fixed stats under the same field numbers.
+    void FourStats(const AvatarData& a) {
+        Stat(3, a.atk());
+        Stat(4, a.def());
+        Stat(5, a.crit());
+        Stat(6, a.crit_damage());
+    }
+
     void AvatarBody(const AvatarData& a) {
         if (auto* h = dynamic_cast<const HeroData*>(&a)) {
             w.Message(100, [&] { HeroBody(*h); });
         } else if (auto* m = dynamic_cast<const MonsterData*>(&a)) {
             w.Message(101, [&] {
                 Stat(1, m->hp.get());
-                Stat(3, m->atk());
-                Stat(4, m->def());
-                Stat(5, m->crit());
-                Stat(6, m->crit_damage());
+                FourStats(*m);
                 w.Int32(7, m->maxHp);
             });
         }
@@ -485,10 +490,7 @@ public:
         if (const PetData* p = g.petData.get()) {
             w.Message(17, [&] {
                 Stat(1, p->hp.get());
-                Stat(3, p->atk());
-                Stat(4, p->def());
-                Stat(5, p->crit());
-                Stat(6, p->crit_damage());
+                FourStats(*p);
             });
         }
         RandomRef(19, g.gameRandom);
