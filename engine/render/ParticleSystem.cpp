@@ -227,15 +227,9 @@ void ParticleSystem::CollectDraws(const DrawContext& ctx, DrawList& out) {
         mesh_.uv.insert(mesh_.uv.end(), {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
         mesh_.triangles.insert(mesh_.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
-    if (!drawMaterial()) SetSharedMaterial(std::make_shared<Material>(Shader::Find(defaultShader())));
-    DrawItem item;
-    item.mesh = &mesh_;
+    DrawItem item = BeginDraw(&mesh_);
     // Round soft dots unless the material brings its own picture.
     if (!drawMaterial()->GetTexture("_MainTex")) item.mainTexture = SoftDot().get();
-    item.material = drawMaterial();
-    item.block = HasPropertyBlock() ? &propertyBlock() : nullptr;
-    item.queue = item.material->renderQueue();
-    item.sortingOrder = sortingOrder;
     item.distance = glm::dot(transform()->position() - ctx.cameraPosition, ctx.cameraForward);
     out.Add(item);
 }

@@ -45,13 +45,7 @@ void Projector::CollectDraws(const DrawContext& ctx, DrawList& out) {
     quad_.normals.assign(4, {0, 1, 0});
     quad_.uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     quad_.triangles = {0, 2, 1, 0, 3, 2};
-    if (!drawMaterial()) SetSharedMaterial(std::make_shared<Material>(Shader::Find(defaultShader())));
-    DrawItem item;
-    item.mesh = &quad_;
-    item.material = drawMaterial();
-    item.block = HasPropertyBlock() ? &propertyBlock() : nullptr;
-    item.queue = item.material->renderQueue();
-    item.sortingOrder = sortingOrder;
+    DrawItem item = BeginDraw(&quad_);
     item.distance = glm::dot(c - ctx.cameraPosition, ctx.cameraForward);
     out.Add(item);
 }

@@ -206,18 +206,23 @@ Bounds MeshRenderer::bounds() const {
     return TransformBounds(mesh->bounds(), transform()->localToWorldMatrix());
 }
 
-void MeshRenderer::CollectDraws(const DrawContext& ctx, DrawList& out) {
-    auto* filter = GetComponent<MeshFilter>();
-    const Mesh* mesh = filter ? filter->sharedMesh() : nullptr;
-    if (!mesh || mesh->triangles.empty()) return;
+DrawItem Renderer::BeginDraw(const Mesh* mesh) {
     if (!drawMaterial()) SetSharedMaterial(std::make_shared<Material>(Shader::Find(defaultShader())));
     DrawItem item;
     item.mesh = mesh;
     item.material = drawMaterial();
     item.block = HasPropertyBlock() ? &propertyBlock() : nullptr;
-    item.model = transform()->localToWorldMatrix();
     item.queue = item.material->renderQueue();
     item.sortingOrder = sortingOrder;
+    return item;
+}
+
+void MeshRenderer::CollectDraws(const DrawContext& ctx, DrawList& out) {
+    auto* filter = GetComponent<MeshFilter>();
+    const Mesh* mesh = filter ? filter->sharedMesh() : nullptr;
+    if (!mesh || mesh->triangles.empty()) return;
+    DrawItem item = BeginDraw(mesh);
+    item.model = transform()->localToWorldMatrix();
     item.distance = DistanceTo(ctx, item.model);
     out.Add(item);
 }
@@ -252,15 +257,9 @@ void SpriteRenderer::CollectDraws(const DrawContext& ctx, DrawList& out) {
     quad_.normals.assign(4, {0, 0, -1});
     quad_.uv = {{uvRect.x, uvRect.y}, {uvRect.z, uvRect.y}, {uvRect.z, uvRect.w}, {uvRect.x, uvRect.w}};
     quad_.triangles = {0, 1, 2, 0, 2, 3};
-    if (!drawMaterial()) SetSharedMaterial(std::make_shared<Material>(Shader::Find(defaultShader())));
-    DrawItem item;
-    item.mesh = &quad_;
+    DrawItem item = BeginDraw(&quad_);
     if (sprite && sprite->texture) item.mainTexture = sprite->texture.get();
-    item.material = drawMaterial();
-    item.block = HasPropertyBlock() ? &propertyBlock() : nullptr;
     item.model = transform()->localToWorldMatrix();
-    item.queue = item.material->renderQueue();
-    item.sortingOrder = sortingOrder;
     item.distance = DistanceTo(ctx, item.model);
     out.Add(item);
 }
@@ -324,13 +323,7 @@ const Mesh& LineRenderer::BuildRibbon(const glm::vec3& eye) {
 
 void LineRenderer::CollectDraws(const DrawContext& ctx, DrawList& out) {
     if (BuildRibbon(ctx.cameraPosition).triangles.empty()) return;
-    if (!drawMaterial()) SetSharedMaterial(std::make_shared<Material>(Shader::Find(defaultShader())));
-    DrawItem item;
-    item.mesh = &ribbon_;
-    item.material = drawMaterial();
-    item.block = HasPropertyBlock() ? &propertyBlock() : nullptr;
-    item.queue = item.material->renderQueue();
-    item.sortingOrder = sortingOrder;
+    DrawItem item = BeginDraw(&ribbon_);
     Bounds b = bounds();
     item.distance = glm::dot(b.center - ctx.cameraPosition, ctx.cameraForward);
     out.Add(item);

@@ -15,6 +15,7 @@ namespace engine {
 
 class FieldVisitor;
 struct DrawList;
+struct DrawItem;
 struct DrawContext;
 
 // Base of everything that draws in the world. Keeps a shared material (not copied), an instance
@@ -65,6 +66,9 @@ protected:
     Color fieldColor_ = Color::white();
     bool hasFieldColor_ = false;
     virtual const char* defaultShader() const { return "Diffuse"; }
+    // A draw of `mesh` with this renderer's material (the default shader's when it has none), property
+    // block, queue and sorting order; the caller adds placement and distance.
+    DrawItem BeginDraw(const Mesh* mesh);
 
 private:
     std::shared_ptr<Material> sharedMaterial_;
