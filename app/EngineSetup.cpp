@@ -2,9 +2,7 @@
 
 #include "app/StartupLoad.h"
 #include "engine/anim/AnimationSystem.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/http/HttpPump.h"
@@ -35,7 +33,6 @@ void InstallEngineModules(const engine::EngineOptions& options) {
     // Explicit registration: a static link may drop component files that only templates name.
     engine::Physics::RegisterComponents();
     engine::NavMeshAgent::RegisterComponent();
-    engine::ComponentRegistry::Instance().Register<engine::AudioSource>("AudioSource");
     engine::AttachHttpToEngine();
     engine::AnimationSystem::InstallHook();
     engine::DOTween::InstallHook();

@@ -88,6 +88,10 @@ int AnimationSystem::count() {
 }
 
 void AnimationSystem::InstallHook() {
+    // Named here too: a static link drops the components' own registrations when nothing names them.
+    auto& registry = ComponentRegistry::Instance();
+    registry.Register<Animator>("Animator");
+    registry.Register<Animation>("Animation");
     Engine::Instance().AddHook(FramePhase::Animation, "engine.anim", [] { AnimationSystem::Update(); });
 }
 

@@ -1,6 +1,8 @@
 #include "engine/audio/AudioSystem.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/SdlMixerBackend.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -76,6 +78,8 @@ void AudioSystem::SetBackend(std::unique_ptr<IAudioBackend> backend) {
 }
 
 void AudioSystem::Install(bool headless) {
+    // Named here too: a static link drops AudioSource's own registration when nothing else names it.
+    ComponentRegistry::Instance().Register<AudioSource>("AudioSource");
     std::string why = "headless";
     if (!headless) {
         auto sdl = std::make_unique<SdlMixerBackend>();
