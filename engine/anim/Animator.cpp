@@ -15,6 +15,9 @@ Animator::~Animator() {
 }
 
 void Animator::HandleEnable() {
+    // Pooled and re-shown objects start over, as on their first showing.
+    if (enabledBefore_) machine_->Rebind();
+    enabledBefore_ = true;
     AnimationSystem::Add(this);
 }
 void Animator::HandleDisable() {

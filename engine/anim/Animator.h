@@ -12,6 +12,7 @@ namespace engine {
 // Plays an animator controller on its object; stepped in the Animation phase of the frame while enabled
 // and active. Clip events call operations registered for the object's components
 // (ComponentRegistry::AddOperation) by name; clip curves set float fields of its components.
+// Enabling it again (the object re-activated) returns it to the default state with default parameters.
 // Template fields: "controller" (a name in AnimationLibrary), "speed", "unscaledTime".
 class Animator : public Behaviour {
 public:
@@ -59,6 +60,7 @@ private:
     void Resolve() const;
     std::shared_ptr<AnimatorMachine> machine_ = std::make_shared<AnimatorMachine>();
     mutable std::string controllerName_;  // resolved through AnimationLibrary on first use
+    bool enabledBefore_ = false;
 };
 
 }  // namespace engine

@@ -13,6 +13,10 @@ constexpr float kEmptyStateLength = 1.f;
 void AnimatorMachine::SetController(ControllerPtr controller) {
     controller_ = std::move(controller);
     stateSpeeds_.clear();
+    Rebind();
+}
+
+void AnimatorMachine::Rebind() {
     params_.clear();
     current_ = Run{};
     fading_ = Run{};
@@ -119,12 +123,9 @@ AnimatorStateInfo AnimatorMachine::Info(const Run& r) const {
     const float len = ClipLength(r);
     const float s = std::fabs(info.speed);
     info.length = s > 0.f ? len / s : len;
-    if (len <= 0.f)
-        info.normalizedTime = 1.f;
-    else if (info.loop)
-        info.normalizedTime = float(r.time / len);
-    else
-        info.normalizedTime = float(std::min(1.0, r.time / len));
+    // A state that plays once keeps counting past its end (1.5 is half its length after it ended), so
+    // an end test may read "greater than 1".
+    info.normalizedTime = len <= 0.f ? 1.f : float(r.time / len);
     return info;
 }
 
@@ -207,12 +208,9 @@ bool AnimatorMachine::GetBool(std::string_view name) const {
 
 void AnimatorMachine::Advance(Run& r, double dt, const EventSink* onEvent) {
     if (!r.state) return;
-    const double len = ClipLength(r);
     const AnimationWrapMode wrap = Wrap(r);
     r.time += dt * StateSpeed(*r.state);
     if (r.time < 0.0) r.time = 0.0;
-    if ((wrap == AnimationWrapMode::Once || wrap == AnimationWrapMode::ClampForever) && r.time > len)
-        r.time = len;
     if (onEvent && *onEvent && r.clip && r.time > r.eventTime) {
         const double from = r.eventTime;
         r.eventTime = r.time;

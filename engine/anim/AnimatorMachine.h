@@ -12,7 +12,7 @@ namespace engine {
 
 struct AnimatorStateInfo {
     std::string name;  // empty when the animator has no controller or no states
-    // Looping states: the whole part counts the passes made. Other states: 0 at the start, 1 at the end.
+    // Passes made: the whole part counts them. A state that plays once goes on past 1 after its end.
     float normalizedTime = 0.f;
     float length = 0.f;  // seconds one pass takes at the state's speed
     float speed = 1.f;   // the state's speed (as set by SetStateSpeed), without the animator's own speed
@@ -33,6 +33,9 @@ public:
     // state are forgotten. Null leaves the animator without states.
     void SetController(ControllerPtr controller);
     const ControllerPtr& controller() const { return controller_; }
+    // Back to the controller's start: parameters take their defaults, the default state starts from
+    // its beginning, a cross-fade ends. Speeds set per state stay.
+    void Rebind();
 
     // False (and nothing changes) for an unknown state or a layer other than 0. Without a time, a state
     // that is already current keeps playing; with one it restarts there.

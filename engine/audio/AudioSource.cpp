@@ -80,10 +80,8 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float v
 }
 
 void AudioSource::HandleEnable() {
-    if (!awoke_) {
-        awoke_ = true;
-        if (playOnAwake && clip) Play();
-    }
+    // Every showing plays (disabling stopped it): pooled objects are re-activated, not re-created.
+    if (playOnAwake && clip) Play();
 }
 
 void AudioSource::HandleDisable() {

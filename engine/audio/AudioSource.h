@@ -51,7 +51,6 @@ private:
     bool loop_ = false;
     bool mute_ = false;
     bool paused_ = false;
-    bool awoke_ = false;
     VoiceId voice_ = 0;
     struct Shot {
         VoiceId voice;

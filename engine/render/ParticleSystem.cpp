@@ -51,10 +51,10 @@ const std::vector<ParticleSystem*>& ParticleSystem::All() {
 }
 
 void ParticleSystem::HandleEnable() {
-    if (!awoke_) {
-        awoke_ = true;
-        if (playOnAwake) Play();
-    }
+    // Every showing plays from the start: pooled effects are re-activated, not re-created.
+    if (!playOnAwake) return;
+    Stop(ParticleSystemStopBehavior::StopEmittingAndClear);
+    Play();
 }
 
 float ParticleSystem::Next01() {

@@ -97,7 +97,6 @@ private:
     bool playing_ = false;
     bool paused_ = false;
     bool emitting_ = false;
-    bool awoke_ = false;
     float time_ = 0.0f;
     float emitAccumulator_ = 0.0f;
     int cycle_ = -1;

@@ -194,6 +194,7 @@ TEST_F(AnimComponentTest, AnEventMayDestroyItsObject) {
 
 const char* kHero = R"({
   "name": "controller_jian", "defaultState": "idle",
+  "parameters": [{"name": "angry", "type": "bool", "default": false}],
   "clips": [{"name": "idle", "length": 1, "wrapMode": "loop"}, {"name": "walk", "length": 0.8, "wrapMode": "loop"},
             {"name": "S_attack", "length": 0.4, "events": [{"time": 0.2, "function": "HurtBegin", "string": "sword"}]}],
   "states": [{"name": "idle"}, {"name": "walk"}, {"name": "attack", "clip": "S_attack"}]
@@ -237,6 +238,26 @@ TEST_F(AnimComponentTest, AnimatorCrossFadesInTheAnimationPhase) {
     animator->unscaledTime = true;
     Frames(4);
     EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.6f, 1e-4f);
+}
+
+TEST_F(AnimComponentTest, ReactivationStartsTheAnimatorOverWithDefaults) {
+    std::string error;
+    ASSERT_TRUE(AnimationLibrary::LoadController("controller_jian", json::parse(kHero), &error)) << error;
+    GameObject* go = GameObject::Create("Bubble");
+    auto* animator = go->AddComponent<Animator>();
+    auto fields = json::parse(R"({"controller": "controller_jian"})");
+    JsonReadVisitor reader(fields);
+    animator->Visit(reader);
+    ASSERT_TRUE(animator->SetBool("angry", true));
+    ASSERT_TRUE(animator->Play("walk"));
+    Frames(4);
+    go->SetActive(false);
+    go->SetActive(true);
+    EXPECT_FALSE(animator->GetBool("angry"));
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo().IsName("idle"));
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.f);
+    Frames(4);  // and plays on from there
+    EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.1f, 1e-4f);
 }
 
 }  // namespace

@@ -189,9 +189,11 @@ TEST_F(AnimatorMachineTest, PlayReportsSuccessAndKeepsOrRestartsTheState) {
     EXPECT_NEAR(m.GetCurrentAnimatorStateInfo().normalizedTime, 0.5f, 1e-4f);
     EXPECT_TRUE(m.Play("die", 0, 0.f));  // with a time: restarts there
     EXPECT_NEAR(m.GetCurrentAnimatorStateInfo().normalizedTime, 0.f, 1e-4f);
-    Step(3.f, 10);  // plays once: stays at its end
+    Step(0.9f, 9);
+    EXPECT_LT(m.GetCurrentAnimatorStateInfo().normalizedTime, 1.f);
+    Step(2.1f, 10);  // plays once: the clip holds its end, the time counts on so "> 1" tells it ended
     auto info = m.GetCurrentAnimatorStateInfo();
-    EXPECT_FLOAT_EQ(info.normalizedTime, 1.f);
+    EXPECT_NEAR(info.normalizedTime, 3.f, 1e-4f);
     EXPECT_FALSE(info.loop);
     ASSERT_TRUE(m.Play("empty"));  // no clip: lasts a second
     Step(0.5f, 2);
@@ -235,6 +237,22 @@ TEST_F(AnimatorMachineTest, TriggersConditionsExitTimeAndClipEvents) {
     EXPECT_TRUE(m.SetFloat("speed", 1.f));
     Step(0.025f, 1);
     EXPECT_TRUE(m.GetCurrentAnimatorStateInfo().IsName("walk"));
+}
+
+TEST_F(AnimatorMachineTest, RebindRestoresDefaultsButKeepsStateSpeeds) {
+    ASSERT_TRUE(m.SetFloat("speed", 1.f));
+    ASSERT_TRUE(m.SetTrigger("attack"));
+    ASSERT_TRUE(m.SetStateSpeed("idle", 0.5f));
+    ASSERT_TRUE(m.CrossFadeInFixedTime("walk", 0.5f));
+    Step(0.25f, 1);
+    m.Rebind();
+    EXPECT_FLOAT_EQ(m.GetFloat("speed"), 0.f);
+    EXPECT_FALSE(m.GetBool("attack"));
+    EXPECT_FALSE(m.IsInTransition());
+    auto info = m.GetCurrentAnimatorStateInfo();
+    EXPECT_TRUE(info.IsName("idle"));
+    EXPECT_FLOAT_EQ(info.normalizedTime, 0.f);
+    EXPECT_FLOAT_EQ(m.GetStateSpeed("idle"), 0.5f);
 }
 
 TEST_F(AnimatorMachineTest, AnEventThatPlaysAnotherStateDropsTheRestOfTheClipsEvents) {

@@ -257,6 +257,24 @@ TEST_F(AudioSourceTest, DisablingOrDestroyingASourceStopsIt) {
     EXPECT_EQ(backend->activeCount(), 0);
 }
 
+TEST_F(AudioSourceTest, PlayOnAwakeSoundsAgainEachTimeTheObjectIsShown) {
+    source->clip = Clip(0.25f);
+    source->playOnAwake = true;
+    GameObject* go = source->gameObject();
+    go->SetActive(false);
+    go->SetActive(true);  // fields are set: this showing plays
+    EXPECT_TRUE(source->isPlaying());
+    Engine::Instance().Run(12);
+    EXPECT_FALSE(source->isPlaying());
+    go->SetActive(false);
+    go->SetActive(true);
+    EXPECT_TRUE(source->isPlaying());
+    source->playOnAwake = false;
+    go->SetActive(false);
+    go->SetActive(true);
+    EXPECT_FALSE(source->isPlaying());
+}
+
 // SDL's dummy driver mixes without a sound card, so the mixer backend can be checked anywhere.
 TEST(SdlMixerBackendTest, PlaysStopsAndOutlivesItsClips) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -124,3 +124,24 @@ TEST_F(ParticleTest, PausedSystemsFreezeAndColourReachesLiveParticles) {
     ps->SetColor({1, 0, 0, 1});
     for (const auto& p : ps->particles()) EXPECT_EQ(p.color, Color(1, 0, 0, 1));
 }
+
+// Pooled effects are hidden and shown again: each showing starts the effect over.
+TEST_F(ParticleTest, ReactivationReplaysPlayOnAwakeSystems) {
+    auto* awake = Make("Hit", 20.0f, 10.0f);
+    auto* manual = Make("Trail", 20.0f, 10.0f);
+    manual->playOnAwake = false;
+    manual->Stop(ParticleSystemStopBehavior::StopEmittingAndClear);
+    Engine::Instance().Run(40);
+    ASSERT_EQ(awake->particleCount(), 20);
+    for (ParticleSystem* ps : {awake, manual}) {
+        ps->gameObject()->SetActive(false);
+        ps->gameObject()->SetActive(true);
+    }
+    EXPECT_TRUE(awake->isPlaying());
+    EXPECT_EQ(awake->particleCount(), 0);
+    EXPECT_FLOAT_EQ(awake->time(), 0.0f);
+    EXPECT_FALSE(manual->isPlaying());
+    Engine::Instance().Run(20);
+    EXPECT_EQ(awake->particleCount(), 10);
+    EXPECT_EQ(manual->particleCount(), 0);
+}
