@@ -90,7 +90,7 @@ void Game::CheckInitChar(const std::vector<uint32_t>& freeHeroIds) {
     }
 }
 
-void Game::Reset(bool first, bool needShowPlayData) {
+void Game::Reset(bool first, bool /*needShowPlayData*/) {
     // The end-of-run statistics window (needShowPlayData) comes with the menus.
     firstInit = first;
     uint32_t heroId = 0;
@@ -292,12 +292,18 @@ bool Game::Save(const std::string& tag, bool checkTag) {
 bool Game::DoSave(const std::string& tag, bool checkTag) {
     float now = engine::Time::realtimeSinceStartup();
     if (checkTag && tag == lastSaveTag && now - lastSaveTime < kSameTagSaveInterval) return true;
-    lastSaveTag = tag;
-    lastSaveTime = now;
+    const engine::DateTime previousSaveTime = saveTime;
     gameLogicVersion = applicationVersion;
     saveTime = engine::Time::Now();
     ++saveCount;
-    return save::WriteSaveFile(saveFileFullPath(), *this);
+    if (!save::WriteSaveFile(saveFileFullPath(), *this)) {
+        // Nothing was written: the next save with this tag must not be skipped as done.
+        saveTime = previousSaveTime;
+        return false;
+    }
+    lastSaveTag = tag;
+    lastSaveTime = now;
+    return true;
 }
 
 const std::string& Game::saveFileFullPath() {

@@ -23,8 +23,9 @@ void BindRunContext() {
     };
     context.fragmentCount = [](uint32_t fragmentRowId) -> std::optional<int32_t> {
         const auto& game = Game::current();
-        if (!game) return std::nullopt;
-        for (const auto& slice : game->itemSliceDataList)
+        if (!game || !game->achievementData) return std::nullopt;
+        // The achievement record's list: Game::AddItemSlice counts fragments there.
+        for (const auto& slice : game->achievementData->itemSliceDataList)
             if (slice && slice->id == fragmentRowId) return slice->count;
         return std::nullopt;
     };

@@ -17,8 +17,12 @@ namespace Tamble::save {
 struct ReadLimits {
     int maxDepth = 64;                         // nesting of messages
     size_t maxBytes = 64u << 20;               // whole file
-    int32_t maxRandomStep = 10'000'000;        // draws one stream may replay after loading
-    int64_t maxTotalRandomSteps = 20'000'000;  // draws all streams together may replay
+    int32_t maxRandomStep = 10'000'000;  // draws one stream may replay after loading
+    // Draws the reset after loading may replay over the whole stream tree, each reference to a
+    // stream counted (Reset replays a stream once per reference), each reset as kResetCost
+    // draws besides its steps (re-seeding a generator costs about that much).
+    int64_t maxTotalRandomSteps = 20'000'000;
+    static constexpr int64_t kResetCost = 100;
 };
 
 // The bytes of the record as one message; none when the record holds

@@ -1,8 +1,10 @@
 // Reading the save file: the file is untrusted, so every step checks wire
 // types, nesting depth, reference keys and the classes they name, and a
 // failure anywhere gives no record.
+#include <algorithm>
 #include <limits>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "app/Game.h"
 #include "app/save/SaveCodec.h"
@@ -890,7 +892,11 @@ public:
         std::shared_ptr<framework::BaseRandom> fresh = NewRandom(msg);
         if (!fresh) return nullptr;
         // Merge into the object the owner made when it is of the same class.
-        if (slot && typeid(*slot) == typeid(*fresh)) return slot;
+        if (slot) {
+            const framework::BaseRandom& have = *slot;
+            const framework::BaseRandom& want = *fresh;
+            if (typeid(have) == typeid(want)) return slot;
+        }
         return fresh;
     }
 
@@ -1151,9 +1157,6 @@ public:
                 case 1:
                     if (!I32(f, r.step)) return false;
                     if (r.step < 0 || r.step > limits_.maxRandomStep) return Fail("stream step out of range");
-                    totalSteps_ += r.step;
-                    if (totalSteps_ > limits_.maxTotalRandomSteps)
-                        return Fail("streams replay too many draws");
                     return true;
                 case 2:
                     return I32(f, r.seed);
@@ -1402,9 +1405,71 @@ public:
         });
     }
 
+    // ---- replay work ----
+
+    // What Reset of `r` costs, counted in draws, with everything it resets below it. Reset
+    // walks references, not objects: a stream listed n times is replayed n times, so the
+    // count is per reference. Saturates just past the limit, so crafted lists cannot overflow.
+    int64_t ReplayWork(const framework::BaseRandom* r) {
+        using namespace framework;
+        if (!r) return 0;
+        const int64_t over = limits_.maxTotalRandomSteps + 1;
+        if (auto it = work_.find(r); it != work_.end()) return it->second;
+        work_[r] = over;  // a stream that leads back to itself would never finish
+        int64_t w = ReadLimits::kResetCost + r->step;
+        auto add = [&](const BaseRandom* child) { w = std::min(over, w + ReplayWork(child)); };
+        if (auto* g = dynamic_cast<const GameRandom*>(r)) {
+            const BaseRandom* pools[] = {g->shopEntityPool.get(),
+                                         g->bossRoomEntityPool.get(),
+                                         g->hideRoomEntityPool.get(),
+                                         g->hotWaxRoomEntityPool.get(),
+                                         g->AllItemPool.get(),
+                                         g->tresureEntityPool.get(),
+                                         g->ChestSilverEntityPool.get(),
+                                         g->ChestGoldEntityPool.get(),
+                                         g->MachineCoinEntityPool.get(),
+                                         g->MachineHeartEntityPool.get(),
+                                         g->MachineGreenCrystalEntityPool.get(),
+                                         g->MachineBombEntityPool.get(),
+                                         g->BossChallengeEntityPool.get(),
+                                         g->ChallengeEntityPool.get(),
+                                         g->TrinketEntityPool.get(),
+                                         g->PassiveEntityPool.get(),
+                                         g->ActiveEntityPool.get(),
+                                         g->WeaponEntityPool.get()};
+            for (const BaseRandom* pool : pools) add(pool);
+            for (const auto& c : g->listChapter) add(c.get());
+        } else if (auto* c = dynamic_cast<const ChapterRandom*>(r)) {
+            add(c->roomRandom.get());
+            add(c->sceneTableRandom.get());
+            for (const auto& room : c->listRoom) add(room.get());
+        } else if (auto* room = dynamic_cast<const RoomRandom*>(r)) {
+            add(room->monsterEntityList.get());
+            add(room->consumableEntityList.get());
+            if (room->itemEntityList) {
+                add(room->itemEntityList.get());
+                for (const auto& e : room->itemEntityList->listEntityPool) add(e.get());
+            }
+            add(room->monsterGroupRandom.get());
+            if (room->breakableEntityList) {
+                add(room->breakableEntityList.get());
+                for (const auto& e : room->breakableEntityList->listEntityPool) add(e.get());
+            }
+            if (auto* hw = dynamic_cast<const HotWaxRoomRandom*>(r)) add(hw->hotWaxRandom.get());
+        } else if (dynamic_cast<const MonsterRandom*>(r) || dynamic_cast<const ConsumableRandom*>(r)) {
+            w = 0;  // their Reset does nothing
+        }
+        work_[r] = w;
+        return w;
+    }
+
     // Rooms refer to the chapter object that the record's list holds, and a
     // grid must have the shape the dungeon code indexes.
     bool Settle(Game& g) {
+        // Loading resets the run's stream tree; a file whose replay would freeze the game
+        // is unreadable.
+        if (g.gameRandom && ReplayWork(g.gameRandom.get()) > limits_.maxTotalRandomSteps)
+            return Fail("streams replay too many draws");
         for (const auto& c : g.chapterList) {
             if (c->roomArray) {
                 const auto& grid = *c->roomArray;
@@ -1421,7 +1486,7 @@ public:
 private:
     ReadLimits limits_;
     int depth_ = 0;
-    int64_t totalSteps_ = 0;
+    std::unordered_map<const framework::BaseRandom*, int64_t> work_;
     std::vector<KeyEntry> keys_;
 };
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <set>
 
 #include "app/Game.h"
 #include "app/save/SaveCodec.h"
@@ -23,6 +25,58 @@ std::string Errno(const char* what) {
 bool Exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// A name is taken by anything there, also a link that leads nowhere.
+bool NameTaken(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+constexpr int kBackupNames = 100;  // ".unreadable", then ".unreadable.1" to ".unreadable.99"
+
+std::string BackupName(const std::string& path, int i) {
+    return path + ".unreadable" + (i == 0 ? std::string() : "." + std::to_string(i));
+}
+
+// Temporaries of writes that were cut short (a crash, a kill) are left behind by their
+// process; the first use of the save in this process removes them.
+void RemoveStaleTemporaries(const std::string& path) {
+    static std::set<std::string> done;
+    if (!done.insert(path).second) return;
+    namespace fs = std::filesystem;
+    const fs::path prefix(engine::FileUtil::TemporaryPrefix(path));
+    const std::string start = prefix.filename().string();
+    std::error_code ec;
+    fs::directory_iterator it(prefix.parent_path(), ec), end;
+    int removed = 0;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, start.size(), start) != 0) continue;
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    if (removed > 0)
+        engine::Log::Info("Removed " + std::to_string(removed) + " unfinished save temporaries beside " + path);
+}
+
+// Moves the unreadable file at `path` aside. When every backup name is taken the oldest
+// (".unreadable") stays, the second oldest goes and the others move down one name, so the
+// newest unreadable file is kept too.
+std::string KeepAside(const std::string& path, std::string& note) {
+    std::string backup = BackupPath(path);
+    if (backup.empty()) {
+        const std::string dropped = BackupName(path, 1);
+        bool ok = ::unlink(dropped.c_str()) == 0;
+        for (int i = 2; ok && i < kBackupNames; ++i)
+            ok = ::rename(BackupName(path, i).c_str(), BackupName(path, i - 1).c_str()) == 0;
+        if (!ok) return {};
+        backup = BackupName(path, kBackupNames - 1);
+        note = "; all backup names were taken, " + dropped + " was dropped";
+    }
+    if (::rename(path.c_str(), backup.c_str()) != 0) return {};
+    return backup;
 }
 
 }  // namespace
@@ -43,33 +97,37 @@ bool WriteSaveFile(const std::string& path, const Game& game) {
         engine::Log::Error("Save not written (" + why + "): " + path);
         return false;
     }
-    if (!WriteFileDurably(path, *bytes, &why)) {
+    RemoveStaleTemporaries(path);
+    std::string warning;
+    if (!engine::FileUtil::WriteFileAtomic(path, *bytes, &why, &warning)) {
         engine::Log::Error("Save not written (" + why + "): " + path);
         return false;
     }
+    // The file was replaced; only its survival of a power cut is in doubt.
+    if (!warning.empty()) engine::Log::Warn("Save written, but its folder was not synced (" + warning + "): " + path);
     return true;
 }
 
 std::string BackupPath(const std::string& path) {
-    std::string first = path + ".unreadable";
-    if (!Exists(first)) return first;
-    for (int i = 1; i < 100; ++i) {
-        std::string p = first + "." + std::to_string(i);
-        if (!Exists(p)) return p;
+    for (int i = 0; i < kBackupNames; ++i) {
+        std::string p = BackupName(path, i);
+        if (!NameTaken(p)) return p;
     }
     return {};
 }
 
 std::shared_ptr<Game> LoadSaveFile(const std::string& path) {
+    RemoveStaleTemporaries(path);
     if (!Exists(path)) return nullptr;
     auto reject = [&](const std::string& why, bool keepBackup) -> std::shared_ptr<Game> {
         std::string text = "Save file not loaded (" + why + "): " + path;
         if (keepBackup) {
-            std::string backup = BackupPath(path);
-            if (!backup.empty() && ::rename(path.c_str(), backup.c_str()) == 0)
-                text += "; kept as " + backup;
+            std::string note;
+            std::string backup = KeepAside(path, note);
+            if (!backup.empty())
+                text += "; kept as " + backup + note;
             else
-                text += "; no backup could be made";
+                text += "; no backup could be made (" + Errno("backup") + "), the next save replaces it";
         }
         engine::Log::Error(text);
         OnSaveFileLoadError().Invoke(why);
@@ -77,9 +135,13 @@ std::shared_ptr<Game> LoadSaveFile(const std::string& path) {
     };
 
     ReadLimits limits;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return reject(Errno("open"), false);
+    // Only a regular file is read: a FIFO or a device at the save path would block the open
+    // or the read. O_NONBLOCK keeps the open itself from waiting for a FIFO's writer.
     struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return reject(Errno("stat"), false);
+    if (!S_ISREG(st.st_mode)) return reject("not a regular file", false);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return reject(Errno("open"), false);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return reject("not a regular file", false);

@@ -20,7 +20,10 @@ engine::Event<const std::string&>& OnSaveFileLoadError();
 
 // Writes the record to a temporary file beside `path`, syncs it, renames it
 // over `path` and syncs the folder, so the old file stays whole on any
-// failure. A failure is logged and returned, never thrown.
+// failure. A failure is logged and returned, never thrown; a failed folder
+// sync after the rename is a warning (the file was replaced). The first use
+// of `path` in the process (write or load) removes temporaries that earlier
+// processes left behind.
 bool WriteSaveFile(const std::string& path, const Game& game);
 // Same for bytes already encoded.
 bool WriteFileDurably(const std::string& path, const std::string& bytes, std::string* error = nullptr);
@@ -35,7 +38,8 @@ bool SaveFileExists(const std::string& path);
 void DeleteSaveFile(const std::string& path);
 
 // Where an unreadable save is kept: path + ".unreadable", then ".unreadable.1"...
-// the first name not taken; empty when all are taken.
+// the first name not taken; empty when all are taken (the loader then drops
+// ".unreadable.1", moves the later ones down a name and keeps the file as the last).
 std::string BackupPath(const std::string& path);
 
 }  // namespace Tamble::save

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/Log.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -25,7 +27,23 @@ std::optional<std::string> FileUtil::ReadFile(const std::string& path) {
     return ss.str();
 }
 
-bool FileUtil::WriteFileAtomic(const std::string& path, std::string_view data, std::string* error) {
+namespace {
+int (*g_folderSync)(int) = ::fsync;
+}  // namespace
+
+void FileUtil::SetFolderSyncForTests(int (*sync)(int fd)) {
+    g_folderSync = sync ? sync : ::fsync;
+}
+
+std::string FileUtil::TemporaryPrefix(const std::string& path) {
+    fs::path target(path);
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    return (dir / ("." + target.filename().string() + ".tmp")).string();
+}
+
+bool FileUtil::WriteFileAtomic(const std::string& path, std::string_view data, std::string* error,
+                               std::string* warning) {
     static std::atomic<unsigned> counter{0};
     auto fail = [&](const char* step) {
         if (error) *error = std::string(step) + ": " + std::strerror(errno);
@@ -36,8 +54,7 @@ bool FileUtil::WriteFileAtomic(const std::string& path, std::string_view data, s
     if (dir.empty()) dir = ".";
     std::error_code ec;
     fs::create_directories(dir, ec);
-    fs::path tmp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()) + "_" +
-                          std::to_string(counter++));
+    const std::string tmp = TemporaryPrefix(path) + std::to_string(getpid()) + "_" + std::to_string(counter++);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return fail("open");
     const char* p = data.data();
@@ -62,14 +79,26 @@ bool FileUtil::WriteFileAtomic(const std::string& path, std::string_view data, s
         errno = saved;
         return fail(failed);
     }
-    // The rename is durable only once the folder is synced.
+    // The rename is durable only once the folder is synced. The file is replaced either way, so a
+    // failure here is a warning, not a failed write.
+    const char* unsynced = nullptr;
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return fail("open folder");
-    int rc = ::fsync(dfd);
-    int saved = errno;
-    ::close(dfd);
-    errno = saved;
-    if (rc != 0) return fail("fsync folder");
+    if (dfd < 0) {
+        unsynced = "open folder";
+    } else {
+        int rc = g_folderSync(dfd);
+        int saved = errno;
+        ::close(dfd);
+        errno = saved;
+        if (rc != 0) unsynced = "fsync folder";
+    }
+    if (unsynced) {
+        std::string text = std::string(unsynced) + ": " + std::strerror(errno);
+        if (warning)
+            *warning = text;
+        else
+            Log::Warn("Written but not synced (" + text + "): " + path);
+    }
     return true;
 }
 

@@ -142,8 +142,18 @@ TEST_F(GameTest, FailedWriteIsReportedNotThrown) {
     // The save's folder cannot be made: its parent is a plain file.
     std::ofstream(dir_ / "plain") << "x";
     Game::SetSaveFileFullPath((dir_ / "plain" / "TambleSave.save").string());
-    EXPECT_FALSE(Game::Save("Game.Reset", false));
+    const engine::DateTime before = game_->saveTime;
+    engine::Time::SetNow(engine::DateTime{2026, 12, 27, 10, 0, 0, 0});
+    EXPECT_FALSE(Game::Save("Game.ChangeRoom", true));
     EXPECT_EQ(game_->saveCount, 1);
+    EXPECT_EQ(game_->saveTime, before);  // the record does not claim a save that never happened
+
+    // The same tag at once is not skipped as if the failed save had been done.
+    const std::string good = (dir_ / "TambleSave.save").string();
+    Game::SetSaveFileFullPath(good);
+    EXPECT_TRUE(Game::Save("Game.ChangeRoom", true));
+    EXPECT_EQ(game_->saveCount, 2);
+    EXPECT_TRUE(fs::exists(good));
 }
 
 // ------------------------------------------------------------ record operations
@@ -469,10 +479,10 @@ TEST_F(GameTest, FreeHeroesOfTheTableAreOwned) {
 TEST_F(GameTest, RunStreamsReadTheCurrentRecords) {
     auto& context = framework::RandomRunContext::Get();
     game_->Reset(false, false);
-    auto slice = std::make_shared<ItemSliceData>();
-    slice->id = 1031001;
-    slice->count = 2;
-    game_->itemSliceDataList.push_back(slice);
+    // Two fragments picked up: the counter the pickup writes is the one the run's pools read.
+    const SliceRow fragment{1031001, 1003, 3};
+    game_->AddItemSlice(&fragment);
+    game_->AddItemSlice(&fragment);
     auto c = GridChapter(1);
     auto shop = Place<RoomShop>(c, Vec(3, 2), 0);
     c->set_startRoom(shop);
