@@ -1,12 +1,14 @@
 #include "engine/assets/BundleCache.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/BundleName.h"
 #include "engine/assets/Hash.h"
 #include "engine/core/FileUtil.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -15,6 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kIndexName = "index.json";
+// Bundles live in their own subfolder, so no bundle name can meet the cache's own files.
+constexpr const char* kBundleFolder = "bundles";
+constexpr int kLayout = 2;
 constexpr uintmax_t kMaxIndexBytes = 16u << 20;
 
 bool ReadAll(const fs::path& p, std::string& out, uintmax_t limit) {
@@ -51,37 +56,64 @@ int64_t BundleCache::usedBytes() const {
 }
 
 fs::path BundleCache::PathOf(const std::string& name, const std::string& hash) const {
-    return folder_ / name / (hash + ".bundle");
+    return folder_ / kBundleFolder / name / (hash + ".bundle");
 }
 
 void BundleCache::LoadIndex() {
     entries_.clear();
+    std::error_code ec;
+    // Caches of the first layout kept bundles beside the index, so one named "index.json" could turn
+    // the index into a folder; that folder can only hold such a bundle.
+    if (fs::is_directory(folder_ / kIndexName, ec)) fs::remove_all(folder_ / kIndexName, ec);
     std::string text;
     if (!ReadAll(folder_ / kIndexName, text, kMaxIndexBytes)) return;
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object() || !j.contains("entries") || !j["entries"].is_array()) return;
+    if (!j.is_object() || !j.contains("entries") || !j["entries"].is_array()) {
+        Log::Warn("BundleCache: " + (folder_ / kIndexName).string() + " is damaged; starting empty");
+        return;
+    }
+    const bool firstLayout = !j.contains("layout") || j["layout"] != kLayout;
+    int damaged = 0;
     for (const auto& e : j["entries"]) {
-        if (!e.is_object() || !e.contains("size") || !e["size"].is_number_integer() ||
-            (e.contains("lastUse") && !e["lastUse"].is_number_integer())) {
+        auto isString = [&](const char* key) { return e.contains(key) && e[key].is_string(); };
+        auto isInteger = [&](const char* key) { return e.contains(key) && e[key].is_number_integer(); };
+        if (!e.is_object() || !isString("name") || !isString("hash") || !isInteger("size") ||
+            (e.contains("lastUse") && !isInteger("lastUse"))) {
+            ++damaged;
             continue;
         }
         Entry entry;
-        entry.name = e.value("name", "");
-        entry.hash = e.value("hash", "");
-        entry.size = e.value("size", int64_t{0});
+        entry.name = e["name"].get<std::string>();
+        entry.hash = e["hash"].get<std::string>();
+        entry.size = e["size"].is_number_unsigned() && e["size"].get<uint64_t>() > INT64_MAX
+                         ? -1
+                         : e["size"].get<int64_t>();
         entry.lastUse = e.value("lastUse", int64_t{0});
-        std::error_code ec;
         // Index lines that point outside the folder or at a missing file are dropped.
-        if (!ValidKey(entry.name, entry.hash) || entry.size < 0) continue;
+        if (!ValidKey(entry.name, entry.hash) || entry.size < 0) {
+            ++damaged;
+            continue;
+        }
+        if (firstLayout) {
+            fs::path target = PathOf(entry.name, entry.hash);
+            fs::create_directories(target.parent_path(), ec);
+            fs::rename(folder_ / entry.name / (entry.hash + ".bundle"), target, ec);
+        }
         auto actual = fs::file_size(PathOf(entry.name, entry.hash), ec);
         if (ec || static_cast<int64_t>(actual) != entry.size) continue;
         useCounter_ = std::max(useCounter_, entry.lastUse);
         entries_.push_back(std::move(entry));
     }
+    if (damaged > 0) {
+        Log::Warn("BundleCache: skipped " + std::to_string(damaged) + " damaged entr" +
+                  (damaged == 1 ? "y" : "ies") + " of " + (folder_ / kIndexName).string());
+    }
+    if (firstLayout) SaveIndex();
 }
 
 void BundleCache::SaveIndex() {
     nlohmann::ordered_json j;
+    j["layout"] = kLayout;
     j["entries"] = nlohmann::ordered_json::array();
     for (const auto& e : entries_) {
         j["entries"].push_back(

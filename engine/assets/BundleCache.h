@@ -10,7 +10,8 @@ namespace engine {
 
 // Download cache of bundle files by (name, hash) under one folder, bounded in bytes. The least
 // recently used bundles are removed first when a new one does not fit. Cached bytes are checked
-// against their hash when read, so a damaged file is dropped instead of used.
+// against their hash when read, so a damaged file is dropped instead of used. Bundles lie under
+// folder/bundles/<name>/, apart from the index, so that no bundle name can meet the cache's own files.
 class BundleCache {
 public:
     static constexpr int64_t kDefaultMaximumBytes = 524288000;

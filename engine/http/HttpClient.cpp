@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/core/Engine.h"
 
@@ -85,7 +86,13 @@ HttpClient::Id HttpClient::Send(HttpRequest request, Callback callback) {
     t->id = id;
     t->request = std::move(request);
     t->callback = std::move(callback);
-    if (!HasScheme(t->request.url)) t->request.url = "file://" + PercentEncodePath(t->request.url);
+    if (!HasScheme(t->request.url)) {
+        // A relative path would read its first folder as the host of the file:// address.
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(t->request.url, ec);
+        if (!ec) t->request.url = absolute.string();
+        t->request.url = "file://" + PercentEncodePath(t->request.url);
+    }
 
     CURL* e = curl_easy_init();
     if (!e) {

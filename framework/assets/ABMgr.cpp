@@ -34,6 +34,15 @@ std::optional<std::string> ReadVersionFile(const std::string& path) {
     return engine::FileUtil::ReadFile(path);
 }
 
+// The packaged folder may be given relative to the working folder (`--package-dir pkg`); bundle paths
+// and file addresses are built from it, so it is made absolute once. Addresses stay as they are.
+std::string AbsoluteFolder(const std::string& folder) {
+    if (folder.empty() || folder.find("://") != std::string::npos) return folder;
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+    return ec ? folder : absolute.string();
+}
+
 void LogRefusals(const std::vector<std::string>& refused, const std::string& source) {
     for (const auto& r : refused) FrameworkLog("ABMgr: " + source + ": " + r);
 }
@@ -87,9 +96,9 @@ void ABMgr::DoInit(const std::string& platformName, const std::string& streaming
     // 5.
     m_PlatformName = platformName;
     m_PersistentPath = persistentDataPath;
-    m_StreamingAssetsPath = streamingAssetsPath;
+    m_StreamingAssetsPath = AbsoluteFolder(streamingAssetsPath);
     m_ServerUrlBase = serverABUrl + "/" + platformName + "/";
-    m_LocalUrlBase = streamingAssetsPath + "/" + platformName + "/";
+    m_LocalUrlBase = m_StreamingAssetsPath + "/" + platformName + "/";
     m_ServerInfoMgr.reset();
     m_PackagedList.reset();
     m_PackagedListRead = false;

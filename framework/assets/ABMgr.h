@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/assets/Asset.h"
@@ -187,6 +188,16 @@ private:
 // ---- templates ----
 
 template <class T>
+bool IsAssetOf(const engine::Asset& a) {
+    // Asking for any asset: every asset is one (a cast of a reference to its own type is never null).
+    if constexpr (std::is_base_of_v<T, engine::Asset>) {
+        return true;
+    } else {
+        return dynamic_cast<const T*>(&a) != nullptr;
+    }
+}
+
+template <class T>
 void ABMgr::LoadAssetAsync(const std::string& assetBundleName, const std::string& assetName,
                            AssetCallback<T> callback, bool nullCallback) {
     ABMgr* mgr = Instance();
@@ -198,9 +209,7 @@ void ABMgr::LoadAssetAsync(const std::string& assetBundleName, const std::string
         if (callback) callback(cached);
         return;
     }
-    auto op = std::make_shared<ABLoadAssetOperation>(assetBundleName, assetName, [](const engine::Asset& a) {
-        return dynamic_cast<const T*>(&a) != nullptr;
-    });
+    auto op = std::make_shared<ABLoadAssetOperation>(assetBundleName, assetName, &IsAssetOf<T>);
     mgr->AddOperation(op);
     mgr->StartCoroutine(mgr->HandOver<T>(op, std::move(callback), nullCallback));
 }
@@ -217,9 +226,7 @@ engine::Routine ABMgr::LoadAssetAsync_IE(std::string assetBundleName, std::strin
         if (callback) callback(cached);
         co_return;
     }
-    auto op = std::make_shared<ABLoadAssetOperation>(assetBundleName, assetName, [](const engine::Asset& a) {
-        return dynamic_cast<const T*>(&a) != nullptr;
-    });
+    auto op = std::make_shared<ABLoadAssetOperation>(assetBundleName, assetName, &IsAssetOf<T>);
     mgr->AddOperation(op);
     co_await op;
     auto asset = op->template GetAsset<T>();

@@ -5,6 +5,7 @@
 
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/Hash.h"
+#include "engine/core/Log.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(BundleCacheTest, KeepsBundlesAcrossInstancesAndChecksTheirBytes) {
 
     // Bytes changed on disk: dropped, never handed out.
     {
-        std::ofstream(dir_ / "ui/home" / (hash + ".bundle"), std::ios::binary | std::ios::trunc)
+        std::ofstream(dir_ / "bundles/ui/home" / (hash + ".bundle"), std::ios::binary | std::ios::trunc)
             << std::string(1000, 'b');
     }
     EXPECT_FALSE(cache.Get("ui/home", hash));
@@ -66,7 +67,7 @@ TEST_F(BundleCacheTest, EvictsTheLeastRecentlyUsedWhenFull) {
     EXPECT_FALSE(cache.Contains("b", hb));
     EXPECT_TRUE(cache.Contains("c", hc));
     EXPECT_LE(cache.usedBytes(), 2500);
-    EXPECT_FALSE(fs::exists(dir_ / "b" / (hb + ".bundle")));
+    EXPECT_FALSE(fs::exists(dir_ / "bundles/b" / (hb + ".bundle")));
 
     EXPECT_FALSE(cache.Put("big", engine::BundleHash(big), big, nullptr));
     EXPECT_TRUE(cache.Contains("a", ha));
@@ -97,6 +98,73 @@ TEST_F(BundleCacheTest, IgnoresIndexLinesThatPointOutside) {
     { std::ofstream(dir_ / "index.json") << "{{{{"; }
     engine::BundleCache again(dir_);
     EXPECT_EQ(again.usedBytes(), 0);
+}
+
+TEST_F(BundleCacheTest, DamagedIndexEntriesAreSkippedWithOneWarning) {
+    std::string x = "x";
+    std::string hx = engine::BundleHash(x);
+    engine::BundleCache first(dir_);
+    ASSERT_TRUE(first.Put("good", hx, x, nullptr));
+    std::string goodLine = R"({"name":"good","hash":")" + hx + R"(","size":1,"lastUse":1})";
+    {
+        std::ofstream(dir_ / "index.json")
+            << R"({"layout":2,"entries":[{"name":5,"hash":")" << hx << R"(","size":1},)"
+            << R"({"name":"a","hash":null,"size":1},{"name":"b","hash":["x"],"size":1},)"
+            << R"({"name":"c","hash":")" << hx << R"(","size":1,"lastUse":"soon"},)" << goodLine << "]}";
+    }
+    engine::Log::Capture log;
+    engine::BundleCache cache(dir_);
+    EXPECT_TRUE(cache.Contains("good", hx));
+    EXPECT_EQ(cache.usedBytes(), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warn), 1);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warn, "skipped 4 damaged entries"));
+}
+
+TEST_F(BundleCacheTest, BundleNamesCannotMeetTheIndex) {
+    const char* names[] = {"index.json", "index.json/inner", "bundles", "layout"};
+    std::vector<std::string> hashes;
+    {
+        engine::BundleCache cache(dir_);
+        for (const char* n : names) {
+            std::string bytes = std::string("bytes of ") + n;
+            hashes.push_back(engine::BundleHash(bytes));
+            ASSERT_TRUE(cache.Put(n, hashes.back(), bytes, nullptr)) << n;
+        }
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "index.json"));
+    engine::BundleCache again(dir_);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(again.Get(names[i], hashes[i]), std::string("bytes of ") + names[i]) << names[i];
+    }
+}
+
+TEST_F(BundleCacheTest, BundlesOfTheFirstLayoutMoveIntoTheBundleFolder) {
+    std::string a = "aaaa", idx = "index bundle";
+    std::string ha = engine::BundleHash(a), hi = engine::BundleHash(idx);
+    // The first layout: bundles beside the index, which a bundle named "index.json" turned into a folder.
+    fs::create_directories(dir_ / "ui/home");
+    { std::ofstream(dir_ / "ui/home" / (ha + ".bundle"), std::ios::binary) << a; }
+    fs::create_directories(dir_ / "index.json");
+    { std::ofstream(dir_ / "index.json" / (hi + ".bundle"), std::ios::binary) << idx; }
+    {
+        engine::BundleCache cache(dir_);
+        EXPECT_EQ(cache.usedBytes(), 0);
+    }
+    // The same cache with a readable first-layout index keeps its bundles.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "ui/home");
+    { std::ofstream(dir_ / "ui/home" / (ha + ".bundle"), std::ios::binary) << a; }
+    {
+        std::ofstream(dir_ / "index.json")
+            << R"({"entries":[{"name":"ui/home","hash":")" << ha << R"(","size":4,"lastUse":3}]})";
+    }
+    {
+        engine::BundleCache cache(dir_);
+        EXPECT_EQ(cache.Get("ui/home", ha), a);
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "bundles/ui/home" / (ha + ".bundle")));
+    engine::BundleCache again(dir_);
+    EXPECT_TRUE(again.Contains("ui/home", ha));
 }
 
 }  // namespace

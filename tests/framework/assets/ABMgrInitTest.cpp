@@ -56,8 +56,9 @@ TEST_F(ABMgrInitTest, ErrorBitsOfEachSource) {
         EXPECT_EQ(ABMgr::BundleInfoMgrLocal().m_Version, c.localVersion);
         EXPECT_EQ(server.Count(ServerListPath()), 1);
         EXPECT_FALSE(ABMgr::OnlyUseLoacalRes());
-        if (c.code & 4)
+        if (c.code & 4) {
             EXPECT_TRUE(log.Contains("解析本地包外版本文件失败：")) << "persistent parse log line";
+        }
         EXPECT_EQ(ABMgr::BundleInfoMgrLocal().persistentDataPath(), persistent().string());
     }
 }
@@ -146,6 +147,43 @@ TEST_F(ABMgrInitTest, HostileNamesInTheServerListAreRefusedAndNeverFetched) {
     EXPECT_TRUE(RunUntil([&] { return done; }));
     for (const auto& r : server.Requests()) EXPECT_EQ(r.find(".."), std::string::npos) << r;
     EXPECT_FALSE(fs::exists(root_ / "outside"));
+}
+
+TEST_F(ABMgrInitTest, RelativePackageFolderWorksInEveryLoadMode) {
+    using Mode = ABMgr::AssetBundleLoadType;
+    std::string relative = fs::relative(package(), fs::current_path()).string();
+    ASSERT_FALSE(fs::path(relative).is_absolute());
+    for (Mode mode : {Mode::WebRequest, Mode::LoadFromCacheOrDownload, Mode::LoadFromFileAsync}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        engine::Engine::Instance().Reset();
+        int code = -1;
+        ABMgr::Init(
+            "Android", relative, persistent().string(), [&code](int c) { code = c; }, true, "", mode,
+            ABMgr::ResVerSavePath::StreamingAssets, 10, 5);
+        ASSERT_TRUE(RunUntil([&] { return code != -1; }));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(ABMgr::BundleInfoMgrLocal().InfoList(), packaged_);
+        std::string text;
+        ABMgr::LoadAssetAsync<engine::TextAsset>(
+            "table", "c_table_ITEM", [&](std::shared_ptr<engine::TextAsset> a) { text = a ? a->text() : "null"; },
+            true);
+        ASSERT_TRUE(RunUntil([&] { return !text.empty(); }, 2000));
+        EXPECT_EQ(text, "x");
+    }
+}
+
+TEST_F(ABMgrInitTest, DamagedDownloadCacheIndexDoesNotStopTheStart) {
+    WriteFile(persistent() / "BundleCache" / "index.json",
+              R"({"entries":[{"name":{"a":1},"hash":7,"size":1},{"name":"table","hash":false,"size":2}]})");
+    engine::Log::Capture log;
+    ASSERT_EQ(Init(""), 0);
+    std::string text;
+    ABMgr::LoadAssetAsync<engine::TextAsset>(
+        "table", "c_table_ITEM", [&](std::shared_ptr<engine::TextAsset> a) { text = a ? a->text() : "null"; },
+        true);
+    ASSERT_TRUE(RunUntil([&] { return !text.empty(); }, 2000));
+    EXPECT_EQ(text, "x");
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warn, "damaged"));
 }
 
 }  // namespace

@@ -39,6 +39,15 @@ inline std::string ReadFile(const fs::path& p) {
 
 // One bundle of a test package: its text assets and dependencies.
 struct BundleSpec {
+    using Texts = std::vector<std::pair<std::string, std::string>>;
+    BundleSpec(std::string name_, Texts texts_ = {}, std::vector<std::string> dependencies_ = {},
+               int packageLev_ = 0, Texts levels_ = {})
+        : name(std::move(name_)),
+          texts(std::move(texts_)),
+          dependencies(std::move(dependencies_)),
+          packageLev(packageLev_),
+          levels(std::move(levels_)) {}
+
     std::string name;
     std::vector<std::pair<std::string, std::string>> texts;
     std::vector<std::string> dependencies;
