@@ -167,39 +167,7 @@ void QNLocalize::LocalizeStaticText(ILocalizeStaticTextRoot* node) const {
 }
 
 std::string FormatComposite(const std::string& format, const std::vector<std::string>& args) {
-    std::string out;
-    out.reserve(format.size());
-    for (size_t i = 0; i < format.size(); ++i) {
-        const char c = format[i];
-        if (c == '{' && i + 1 < format.size() && format[i + 1] == '{') {
-            out += '{';
-            ++i;
-        } else if (c == '}' && i + 1 < format.size() && format[i + 1] == '}') {
-            out += '}';
-            ++i;
-        } else if (c == '{') {
-            const size_t close = format.find('}', i);
-            size_t j = i + 1;
-            size_t index = 0;
-            bool digits = false;
-            while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) {
-                index = index * 10 + static_cast<size_t>(format[j] - '0');
-                digits = true;
-                ++j;
-            }
-            // Alignment and format parts after the index are accepted and ignored.
-            if (close == std::string::npos || !digits || index >= args.size() ||
-                (j != close && format[j] != ',' && format[j] != ':')) {
-                out += c;  // not a placeholder this call can fill: kept as written
-                continue;
-            }
-            out += args[index];
-            i = close;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return engine::Format(format, std::vector<engine::FormatArg>(args.begin(), args.end()));
 }
 
 std::string QNLocalizeEx::Localize(const QNLocalize& loc, const std::string* origin) {
@@ -223,6 +191,19 @@ void QNLocalizeEx::LocalizeFormatArgs(const QNLocalize& loc, ILocalizeText* elem
                                       const std::string& format, const std::vector<std::string>& args) {
     if (!element || format.empty()) return;
     element->SetText(LocalizeFormatArgs(loc, format, args));
+    AdjustSize(loc, element);
+}
+
+std::string QNLocalizeEx::LocalizeFormatTyped(const QNLocalize& loc, const std::string& format,
+                                              const std::vector<engine::FormatArg>& args) {
+    if (format.empty()) return {};
+    return engine::Format(loc.Localize(&format), args);
+}
+
+void QNLocalizeEx::LocalizeFormatTyped(const QNLocalize& loc, ILocalizeText* element, const std::string& format,
+                                       const std::vector<engine::FormatArg>& args) {
+    if (!element || format.empty()) return;
+    element->SetText(LocalizeFormatTyped(loc, format, args));
     AdjustSize(loc, element);
 }
 

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/TextFormat.h"
 #include "framework/core/SingletonMono.h"
 #include "table.pb.h"
 
@@ -111,22 +112,8 @@ private:
     LocalizeWordTableManager* m_Words = nullptr;
 };
 
-namespace detail {
-template <class T>
-std::string LocalizeArgText(const T& value) {
-    if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-        return std::string(std::string_view(value));
-    } else if constexpr (std::is_same_v<T, bool>) {
-        return value ? "True" : "False";
-    } else {
-        std::ostringstream out;
-        out << value;
-        return out.str();
-    }
-}
-}  // namespace detail
-
-// Composite formatting of "{0}", "{1}", ... ("{{" and "}}" are literal braces).
+// Composite formatting of "{0}", "{1}", ... ("{{" and "}}" are literal braces); texts ignore format
+// specifiers, typed arguments go through engine::Format.
 std::string FormatComposite(const std::string& format, const std::vector<std::string>& args);
 
 // The static helpers every window calls; they use the process instance.
@@ -144,11 +131,11 @@ public:
     }
     template <class... Args>
     static std::string LocalizeFormat(const std::string& format, const Args&... args) {
-        return LocalizeFormatArgs(Service(), format, {detail::LocalizeArgText(args)...});
+        return LocalizeFormatTyped(Service(), format, {engine::FormatArg(args)...});
     }
     template <class... Args>
     static void LocalizeFormat(ILocalizeText* element, const std::string& format, const Args&... args) {
-        LocalizeFormatArgs(Service(), element, format, {detail::LocalizeArgText(args)...});
+        LocalizeFormatTyped(Service(), element, format, {engine::FormatArg(args)...});
     }
     static void AdjustSize(ILocalizeText* element, bool skip = false, int size = 0) {
         AdjustSize(Service(), element, skip, size);
@@ -162,6 +149,11 @@ public:
     static void LocalizeFormatArgs(const QNLocalize& loc, ILocalizeText* element, const std::string& format,
                                    const std::vector<std::string>& args);
     static void AdjustSize(const QNLocalize& loc, ILocalizeText* element, bool skip = false, int size = 0);
+    // With typed arguments, so specifiers such as "{0:F2}" and "{0:D2}" apply.
+    static std::string LocalizeFormatTyped(const QNLocalize& loc, const std::string& format,
+                                           const std::vector<engine::FormatArg>& args);
+    static void LocalizeFormatTyped(const QNLocalize& loc, ILocalizeText* element, const std::string& format,
+                                    const std::vector<engine::FormatArg>& args);
 
 private:
     // The process component; a plain source-language instance if the scene refuses one.
