@@ -45,6 +45,11 @@ struct ChainState {
     float tableProgress = 0.f;
 };
 
+bool& Stopped() {
+    static bool stopped = false;
+    return stopped;
+}
+
 engine::Routine LoadContent() {
     const std::int64_t startFrame = engine::Time::frameCount();
     auto state = std::make_shared<ChainState>();
@@ -68,6 +73,7 @@ engine::Routine LoadContent() {
         engine::Log::Error("Start-up stopped: the packaged version file in " +
                            PlatformUtil::GetStreamingAssetsPath(0) +
                            " is missing or unreadable (error bits " + std::to_string(code) + ")");
+        Stopped() = true;
         co_return;
     }
 
@@ -93,7 +99,12 @@ std::shared_ptr<framework::CorTask>& Slot() {
 }  // namespace
 
 void StartLoadingContent() {
+    Stopped() = false;
     Slot() = std::make_shared<framework::CorTask>(LoadContent(), true, nullptr, Slot());
+}
+
+bool ContentLoadStopped() {
+    return Stopped();
 }
 
 }  // namespace Tamble

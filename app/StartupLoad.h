@@ -9,4 +9,7 @@ namespace Tamble {
 // again stops the chain started before.
 void StartLoadingContent();
 
+// True once the chain has stopped on a bad packaged version file (the process then exits non-zero).
+bool ContentLoadStopped();
+
 }  // namespace Tamble

@@ -1,11 +1,42 @@
 // Entry point of the game executable: command line, engine start, frames, clean exit.
+// Exit codes: 0 a run that did what was asked, 1 a run that failed (window, persistent folder,
+// start-up, screenshot), 2 a command-line error.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "app/EngineSetup.h"
+#include "app/StartupLoad.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/render/RenderSystem.h"
+
+namespace {
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void OnStopSignal(int sig) {
+    gStopSignal = sig;
+}
+
+// SIGINT and SIGTERM end the run after the current frame with the normal shutdown; a second one
+// kills at once (the handler resets itself), in case that shutdown hangs.
+void InstallStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+const char* SignalName(int sig) {
+    return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::string program = argc > 0 && argv[0] ? argv[0] : "tamble";
@@ -18,16 +49,53 @@ int main(int argc, char** argv) {
         std::fputs(engine::CommandLine::Usage(program).c_str(), stdout);
         return 0;
     }
+    // Without a usable persistent folder nothing could be saved: stop before the game runs.
+    if (!cl.options.dataDir.empty()) engine::Paths::SetPersistentDir(cl.options.dataDir);
+    std::string folderError;
+    if (!engine::Paths::PreparePersistentDir(folderError)) {
+        std::fprintf(stderr, "tamble: the persistent folder %s cannot be used: %s\n",
+                     engine::Paths::PersistentDir().c_str(), folderError.c_str());
+        return 1;
+    }
+    // An open-ended headless run (no display) keeps the frame rate of play instead of spinning.
+    cl.options.paceHeadless = cl.options.headless && cl.options.frames < 0;
+
     auto& eng = engine::Engine::Instance();
     if (!eng.Init(cl.options)) {
         std::fprintf(stderr, "tamble: the window could not be opened; try --headless\n");
+        engine::Log::Shutdown();
         return 1;
     }
+    InstallStopSignals();
+    const bool openEndedHeadless = cl.options.paceHeadless;
+    eng.AddHook(engine::FramePhase::Input, "app.stop", [&eng, openEndedHeadless] {
+        // Headless, nobody can read the start-up error, so the run ends there.
+        if (gStopSignal != 0 || (openEndedHeadless && Tamble::ContentLoadStopped())) eng.Quit();
+    });
     Tamble::InstallEngineModules(cl.options);
     Tamble::CreateBootScene();
-    std::int64_t ran = eng.Run(cl.options.frames);
-    engine::Log::Info("Stopped after " + std::to_string(ran) + " frames");
+    const std::int64_t ran = eng.Run(cl.options.frames);
+
+    int code = 0;
+    if (Tamble::ContentLoadStopped()) code = 1;  // its error line is already in the log
+    using Shot = engine::RenderSystem::ScreenshotState;
+    switch (engine::RenderSystem::Instance().screenshotState()) {
+        case Shot::Failed:
+            code = 1;  // the renderer logged why
+            break;
+        case Shot::Pending:
+            engine::Log::Error("Screenshot not written to " + cl.options.screenshot +
+                               ": the run ended before its frame");
+            code = 1;
+            break;
+        case Shot::None:
+        case Shot::Written:
+            break;
+    }
+    std::string stopped = "Stopped after " + std::to_string(ran) + " frames";
+    if (gStopSignal != 0) stopped += std::string(" on ") + SignalName(gStopSignal);
+    engine::Log::Info(stopped);
     eng.Shutdown();
     engine::Log::Shutdown();
-    return 0;
+    return code;
 }

@@ -23,7 +23,8 @@ function(tamble_add_test_dir dir)
     TAMBLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Case names come from the suites' name generators, never from the bytes of the parameter.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endfunction()
 
 # tamble_library(<name> <sources...>): a static library that still builds

@@ -69,13 +69,17 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             return fail("unknown option '" + std::string(argv[i]) + "'");
         }
     }
+    // A headless run draws nothing, so there is no frame to write.
+    if (cl.options.headless && !cl.options.screenshot.empty() && !cl.help)
+        return fail("--screenshot needs a window and cannot be used with --headless");
     return cl;
 }
 
 std::string CommandLine::Usage(const std::string& program) {
     return "Usage: " + program +
            " [options]\n"
-           "  --headless               run without a window (virtual clock, 1/40 s per frame)\n"
+           "  --headless               run without a window (virtual clock, 1/40 s per frame; paced at\n"
+           "                           40 frames a second when --frames is not given)\n"
            "  --frames N               stop after N frames\n"
            "  --data-dir DIR           persistent folder (saves, preferences, log)\n"
            "  --package-dir DIR        packaged data folder\n"

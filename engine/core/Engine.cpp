@@ -180,7 +180,7 @@ void Engine::RunFrame() {
     // Unloaded scenes whose objects are all gone.
     std::erase_if(store.scenes,
                   [](const std::unique_ptr<Scene>& s) { return !s->isLoaded() && s->rootObjects().empty(); });
-    if (window_) PaceFrame();
+    if (window_ || options_.paceHeadless) PaceFrame();
 }
 
 void Engine::PaceFrame() {

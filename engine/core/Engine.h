@@ -34,6 +34,7 @@ struct EngineOptions {
     std::optional<std::uint64_t> seedEngineRandom;
     std::string screenshot;  // PNG written by the renderer at the last frame when not empty
     int targetFrameRate = 40;
+    bool paceHeadless = false;  // headless frames also wait for real time (open-ended runs)
     int width = 1280;
     int height = 720;
     std::string title = "Tamble";

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 
@@ -51,12 +52,17 @@ void Log::Init(const std::string& folder, bool console) {
     s.logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
     s.logger->set_level(spdlog::level::info);
     s.logger->flush_on(spdlog::level::warn);
+    // Info lines reach the file within a second even when the process is killed.
+    spdlog::drop("tamble");
+    spdlog::register_logger(s.logger);
+    spdlog::flush_every(std::chrono::seconds(1));
     if (!fileError.empty()) Warn("No log file: " + fileError);
 }
 
 void Log::Shutdown() {
     auto& s = L();
     if (s.logger) s.logger->flush();
+    spdlog::drop("tamble");
     s.logger.reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -59,6 +60,23 @@ std::string Paths::PersistentDir() {
 
 void Paths::SetPersistentDir(const std::string& dir) {
     PersistentOverride() = dir;
+}
+
+bool Paths::PreparePersistentDir(std::string& error) {
+    const std::string dir = PersistentDir();
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        fs::create_directories(dir, ec);
+        if (ec || !fs::is_directory(dir)) {
+            error = ec ? ec.message() : "it is not a folder";
+            return false;
+        }
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = std::error_code(errno, std::generic_category()).message();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace engine

@@ -13,6 +13,9 @@ public:
     // $XDG_DATA_HOME/tamble, else ~/.local/share/tamble, unless set; created on first request.
     static std::string PersistentDir();
     static void SetPersistentDir(const std::string& dir);
+    // Creates the persistent folder and checks that files can be written in it; false with the
+    // reason in `error` when not (the game could not save).
+    static bool PreparePersistentDir(std::string& error);
     static std::string ExecutableDir();
 };
 

@@ -18,7 +18,7 @@
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include <stb/stb_image_write.h>  // through the system include path: no warnings from it
 
 namespace engine {
 
@@ -103,6 +103,7 @@ void RenderSystem::Uninstall() {
 void RenderSystem::RequestScreenshot(const std::string& path, int frame) {
     screenshotPath_ = path;
     screenshotFrame_ = frame;
+    screenshotState_ = path.empty() ? ScreenshotState::None : ScreenshotState::Pending;
 }
 
 void RenderSystem::RenderCamera(Camera& camera) {
@@ -173,8 +174,10 @@ void RenderSystem::RenderFrame() {
     ++framesRendered_;
     if (screenshotFrame_ > 0 && framesRendered_ == screenshotFrame_) {
         if (SaveScreenshot(screenshotPath_)) {
+            screenshotState_ = ScreenshotState::Written;
             Log::Info("Screenshot written to " + screenshotPath_);
         } else {
+            screenshotState_ = ScreenshotState::Failed;
             Log::Error("Screenshot could not be written to " + screenshotPath_);
         }
     }

@@ -144,6 +144,8 @@ public:
     bool SaveScreenshot(const std::string& path);
     // Screenshot taken after the frame numbered `frame` (1-based count of frames rendered).
     void RequestScreenshot(const std::string& path, int frame);
+    enum class ScreenshotState { None, Pending, Written, Failed };
+    ScreenshotState screenshotState() const { return screenshotState_; }
 
     // Resolves material names used by renderer templates; unset means names are not found.
     std::function<std::shared_ptr<Material>(const std::string&)> materialResolver;
@@ -159,6 +161,7 @@ private:
     int framesRendered_ = 0;
     std::string screenshotPath_;
     int screenshotFrame_ = -1;
+    ScreenshotState screenshotState_ = ScreenshotState::None;
     bool installed_ = false;
 };
 

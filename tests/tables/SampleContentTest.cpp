@@ -78,10 +78,12 @@ TEST_F(SampleTables, FirstRunSeedAndItsTutorialLayout) {
         starts += kind == Table::SCENE_TYPE_START;
         bosses += kind == Table::SCENE_TYPE_BOSS;
         // Every fixed scene id names a SCENE row of the cell's kind in chapter 0.
-        if (kind != Table::SCENE_TYPE_INVALID && i < map->scene_id_list_size() && map->scene_id_list(i) != 0)
+        if (kind != Table::SCENE_TYPE_INVALID && i < map->scene_id_list_size() &&
+            map->scene_id_list(i) != 0) {
             EXPECT_TRUE(SceneTableManager::Instance().HasKey(
                 SceneTableManager::MakeKey(0, kind, 0, map->scene_id_list(i))))
                 << "cell " << i;
+        }
     }
     EXPECT_EQ(rooms, 6);  // chapter 0 is built for six rooms
     EXPECT_EQ(starts, 1);
@@ -142,9 +144,11 @@ TEST_F(SampleTables, PoolsMonstersAndScenesCoverEveryKind) {
     }
     for (const auto& [id, group] : MonsterGroupTableManager::Instance())
         for (const auto& m : group->monster_list()) EXPECT_TRUE(monsters.HasKey(m.id())) << m.id();
-    for (const auto& [key, boss] : monsters)
-        if (boss->type() == Table::MONSTER_TYPE_BOSS)
+    for (const auto& [key, boss] : monsters) {
+        if (boss->type() == Table::MONSTER_TYPE_BOSS) {
             EXPECT_TRUE(StoryTableManager::Instance().HasKey(boss->model_name())) << boss->model_name();
+        }
+    }
     EXPECT_TRUE(StoryTableManager::Instance().HasKey("guide"));
 
     auto& scenes = SceneTableManager::Instance();

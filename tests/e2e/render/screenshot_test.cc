@@ -9,7 +9,7 @@
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
+#include <stb/stb_image.h>  // through the system include path: no warnings from it
 
 #include <glm/gtc/quaternion.hpp>
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the game headless and checks the start-up content chain in its console output and log file.
 #   check_startup.sh TAMBLE WORKDIR loads          the built package: all tables load, no error line
-#   check_startup.sh TAMBLE WORKDIR empty-package  no packaged version file: one error, frames go on
+#   check_startup.sh TAMBLE WORKDIR empty-package  no packaged version file: one error, frames go on,
+#                                                  exit code 1
 #   check_startup.sh TAMBLE WORKDIR bad-package    a version file that is no version list: the same
 set -u
 tamble=$1 work=$2 mode=$3
@@ -23,7 +24,10 @@ case $mode in
   *) echo "unknown mode $mode"; exit 2 ;;
 esac
 rc=$?
-[ $rc -eq 0 ] || fail "exit code $rc"
+case $mode in
+  loads) [ $rc -eq 0 ] || fail "exit code $rc" ;;
+  *) [ $rc -eq 1 ] || fail "exit code $rc, expected 1 for a stopped start-up" ;;
+esac
 
 log=$work/data/tamble.log
 [ -f "$log" ] || fail "no log file in the data folder"

@@ -122,6 +122,8 @@ TEST(CommandLineTest, ParsesTheOptionsAndRefusesUnknownOnes) {
         {{"--frames", "-3"}, false, "--frames"},
         {{"--seed-engine-random", "1x"}, false, "--seed-engine-random"},
         {{"--data-dir"}, false, "--data-dir"},
+        {{"--headless", "--screenshot", "s.png"}, false, "--headless"},
+        {{"--screenshot=s.png", "--headless"}, false, "--headless"},
     };
     for (auto& c : cases) {
         std::vector<const char*> argv = {"tamble"};

@@ -8,7 +8,7 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
-#include <stb_image.h>
+#include <stb/stb_image.h>  // through the system include path: no warnings from it
 
 namespace {
 

@@ -1,0 +1,78 @@
+#!/bin/sh
+# Exit codes and stops of the real executable. Usage: check_exit.sh TAMBLE WORKDIR MODE [XVFB_RUN]
+#   stopped-startup   headless, open-ended, no packaged version file: ends by itself, exit 1
+#   bad-data-dir      a persistent folder that cannot be created: exit 1 before the engine starts
+#   headless-shot     --screenshot with --headless: a usage error, exit 2
+#   bad-shot          windowed (under XVFB_RUN), screenshot into a missing folder: exit 1
+#   sigterm, sigint   headless, open-ended: paced frames, log written while running, clean stop, exit 0
+set -u
+tamble=$1 work=$2 mode=$3 xvfb=${4:-}
+out=$work/out.txt
+fail() { echo "FAIL $mode: $*"; echo "--- output"; cat "$out"; exit 1; }
+errors() { grep -c '\[error\]' "$1"; }
+
+rm -rf "$work"
+mkdir -p "$work/data"
+: >"$out"
+# Runs the game with a time limit; sets rc.
+run() { timeout 60 "$@" >"$out" 2>&1; rc=$?; }
+
+case $mode in
+  stopped-startup)
+    mkdir -p "$work/empty/Android"
+    run "$tamble" --headless --data-dir "$work/data" --package-dir "$work/empty"
+    [ $rc -eq 1 ] || fail "exit code $rc, expected 1"
+    [ "$(errors "$out")" -eq 1 ] || fail "not exactly one error line"
+    grep -q '\[error\] Start-up stopped: .*packaged version file' "$out" || fail "no start-up line"
+    grep -q 'Stopped after [0-9]* frames' "$work/data/tamble.log" || fail "no clean shutdown in the log" ;;
+  bad-data-dir)
+    : >"$work/file"
+    run "$tamble" --headless --frames 5 --data-dir "$work/file/data"
+    [ $rc -eq 1 ] || fail "exit code $rc, expected 1"
+    [ "$(wc -l <"$out")" -eq 1 ] || fail "not one line"
+    grep -q "persistent folder $work/file/data cannot be used" "$out" || fail "no persistent-folder line"
+    if grep -q 'Engine started' "$out"; then fail "the game ran"; fi ;;
+  headless-shot)
+    run "$tamble" --headless --frames 5 --data-dir "$work/data" --screenshot "$work/shot.png"
+    [ $rc -eq 2 ] || fail "exit code $rc, expected 2"
+    grep -q -- '--screenshot needs a window and cannot be used with --headless' "$out" || fail "no usage line"
+    [ ! -e "$work/data/tamble.log" ] || fail "the game ran" ;;
+  bad-shot)
+    [ -n "$xvfb" ] || { echo "PASS $mode (no xvfb-run)"; exit 0; }
+    run "$xvfb" -a -s "-screen 0 1280x720x24" "$tamble" --frames 3 --data-dir "$work/data" \
+      --screenshot "$work/no-such-folder/shot.png"
+    [ $rc -eq 1 ] || fail "exit code $rc, expected 1"
+    [ "$(errors "$out")" -eq 1 ] || fail "not exactly one error line"
+    grep -q "\[error\] Screenshot could not be written to $work/no-such-folder/shot.png" "$out" ||
+      fail "no screenshot line" ;;
+  sigterm|sigint)
+    sig=$(echo "$mode" | tr a-z A-Z)
+    "$tamble" --headless --data-dir "$work/data" >"$out" 2>&1 &
+    pid=$!
+    log=$work/data/tamble.log
+    # Info lines reach the file while the game runs, within about a second.
+    i=0
+    until grep -q 'Tables loaded' "$log" 2>/dev/null; do
+      i=$((i + 1))
+      [ $i -le 100 ] || { kill -KILL $pid; fail "no 'Tables loaded' line in the log file after 10 s"; }
+      sleep 0.1
+    done
+    sleep 1
+    kill -s "${sig#SIG}" $pid
+    i=0
+    while kill -0 $pid 2>/dev/null; do
+      i=$((i + 1))
+      [ $i -le 50 ] || { kill -KILL $pid; fail "still running 5 s after $sig"; }
+      sleep 0.1
+    done
+    wait $pid
+    rc=$?
+    [ $rc -eq 0 ] || fail "exit code $rc after $sig"
+    line=$(grep -o "Stopped after [0-9]* frames on $sig" "$log") || fail "no Stopped line in the log file"
+    frames=$(echo "$line" | tr -dc 0-9)
+    # Paced at 40 frames a second: one to twelve seconds of frames, not millions.
+    [ "$frames" -ge 40 ] && [ "$frames" -le 480 ] || fail "$frames frames: the run was not paced"
+    [ "$(errors "$log")" -eq 0 ] || fail "error line in the log" ;;
+  *) echo "unknown mode $mode"; exit 2 ;;
+esac
+echo "PASS $mode"
