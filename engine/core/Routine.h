@@ -30,7 +30,7 @@ struct WaitUntil {
 struct WaitWhile {
     std::function<bool()> predicate;
 };
-// Any object with `bool keepWaiting()`; it must outlive the wait (a temporary in the co_await does).
+// Any object with `bool keepWaiting()`; it must outlive the wait.
 template <class T>
 concept CustomWait = requires(T& t) {
     { t.keepWaiting() } -> std::convertible_to<bool>;
@@ -59,6 +59,15 @@ struct Suspend {
     void await_suspend(std::coroutine_handle<>) const noexcept {}
     void await_resume() const noexcept {}
 };
+
+// What a custom wait may be awaited as (T as deduced by a forwarding reference): a named object, or a
+// temporary with nothing to destroy.
+template <class T>
+concept NamedOrTrivialWait = CustomWait<std::remove_reference_t<T>> &&
+    (std::is_lvalue_reference_v<T> || std::is_trivially_destructible_v<T>);
+template <class T>
+concept OwningTemporaryWait =
+    CustomWait<T> && !std::is_reference_v<T> && !std::is_trivially_destructible_v<T>;
 
 // Fills a wait from the current clock (defined in Routine.cpp).
 void BeginWait(WaitState& w, WaitKind kind, double seconds = 0.0);
@@ -100,31 +109,39 @@ public:
             detail::BeginWait(wait, detail::WaitKind::Realtime, w.seconds);
             return {};
         }
-        detail::Suspend await_transform(WaitUntil w) {
+        // Predicate and custom waits are always named, and co_await takes the name: g++ 12 destroys the
+        // non-trivial members of an aggregate temporary inside a co_await twice, so the temporary forms
+        // do not compile (see docs/engine.md).
+        detail::Suspend await_transform(const WaitUntil& w) {
             detail::BeginWait(wait, detail::WaitKind::Predicate);
-            auto p = std::move(w.predicate);
+            auto p = w.predicate;
             wait.keepWaiting = [p] { return p ? !p() : false; };
             return {};
         }
-        detail::Suspend await_transform(WaitWhile w) {
+        detail::Suspend await_transform(const WaitWhile& w) {
             detail::BeginWait(wait, detail::WaitKind::Predicate);
-            auto p = std::move(w.predicate);
+            auto p = w.predicate;
             wait.keepWaiting = [p] { return p ? p() : false; };
             return {};
         }
+        void await_transform(WaitUntil&&) = delete;
+        void await_transform(WaitWhile&&) = delete;
         // Waits for another routine: it starts at once, inside this step, and this one goes on in the
         // step in which the other ends.
         detail::Suspend await_transform(Routine&& child);
         // Waits until a started routine has ended (or was stopped).
         detail::Suspend await_transform(RoutineHandle handle);
-        // Lvalues and temporaries alike (a temporary lives until the co_await expression is done).
-        template <class T>
-        requires CustomWait<std::remove_reference_t<T>> detail::Suspend await_transform(T&& obj) {
+        // A named custom wait; a temporary only when it has nothing to destroy (it lives until the
+        // co_await is done, so the wait may point at it).
+        template <detail::NamedOrTrivialWait T>
+        detail::Suspend await_transform(T&& obj) {
             detail::BeginWait(wait, detail::WaitKind::Predicate);
             auto* p = &obj;
             wait.keepWaiting = [p] { return static_cast<bool>(p->keepWaiting()); };
             return {};
         }
+        template <detail::OwningTemporaryWait T>
+        void await_transform(T&&) = delete;
         template <CustomWait T>
         detail::Suspend await_transform(const std::shared_ptr<T>& obj) {
             detail::BeginWait(wait, detail::WaitKind::Predicate);

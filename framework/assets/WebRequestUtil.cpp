@@ -51,7 +51,7 @@ engine::Routine WebRequestUtil::IE_Request(std::string url, ReqMethod method, Ca
     request.timeoutSeconds = timeout;
     request.maxBytes = kMaxAnswerBytes;
     auto pending = Send(std::move(request));
-    // Waiting on the shared state itself: g++ 12 mishandles lambda temporaries inside co_await.
+    // Waits on the named shared state (co_await takes the name; see docs/engine.md).
     co_await pending;
     if (callback) callback(pending->response.code, pending->response.body, pending->response.error);
 }

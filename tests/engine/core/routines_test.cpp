@@ -51,12 +51,16 @@ Routine WaitOnce(Wait kind, std::int64_t* resumedAt, bool* flag, std::int64_t* c
         case Wait::Realtime:
             co_await WaitForSecondsRealtime{0.1f};
             break;
-        case Wait::Until:
-            co_await WaitUntil{[flag] { return *flag; }};
+        case Wait::Until: {
+            WaitUntil until{[flag] { return *flag; }};
+            co_await until;
             break;
-        case Wait::While:
-            co_await WaitWhile{[flag] { return !*flag; }};
+        }
+        case Wait::While: {
+            WaitWhile whileNot{[flag] { return !*flag; }};
+            co_await whileNot;
             break;
+        }
         case Wait::Custom:
             co_await Countdown{3};
             break;
@@ -307,13 +311,30 @@ TEST_F(EngineTest, HooksRunInPhaseOrderAndInTheOrderAdded) {
 
 namespace {
 
-// g++ 12 destroys a non-trivial temporary of a co_await expression twice, so a predicate that owns
-// something is bound to a named wait first (see docs/engine.md).
+// A custom wait that owns what it watches.
+struct SharedAtLeast {
+    std::shared_ptr<int> state;
+    int value = 0;
+    bool keepWaiting() const { return *state < value; }
+};
+
+Routine WaitForPredicate(std::function<bool()> done) {
+    WaitUntil until{std::move(done)};
+    co_await until;
+}
+
+// Every wait that owns something is named, and co_await takes the name (see docs/engine.md). The
+// predicates capture more than std::function keeps inline, so a second destruction would free heap.
 Routine WaitOnShared(std::shared_ptr<int> state) {
-    WaitUntil started{[state] { return *state > 0; }};
-    co_await std::move(started);
-    WaitWhile finished{[state] { return *state < 2; }};
-    co_await std::move(finished);
+    int a = 0, b = 0, c = 0;
+    WaitUntil started{[state, pa = &a, pb = &b, pc = &c] { return *state + *pa + *pb + *pc > 0; }};
+    co_await started;
+    WaitWhile finished{[state, pa = &a, pb = &b, pc = &c] { return *state + *pa + *pb + *pc < 2; }};
+    co_await finished;
+    SharedAtLeast third{state, 3};
+    co_await third;
+    auto fourth = [state, pa = &a, pb = &b] { return *state + *pa + *pb >= 4; };
+    co_await WaitForPredicate(fourth);
 }
 
 }  // namespace
@@ -329,6 +350,11 @@ TEST_F(EngineTest, PredicateWaitsReleaseWhatTheyCaptureOnce) {
     *state = 1;
     Frames(2);
     *state = 2;
+    Frames(2);
+    *state = 3;
+    Frames(2);
+    EXPECT_TRUE(Routines::IsRunning(h));
+    *state = 4;
     Frames(2);
     EXPECT_FALSE(Routines::IsRunning(h));
     EXPECT_EQ(state.use_count(), 1);

@@ -1,0 +1,21 @@
+# Routine waits that g++ 12 would destroy twice. The types refuse the temporary waits (each case of
+# the fixture must fail to compile, the named forms must compile), and clang-query finds what types
+# cannot: owning lambdas and aggregates inside a co_await operand, over every file that has one.
+set(LINT_DIR ${CMAKE_CURRENT_LIST_DIR})
+foreach(n 0 1 2 3 4 5)
+  if(n EQUAL 0)
+    set(expect "test $? -eq 0 && echo COMPILED")
+    set(pass COMPILED)
+  else()
+    set(expect "test $? -ne 0 && echo REFUSED")
+    set(pass "use of deleted function.*REFUSED")
+  endif()
+  add_test(NAME routine_temporary_wait_${n}
+           COMMAND sh -c "${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${CMAKE_SOURCE_DIR} -DWAIT_CASE=${n} ${LINT_DIR}/fixtures/temporary_waits.cc 2>&1; ${expect}")
+  set_tests_properties(routine_temporary_wait_${n} PROPERTIES LABELS lint TIMEOUT 120 PASS_REGULAR_EXPRESSION "${pass}")
+endforeach()
+
+add_test(NAME co_await_check_tree COMMAND bash ${LINT_DIR}/check_co_await.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+add_test(NAME co_await_check_fixture
+         COMMAND bash ${LINT_DIR}/check_fixture.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${LINT_DIR}/fixtures/co_await_operands.cc)
+set_tests_properties(co_await_check_tree co_await_check_fixture PROPERTIES LABELS lint TIMEOUT 300)
