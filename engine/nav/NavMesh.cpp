@@ -355,6 +355,34 @@ std::shared_ptr<NavMeshData> NavMeshData::FromBytes(std::span<const std::uint8_t
     return d;
 }
 
+namespace {
+// Keeps the polygon nearest to a point (straight-line distance) among those a box query touches.
+class NearestPolyQuery : public dtPolyQuery {
+public:
+    NearestPolyQuery(const dtNavMeshQuery& query, const glm::vec3& point) : query_(query), point_(point) {}
+    void process(const dtMeshTile*, dtPoly**, dtPolyRef* refs, int count) override {
+        for (int i = 0; i < count; ++i) {
+            float pt[3];
+            if (dtStatusFailed(query_.closestPointOnPoly(refs[i], &point_.x, pt, nullptr))) continue;
+            const glm::dvec3 d = glm::dvec3(pt[0], pt[1], pt[2]) - glm::dvec3(point_);
+            const double d2 = glm::dot(d, d);
+            if (ref == 0 || d2 < best) {
+                best = d2;
+                ref = refs[i];
+                nearest = {pt[0], pt[1], pt[2]};
+            }
+        }
+    }
+    dtPolyRef ref = 0;
+    glm::vec3 nearest{0.0f};
+    double best = 0.0;
+
+private:
+    const dtNavMeshQuery& query_;
+    glm::vec3 point_;
+};
+}  // namespace
+
 bool NavMeshData::SamplePosition(const glm::vec3& source, NavMeshHit& hit, float maxDistance,
                                  int areaMask) const {
     hit = NavMeshHit{};
@@ -363,20 +391,22 @@ bool NavMeshData::SamplePosition(const glm::vec3& source, NavMeshHit& hit, float
     dtQueryFilter filter;
     filter.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
     const bool unlimited = !(maxDistance >= 0.0f) || !std::isfinite(maxDistance);
-    glm::vec3 ext(maxDistance);
-    if (unlimited) {
-        // Large enough from the point to cover the whole mesh.
-        ext = glm::max(glm::abs(source - bmin_), glm::abs(source - bmax_)) + glm::vec3(1.0f);
-    }
-    dtPolyRef ref = 0;
-    float nearest[3];
-    if (dtStatusFailed(query_->findNearestPoly(&source.x, &ext.x, &filter, &ref, nearest)) || ref == 0)
+    // The search box never reaches past the mesh: Detour walks every tile cell the box covers, so a
+    // huge box hangs and one beyond the int range of cells misses.
+    const glm::dvec3 reach(unlimited ? std::numeric_limits<double>::max() : double(maxDistance));
+    const glm::dvec3 lo = glm::max(glm::dvec3(source) - reach, glm::dvec3(bmin_) - 1.0);
+    const glm::dvec3 hi = glm::min(glm::dvec3(source) + reach, glm::dvec3(bmax_) + 1.0);
+    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return false;
+    const glm::vec3 center((lo + hi) * 0.5);
+    const glm::vec3 ext((hi - lo) * 0.5);
+    NearestPolyQuery nearest(*query_, source);
+    if (dtStatusFailed(query_->queryPolygons(&center.x, &ext.x, &filter, &nearest)) || nearest.ref == 0)
         return false;
-    glm::vec3 p(nearest[0], nearest[1], nearest[2]);
-    const float dist = Dist(p, source);
+    const glm::vec3 p = nearest.nearest;
+    const float dist = float(std::sqrt(nearest.best));
     if (!unlimited && dist > maxDistance) return false;
     unsigned char area = 0;
-    mesh_->getPolyArea(ref, &area);
+    mesh_->getPolyArea(nearest.ref, &area);
     hit.position = p;
     hit.distance = dist;
     hit.mask = 1 << area;

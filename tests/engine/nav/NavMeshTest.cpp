@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,17 @@ TEST_F(RoomNavMesh, SampleSnapsOntoTheFloorAndRefusesFarPoints) {
         {{30, 0, 30}, 1.0f, false, "far outside the room"},
         {{30, 0, 30}, -1.0f, true, "far outside, no limit"},
         {{2, 0, 0.5f}, 0.1f, true, "on the floor"},
+        {{30, 0, 30}, 20.0f, false, "far outside, the room's corner beyond reach"},
+        {{30, 0, 30}, 40.0f, true, "far outside, the corner within reach"},
+        // Huge finite reaches search no further than the mesh (they once hung or missed).
+        {{30, 0, 30}, 1e5f, true, "reach 1e5"},
+        {{30, 0, 30}, 1e10f, true, "reach 1e10"},
+        {{30, 0, 30}, 1e20f, true, "reach 1e20"},
+        {{30, 0, 30}, std::numeric_limits<float>::max(), true, "largest reach"},
+        {{2, 1e6f, -4}, 1e7f, true, "high above, huge reach"},
     };
+    NavMeshHit unlimited;
+    ASSERT_TRUE(NavMesh::SamplePosition({30, 0, 30}, unlimited, -1.0f, walkable_));
     for (const auto& c : cases) {
         NavMeshHit hit;
         EXPECT_EQ(NavMesh::SamplePosition(c.point, hit, c.maxDistance, walkable_), c.found) << c.why;
@@ -97,6 +108,9 @@ TEST_F(RoomNavMesh, SampleSnapsOntoTheFloorAndRefusesFarPoints) {
             EXPECT_LE(std::abs(hit.position.z), 6.0f) << c.why;
             EXPECT_NEAR(hit.distance, glm::length(hit.position - c.point), 1e-4f) << c.why;
             EXPECT_EQ(hit.mask, walkable_) << c.why;
+            if (c.point == glm::vec3(30, 0, 30)) {
+                EXPECT_EQ(hit.position, unlimited.position) << c.why;
+            }
         }
     }
 }
