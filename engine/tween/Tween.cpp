@@ -156,22 +156,16 @@ void Tween::PlayBackwards() {
     }
 }
 
-void Tween::Complete() {
+void Tween::Complete(bool withCallbacks) {
     if (killed_ || nested_ || complete_) return;
     if (!TargetAlive()) return KillSilently();
+    // An endless tween has no end; jumping to the end of its loop would overwrite what the caller set.
+    if (loops_ < 0) return;
+    auto keep = weak_from_this().lock();  // callbacks may drop the last handle
     delayElapsed_ = delay_;
-    if (loops_ >= 0) {
-        GotoFull(Total(), true);
-        return;
-    }
-    // Endless: stop at the end of the loop under way.
-    const double end = duration_ > 0.f ? (std::floor(position_ / duration_ + kSnap) + 1.0) * duration_ : 0.0;
-    GotoFull(end, true);
-    if (killed_) return;
-    complete_ = true;
-    playing_ = false;
-    if (!Fire(onComplete_)) return;
-    if (autoKill_) Kill();
+    skipTimelineCallbacks_ = !withCallbacks;
+    GotoFull(Total(), true);
+    skipTimelineCallbacks_ = false;
 }
 
 void Tween::Kill(bool complete) {
@@ -318,14 +312,20 @@ bool Sequence::InsertCallback(float position, Callback cb) {
     return true;
 }
 
-void Sequence::Drive(Entry& e, float sequencePosition, bool forward) {
+void Sequence::Drive(Entry& e, float sequencePosition, bool forward, bool quiet) {
     Tween& t = *e.tween;
     if (t.killed_) return;
     const double local = double(sequencePosition) - e.start;
+
     const double inner = std::clamp(local - t.delay_, 0.0, t.Total());
     if (!t.started_ && (!forward || local < t.delay_ - kSnap)) return;  // not reached yet
     if (t.started_ && std::abs(inner - t.position_) <= kSnap * 0.1 && (inner > 0.0 || !forward)) return;
+    // A nested sequence jumps over its own callbacks when its parent does.
+    const bool wasQuiet = t.skipTimelineCallbacks_;
+    t.skipTimelineCallbacks_ = quiet;
+    auto keep = e.tween;  // a callback may clear the timeline
     t.GotoFull(inner, forward);
+    t.skipTimelineCallbacks_ = wasQuiet;
 }
 
 void Sequence::Sweep(float pos) {
@@ -335,15 +335,15 @@ void Sequence::Sweep(float pos) {
         for (auto& e : entries_) {
             if (killed_) return;
             if (e.tween)
-                Drive(e, pos, true);
-            else if (e.start > from && e.start <= pos + kSnap)
+                Drive(e, pos, true, skipTimelineCallbacks_);
+            else if (e.start > from && e.start <= pos + kSnap && !skipTimelineCallbacks_)
                 Fire(e.callback);
         }
     } else {
         lastPosition_ = pos;
         for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
             if (killed_) return;
-            if (it->tween) Drive(*it, pos, false);
+            if (it->tween) Drive(*it, pos, false, skipTimelineCallbacks_);
         }
     }
 }

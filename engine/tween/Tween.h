@@ -54,9 +54,11 @@ public:
     void Pause();
     void PlayForward();
     void PlayBackwards();
-    // Goes to the end (an endless tween: the end of its current loop) and raises OnComplete.
-    void Complete();
-    // Stops for good; with complete, Complete() first. OnKill is raised once.
+    // Goes to the end and raises OnComplete. An endless tween has no end: nothing happens. A sequence
+    // jumps over the callbacks of its timeline unless withCallbacks (its tweens still reach their ends).
+    void Complete(bool withCallbacks = false);
+    // Stops for good; with complete, Complete() first (so an endless tween stays where it is). OnKill is
+    // raised once.
     void Kill(bool complete = false);
 
     bool IsActive() const { return !killed_; }
@@ -114,6 +116,7 @@ private:
     bool nested_ = false;
     bool independentUpdate_ = false;
     bool autoKill_ = true;
+    bool skipTimelineCallbacks_ = false;  // set while Complete jumps a sequence over its callbacks
     const void* target_ = nullptr;
     std::function<bool()> alive_;
     std::string id_;
@@ -193,7 +196,7 @@ private:
     };
     bool CanNest(const TweenPtr& t) const;
     bool Add(float start, const TweenPtr& t);
-    static void Drive(Entry& e, float sequencePosition, bool forward);
+    static void Drive(Entry& e, float sequencePosition, bool forward, bool quiet);
     void Sweep(float position);
 
     std::vector<Entry> entries_;

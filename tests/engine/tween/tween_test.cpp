@@ -158,23 +158,26 @@ TEST_F(TweenTest, KillWithAndWithoutCompletion) {
     EXPECT_FALSE(ta->IsActive());
 }
 
-TEST_F(TweenTest, CompletingAnEndlessTweenStopsAtTheEndOfItsCurrentLoop) {
-    float v = 0.f;
-    int completed = 0;
-    auto t = FloatTo(v, 0.2f, 0.5f);
-    t->SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo).OnComplete([&] { ++completed; });
-    Run(0.6f);  // on the way back
-    t->Kill(true);
-    EXPECT_FLOAT_EQ(v, 0.f);
-    EXPECT_EQ(completed, 1);
-    // Restarting loops complete at the end value.
-    float w = 0.f;
-    auto r = FloatTo(w, 1.f, 0.5f);
-    r->SetEase(Ease::Linear).SetLoops(-1, LoopType::Restart);
-    Run(0.6f);
-    r->Complete();
-    EXPECT_FLOAT_EQ(w, 1.f);
-    EXPECT_FALSE(r->IsActive());
+TEST_F(TweenTest, AnEndlessTweenHasNoEndToCompleteTo) {
+    for (LoopType type : {LoopType::Yoyo, LoopType::Restart}) {
+        float v = 0.f;
+        int completed = 0, killed = 0;
+        auto t = FloatTo(v, 1.f, 0.5f);
+        t->SetEase(Ease::Linear).SetLoops(-1, type).OnComplete([&] { ++completed; }).OnKill([&] { ++killed; });
+        Run(0.6f);
+        v = 5.f;  // set by the caller; neither call may overwrite it
+        t->Complete();
+        EXPECT_FLOAT_EQ(v, 5.f) << int(type);
+        EXPECT_TRUE(t->IsPlaying()) << int(type);
+        Run(0.1f);  // and it goes on looping
+        EXPECT_NEAR(v, type == LoopType::Yoyo ? 0.6f : 0.4f, 1e-4f) << int(type);
+        v = 5.f;
+        t->Kill(true);
+        EXPECT_FLOAT_EQ(v, 5.f) << int(type);
+        EXPECT_EQ(completed, 0) << int(type);
+        EXPECT_EQ(killed, 1) << int(type);
+        EXPECT_FALSE(t->IsActive()) << int(type);
+    }
 }
 
 TEST_F(TweenTest, PauseResumeAndPlayBackwards) {
@@ -338,28 +341,49 @@ TEST_F(SequenceTest, RealTimeSequenceRunsWhileTheGameClockIsStopped) {
     EXPECT_FLOAT_EQ(b, 1.f);
 }
 
-TEST_F(SequenceTest, KillWithCompletionRunsTheRestOfTheTimeline) {
-    float a = 0.f, b = 0.f;
-    int callbacks = 0, completed = 0;
-    auto s = DOTween::Sequence();
-    s->Append(FloatTo(a, 1.f, 1.f));
-    s->AppendCallback([&] { ++callbacks; });
-    s->Append(FloatTo(b, 1.f, 1.f));
-    s->OnComplete([&] { ++completed; });
-    Run(0.5f);
-    s->Kill(true);
-    EXPECT_FLOAT_EQ(a, 1.f);
-    EXPECT_FLOAT_EQ(b, 1.f);
-    EXPECT_EQ(callbacks, 1);
-    EXPECT_EQ(completed, 1);
+TEST_F(SequenceTest, CompletingJumpsOverTheTimelineCallbacksUnlessAsked) {
+    struct Case {
+        const char* how;
+        int callbacks;  // timeline callbacks expected to run
+    };
+    const Case cases[] = {{"kill", 0}, {"complete", 0}, {"complete with callbacks", 2}};
+    for (const auto& c : cases) {
+        DOTween::Clear();
+        const std::string how = c.how;
+        float a = 0.f, b = 0.f;
+        int callbacks = 0, completed = 0, innerDone = 0;
+        auto s = DOTween::Sequence();
+        s->Append(FloatTo(a, 1.f, 1.f));
+        s->AppendCallback([&] { ++callbacks; });
+        auto inner = DOTween::Sequence();  // a nested timeline skips its callbacks too
+        auto last = FloatTo(b, 1.f, 1.f);
+        last->OnComplete([&] { ++innerDone; });
+        inner->Append(last);
+        inner->AppendCallback([&] { ++callbacks; });
+        s->Append(inner);
+        s->OnComplete([&] { ++completed; });
+        Run(0.5f);
+        if (how == "kill")
+            s->Kill(true);
+        else
+            s->Complete(how != "complete");
+        EXPECT_FLOAT_EQ(a, 1.f) << how;
+        EXPECT_FLOAT_EQ(b, 1.f) << how;
+        EXPECT_EQ(callbacks, c.callbacks) << how;
+        EXPECT_EQ(innerDone, 1) << how;  // the tweens' own callbacks still run
+        EXPECT_EQ(completed, 1) << how;
+        EXPECT_FALSE(s->IsActive()) << how;
+    }
+}
 
+TEST_F(SequenceTest, NestedTweensAreDrivenByTheirSequenceOnly) {
     float c = 0.f;
     auto s2 = DOTween::Sequence();
     auto inner = FloatTo(c, 1.f, 1.f);
     inner->SetEase(Ease::Linear);
     s2->Append(inner);
     Run(0.5f);
-    inner->Kill();  // nested tweens are driven by their sequence only
+    inner->Kill();
     s2->Kill();
     Run(1.f);
     EXPECT_NEAR(c, 0.5f, 1e-4f);
