@@ -99,7 +99,7 @@ int DOTween::KillAll(bool complete) {
 int DOTween::Complete(const void* target) {
     if (!target) return 0;
     return ForTarget(target, [](Tween& t) {
-        if (t.IsComplete()) return false;
+        if (t.IsComplete() || t.Loops() < 0) return false;  // an endless tween has no end
         t.Complete();
         return true;
     });
