@@ -67,7 +67,7 @@ void Engine::Reset() {
     store.scenes.clear();
     store.boot = nullptr;
     store.active = nullptr;
-    for (auto& h : hooks_) h.clear();
+    for (auto& h : hooks_) std::erase_if(h, [](const Hook& hook) { return !hook.standing; });
     frameEvents_.clear();
     queuedEvents_.clear();
     quit_ = false;
@@ -79,14 +79,15 @@ glm::ivec2 Engine::drawableSize() const {
     return {options_.width, options_.height};
 }
 
-void Engine::AddHook(FramePhase phase, std::string key, std::function<void()> fn) {
+void Engine::AddHook(FramePhase phase, std::string key, std::function<void()> fn, bool standing) {
     auto& list = hooks_[static_cast<int>(phase)];
     for (auto& h : list)
         if (h.key == key) {
             h.fn = std::move(fn);
+            h.standing = standing;
             return;
         }
-    list.push_back({std::move(key), std::move(fn)});
+    list.push_back({std::move(key), std::move(fn), standing});
 }
 
 bool Engine::RemoveHook(FramePhase phase, std::string_view key) {

@@ -59,7 +59,8 @@ public:
     bool quitRequested() const { return quit_; }
 
     // Hooks of one phase run in the order they were added; a key already present is replaced in place.
-    void AddHook(FramePhase phase, std::string key, std::function<void()> fn);
+    // A standing hook survives Reset: a module that must see every frame from the start installs one.
+    void AddHook(FramePhase phase, std::string key, std::function<void()> fn, bool standing = false);
     bool RemoveHook(FramePhase phase, std::string_view key);
 
     const EngineOptions& options() const { return options_; }
@@ -85,6 +86,7 @@ private:
     struct Hook {
         std::string key;
         std::function<void()> fn;
+        bool standing = false;
     };
     void RunHooks(FramePhase phase);
     void RunFixedSteps();

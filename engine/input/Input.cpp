@@ -20,6 +20,7 @@ struct State {
     bool touchActive = false;
     bool touchEnded = false;
     bool touchBegan = false;
+    bool touchEndsNextFrame = false;  // pressed and released within one frame
 };
 
 State& S() {
@@ -40,14 +41,14 @@ void Sync() {
     std::int64_t frame = Time::frameCount();
     if (s.frame == frame) return;
     s.frame = frame;
-    // From the first read on, every frame's events are taken in at the input phase, read or not.
-    Engine::Instance().AddHook(FramePhase::Input, "engine.input", [] { Sync(); });
     s.down.clear();
     s.up.clear();
     for (int i = 0; i < 3; ++i) s.mouseDown[i] = s.mouseUp[i] = false;
     s.lastTouchPos = s.mousePos;
     if (s.touchEnded) s.touchActive = false;
-    s.touchEnded = s.touchBegan = false;
+    s.touchBegan = false;
+    s.touchEnded = s.touchEndsNextFrame;
+    s.touchEndsNextFrame = false;
     for (const InputEvent& e : Engine::Instance().frameInputEvents()) {
         switch (e.type) {
             case InputEvent::Type::KeyDown:
@@ -72,8 +73,10 @@ void Sync() {
                     s.mouse[e.key] = true;
                     s.mouseDown[e.key] = true;
                     if (e.key == 0) {
+                        // A new press outweighs an end not yet reported: the touch goes on.
                         s.touchActive = true;
                         s.touchBegan = true;
+                        s.touchEnded = s.touchEndsNextFrame = false;
                         s.lastTouchPos = s.mousePos;
                     }
                 }
@@ -83,7 +86,8 @@ void Sync() {
                 if (e.key >= 0 && e.key < 3 && s.mouse[e.key]) {
                     s.mouse[e.key] = false;
                     s.mouseUp[e.key] = true;
-                    if (e.key == 0) s.touchEnded = true;
+                    // A tap shorter than a frame still shows Began, then Ended in the next frame.
+                    if (e.key == 0) (s.touchBegan ? s.touchEndsNextFrame : s.touchEnded) = true;
                 }
                 break;
             default:
@@ -91,6 +95,12 @@ void Sync() {
         }
     }
 }
+
+// Installed with the engine, so that events of frames before the first read are not lost.
+const bool kHookInstalled = [] {
+    Engine::Instance().AddHook(FramePhase::Input, "engine.input", [] { Sync(); }, true);
+    return true;
+}();
 
 bool Held(KeyCode k) {
     return S().held.count(static_cast<int>(k)) > 0;

@@ -87,6 +87,43 @@ TEST_F(InputTest, TheLeftMouseButtonIsASingleTouch) {
     EXPECT_TRUE(Input::GetMouseButton(1));
 }
 
+TEST_F(InputTest, EventsBeforeTheFirstReadAreKept) {
+    ScriptedInput::PressKey(KeyCode::K);
+    ScriptedInput::PressMouse(0, {5, 5});
+    Frame();  // nobody reads in this frame
+    Frame();
+    EXPECT_TRUE(Input::GetKey(KeyCode::K));
+    EXPECT_EQ(Input::touchCount(), 1);
+    EXPECT_TRUE(Input::GetMouseButton(0));
+}
+
+TEST_F(InputTest, ATapWithinOneFrameBeginsThenEnds) {
+    ScriptedInput::PressMouse(0, {40, 50});
+    ScriptedInput::ReleaseMouse(0, {40, 50});
+    Frame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    Frame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(Input::GetTouch(0).position, glm::vec2(40, 50));
+    Frame();
+    EXPECT_EQ(Input::touchCount(), 0);
+
+    // Released and pressed again within a frame: the touch goes on.
+    ScriptedInput::PressMouse(0, {1, 1});
+    Frame();
+    ScriptedInput::ReleaseMouse(0, {1, 1});
+    ScriptedInput::PressMouse(0, {2, 2});
+    Frame();
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    Frame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+}
+
 TEST_F(InputTest, ControllerButtonsAreHeldUntilReleased) {
     ScriptedInput::PressJoystickButton(2);
     Frame();
