@@ -266,6 +266,22 @@ void ABMgr::DoCheckResUpdate(ProgressHandler refreshPro, std::function<void(bool
             keep.push_back(s);
         }
     }
+    // A server list that lacks bundles of the package (an empty or cut-off list) must not cost the
+    // player those bundles at the next start: their local entries stay.
+    std::string lacking;
+    if (const BundleInfoMgr* pkg = PackagedList()) {
+        std::set<std::string> kept;
+        for (const BundleInfo& p : pkg->InfoList()) {
+            if (m_ServerInfoMgr->Find(p.name) || !kept.insert(p.name).second) continue;
+            if (const BundleInfo* l = local.Find(p.name)) {
+                keep.push_back(*l);
+                lacking += (lacking.empty() ? "" : ", ") + p.name;
+            }
+        }
+    }
+    if (!lacking.empty()) {
+        FrameworkLog("ABMgr: the server version list is incomplete; kept the local entries of " + lacking);
+    }
     m_LocalInfoMgr.SetInfoList(std::move(keep));
     m_DependencyCache.clear();
     if (download.empty()) {

@@ -139,15 +139,23 @@ std::optional<BundleInfoMgr> BundleInfoMgr::FromJson(std::string_view text, std:
                 return std::nullopt;
             }
             std::string problem = engine::BundleNameProblem(info.name);
-            for (const auto& d : info.dependencies) {
-                if (problem.empty() && !engine::BundleNameProblem(d).empty()) {
-                    problem = "dependency \"" + d + "\": " + engine::BundleNameProblem(d);
-                }
+            if (problem.empty() && (info.size < 0 || info.size > kMaxBundleBytes)) {
+                problem = "size " + std::to_string(info.size) + " outside 0.." + std::to_string(kMaxBundleBytes);
             }
             if (!problem.empty()) {
                 if (refused) refused->push_back("refused bundle \"" + info.name + "\": " + problem);
                 continue;
             }
+            // A bad dependency name costs only that dependency: the entry itself may be one the
+            // game cannot start without ("table").
+            std::erase_if(info.dependencies, [&](const std::string& d) {
+                std::string why = engine::BundleNameProblem(d);
+                if (why.empty()) return false;
+                if (refused) {
+                    refused->push_back("bundle \"" + info.name + "\": refused dependency \"" + d + "\": " + why);
+                }
+                return true;
+            });
             mgr.m_InfoList.push_back(std::move(info));
         }
     }

@@ -28,6 +28,9 @@ public:
     // Larger files are not version lists.
     static constexpr size_t kMaxFileBytes = 16u << 20;
     static constexpr size_t kMaxEntries = 100000;
+    // No bundle is larger than the download cache that holds it; a listed size outside 0..this is
+    // refused, which also keeps the sums of listed sizes far from overflowing.
+    static constexpr int64_t kMaxBundleBytes = 524288000;
 
     std::string m_Version;
     int m_CurPackageLev = 0;
@@ -51,8 +54,9 @@ public:
     // dependencies}].
     std::string ToJson() const;
     // Unknown keys are ignored and missing ones keep their defaults; a text that is not such an object
-    // gives nullopt and the reason. Entries whose names could leave the bundle folders are dropped, each
-    // with a line in `refused`.
+    // gives nullopt and the reason. Entries whose names could leave the bundle folders or whose sizes are
+    // out of bounds are dropped, and bad dependency names are dropped from their entries, each with a
+    // line in `refused`.
     static std::optional<BundleInfoMgr> FromJson(std::string_view text, std::string* error,
                                                  std::vector<std::string>* refused = nullptr);
 

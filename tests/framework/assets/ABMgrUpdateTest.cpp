@@ -1,4 +1,5 @@
 #include "AssetsFixture.h"
+#include "engine/core/Log.h"
 
 namespace assets_test {
 namespace {
@@ -71,16 +72,22 @@ TEST_F(ABMgrUpdateTest, KeepAndDownloadRules) {
     aboveSame.packageLev = 1;  // above the local level, same bytes as the package
     BundleInfo above = InfoOf(aboveSame, BuildBundle(aboveSame));
     BundleInfo aboveChanged = Publish({"extra/far", {{"Far", "x"}}, {}, 2});
-    // "config" is not on the server any more.
+    // An earlier update brought "extra/old", which is not on the server any more; neither is the
+    // packaged "config".
+    BundleInfo old = Entry("extra/old", packaged_[0].hash);
+    WriteFile(persistent() / "ResVer.json",
+              ListJson({packaged_[0], packaged_[1], packaged_[2], old}, "1.0.0"));
     ServeList({changed, added, above, aboveChanged});
     ASSERT_EQ(Init(server_.Base()), 0);
+    ASSERT_NE(ABMgr::BundleInfoMgrLocal().Find("extra/old"), nullptr);
     Run r = Update();
     EXPECT_TRUE(r.result);
 
     auto local = ABMgr::BundleInfoMgrLocal().InfoList();
     std::map<std::string, BundleInfo> byName;
     for (const auto& i : local) byName[i.name] = i;
-    EXPECT_FALSE(byName.count("config")) << "entries the server lacks disappear";
+    EXPECT_FALSE(byName.count("extra/old")) << "entries the server lacks disappear";
+    EXPECT_EQ(byName["config"], packaged_[0]) << "unless the package has them";
     EXPECT_EQ(byName["table"].hash, changed.hash) << "changed hash downloaded";
     EXPECT_EQ(byName["icon/card"].hash, added.hash) << "missing bundle downloaded";
     EXPECT_EQ(byName["ui/home"].hash, above.hash) << "above the level but identical: kept";
@@ -243,6 +250,48 @@ TEST_F(ABMgrUpdateTest, BackgroundDownloadFillsTheCacheWithBundlesAboveTheLevel)
     EXPECT_EQ(ABMgr::BundleInfoMgrLocal().Find("extra/far"), nullptr) << "recorded only by the level update";
     Frames(20);
     EXPECT_EQ(server_.Count("/res/1.0.0/Android/extra/far"), 1);
+}
+
+TEST_F(ABMgrUpdateTest, IncompleteServerListsNeverCostThePackagedTables) {
+    // Each list also brings a new bundle, so the update saves the list it made.
+    BundleInfo added = Publish({"icon/new", {{"New", "n"}}});
+    BundleInfo badDependency = packaged_[1];
+    badDependency.dependencies = {"../../escape", "a\\b"};
+    struct Case {
+        const char* what;
+        std::vector<BundleInfo> list;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"only a new bundle", {added}, "incomplete; kept the local entries of config, table, ui/home"},
+        {"no table", {packaged_[0], added, packaged_[2]}, "incomplete; kept the local entries of table"},
+        {"table with bad dependency names", {packaged_[0], badDependency, packaged_[2], added},
+         "bundle \"table\": refused dependency \"../../escape\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Engine::Instance().Reset();
+        fs::remove_all(persistent());
+        ServeList(c.list);
+        engine::Log::Capture log;
+        ASSERT_EQ(Init(server_.Base()), 0);
+        EXPECT_TRUE(Update().result);
+        ASSERT_NE(ABMgr::BundleInfoMgrLocal().Find("table"), nullptr);
+        ASSERT_NE(SavedList().Find("icon/new"), nullptr);
+        ASSERT_NE(SavedList().Find("table"), nullptr);
+        EXPECT_TRUE(SavedList().Find("table")->dependencies.empty());
+        EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
+
+        // The next start reads the saved list and still has its tables.
+        engine::Engine::Instance().Reset();
+        ASSERT_EQ(Init(""), 0);
+        std::string text;
+        ABMgr::LoadAssetAsync<engine::TextAsset>(
+            "table", "c_table_ITEM", [&](std::shared_ptr<engine::TextAsset> a) { text = a ? a->text() : "null"; },
+            true);
+        ASSERT_TRUE(RunUntil([&] { return !text.empty(); }, 2000));
+        EXPECT_EQ(text, "v1");
+    }
 }
 
 }  // namespace

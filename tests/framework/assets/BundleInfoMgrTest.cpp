@@ -77,14 +77,16 @@ TEST(BundleInfoMgrTest, ReaderKeepsDefaultsIgnoresUnknownKeysAndRefusesWhatIsNoL
     }
 }
 
-TEST(BundleInfoMgrTest, DropsEntriesWithHostileNamesAndSaysWhy) {
+TEST(BundleInfoMgrTest, DropsEntriesWithHostileNamesOrSizesAndSaysWhy) {
     std::string text = R"({"m_InfoList":[
-        {"name":"good"},
+        {"name":"good","size":524288000},
         {"name":"../../etc/passwd"},
         {"name":"/abs/path"},
         {"name":"win\\path"},
         {"name":"sp ace"},
-        {"name":"ok2","dependencies":["../up"]},
+        {"name":"huge","size":9223372036854775807},
+        {"name":"over","size":524288001},
+        {"name":"negative","size":-1},
         {"name":"last"}]})";
     std::vector<std::string> refused;
     auto m = BundleInfoMgr::FromJson(text, nullptr, &refused);
@@ -92,7 +94,22 @@ TEST(BundleInfoMgrTest, DropsEntriesWithHostileNamesAndSaysWhy) {
     ASSERT_EQ(m->InfoList().size(), 2u);
     EXPECT_EQ(m->InfoList()[0].name, "good");
     EXPECT_EQ(m->InfoList()[1].name, "last");
-    EXPECT_EQ(refused.size(), 5u);
+    EXPECT_EQ(refused.size(), 7u);
+}
+
+TEST(BundleInfoMgrTest, ABadDependencyNameCostsOnlyThatDependency) {
+    std::string text = R"({"m_InfoList":[
+        {"name":"table","size":5,"hash":"ab","dependencies":["shared","../up","","/abs","shared/two"]}]})";
+    std::vector<std::string> refused;
+    auto m = BundleInfoMgr::FromJson(text, nullptr, &refused);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->InfoList().size(), 1u);
+    const BundleInfo& table = m->InfoList()[0];
+    EXPECT_EQ(table.name, "table");
+    EXPECT_EQ(table.hash, "ab");
+    EXPECT_EQ(table.dependencies, (std::vector<std::string>{"shared", "shared/two"}));
+    ASSERT_EQ(refused.size(), 3u);
+    EXPECT_NE(refused[0].find("../up"), std::string::npos) << refused[0];
 }
 
 TEST(BundleInfoMgrTest, NamesToInfosKeepsTheAskedOrder) {
