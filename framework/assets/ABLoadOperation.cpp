@@ -41,13 +41,13 @@ std::optional<std::string> ReadBounded(const std::string& path) {
     return engine::FileUtil::ReadFile(path);
 }
 
-std::shared_ptr<BundleFetch> StartFetch(const std::string& url) {
+std::shared_ptr<BundleFetch> StartFetch(const std::string& url, const FetchLimits& limits = {}) {
     engine::AttachHttpToEngine();
     auto fetch = std::make_shared<BundleFetch>();
     engine::HttpRequest request;
     request.url = url;
-    request.timeoutSeconds = 0;
-    request.maxBytes = engine::BundleCache::kDefaultMaximumBytes;
+    request.timeoutSeconds = limits.timeoutSeconds;
+    request.maxBytes = std::max<int64_t>(limits.maxBytes, 0);
     fetch->id =
         engine::HttpClient::Instance().Send(std::move(request), [fetch](const engine::HttpResponse& r) {
             fetch->response = r;
@@ -107,11 +107,12 @@ bool ABDownloadOperation_Base::OpenBytes(std::string bytes, const std::string& h
 }
 
 ABDownloadOperation_WebRequest::ABDownloadOperation_WebRequest(std::string assetBundleName, std::string url,
-                                                               std::string hash, std::string loadFromFileUrl_)
+                                                               std::string hash, std::string loadFromFileUrl_,
+                                                               FetchLimits limits)
     : ABDownloadOperation_Base(std::move(assetBundleName), std::move(url)),
       loadFromFileUrl(std::move(loadFromFileUrl_)),
       m_Hash(std::move(hash)) {
-    m_Fetch = StartFetch(m_Url);
+    m_Fetch = StartFetch(m_Url, limits);
 }
 
 bool ABDownloadOperation_WebRequest::DownloadIsDone() const {
@@ -132,7 +133,7 @@ void ABDownloadOperation_WebRequest::FinishDownload() {
 
 ABDownloadOperation_LoadFromCacheOrDownload::ABDownloadOperation_LoadFromCacheOrDownload(
     std::string assetBundleName, std::string url, std::string hash, std::string loadFromFileUrl_,
-    engine::BundleCache* cache)
+    engine::BundleCache* cache, FetchLimits limits)
     : ABDownloadOperation_Base(std::move(assetBundleName), std::move(url)),
       loadFromFileUrl(std::move(loadFromFileUrl_)),
       m_Hash(Lower(std::move(hash))),
@@ -146,7 +147,7 @@ ABDownloadOperation_LoadFromCacheOrDownload::ABDownloadOperation_LoadFromCacheOr
             return;
         }
     }
-    m_Fetch = StartFetch(m_Url);
+    m_Fetch = StartFetch(m_Url, limits);
 }
 
 bool ABDownloadOperation_LoadFromCacheOrDownload::DownloadIsDone() const {

@@ -37,6 +37,13 @@ public:
 
 struct BundleFetch;
 
+// How much a bundle fetch may read and for how long. Packaged files keep the defaults; a server
+// download gets its listed size and a deadline that grows with it (ABMgr::LimitsFor).
+struct FetchLimits {
+    int64_t maxBytes = 524288000;
+    int timeoutSeconds = 0;  // 0 = none beyond the stall rule
+};
+
 class ABDownloadOperation_Base : public ABLoadOperation {
 public:
     ABDownloadOperation_Base(std::string assetBundleName, std::string url);
@@ -67,7 +74,7 @@ protected:
 class ABDownloadOperation_WebRequest : public ABDownloadOperation_Base {
 public:
     ABDownloadOperation_WebRequest(std::string assetBundleName, std::string url, std::string hash,
-                                   std::string loadFromFileUrl);
+                                   std::string loadFromFileUrl, FetchLimits limits = {});
     bool DownloadIsDone() const override;
     void FinishDownload() override;
 
@@ -83,7 +90,7 @@ class ABDownloadOperation_LoadFromCacheOrDownload : public ABDownloadOperation_B
 public:
     ABDownloadOperation_LoadFromCacheOrDownload(std::string assetBundleName, std::string url,
                                                 std::string hash, std::string loadFromFileUrl,
-                                                engine::BundleCache* cache);
+                                                engine::BundleCache* cache, FetchLimits limits = {});
     bool DownloadIsDone() const override;
     void FinishDownload() override;
     double BytesDone() const override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "engine/assets/BundleName.h"
 #include "engine/core/FileUtil.h"
@@ -357,7 +358,7 @@ void ABMgr::AdvanceBackground() {
         if (m_Cache && m_Cache->Contains(s.name, s.hash)) continue;
         m_BackgroundTried.insert(s.name);
         m_BackgroundOperations.push_back(std::make_shared<ABDownloadOperation_LoadFromCacheOrDownload>(
-            s.name, m_ServerUrlBase + s.name, s.hash, "", m_Cache.get()));
+            s.name, m_ServerUrlBase + s.name, s.hash, "", m_Cache.get(), LimitsFor(s)));
     }
 }
 
@@ -449,6 +450,9 @@ std::shared_ptr<ABDownloadOperation_Base> ABMgr::MakeDownload(const BundleInfo& 
         bool packagedIsCurrent = p && p->hash == info.hash && std::filesystem::exists(localPath);
         if (!packagedIsCurrent) url = m_ServerUrlBase + info.name;
     }
+    // Packaged files keep the cache's bound: the listed size of an updated bundle need not be that of
+    // its packaged copy.
+    FetchLimits limits = url != localPath ? LimitsFor(info) : FetchLimits{};
     std::shared_ptr<ABDownloadOperation_Base> op;
     switch (m_LoadType) {
         case AssetBundleLoadType::WebRequest:
@@ -456,7 +460,8 @@ std::shared_ptr<ABDownloadOperation_Base> ABMgr::MakeDownload(const BundleInfo& 
             op = std::make_shared<ABDownloadOperation_WebRequest>(
                 info.name, url, info.hash,
                 m_LoadType == AssetBundleLoadType::WebRequest_LoadFromFile && url != localPath ? localPath
-                                                                                               : "");
+                                                                                               : "",
+                limits);
             break;
         case AssetBundleLoadType::LoadFromCacheOrDownload:
         case AssetBundleLoadType::LoadFromCacheOrDownload_LoadFromFile:
@@ -465,7 +470,7 @@ std::shared_ptr<ABDownloadOperation_Base> ABMgr::MakeDownload(const BundleInfo& 
                 m_LoadType == AssetBundleLoadType::LoadFromCacheOrDownload_LoadFromFile && url != localPath
                     ? localPath
                     : "",
-                m_Cache.get());
+                m_Cache.get(), limits);
             break;
         case AssetBundleLoadType::LoadFromFileAsync:
             op = std::make_shared<ABDownloadOperation_LoadFromFileAsync>(info.name, localPath);
@@ -473,6 +478,16 @@ std::shared_ptr<ABDownloadOperation_Base> ABMgr::MakeDownload(const BundleInfo& 
     }
     op->m_ExpectedBytes = info.size;
     return op;
+}
+
+FetchLimits ABMgr::LimitsFor(const BundleInfo& info) const {
+    FetchLimits limits;
+    // Listed sizes are bounded when the list is read, so these sums stay small.
+    limits.maxBytes = std::clamp<int64_t>(info.size, 0, BundleInfoMgr::kMaxBundleBytes);
+    int64_t rate = std::max<int64_t>(1, m_DownloadDeadline.bytesPerSecond);
+    int64_t seconds = std::max(1, m_DownloadDeadline.baseSeconds) + (limits.maxBytes + rate - 1) / rate;
+    limits.timeoutSeconds = static_cast<int>(std::min<int64_t>(seconds, std::numeric_limits<int>::max()));
+    return limits;
 }
 
 ABMgr::BundleState ABMgr::StateOf(const std::string& bundleName, std::string* error) {

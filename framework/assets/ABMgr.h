@@ -118,6 +118,13 @@ public:
     bool m_OnlyUseLocalResAsked = false;
     bool m_OnlyUseLocalRes = false;
     engine::Event<const std::string&, bool> onBundleLoaded;
+    // A server download may take baseSeconds plus one second per bytesPerSecond of its listed size; a
+    // server trickling bytes cannot hold the start for longer.
+    struct DownloadDeadline {
+        int baseSeconds = 20;
+        int64_t bytesPerSecond = 16384;
+    };
+    DownloadDeadline m_DownloadDeadline;
 
     std::map<std::string, std::shared_ptr<engine::Asset>> m_AssetCache;
     std::map<std::string, std::shared_ptr<AssetBundle>> m_LoadedBundles;
@@ -155,6 +162,8 @@ private:
     const std::vector<std::string>& DependenciesOf(const std::string& name);
     const BundleInfo* EntryOf(const std::string& name);
     std::shared_ptr<ABDownloadOperation_Base> MakeDownload(const BundleInfo& info);
+    // A server download reads at most the listed size, within the deadline that size allows.
+    FetchLimits LimitsFor(const BundleInfo& info) const;
     bool IsQueuedOrLoading(const std::string& name) const;
     void AdvanceBackground();
     void ReleaseBundle(const std::string& name, bool withAssets);

@@ -294,5 +294,52 @@ TEST_F(ABMgrUpdateTest, IncompleteServerListsNeverCostThePackagedTables) {
     }
 }
 
+TEST_F(ABMgrUpdateTest, DownloadsEndAtTheirDeadlineAndAtTheirListedSize) {
+    struct Case {
+        const char* what;
+        size_t chunkBytes;
+        int intervalMs;
+        const char* error;
+    };
+    const Case cases[] = {
+        // 10 bytes a second never trips the 30 s stall rule, and the listed 4000 bytes would take
+        // 400 s; the deadline is 1 s + 4000 B / 2000 B/s = 3 s.
+        {"trickling server", 1, 100, "timed out after 3 s"},
+        // Without the bound this would read until the 500 MiB cache limit.
+        {"endless answer", 64 << 10, 0, "answer larger than 4000 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Engine::Instance().Reset();
+        fs::remove_all(persistent());
+        FileServer server;
+        BundleInfo listed = packaged_[1];
+        listed.hash = std::string(32, 'a');
+        listed.size = 4000;
+        server.Put("/res/1.0.0/Android/ResVer.json", ListJson({packaged_[0], listed, packaged_[2]}));
+        server.Stream("/res/1.0.0/Android/table", c.chunkBytes, std::chrono::milliseconds(c.intervalMs));
+        ASSERT_EQ(Init(server.Base()), 0);
+        ABMgr::Instance()->m_DownloadDeadline = {1, 2000};
+
+        auto start = std::chrono::steady_clock::now();
+        bool called = false, result = true;
+        ABMgr::CheckResUpdate(nullptr, [&](bool ok) {
+            called = true;
+            result = ok;
+        });
+        ASSERT_TRUE(RunUntil([&] { return called; }));
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(result);
+        EXPECT_LT(took, std::chrono::seconds(8));
+        std::string error;
+        EXPECT_FALSE(ABMgr::GetLoadedAssetBundle("table", error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_LT(server.Streamed(), int64_t{16} << 20);
+        // The old entry stays, so the tables still load from the package.
+        ASSERT_NE(ABMgr::BundleInfoMgrLocal().Find("table"), nullptr);
+        EXPECT_EQ(ABMgr::BundleInfoMgrLocal().Find("table")->hash, packaged_[1].hash);
+    }
+}
+
 }  // namespace
 }  // namespace assets_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,19 @@ public:
         server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(req.path);
+            if (auto stream = streams_.find(req.path); stream != streams_.end()) {
+                StreamSpec spec = stream->second;
+                res.set_chunked_content_provider(
+                    "application/octet-stream", [this, spec](size_t, httplib::DataSink& sink) {
+                        if (stopping_) return false;
+                        std::this_thread::sleep_for(spec.interval);
+                        std::string chunk(spec.chunkBytes, 'z');
+                        if (!sink.write(chunk.data(), chunk.size())) return false;
+                        streamed_ += static_cast<int64_t>(chunk.size());
+                        return true;
+                    });
+                return;
+            }
             auto it = files_.find(req.path);
             if (it == files_.end()) {
                 res.status = 404;
@@ -115,6 +129,7 @@ public:
         }
     }
     ~FileServer() {
+        stopping_ = true;
         server_.stop();
         thread_.join();
     }
@@ -122,6 +137,13 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         files_[path] = std::move(bytes);
     }
+    // Answers `path` with an endless stream of `chunkBytes` every `interval`.
+    void Stream(const std::string& path, size_t chunkBytes, std::chrono::milliseconds interval) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        streams_[path] = {chunkBytes, interval};
+    }
+    // Bytes the streams have handed to the connection so far.
+    int64_t Streamed() const { return streamed_; }
     std::vector<std::string> Requests() {
         std::lock_guard<std::mutex> lock(mutex_);
         return requests_;
@@ -139,6 +161,13 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::map<std::string, std::string> files_;
+    struct StreamSpec {
+        size_t chunkBytes = 0;
+        std::chrono::milliseconds interval{0};
+    };
+    std::map<std::string, StreamSpec> streams_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int64_t> streamed_{0};
     std::vector<std::string> requests_;
 };
 
