@@ -6,8 +6,12 @@
 #include "ui/ConfirmTip.h"
 #include "ui/ExemptWindows.h"
 #include "ui/FullScreenCtrMatch.h"
+#include "ui/InfinitelyGridLayoutGroup.h"
+#include "ui/LinkImageText.h"
 #include "ui/QNSelectable.h"
 #include "ui/StaticTextLocalize.h"
+#include "ui/TabMgr.h"
+#include "ui/TemplateInTemplate.h"
 #include "ui/Tip.h"
 #include "ui/UGUIEventListener.h"
 #include "ui/UIGetGold.h"
@@ -34,6 +38,11 @@ void RegisterUIComponents() {
     r.Register<QNButton>("QNButton");
     r.Register<ButtonPress>("ButtonPress");
     r.Register<ButtonLongPress>("ButtonLongPress");
+    r.Register<LinkImageText>("LinkImageText");
+    r.Register<TemplateInTemplate>("TemplateInTemplate");
+    r.Register<TemplateInTemplateAsset::VirtualTemplate>("VirtualTemplate");
+    r.Register<TabMgr>("TabMgr");
+    r.Register<LayoutEditor>("LayoutEditor");
     r.AddOperation("Tip", "FadeOut", &Tip::FadeOut);
     r.AddOperation("ConfirmTip", "OnOKClick", &ConfirmTip::OnOKClick);
     r.AddOperation("ConfirmTip", "OnCancelClick", &ConfirmTip::OnCancelClick);

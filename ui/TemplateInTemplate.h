@@ -1,0 +1,65 @@
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Template.h"
+
+namespace Tamble {
+
+// A placeholder in a layout that instantiates another layout template under itself when it is created.
+class TemplateInTemplate : public engine::MonoBehaviour {
+public:
+    using ChildCallback = std::function<void(engine::GameObject*)>;
+    // Loads a template by bundle and name and calls back with it (null when missing); unset, templates come
+    // from the asset-bundle manager (at once when cached).
+    using TemplateLoader =
+        std::function<void(const std::string& bundle, const std::string& name,
+                           std::function<void(std::shared_ptr<const engine::Template>)> done)>;
+    static inline TemplateLoader templateLoader;
+
+    bool DoDebug = false;
+    std::string templateBundle = "ui/windows";
+    std::string templateName;  // the embedded template ("" = none)
+    bool moveComponents = false;
+    engine::Ref<engine::GameObject> generatedObject;
+    std::vector<ChildCallback> _getChildCallback;
+
+    static void GetChild(engine::Transform* tf, ChildCallback callback);
+    std::string TemplateName() const { return templateName; }
+
+    void Awake() override;
+    void Visit(engine::FieldVisitor& v) override;
+
+private:
+    void Generate(std::shared_ptr<const engine::Template> tpl);
+};
+
+// Marks preview objects that exist only while editing layouts.
+class TemplateInTemplateAsset {
+public:
+    class VirtualTemplate : public engine::MonoBehaviour {
+    public:
+        void Awake() override;
+    };
+};
+
+class TemplateInTemplateHelper {
+public:
+    struct FillBtnData {
+        engine::GameObject* target = nullptr;
+        std::string text;
+        std::function<void(engine::GameObject*)> onClick;
+        std::shared_ptr<std::vector<std::any>> clickData;
+        bool clickCanSelect = true;
+    };
+    static void FillBtn(const FillBtnData* data);
+};
+
+}  // namespace Tamble
