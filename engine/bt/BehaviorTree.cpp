@@ -1,0 +1,131 @@
+#include "engine/bt/BehaviorTree.h"
+
+#include "engine/bt/BehaviorManager.h"
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+
+namespace engine::bt {
+
+namespace {
+constexpr std::size_t kMaxEventArgs = 3;
+constexpr std::size_t kMaxPendingEvents = 64;
+}  // namespace
+
+void BehaviorTree::Visit(FieldVisitor& visitor) {
+    visitor.Visit("externalBehavior", externalBehavior);
+    visitor.Visit("startWhenEnabled", startWhenEnabled);
+    visitor.Visit("restartWhenComplete", restartWhenComplete);
+}
+
+void BehaviorTree::Awake() {
+    // Loading here lets a tree on a disabled component take variables and events before it runs.
+    if (!externalBehavior.empty()) Load();
+}
+
+bool BehaviorTree::Load() {
+    if (root_) return true;
+    if (!asset_ && !externalBehavior.empty()) {
+        asset_ = BehaviorLibrary::Instance().Find(externalBehavior);
+        if (!asset_) {
+            Log::Error("Behavior tree \"" + externalBehavior + "\" on " + gameObject()->name +
+                       " is not loaded");
+            return false;
+        }
+    }
+    if (!asset_) return false;
+    variables_ = asset_->variables().Copy();
+    std::vector<std::string> errors;
+    BuiltTree built =
+        BuildTree(asset_->json(), this, variables_, GlobalVariables::Instance().variables(), errors);
+    if (!built.root) {
+        for (const auto& e : errors)
+            Log::Error("Behavior tree \"" + asset_->name() + "\" on " + gameObject()->name + ": " + e);
+        return false;
+    }
+    root_ = std::move(built.root);
+    tasks_ = std::move(built.tasks);
+    for (Task* t : tasks_) t->OnAwake();
+    return true;
+}
+
+void BehaviorTree::OnEnable() {
+    if (startWhenEnabled || wanted_) EnableBehavior();
+}
+
+void BehaviorTree::OnDisable() {
+    LeaveManager();
+}
+
+void BehaviorTree::OnDestroy() {
+    LeaveManager();
+}
+
+void BehaviorTree::EnableBehavior() {
+    wanted_ = true;
+    if (!Load()) return;
+    if (isActiveAndEnabled()) JoinManager();
+}
+
+void BehaviorTree::DisableBehavior() {
+    wanted_ = false;
+    LeaveManager();
+}
+
+void BehaviorTree::JoinManager() {
+    status_ = TaskStatus::Running;
+    BehaviorManager::GetOrCreate()->Add(this);
+}
+
+void BehaviorTree::LeaveManager() {
+    if (BehaviorManager* m = BehaviorManager::instance()) m->Remove(this);
+}
+
+void BehaviorTree::SetExternalBehavior(std::shared_ptr<const ExternalBehavior> tree) {
+    if (root_) Task::Abort(root_.get());
+    root_.reset();
+    tasks_.clear();
+    asset_ = std::move(tree);
+    externalBehavior = asset_ ? asset_->name() : std::string();
+    if (!Load()) {
+        LeaveManager();
+        return;
+    }
+    if (wanted_ && isActiveAndEnabled()) JoinManager();
+}
+
+void BehaviorTree::SendEvent(std::string_view name, std::vector<VariableValue> args) {
+    if (args.size() > kMaxEventArgs) args.resize(kMaxEventArgs);
+    auto it = events_.find(name);
+    if (it != events_.end()) {
+        it->second = std::move(args);
+    } else if (events_.size() < kMaxPendingEvents) {
+        events_.emplace(std::string(name), std::move(args));
+    }
+}
+
+bool BehaviorTree::TakeEvent(std::string_view name, std::vector<VariableValue>& args) {
+    auto it = events_.find(name);
+    if (it == events_.end()) return false;
+    args = std::move(it->second);
+    events_.erase(it);
+    return true;
+}
+
+bool BehaviorTree::SetVariableValue(std::string_view name, const VariableValue& value) {
+    return variables_.Set(name, value);
+}
+
+void BehaviorTree::Tick() {
+    if (!root_) return;
+    // A root that is not running starts over: the first tick, and the tick after a completion.
+    TaskStatus s = Task::Execute(root_.get());
+    if (s == TaskStatus::Running) return;
+    for (Task* t : tasks_) t->OnBehaviorComplete();
+    if (restartWhenComplete) return;
+    status_ = s;
+    wanted_ = false;
+    LeaveManager();
+}
+
+}  // namespace engine::bt
