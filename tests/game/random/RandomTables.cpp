@@ -68,6 +68,10 @@ void LoadOnce() {
         first->add_weight(0);
         first->add_weight(0);
         probabilities.add_rows()->set_id(100);
+        auto* weighted = probabilities.add_rows();
+        weighted->set_id(200);
+        for (int32_t w : kWeights) weighted->add_weight(w);
+        probabilities.add_rows()->set_id(300);
     }
     Feed(Tamble::ItemProbabilityTableManager::Instance(), probabilities);
 
@@ -77,6 +81,15 @@ void LoadOnce() {
         g->set_id(1);
         g->set_lev(0);
         for (uint32_t id : kLevelZeroGroup) g->add_dropitemlist(id);
+        uint32_t groupId = 2;
+        for (int32_t lev = 1; lev < static_cast<int32_t>(kGroupByLevel.size()); ++lev) {
+            for (int copy = 0; copy < 200; ++copy) {
+                auto* more = groups.add_rows();
+                more->set_id(groupId++);
+                more->set_lev(lev);
+                for (uint32_t id : kGroupByLevel[lev]) more->add_dropitemlist(id);
+            }
+        }
     }
     Feed(Tamble::ItemGroupTableManager::Instance(), groups);
 
@@ -93,6 +106,9 @@ void LoadOnce() {
         for (uint32_t id : {0u, 0u, 5u}) s->add_bombmachinedropitemlist(id);
         s->add_addtionweighttype(Table::ITEM_TYPE_INVALID);
         s->add_addtionweighttype(Table::ITEM_TYPE_COIN);
+        auto* once = seeds.add_rows();
+        once->set_seed(kExcludeOnceSeed);
+        once->add_excludeitemlist(41005);
     }
     Feed(Tamble::SeedTableManager::Instance(), seeds);
 

@@ -31,6 +31,13 @@ constexpr int32_t kPlainSeed = 424242;
 // Try count whose probability row has three weights of 0 (so level 0 is always chosen).
 constexpr int32_t kTryCountWithRow = 5;
 inline const std::vector<uint32_t> kLevelZeroGroup{41002, 0, 21001};
+// Try count whose probability row has the weights below; levels 1 to 3 each have groups enough
+// for every test (a picked group of a level above 0 is used up), all alike within a level.
+constexpr int32_t kTryCountWeighted = 250;
+inline const std::vector<int32_t> kWeights{10, 0, 25, 40};
+inline const std::vector<std::vector<uint32_t>> kGroupByLevel{kLevelZeroGroup, {41001}, {31001}, {51001, 21003}};
+// A curated seed whose row excludes 41005 (listed twice in the table) only once.
+constexpr int32_t kExcludeOnceSeed = 222222;
 
 // Loads the tables into the managers the first time it is called.
 void LoadTables();

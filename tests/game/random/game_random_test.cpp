@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "RandomTables.h"
@@ -331,4 +332,75 @@ TEST_F(GameRandomTest, LoadedTreeReplaysFromSeedsAndSteps) {
     EXPECT_EQ(loaded.ChestSilverEntityPool->Next(), framework::BaseRandom(0).Next());
     // A chapter made after loading gets the same seed as in the run that was never saved.
     EXPECT_EQ(loaded.AddChild(2)->seed, original.AddChild(2)->seed);
+}
+
+TEST_F(GameRandomTest, ExpectedLevelFollowsTheWeightsOverManySeeds) {
+    // Weight i draws b = Next(w[i] + sum), both ends included; b > sum makes i the level.
+    tryCount = kTryCountWeighted;
+    std::set<int32_t> levels;
+    for (int32_t seed = 1000; seed < 1040; ++seed) {
+        const std::vector<int32_t> draws = RootDraws(seed, 18 + static_cast<int>(kWeights.size()));
+        int32_t sum = 0, lev = 0;
+        for (size_t i = 0; i < kWeights.size(); ++i) {
+            const int32_t b = draws[18 + i] % (kWeights[i] + sum + 1);
+            if (b > sum) lev = static_cast<int32_t>(i);
+            sum += kWeights[i];
+        }
+        levels.insert(lev);
+        GameRandom g(seed);
+        EXPECT_EQ(g.step, 18 + static_cast<int32_t>(kWeights.size())) << seed;
+        EXPECT_EQ(g.ExpectItemGroup, kGroupByLevel[lev]) << "seed " << seed << " level " << lev;
+    }
+    // The seeds reach more than one level, and never level 1 (weight 0 after weight 10).
+    EXPECT_GT(levels.size(), 1u);
+    EXPECT_EQ(levels.count(1), 0u);
+}
+
+TEST_F(GameRandomTest, RemoveItemTakesOneOccurrenceFromTheRunAndItsFamily) {
+    struct Case {
+        uint32_t id;
+        std::shared_ptr<EntityPool> GameRandom::*family;
+    };
+    const Case cases[] = {
+        {21002, &GameRandom::WeaponEntityPool},
+        {31002, &GameRandom::ActiveEntityPool},
+        {41003, &GameRandom::PassiveEntityPool},
+        {51001, &GameRandom::TrinketEntityPool},
+        {41005, &GameRandom::PassiveEntityPool},  // listed twice: one occurrence goes
+    };
+    auto count = [](const EntityPool& p, uint32_t id) {
+        return std::count(p.listEntityPool.begin(), p.listEntityPool.end(), id);
+    };
+    for (const auto& c : cases) {
+        GameRandom g(kPlainSeed);  // no row: nothing excluded
+        std::vector<std::vector<uint32_t>> before;
+        for (auto* p : ListPools(g)) before.push_back(p->listEntityPool);
+        const auto all = count(*g.AllItemPool, c.id);
+        const auto family = count(*(g.*c.family), c.id);
+        ASSERT_GE(all, 1) << c.id;
+        ASSERT_GE(family, 1) << c.id;
+
+        g.RemoveItem(c.id);
+        EXPECT_EQ(count(*g.AllItemPool, c.id), all - 1) << c.id;
+        EXPECT_EQ(count(*(g.*c.family), c.id), family - 1) << c.id;
+        EXPECT_EQ(g.AllItemContaintId(c.id), all > 1) << c.id;
+        // Every other pool keeps its list as it was, holder pools included.
+        const auto after = ListPools(g);
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (after[i] == g.AllItemPool.get() || after[i] == (g.*c.family).get()) continue;
+            EXPECT_EQ(after[i]->listEntityPool, before[i]) << c.id << " pool " << i;
+        }
+    }
+}
+
+TEST_F(GameRandomTest, ExcludingOnceAnIdTheTableListsTwiceLeavesOne) {
+    GameRandom g(kExcludeOnceSeed);
+    ASSERT_NE(g.stbl, nullptr);
+    EXPECT_EQ(std::count(g.allItemList.begin(), g.allItemList.end(), 41005u), 1);
+    EXPECT_EQ(std::count(g.AllItemPool->listEntityPool.begin(), g.AllItemPool->listEntityPool.end(), 41005u), 1);
+    EXPECT_TRUE(g.AllItemContaintId(41005));
+    // The family pool comes from the table, not from the available items.
+    EXPECT_EQ(
+        std::count(g.PassiveEntityPool->listEntityPool.begin(), g.PassiveEntityPool->listEntityPool.end(), 41005u),
+        2);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -493,4 +494,97 @@ TEST_F(RoomFixture, ChapterResetReplaysItsRooms) {
     EXPECT_EQ(loaded.GetGenerateRoomRandom(0, 1000), Chapter().GetGenerateRoomRandom(0, 1000));
     EXPECT_EQ(loaded.GetRoomRandom(2)->Next(), room->Next());
     EXPECT_EQ(loaded.GetRoomRandom(5), nullptr);
+}
+
+TEST_F(RoomFixture, MachineNotPlacedByTheRoomIgnoresTheCuratedDrop) {
+    struct Case {
+        const char* name;
+        int32_t seed;
+        bool ownerIsRoom;
+        bool curated;  // the curated drop 51001 answers, through RemoveItem
+    };
+    const Case cases[] = {
+        {"placed by the room, curated seed", kCuratedSeed, true, true},
+        {"not placed by the room, curated seed", kCuratedSeed, false, false},
+        {"placed by the room, no seed row", kPlainSeed, true, false},
+    };
+    auto has = [](const EntityPool& p, uint32_t id) {
+        return std::find(p.listEntityPool.begin(), p.listEntityPool.end(), id) != p.listEntityPool.end();
+    };
+    for (const auto& c : cases) {
+        Enter(c.seed, 2);
+        auto room = RoomRandom::CreateForRoom("RoomGamble", 3);
+        auto bomb = room->AddChild_Item<Tamble::BombMachineEntityRandom>(room->ItemUniqueId());
+        bomb->OwnerIsRoom = c.ownerIsRoom;
+        ASSERT_TRUE(root->AllItemContaintId(51001)) << c.name;
+        ASSERT_TRUE(has(*root->TrinketEntityPool, 51001)) << c.name;
+        // The pool's answer: its first id the run still has.
+        uint32_t fromPool = EntityPool::kFallbackItemId;
+        for (uint32_t id : root->MachineBombEntityPool->listEntityPool)
+            if (root->AllItemContaintId(id)) {
+                fromPool = id;
+                break;
+            }
+
+        const uint32_t got = bomb->Bomb();
+        EXPECT_EQ(got, c.curated ? 51001u : fromPool) << c.name;
+        EXPECT_FALSE(root->AllItemContaintId(got)) << c.name;
+        // Only the curated drop leaves the family pools; the pool's own draw leaves them alone.
+        EXPECT_EQ(has(*root->TrinketEntityPool, 51001), !c.curated) << c.name;
+        EXPECT_EQ(has(*root->MachineBombEntityPool, got), c.curated) << c.name;
+    }
+}
+
+TEST_F(RoomFixture, ItemStreamOfAnotherChapterIsFoundByListPosition) {
+    // A run whose chapter list skips chapter 1: position 1 holds the stream of chapter 2.
+    Enter(kCuratedSeed, 0);
+    ChapterRandom* first = &Chapter();
+    root->listChapter.push_back(std::make_shared<ChapterRandom>(2, root.get()));
+    ChapterRandom* second = root->listChapter[1].get();
+    ASSERT_EQ(second->chapterIndex, 2);
+
+    ChapterRandom::current = second;
+    auto far = RoomRandom::CreateForRoom("RoomNormal", 4);
+    const int32_t atPosition1 = (1 << 24) | (4 << 16) | 7;
+    const int32_t ofChapter2 = (2 << 24) | (4 << 16) | 8;
+    auto byPosition = far->AddChild_Item<ItemEntityRandom>(atPosition1);
+    auto byIndex = far->AddChild_Item<ItemEntityRandom>(ofChapter2);
+
+    ChapterRandom::current = first;
+    auto here = RoomRandom::CreateForRoom("RoomNormal", 4);
+    EXPECT_EQ(here->GetItemRandom(atPosition1), byPosition);
+    EXPECT_EQ(here->GetItemRandom(ofChapter2), nullptr);  // no position 2 in the list
+}
+
+TEST_F(RoomFixture, SilverChestIndexCoversTheWholePool) {
+    struct Case {
+        int32_t seed;
+        std::vector<uint32_t> pool;
+    };
+    const Case cases[] = {
+        {kPlainSeed, {21001, 21002, 21003, 21004, 21005}},
+        {kPlainSeed + 1, {21001, 21002, 21003}},
+        {kCuratedSeed, {21001, 21002, 21003, 21004, 21005, 21006, 21007}},
+    };
+    for (const auto& c : cases) {
+        Enter(c.seed, 1);  // chapter 1, not a boss room: pool 1
+        roomSceneType = Table::SCENE_TYPE_NORMAL;
+        equipPools = {{1, c.pool}};
+        equipDrops = 0;
+        Tamble::ChestSilverEntityPool& chest = *root->ChestSilverEntityPool;
+        BaseRandom replica(chest.seed);
+        for (int i = 0; i < chest.step; ++i) (void)replica.Next();
+
+        std::vector<uint32_t> left = c.pool;
+        while (!left.empty()) {
+            // One draw, 0 to count - 1 inclusive.
+            const int32_t index = replica.Next(static_cast<int32_t>(left.size()) - 1);
+            const uint32_t expected = left[static_cast<size_t>(index)];
+            left.erase(left.begin() + index);
+            ASSERT_EQ(chest.GetNextItemId(), expected) << c.seed << " with " << left.size() + 1 << " left";
+            ASSERT_EQ(equipPools[1], left) << c.seed;
+        }
+        EXPECT_EQ(equipDrops, static_cast<int32_t>(c.pool.size())) << c.seed;
+        EXPECT_EQ(chest.GetNextItemId(), Tamble::ChestSilverEntityPool::kWeaponBaseId) << c.seed;
+    }
 }
