@@ -8,6 +8,10 @@
 #include <string_view>
 
 #include "app/save/SaveCodec.h"
+#include "dungeon/ChapterRandom.h"
+#include "framework/gameplay/random/GameRandom.h"
+#include "framework/gameplay/random/RoomRandom.h"
+#include "framework/random/EntityPool.h"
 #include "tests/app/save/SaveFixture.h"
 
 namespace {
@@ -17,6 +21,17 @@ void WriteSeed(const std::string& dir, const std::string& name, const Tamble::Ga
         std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::trunc);
         out << *bytes;
     }
+}
+
+// What loading leaves in process-wide slots points into the record; the next input
+// must not find it there.
+void ForgetLoadedRecord() {
+    Tamble::Game::SetCurHeroData(nullptr);
+    Tamble::Game::SetCurPetData(nullptr);
+    framework::GameRandom::current = nullptr;
+    framework::EntityPool::runItems = nullptr;
+    Tamble::ChapterRandom::current = nullptr;
+    framework::RoomRandom::current = nullptr;
 }
 
 }  // namespace
@@ -43,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& c : game->chapterList)
         if (c->roomArray)
             for (const auto& r : c->roomArray->mValues) (void)r->chapter.lock();
+    // What the game does with a loaded record: replay the streams, enter the saved room or
+    // start over. No record is current, so nothing is written to disk.
+    game->OnLoaded();
+    ForgetLoadedRecord();
     if (auto again = Tamble::save::EncodeGame(*game)) {
         // Writing settles after one round: zeros that were read are not written
         // and come back as constructor values, after which the bytes hold still.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the save-reader fuzz target with clang and runs it for a bounded time.
+# Builds the save-reader fuzz target with clang (again only when its inputs changed) and runs
+# it for a bounded time on a corpus that lasts one run.
 # Only the fuzz entry and the save code are compiled by clang (with libFuzzer,
 # ASan and UBSan); everything else links from the libraries this build already
 # made, so the rest of the project never has to compile under clang.
@@ -64,14 +65,39 @@ sources = [os.path.join(src, "tests/app/save/fuzz/fuzz_save_reader.cc")]
 sources += sorted(os.path.join(src, "app/save", f) for f in os.listdir(os.path.join(src, "app/save")) if f.endswith(".cpp"))
 san = ["-fsanitize=fuzzer,address,undefined", "-fno-sanitize=vptr", "-fno-sanitize-recover=undefined",
        "-fno-omit-frame-pointer", "-O1", "-g"]
-cmd = ["clang++"] + [f for f in flags if f not in ("-Wall", "-Wextra")] + san + ["-x", "c++"] + sources + ["-x", "none"] + \
-      ["-o", os.path.join(out, "fuzz_save_reader"), "-Wl,--start-group"] + libs + ["-Wl,--end-group"]
-open(os.path.join(out, "build.sh"), "w").write(" ".join(shlex.quote(c) for c in cmd) + "\n")
+cflags = [f for f in flags if f not in ("-Wall", "-Wextra")] + san
+# A small Ninja build of its own: each source is compiled again only when it or a header it
+# includes changed, and the target is linked again only when an object or a library did.
+q = lambda words: " ".join(shlex.quote(w).replace("$", "$$") for w in words)
+lines = [
+    "cflags = " + q(cflags),
+    "sanflags = " + q(san),
+    "libs = " + q(["-Wl,--start-group"] + libs + ["-Wl,--end-group"]),
+    "rule cc",
+    "  command = clang++ $cflags -MD -MF $out.d -x c++ -c $in -o $out",
+    "  depfile = $out.d",
+    "  deps = gcc",
+    "rule link",
+    "  command = clang++ $sanflags $in -o $out $libs",
+]
+objs = []
+for source in sources:
+    obj = "obj/" + os.path.basename(source) + ".o"
+    objs.append(obj)
+    lines.append("build %s: cc %s" % (obj, source.replace(" ", "$ ")))
+lines.append("build fuzz_save_reader: link %s | %s" % (" ".join(objs), " ".join(l for l in libs if not l.startswith("-"))))
+text = "\n".join(lines) + "\n"
+path = os.path.join(out, "build.ninja")
+if not os.path.exists(path) or open(path).read() != text:
+    open(path, "w").write(text)
 PY
-bash "$out/build.sh"
+ninja -C "$out" fuzz_save_reader
 
-corpus=$out/corpus
-mkdir -p "$corpus"
+# The corpus of one run starts from the seeds and goes with the run, so the build tree does
+# not grow with every test run.
+rm -rf "$out/corpus" "$out/build.sh"  # left by earlier versions of this script
+corpus=$(mktemp -d "$out/corpus.XXXXXX")
+trap 'rm -rf "$corpus"' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 TAMBLE_FUZZ_WRITE_SEEDS=$corpus "$out/fuzz_save_reader" -runs=0 -error_exitcode=1 "$corpus"
 # A finding must fail the test: libFuzzer's own exit code would read as "skipped".
