@@ -10,6 +10,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/DOTween.h"
+#include "framework/avatar/CreatureComponents.h"
 #include "tables/engine/TblEngineBinding.h"
 #include "ui/UIComponents.h"
 
@@ -39,6 +40,7 @@ void InstallEngineModules(const engine::EngineOptions& options) {
     InstallRenderer(options);
     engine::AudioSystem::Instance().Install(options.headless);
     RegisterUIComponents();
+    framework::RegisterCreatureComponents();
     // Tables and localisation read through the engine's bundles, log and folders.
     UseEngineTblPlatform();
 }

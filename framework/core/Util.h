@@ -113,10 +113,10 @@ public:
                                     const glm::vec3& point);
     // Starts the named state; false for a null animator or an unknown state.
     static bool PlayAnimation(engine::Animator* animator, std::string_view stateName);
-    // Cross-fades over `normalizedTransitionDuration` of the target state, starting it at
-    // `normalizedTimeOffset`.
-    static bool CrossFadeAnimation(engine::Animator* animator, std::string_view stateName,
-                                   float normalizedTransitionDuration, float normalizedTimeOffset);
+    // Cross-fades over `fadeSeconds` into the state, started from its beginning at `speed` times its own
+    // speed (the creature model passes 0.08 and 1; see docs/creatures.md).
+    static bool CrossFadeAnimation(engine::Animator* animator, std::string_view stateName, float fadeSeconds,
+                                   float speed);
     static bool SetAnimationSpeed(engine::Animator* animator, std::string_view stateName, float speed);
     // "/Root/Child/Leaf"; "null" for no object.
     static std::string GetTransformHieraichyPath(const engine::GameObject* go);

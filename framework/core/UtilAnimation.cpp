@@ -8,9 +8,12 @@ bool Util::PlayAnimation(engine::Animator* animator, std::string_view stateName)
     return animator && animator->Play(stateName);
 }
 
-bool Util::CrossFadeAnimation(engine::Animator* animator, std::string_view stateName,
-                              float normalizedTransitionDuration, float normalizedTimeOffset) {
-    return animator && animator->CrossFade(stateName, normalizedTransitionDuration, 0, normalizedTimeOffset);
+bool Util::CrossFadeAnimation(engine::Animator* animator, std::string_view stateName, float fadeSeconds,
+                              float speed) {
+    if (!animator || !animator->HasState(0, stateName)) return false;
+    // The target always starts at its beginning: a one-shot state entered again must play again.
+    animator->SetStateSpeed(stateName, speed);
+    return animator->CrossFadeInFixedTime(stateName, fadeSeconds, 0, 0.f);
 }
 
 bool Util::SetAnimationSpeed(engine::Animator* animator, std::string_view stateName, float speed) {

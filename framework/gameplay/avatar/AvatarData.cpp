@@ -1,5 +1,13 @@
 #include "framework/gameplay/avatar/AvatarData.h"
 
+#include "common.pb.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeName.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/PlayerStateManager.h"
+#include "framework/avatar/SkillInfo.h"
+
 namespace Tamble {
 
 BuffEventFactory::Creator BuffEventFactory::creator;
@@ -62,6 +70,26 @@ BuffEventProcesser* AvatarData::getBufById(uint32_t id) const {
     for (const auto& [bid, buff] : dicBuffEvent)
         if (buff && buff->id() == id) return buff.get();
     return nullptr;
+}
+
+void AvatarData::SetSkillParam(const Common::SkillParam* param) {
+    if (!param || !avatar) return;
+    framework::PlayerStateManager* psm = avatar->PsmNoAdd();
+    if (!psm || psm->skillList.empty()) return;
+    framework::SkillInfo* skill = nullptr;
+    for (const auto& slot : psm->skillList)
+        if (slot.skillInfo && slot.skillInfo->gameObject()->name == param->skill_name()) {
+            skill = slot.skillInfo.get();
+            break;
+        }
+    if (!skill) return;
+    for (const auto& c : skill->gameObject()->components()) {
+        if (!c || c->IsDestroying() || engine::ShortTypeName(typeid(*c)) != param->component_name()) continue;
+        std::vector<std::string> list(param->param_list().begin(), param->param_list().end());
+        // Types without a "SetParam" operation are passed over.
+        engine::ComponentRegistry::Instance().Call(*c, "SetParam", list);
+        return;
+    }
 }
 
 }  // namespace Tamble

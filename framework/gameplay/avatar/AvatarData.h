@@ -5,32 +5,32 @@
 #include <memory>
 #include <vector>
 
+#include "framework/avatar/AvatarTypes.h"
 #include "framework/gameplay/avatar/BuffEventProcesser.h"
 #include "framework/stats/FixedStat.h"
 #include "framework/stats/OrderedMap.h"
 
-namespace framework {
-class AvatarBase;
-class HitBox;
-}  // namespace framework
+namespace Common {
+class SkillParam;
+}
 
 namespace Tamble {
 
 // The logic record behind every creature: combat hooks, the four fixed stats
 // and the running timed buffs.
-class AvatarData {
+class AvatarData : public framework::IAvatarData {
 public:
     AvatarData() = default;
-    virtual ~AvatarData() = default;
+    ~AvatarData() override = default;
     AvatarData(const AvatarData&) = delete;
     AvatarData& operator=(const AvatarData&) = delete;
 
-    virtual float skillChargeTime() const { return 0.0f; }
-    virtual bool playHurtAnimation() const { return true; }
+    float skillChargeTime() const override { return 0.0f; }
+    bool playHurtAnimation() const override { return true; }
     virtual void SetAvatar(framework::AvatarBase* a) { avatar = a; }
     virtual int32_t damageType() const { return 1; }  // normal
-    virtual void OnDamage(framework::AvatarBase* /*self*/, framework::AvatarBase* /*attacker*/,
-                          framework::HitBox* /*attackerHitBox*/) {}
+    void OnDamage(framework::AvatarBase* /*self*/, framework::AvatarBase* /*attacker*/,
+                  framework::HitBox* /*attackerHitBox*/) override {}
     virtual void OnKill(AvatarData* /*avatarData*/) {}
     virtual void OnAttack(AvatarData* /*targetData*/, bool /*isCrit*/) {}
     virtual void ChangeATKValue(int32_t /*enemyCurrentHp*/, int32_t /*enemyMaxHp*/,
@@ -47,7 +47,11 @@ public:
     virtual void set_crit_damage(std::unique_ptr<framework::FixedStat> v) = 0;
 
     // Per-frame step: runs the timed buffs.
-    void Update();
+    void Update() override;
+
+    // Gives one skill parameter record to the named component of the named skill of the creature;
+    // nothing happens when a piece is missing.
+    void SetSkillParam(const Common::SkillParam* param);
 
     void addBuff(uint32_t bid, const std::any& obj = {});
     void removeBuff(uint32_t bid);

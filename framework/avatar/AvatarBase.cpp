@@ -1,0 +1,276 @@
+#include "framework/avatar/AvatarBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "framework/avatar/AnimationComponents.h"
+#include "framework/avatar/AvatarAttribute.h"
+#include "framework/avatar/EventColor.h"
+#include "framework/avatar/Fades.h"
+#include "framework/avatar/GameLayers.h"
+#include "framework/avatar/Model.h"
+#include "framework/avatar/PlayerStateManager.h"
+#include "framework/avatar/Shadow.h"
+#include "framework/core/PublicComponentExt.h"
+#include "framework/core/Util.h"
+
+namespace framework {
+
+engine::Ref<AvatarBase> AvatarBase::mainAvatar;
+std::vector<engine::Ref<AvatarBase>> AvatarBase::avatarList;
+
+void AvatarBase::Visit(engine::FieldVisitor& v) {
+    v.Visit("hurtChangeFace", hurtChangeFace);
+    v.Visit("mirrorAniWhenBackwards", mirrorAniWhenBackwards);
+    v.Visit("protectTime", protectTime);
+    v.Visit("shadowBone", shadowBone_);
+    v.Visit("shadowScale", shadowScale_);
+    std::vector<std::string> skills;
+    if (!v.reading())
+        for (auto& s : skillList)
+            skills.push_back(s.skillName + ":" + std::to_string(static_cast<int>(s.skillDamageLev)));
+    v.Visit("skillList", skills);
+    if (v.reading()) {
+        // "name:level" per skill; a missing level is None.
+        skillList.clear();
+        for (auto& s : skills) {
+            SkillLevInfo info;
+            auto colon = s.rfind(':');
+            info.skillName = s.substr(0, colon);
+            if (colon != std::string::npos) {
+                int lev = std::atoi(s.c_str() + colon + 1);
+                info.skillDamageLev = static_cast<SkillDamageLev>(std::clamp(lev, 0, 3));
+            }
+            skillList.push_back(std::move(info));
+        }
+    }
+}
+
+engine::GameObject* AvatarBase::Bip01() const {
+    return Util::Find(gameObject(), "Bip01", true, false);
+}
+
+void AvatarBase::SetMoveType(MoveType t) {
+    moveType_ = t;
+    ResetLayer();  // also when unchanged: a state ending re-applies the layer this way
+}
+
+void AvatarBase::ResetLayer() {
+    int layer = engine::Layers::NameToLayer(moveType_ == MoveType::Fly ? GameLayers::kAvatarFly
+                                                                       : GameLayers::kAvatar);
+    if (layer >= 0) gameObject()->layer = layer;
+}
+
+void AvatarBase::SetGodFrontNumber(int delta) {
+    godFront_ = std::max(0, godFront_ + delta);
+}
+void AvatarBase::SetGodBackNumber(int delta) {
+    godBack_ = std::max(0, godBack_ + delta);
+}
+
+PlayerStateManager* AvatarBase::Psm() {
+    if (!psm_) psm_ = GetComponent<PlayerStateManager>();
+    if (!psm_) psm_ = gameObject()->AddComponent<PlayerStateManager>();
+    return psm_.get();
+}
+
+PlayerStateManager* AvatarBase::PsmNoAdd() const {
+    return psm_ ? psm_.get() : GetComponent<PlayerStateManager>();
+}
+
+Model* AvatarBase::CurModel() const {
+    if (!model_) {
+        if (engine::GameObject* m = Util::Find(gameObject(), "Model", true, false))
+            model_ = m->GetComponent<Model>();
+        if (!model_) model_ = GetComponentInChildren<Model>(true);
+    }
+    return model_.get();
+}
+
+void AvatarBase::SetCurModel(Model* model) {
+    model_ = model;
+}
+
+AvatarAttribute* AvatarBase::attribute() const {
+    return GetComponent<AvatarAttribute>();
+}
+
+void AvatarBase::SetRig(engine::Rigidbody* body) {
+    rig_ = body;
+}
+
+void AvatarBase::Awake() {
+    // The model: the child "Model", made from modelTemplate when the object has none.
+    engine::GameObject* modelGo = Util::Find(gameObject(), "Model", true, false);
+    if (!modelGo && modelTemplate && !modelTemplate->empty()) {
+        modelGo = engine::Instantiate(*modelTemplate, transform());
+        if (modelGo) modelGo->name = "Model";
+    }
+    if (modelGo) {
+        model_ = modelGo->GetComponent<Model>();
+        if (!model_) model_ = modelGo->AddComponent<Model>();
+    }
+    // A dynamic body with rotation frozen, moved by velocity: walls stop it and collisions reach it.
+    rig_ = GetComponent<engine::Rigidbody>();
+    if (!rig_) {
+        rig_ = gameObject()->AddComponent<engine::Rigidbody>();
+        rig_->isKinematic = false;
+    }
+    rig_->constraints |= engine::RigidbodyConstraints::FreezeRotation;
+    if (autoGenHurtCollider() && !GetComponent<engine::Collider>()) {
+        auto* capsule = gameObject()->AddComponent<engine::CapsuleCollider>();
+        capsule->center = {0.f, 1.f, 0.f};
+        capsule->radius = 0.5f;
+        capsule->height = 2.f;
+        hurtCollider = capsule;
+    } else {
+        hurtCollider = GetComponent<engine::Collider>();
+    }
+    // Code drives the body; the agent only plans.
+    agent_ = GetComponent<engine::NavMeshAgent>();
+    if (agent_) {
+        agent_->updatePosition = false;
+        agent_->updateRotation = false;
+    }
+    psm_ = GetComponent<PlayerStateManager>();
+    ResetLayer();
+}
+
+void AvatarBase::OnEnable() {
+    SetLookAt(lookAtForward() ? 1.f : -1.f);
+    std::erase_if(avatarList, [](const engine::Ref<AvatarBase>& r) { return !r; });
+    if (std::find(avatarList.begin(), avatarList.end(), this) == avatarList.end())
+        avatarList.emplace_back(this);
+}
+
+void AvatarBase::OnDisable() {
+    LeaveList();
+}
+
+void AvatarBase::LeaveList() {
+    std::erase_if(avatarList, [this](const engine::Ref<AvatarBase>& r) { return !r || r.get() == this; });
+}
+
+void AvatarBase::OnDestroy() {
+    StopAllCoroutines();
+    LeaveList();
+    if (mainAvatar.get() == this) mainAvatar.reset();
+}
+
+void AvatarBase::SetDead(bool dead) {
+    if (!dead) {
+        dead_ = false;
+        return;
+    }
+    if (dead_) return;
+    dead_ = true;
+    if (auto* psm = PsmNoAdd()) psm->Die();
+    onAvatarDead.Invoke(this);
+}
+
+void AvatarBase::OnDamage(AvatarBase* attacker, HitBox* attackerHitBox, int /*curDamageIndex*/) {
+    if (avatarData_) avatarData_->OnDamage(this, attacker, attackerHitBox);
+}
+
+void AvatarBase::SetLookAt(float dir) {
+    lookAt_ = dir >= 0.f ? 1.f : -1.f;
+    // Forward (+z) turned to +x or -x.
+    if (Model* m = CurModel())
+        m->transform()->SetLocalRotation(glm::quat(glm::vec3(0.f, glm::radians(90.f * lookAt_), 0.f)));
+}
+
+void AvatarBase::Update() {
+    if (avatarData_) avatarData_->Update();
+}
+
+void AvatarBase::OnCollisionEnter(const engine::Collision& collision) {
+    onColEnter.Invoke(collision);
+}
+
+void AvatarBase::AddShadow(const std::string& nodeName, float fScale) {
+    engine::GameObject* bone = Util::Find(gameObject(), nodeName, true, false);
+    Shadow::AddShadow(bone ? bone : gameObject(), fScale);
+}
+
+void AvatarBase::AddShadow() {
+    AddShadow(shadowBone_, shadowScale_);
+}
+
+void AvatarBase::RemoveShadow() {
+    Shadow::RemoveShadow(gameObject());
+    for (Shadow* s : GetComponentsInChildren<Shadow>(true)) engine::Destroy(s);
+}
+
+void AvatarBase::BeginHurtProtecting() {
+    if (!gameObject()->activeInHierarchy()) return;
+    PublicComponentExt::StartRoutineSingleton(this, ProtectRoutine(), protectHandle_);
+}
+
+engine::Routine AvatarBase::ProtectRoutine() {
+    protecting_ = true;
+    engine::WaitForSeconds wait{protectTime};
+    co_await wait;
+    protecting_ = false;
+}
+
+std::vector<std::pair<engine::GameObject*, float>> AvatarBase::afterImages() const {
+    std::vector<std::pair<engine::GameObject*, float>> out;
+    for (auto& [go, t] : afterImages_)
+        if (go) out.emplace_back(go.get(), t);
+    return out;
+}
+
+engine::GameObject* AvatarBase::MakeAfterImage(const engine::Color& color, float lifeTime,
+                                               float fadeOutTime) {
+    Model* model = CurModel();
+    if (!model) return nullptr;
+    engine::GameObject* copy = engine::Instantiate(model->gameObject(), nullptr);
+    if (!copy) return nullptr;
+    copy->name = gameObject()->name + " AfterImage";
+    copy->transform()->SetPositionAndRotation(model->transform()->position(), model->transform()->rotation());
+    copy->transform()->SetLocalScale(model->transform()->lossyScale());
+    // Only the look stays: no animator, no model logic, no colliders.
+    for (auto* a : copy->GetComponentsInChildren<engine::Animator>(true)) engine::DestroyImmediate(a);
+    for (auto* m : copy->GetComponentsInChildren<Model>(true)) engine::DestroyImmediate(m);
+    for (auto* c : copy->GetComponentsInChildren<engine::Collider>(true)) engine::DestroyImmediate(c);
+    Util::SetColor(copy, color);
+    std::erase_if(afterImages_, [](auto& e) { return !e.first; });
+    afterImages_.emplace_back(copy, engine::Time::time());
+    const float hold = std::max(0.f, lifeTime - fadeOutTime);
+    engine::Ref<AvatarBase> self(this);
+    const float fade = std::min(fadeOutTime, lifeTime);
+    AnimationTimer::Start(copy, hold, [self, fade](engine::GameObject* go) {
+        if (self)
+            std::erase_if(self->afterImages_, [go](auto& e) { return !e.first || e.first.get() == go; });
+        auto* out = go->AddComponent<FadeOut>();
+        out->time = fade;
+        out->destroyOnEnd = true;
+        if (fade <= 0.f) engine::Destroy(go);
+    });
+    return copy;
+}
+
+void AvatarBase::ApplyColorEvents(const std::vector<engine::Ref<EventColor>>& events) {
+    for (const auto& e : events) {
+        if (!e) continue;
+        auto* c = gameObject()->AddComponent<EventColor>();
+        c->delayTime = e->delayTime;
+        c->lastTime = e->lastTime;
+        c->color = e->color;
+        c->power = e->power;
+        c->psm = Psm();
+    }
+}
+
+}  // namespace framework

@@ -1,0 +1,21 @@
+#include "framework/avatar/GameLayers.h"
+
+#include "engine/core/Layers.h"
+#include "engine/physics/Physics.h"
+
+namespace framework {
+
+void GameLayers::Register() {
+    // Fixed numbers, so that level files may name layers by number too.
+    const char* names[] = {kAvatar, kAvatarFly, kAvatarBig, kObstacle, kFloor,
+                           kGate,   kBomb,      kSceneItem, kTrap,     kHitBox};
+    int layer = 8;
+    for (const char* n : names) {
+        if (engine::Layers::NameToLayer(n) < 0) engine::Layers::Set(layer, n);
+        ++layer;
+    }
+    engine::Physics::IgnoreLayerCollision(engine::Layers::NameToLayer(kAvatarFly),
+                                          engine::Layers::NameToLayer(kObstacle));
+}
+
+}  // namespace framework

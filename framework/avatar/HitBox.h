@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+class Collider;
+}
+
+namespace framework {
+
+class AvatarBase;
+class HitBoxGroup;
+class SkillInfo;
+
+enum class HitType : int32_t { All = 0, Land = 1, Air = 2 };
+
+// One hit volume of a skill with the parameters of the hit it deals. The hit test that turns a touch
+// into a hurt reaction is its group's.
+class HitBox : public engine::MonoBehaviour {
+public:
+    engine::Ref<SkillInfo> skillInfo;
+    float boomDist = 0.f, hockDist = 0.f, hurtDist = 0.f, hurtSpeed = 0.f, hurtAirDistort = 0.f,
+          hurtMaxHeight = 0.f, hurtSmoothTime = 0.f, hurtRecoverTime = 0.f, damageCount = 1.f;
+    HitType hitType = HitType::All;
+    bool useGroupProp = false;
+    float beginTime = 0.f, endTime = 0.f;
+    bool loseEffectAfterHit = false;
+    int moveDir = 1;
+    bool useAngelOff = false, random = false, RRotation = false;
+    int RCount = 0, RFrameDelay = 0, RFrameLife = 0, RFrameBegin = 0, RFrameEnd = 0;
+    float RRangeX = 0.f, RRangeZ = 0.f, RRangeOffsetX = 0.f, RRangeOffsetZ = 0.f;
+    float damageScale = 1.f;
+
+    HitBoxGroup* group() const { return group_.get(); }
+    engine::Collider* collider() const;
+    void OnTriggerEnter(engine::Collider* other) override;
+    void Visit(engine::FieldVisitor& visitor) override;
+
+private:
+    friend class HitBoxGroup;
+    engine::Ref<HitBoxGroup> group_;
+};
+
+// The boxes of one attack; active from its begin time for its duration (the largest float: until Stop).
+class HitBoxGroup : public engine::MonoBehaviour {
+public:
+    engine::Ref<HitBox> groupBox;
+    engine::Ref<AvatarBase> owner;
+    engine::Event<engine::Collider*> onHit;
+    bool bomb = false;       // an explosion: targets read the owner's damage type
+    bool multyHurt = false;  // may hurt the same creature again
+    bool noDamage = false;   // detects without hurting
+
+    void SetUp();
+    void AddBox(HitBox* box);
+    const std::vector<engine::Ref<HitBox>>& boxes() const { return boxes_; }
+    void InitDynamic(float beginTime, float duration);
+    // Switches testing on or off at once (a skill's HurtBegin and HurtEnd events).
+    void SetTesting(bool on);
+    void Stop();
+    // One step of the owning skill.
+    void Step(float dt);
+    bool active() const { return testing_; }
+    int HurtAvatarCount() const { return hurtAvatarCount_; }
+    void AddHurtAvatar() { ++hurtAvatarCount_; }
+    void Touch(HitBox* box, engine::Collider* other);
+
+private:
+    std::vector<engine::Ref<HitBox>> boxes_;
+    int hurtAvatarCount_ = 0;
+    bool testing_ = false;
+    bool timed_ = false;
+    double elapsed_ = 0.0;
+    float begin_ = 0.f;
+    float duration_ = 0.f;
+};
+
+}  // namespace framework

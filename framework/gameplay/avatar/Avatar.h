@@ -1,0 +1,22 @@
+#pragma once
+
+#include "framework/avatar/AvatarBase.h"
+#include "framework/gameplay/avatar/AvatarData.h"
+
+namespace Tamble {
+
+// The creature component whose logic record is an AvatarData (the hero's avatar derives from it).
+class Avatar : public framework::AvatarBase {
+public:
+    AvatarData* logic() const { return logic_; }
+    // The same record becomes the creature's avatarData.
+    void SetLogic(AvatarData* data) {
+        SetAvatarData(data);
+        logic_ = data;
+    }
+
+private:
+    AvatarData* logic_ = nullptr;  // not owned: the run's record outlives the creature
+};
+
+}  // namespace Tamble
