@@ -114,6 +114,10 @@ struct Obj {
     btRigidBody* rb = nullptr;  // co as a rigid body, when body != null
     glm::vec3 lastPos{0.0f};
     glm::quat lastRot{1, 0, 0, 0};
+    // Refreshed by every sync, so that contact tests need not walk the hierarchy: the body the parts move
+    // with (a trigger's too, though it is an object of its own) and the layers of the parts.
+    Rigidbody* attached = nullptr;
+    std::uint32_t layerBits = 0;
     bool dynamic() const { return body && !kinematic; }
 };
 
@@ -192,15 +196,20 @@ struct ContactPair {
     std::vector<ContactPoint> contacts;  // seen from a
 };
 
-void ForEachTarget(Collider* c, const std::function<void(MonoBehaviour*)>& fn) {
-    if (!Alive(c)) return;
+// The behaviours told about a collider's contacts: its object's, then its body's object's.
+std::vector<Ref<MonoBehaviour>> TargetsOf(Collider* c) {
+    std::vector<Ref<MonoBehaviour>> targets;
+    if (!Alive(c)) return targets;
     GameObject* own = c->gameObject();
     Rigidbody* rb = c->attachedRigidbody();
     GameObject* bodyGo = rb ? rb->gameObject() : nullptr;
-    std::vector<Ref<MonoBehaviour>> targets;
     for (MonoBehaviour* m : own->GetComponents<MonoBehaviour>()) targets.emplace_back(m);
     if (bodyGo && bodyGo != own)
         for (MonoBehaviour* m : bodyGo->GetComponents<MonoBehaviour>()) targets.emplace_back(m);
+    return targets;
+}
+
+void ForEachTarget(const std::vector<Ref<MonoBehaviour>>& targets, const std::function<void(MonoBehaviour*)>& fn) {
     for (auto& t : targets)
         if (MonoBehaviour* m = t.get(); m && !m->IsDestroying()) fn(m);
 }
@@ -363,21 +372,37 @@ void PhysicsWorld::Sync() {
     }
     struct Group {
         Rigidbody* body = nullptr;
+        Rigidbody* attached = nullptr;
         std::vector<Collider*> parts;
         bool trigger = false;
     };
     std::map<std::pair<int, std::uint64_t>, Group> want;
-    for (auto& [s, b] : im.bodies)
-        if (Alive(b)) want[{0, s}].body = b;
+    // Registered bodies are the active and enabled ones, so the body a collider moves with is found by
+    // its object and ancestors alone, without looking through their components.
+    std::unordered_map<const GameObject*, Rigidbody*> bodyOnObject;
+    for (auto& [s, b] : im.bodies) {
+        if (!Alive(b)) continue;
+        want[{0, s}].body = b;
+        auto [it, fresh] = bodyOnObject.emplace(b->gameObject(), b);
+        if (!fresh) it->second = nullptr;  // two bodies on one object: the component order decides
+    }
+    auto attachedOf = [&](Collider* c) -> Rigidbody* {
+        for (const GameObject* go = c->gameObject(); go; go = go->parentObject())
+            if (auto it = bodyOnObject.find(go); it != bodyOnObject.end())
+                return it->second ? it->second : c->attachedRigidbody();
+        return nullptr;
+    };
     for (auto& [s, c] : im.colliders) {
         if (!Alive(c)) continue;
-        Rigidbody* rb = c->isTrigger() ? nullptr : c->attachedRigidbody();
+        Rigidbody* attached = attachedOf(c);
+        Rigidbody* rb = c->isTrigger() ? nullptr : attached;
         if (rb && rb->registered_ && want.count({0, rb->serial_})) {
             want[{0, rb->serial_}].parts.push_back(c);
         } else {
             Group& g = want[{1, s}];
             g.parts.push_back(c);
             g.trigger = c->isTrigger();
+            g.attached = attached;
         }
     }
     for (auto it = im.objs.begin(); it != im.objs.end();) {
@@ -393,6 +418,9 @@ void PhysicsWorld::Sync() {
         auto& slot = im.objs[key];
         if (!slot) slot = std::make_unique<Obj>();
         Obj& o = *slot;
+        o.attached = g.body ? g.body : g.attached;
+        o.layerBits = 0;
+        for (const Collider* c : g.parts) o.layerBits |= 1u << (c->gameObject()->layer & 31);
         Transform* root = g.body ? g.body->transform() : g.parts[0]->transform();
         glm::vec3 rootPos = root->position();
         glm::quat rootRot = root->rotation();
@@ -585,7 +613,24 @@ void PhysicsWorld::Step(float dt) {
     std::map<PairKey, ContactPair> triggers;
     struct TriggerCb : btCollisionWorld::ContactResultCallback {
         const btCollisionObject* self;
-        std::vector<std::pair<Collider*, Collider*>> found;  // (self part, other part)
+        const Obj* selfObj;
+        const std::uint32_t* ignore;
+        struct Found {
+            Collider* mine;
+            Collider* theirs;
+            const Obj* other;
+        };
+        std::vector<Found> found;
+        // Pairs that can never report are dropped before the narrow phase, which is the costly part.
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (!ContactResultCallback::needsCollision(proxy)) return false;
+            const Obj* other = ObjOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            if (!other || other == selfObj) return false;
+            if (!selfObj->attached && !other->attached) return false;  // two fixed volumes
+            if (selfObj->attached && selfObj->attached == other->attached) return false;  // one body
+            const int layer = selfObj->parts.empty() ? 0 : selfObj->parts[0]->gameObject()->layer & 31;
+            return (ignore[layer] & other->layerBits) != other->layerBits;
+        }
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                                  const btCollisionObjectWrapper* w1, int, int i1) override {
             if (cp.getDistance() > kContactSlop) return 0;
@@ -593,7 +638,7 @@ void PhysicsWorld::Step(float dt) {
             const btCollisionObject* other = selfFirst ? w1->getCollisionObject() : w0->getCollisionObject();
             Collider* mine = PartOf(self, selfFirst ? i0 : i1);
             Collider* theirs = PartOf(other, selfFirst ? i1 : i0);
-            if (mine && theirs) found.emplace_back(mine, theirs);
+            if (mine && theirs) found.push_back({mine, theirs, ObjOf(other)});
             return 0;
         }
     };
@@ -601,11 +646,13 @@ void PhysicsWorld::Step(float dt) {
         if (!o->co || !o->trigger) continue;
         TriggerCb cb;
         cb.self = o->co.get();
+        cb.selfObj = o.get();
+        cb.ignore = ignoreMatrix;
         im.world.contactTest(o->co.get(), cb);
-        for (auto [mine, theirs] : cb.found) {
+        for (auto [mine, theirs, other] : cb.found) {
             if (mine == theirs || mine->gameObject() == theirs->gameObject()) continue;
-            Rigidbody* ra = mine->attachedRigidbody();
-            Rigidbody* rb = theirs->attachedRigidbody();
+            Rigidbody* ra = o->attached;
+            Rigidbody* rb = other->attached;
             if (!ra && !rb) continue;  // two fixed volumes never report each other
             if (ra && ra == rb) continue;
             const int la = mine->gameObject()->layer & 31, lb = theirs->gameObject()->layer & 31;
@@ -678,7 +725,7 @@ void PhysicsWorld::Step(float dt) {
             auto send = [&](const Ref<Collider>& self, const Ref<Collider>& other) {
                 Collider* s = live(self);
                 if (!s || !live(other)) return;
-                ForEachTarget(s, [&](MonoBehaviour* m) {
+                ForEachTarget(TargetsOf(s), [&](MonoBehaviour* m) {
                     Collider* o = live(other);
                     if (!o) return;
                     Engine::SafeCall("OnTrigger", [&] {
@@ -698,6 +745,9 @@ void PhysicsWorld::Step(float dt) {
                 Collider* s = live(self);
                 Collider* o = live(other);
                 if (!s || !o) return;
+                // Floors and walls hear nothing: no contact list is made for them.
+                const std::vector<Ref<MonoBehaviour>> targets = TargetsOf(s);
+                if (targets.empty()) return;
                 Collision col;
                 col.collider = o;
                 col.rigidbody = o->attachedRigidbody();
@@ -706,7 +756,7 @@ void PhysicsWorld::Step(float dt) {
                     if (flip) cp.normal = -cp.normal, std::swap(cp.thisCollider, cp.otherCollider);
                     col.contacts.push_back(cp);
                 }
-                ForEachTarget(s, [&](MonoBehaviour* m) {
+                ForEachTarget(targets, [&](MonoBehaviour* m) {
                     if (!live(other) || !live(self)) return;
                     Engine::SafeCall("OnCollision", [&] {
                         if (e.phase == Phase::Enter)

@@ -123,4 +123,30 @@ TEST_F(TriggerScene, TriggerOnAMovingBodyFollowsIt) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "hitbox:TriggerExit target"), lines.end());
 }
 
+TEST_F(TriggerScene, PartsOfABodyAreFilteredOneByOneAndItsOwnTriggerIgnoresIt) {
+    // The mover carries a second solid part on another layer and a hit box that overlaps its body.
+    GameObject* arm = Make("arm", {0, 0, 0});
+    arm->transform()->SetParent(mover->transform(), false);
+    arm->layer = 11;
+    arm->AddComponent<BoxCollider>()->size = glm::vec3(0.3f);
+    GameObject* hitbox = Make("hitbox", {0, 0, 0});
+    hitbox->transform()->SetParent(mover->transform(), false);
+    auto* hb = hitbox->AddComponent<SphereCollider>();
+    hb->radius = 0.5f;
+    hb->SetIsTrigger(true);
+    hitbox->AddComponent<ContactLog>();
+    mover->gameObject()->layer = 10;
+    zone->gameObject()->layer = 9;
+    Physics::IgnoreLayerCollision(9, 10);
+    const Lines lines = Slide(0.25f, 12);
+    auto has = [&](const char* line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("zone:TriggerEnter arm")) << "the arm's layer meets the zone's";
+    EXPECT_FALSE(has("zone:TriggerEnter mover")) << "the body's own layer is separated";
+    EXPECT_TRUE(has("zone:TriggerEnter hitbox"));
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.find("hitbox:TriggerEnter mover"), std::string::npos) << l;
+        EXPECT_EQ(l.find("hitbox:TriggerEnter arm"), std::string::npos) << l;
+    }
+}
+
 }  // namespace
