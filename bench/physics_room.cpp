@@ -161,7 +161,8 @@ void BM_PhysicsRoomStep(benchmark::State& state) {
         engine::Physics::ResetForTests();
         state.ResumeTiming();
         if (!(moved > 1.0f) || fell || !heard) {
-            state.SkipWithError("the room did not play: a monster stood still, the hero fell or no contact was heard");
+            state.SkipWithError(
+                "the room did not play: a monster stood still, the hero fell or no contact was heard");
             return;
         }
     }

@@ -98,7 +98,8 @@ void Sync() {
 
 // Installed with the engine, so that events of frames before the first read are not lost.
 const bool kHookInstalled = [] {
-    Engine::Instance().AddHook(FramePhase::Input, "engine.input", [] { Sync(); }, true);
+    Engine::Instance().AddHook(
+        FramePhase::Input, "engine.input", [] { Sync(); }, true);
     return true;
 }();
 

@@ -99,6 +99,25 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float
     return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
 }
 
+std::vector<RaycastHit> Physics::RaycastAll(const glm::vec3& origin, const glm::vec3& direction,
+                                            float maxDistance, std::uint32_t layerMask,
+                                            QueryTriggerInteraction triggers) {
+    return PhysicsWorld::Get().RaycastAll(origin, direction, maxDistance, layerMask, triggers);
+}
+
+bool Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
+                         float maxDistance, std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+    return PhysicsWorld::Get().Sweep(origin, origin, radius, direction, hit, maxDistance, layerMask,
+                                     triggers);
+}
+
+bool Physics::CapsuleCast(const glm::vec3& point1, const glm::vec3& point2, float radius,
+                          const glm::vec3& direction, RaycastHit& hit, float maxDistance,
+                          std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+    return PhysicsWorld::Get().Sweep(point1, point2, radius, direction, hit, maxDistance, layerMask,
+                                     triggers);
+}
+
 std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& center, float radius, std::uint32_t layerMask,
                                               QueryTriggerInteraction triggers) {
     return PhysicsWorld::Get().Overlap(1, center, glm::vec3(radius), glm::quat(1, 0, 0, 0), layerMask,

@@ -98,6 +98,25 @@ public:
                         float maxDistance = std::numeric_limits<float>::infinity(),
                         std::uint32_t layerMask = DefaultRaycastLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // Every collider of the mask the ray crosses within maxDistance, nearest first (one hit each).
+    static std::vector<RaycastHit> RaycastAll(
+        const glm::vec3& origin, const glm::vec3& direction,
+        float maxDistance = std::numeric_limits<float>::infinity(),
+        std::uint32_t layerMask = DefaultRaycastLayers,
+        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // A sphere swept along the direction: the first collider it would touch. Colliders the sphere already
+    // overlaps where it starts are not hit; the hit point is where it touches, the distance how far the
+    // centre travelled.
+    static bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
+                           float maxDistance = std::numeric_limits<float>::infinity(),
+                           std::uint32_t layerMask = DefaultRaycastLayers,
+                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The same for a capsule whose end spheres are centred on point1 and point2.
+    static bool CapsuleCast(const glm::vec3& point1, const glm::vec3& point2, float radius,
+                            const glm::vec3& direction, RaycastHit& hit,
+                            float maxDistance = std::numeric_limits<float>::infinity(),
+                            std::uint32_t layerMask = DefaultRaycastLayers,
+                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // Enabled colliders of the mask touching or inside the volume, in creation order of the colliders.
     static std::vector<Collider*> OverlapSphere(
         const glm::vec3& center, float radius, std::uint32_t layerMask = AllLayers,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
 #include <set>
 
 #include "engine/core/Engine.h"
@@ -209,7 +210,8 @@ std::vector<Ref<MonoBehaviour>> TargetsOf(Collider* c) {
     return targets;
 }
 
-void ForEachTarget(const std::vector<Ref<MonoBehaviour>>& targets, const std::function<void(MonoBehaviour*)>& fn) {
+void ForEachTarget(const std::vector<Ref<MonoBehaviour>>& targets,
+                   const std::function<void(MonoBehaviour*)>& fn) {
     for (auto& t : targets)
         if (MonoBehaviour* m = t.get(); m && !m->IsDestroying()) fn(m);
 }
@@ -626,7 +628,7 @@ void PhysicsWorld::Step(float dt) {
             if (!ContactResultCallback::needsCollision(proxy)) return false;
             const Obj* other = ObjOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
             if (!other || other == selfObj) return false;
-            if (!selfObj->attached && !other->attached) return false;  // two fixed volumes
+            if (!selfObj->attached && !other->attached) return false;                     // two fixed volumes
             if (selfObj->attached && selfObj->attached == other->attached) return false;  // one body
             const int layer = selfObj->parts.empty() ? 0 : selfObj->parts[0]->gameObject()->layer & 31;
             return (ignore[layer] & other->layerBits) != other->layerBits;
@@ -812,6 +814,138 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& dir, Raycas
     hit.rigidbody = cb.best->attachedRigidbody();
     hit.distance = cb.m_closestHitFraction * dist;
     hit.point = origin + d * hit.distance;
+    hit.normal = glm::normalize(Gl(cb.normal));
+    return true;
+}
+
+namespace {
+bool SeesTriggers(QueryTriggerInteraction qti, bool global) {
+    return qti == QueryTriggerInteraction::Collide || (qti == QueryTriggerInteraction::UseGlobal && global);
+}
+bool Admits(const Collider* c, std::uint32_t mask, bool triggers) {
+    return c && (mask & (1u << (c->gameObject()->layer & 31))) && (triggers || !c->isTrigger());
+}
+}  // namespace
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& dir,
+                                                 float maxDistance, std::uint32_t mask,
+                                                 QueryTriggerInteraction qti) {
+    std::vector<RaycastHit> out;
+    const float len = glm::length(dir);
+    if (!(len > 0.0f) || !(maxDistance > 0.0f) || !Finite(origin) || !Finite(dir)) return out;
+    Sync();
+    const float dist = std::min(maxDistance, kMaxRayLength);
+    const glm::vec3 d = dir / len;
+    struct Cb : btCollisionWorld::RayResultCallback {
+        std::uint32_t mask;
+        bool triggers;
+        std::map<Collider*, std::pair<float, btVector3>> nearest;  // fraction and world normal
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+            const int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+            Collider* c = PartOf(r.m_collisionObject, part);
+            if (!Admits(c, mask, triggers)) return m_closestHitFraction;
+            const btVector3 n =
+                normalInWorld ? r.m_hitNormalLocal
+                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            auto [it, fresh] = nearest.emplace(c, std::make_pair(float(r.m_hitFraction), n));
+            if (!fresh && r.m_hitFraction < it->second.first) it->second = {float(r.m_hitFraction), n};
+            m_collisionObject = r.m_collisionObject;
+            return m_closestHitFraction;  // stays 1: every hit along the ray is reported
+        }
+    } cb;
+    cb.mask = mask;
+    cb.triggers = SeesTriggers(qti, queriesHitTriggers);
+    impl_->world.rayTest(Bt(origin), Bt(origin + d * dist), cb);
+    for (auto& [c, fn] : cb.nearest) {
+        RaycastHit h;
+        h.collider = c;
+        h.rigidbody = c->attachedRigidbody();
+        h.distance = fn.first * dist;
+        h.point = origin + d * h.distance;
+        h.normal = glm::normalize(Gl(fn.second));
+        out.push_back(h);
+    }
+    std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        return a.distance != b.distance ? a.distance < b.distance
+                                        : a.collider->serial() < b.collider->serial();
+    });
+    return out;
+}
+
+bool PhysicsWorld::Sweep(const glm::vec3& p1, const glm::vec3& p2, float radius, const glm::vec3& dir,
+                         RaycastHit& hit, float maxDistance, std::uint32_t mask,
+                         QueryTriggerInteraction qti) {
+    hit = RaycastHit{};
+    const float len = glm::length(dir);
+    if (!(len > 0.0f) || !(maxDistance > 0.0f) || !(radius > 0.0f) || !std::isfinite(radius) || !Finite(p1) ||
+        !Finite(p2) || !Finite(dir))
+        return false;
+    Sync();
+    const float dist = std::min(maxDistance, kMaxRayLength);
+    const glm::vec3 d = dir / len;
+    const glm::vec3 axis = p2 - p1;
+    const float height = glm::length(axis);
+    std::unique_ptr<btConvexShape> shape;
+    glm::quat rot(1, 0, 0, 0);
+    if (height > 0.0f) {
+        shape = std::make_unique<btCapsuleShape>(radius, height);  // along its local y
+        rot = glm::rotation(glm::vec3(0, 1, 0), axis / height);
+    } else {
+        shape = std::make_unique<btSphereShape>(radius);
+    }
+    const glm::vec3 centre = (p1 + p2) * 0.5f;
+    const bool triggers = SeesTriggers(qti, queriesHitTriggers);
+
+    // What the shape already overlaps where it starts is not hit, as a ray starting inside a collider
+    // does not hit it.
+    btCollisionObject probe;
+    probe.setCollisionShape(shape.get());
+    probe.setWorldTransform(Bt(centre, rot));
+    struct Start : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* self;
+        std::set<Collider*> inside;
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                                 const btCollisionObjectWrapper* w1, int, int i1) override {
+            if (cp.getDistance() > 1e-4f) return 0;
+            const bool selfFirst = w0->getCollisionObject() == self;
+            if (Collider* c = PartOf(selfFirst ? w1->getCollisionObject() : w0->getCollisionObject(),
+                                     selfFirst ? i1 : i0))
+                inside.insert(c);
+            return 0;
+        }
+    } start;
+    start.self = &probe;
+    impl_->world.contactTest(&probe, start);
+
+    struct Cb : btCollisionWorld::ConvexResultCallback {
+        std::uint32_t mask;
+        bool triggers;
+        const std::set<Collider*>* inside;
+        Collider* best = nullptr;
+        btVector3 point, normal;
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+            const int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+            Collider* c = PartOf(r.m_hitCollisionObject, part);
+            if (!Admits(c, mask, triggers) || inside->count(c)) return m_closestHitFraction;
+            if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+            m_closestHitFraction = r.m_hitFraction;
+            best = c;
+            point = r.m_hitPointLocal;  // world space for sweeps
+            normal = normalInWorld
+                         ? r.m_hitNormalLocal
+                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            return r.m_hitFraction;
+        }
+    } cb;
+    cb.mask = mask;
+    cb.triggers = triggers;
+    cb.inside = &start.inside;
+    impl_->world.convexSweepTest(shape.get(), Bt(centre, rot), Bt(centre + d * dist, rot), cb, 0.0f);
+    if (!cb.best) return false;
+    hit.collider = cb.best;
+    hit.rigidbody = cb.best->attachedRigidbody();
+    hit.distance = cb.m_closestHitFraction * dist;
+    hit.point = Gl(cb.point);
     hit.normal = glm::normalize(Gl(cb.normal));
     return true;
 }

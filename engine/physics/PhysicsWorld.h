@@ -35,6 +35,11 @@ public:
 
     bool Raycast(const glm::vec3& origin, const glm::vec3& dir, RaycastHit& hit, float maxDistance,
                  std::uint32_t mask, QueryTriggerInteraction qti);
+    std::vector<RaycastHit> RaycastAll(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                                       std::uint32_t mask, QueryTriggerInteraction qti);
+    // A sphere (p1 == p2) or capsule swept along dir.
+    bool Sweep(const glm::vec3& p1, const glm::vec3& p2, float radius, const glm::vec3& dir, RaycastHit& hit,
+               float maxDistance, std::uint32_t mask, QueryTriggerInteraction qti);
     std::vector<Collider*> Overlap(int kind, const glm::vec3& center, const glm::vec3& extents,
                                    const glm::quat& rot, std::uint32_t mask, QueryTriggerInteraction qti);
     Bounds BodyBounds(const Rigidbody* b) const;

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "PhysicsFixture.h"
 
@@ -124,6 +126,182 @@ TEST_F(RayScene, RayHitsTheNearestColliderOfTheMask) {
         EXPECT_NEAR(hit.point.x, c.origin.x + c.distance, 1e-3f) << c.why;
         EXPECT_NEAR(hit.normal.x, -1.0f, 1e-3f) << c.why;
         EXPECT_EQ(hit.transform(), hit.collider->transform()) << c.why;
+    }
+}
+
+TEST_F(RayScene, RaycastAllReportsEveryColliderOnTheWayNearestFirst) {
+    struct Case {
+        const char* why;
+        glm::vec3 origin;
+        float maxDistance;
+        std::uint32_t mask;
+        QueryTriggerInteraction triggers;
+        std::vector<std::string> names;
+        std::vector<float> distances;
+    };
+    const std::uint32_t wall = LayerMask::GetMask({"Wall"});
+    const Case cases[] = {
+        {"all of them",
+         {0, 0, 0},
+         100,
+         Physics::AllLayers,
+         QueryTriggerInteraction::Collide,
+         {"zone1", "wall2", "item4", "wall6", "ball8", "cap10"},
+         {0.75f, 1.5f, 3.5f, 5.5f, 7.5f, 9.5f}},
+        {"walls within 6",
+         {0, 0, 0},
+         6,
+         wall,
+         QueryTriggerInteraction::Ignore,
+         {"wall2", "wall6"},
+         {1.5f, 5.5f}},
+        {"starting inside a wall skips it",
+         {2, 0, 0},
+         4,
+         Physics::AllLayers,
+         QueryTriggerInteraction::Ignore,
+         {"item4", "wall6"},
+         {1.5f, 3.5f}},
+        {"nothing there", {0, 3, 0}, 100, Physics::AllLayers, QueryTriggerInteraction::Collide, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<RaycastHit> hits =
+            Physics::RaycastAll(c.origin, {1, 0, 0}, c.maxDistance, c.mask, c.triggers);
+        std::vector<std::string> names;
+        for (const auto& h : hits) names.push_back(h.collider->gameObject()->name);
+        ASSERT_EQ(names, c.names) << c.why;
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            EXPECT_NEAR(hits[i].distance, c.distances[i], 1e-3f) << c.why << " " << names[i];
+            EXPECT_NEAR(hits[i].point.x, c.origin.x + c.distances[i], 1e-3f) << c.why << " " << names[i];
+            EXPECT_NEAR(hits[i].normal.x, -1.0f, 1e-3f) << c.why << " " << names[i];
+        }
+    }
+    EXPECT_TRUE(Physics::RaycastAll({0, 0, 0}, {0, 0, 0}).empty());
+}
+
+TEST_F(RayScene, SphereAndCapsuleCastsFindWhatTheShapeWouldTouch) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* why;
+        glm::vec3 p1, p2;  // equal: a sphere
+        float radius, maxDistance;
+        std::uint32_t mask;
+        QueryTriggerInteraction triggers;
+        const char* expected;  // null: no hit
+        float distance, contactX, tolerance;
+    };
+    const std::uint32_t item = LayerMask::GetMask({"Item"});
+    const auto ignore = QueryTriggerInteraction::Ignore;
+    const Case cases[] = {
+        {"sphere onto the first wall",
+         {0, 0, 0},
+         {0, 0, 0},
+         0.5f,
+         inf,
+         Physics::AllLayers,
+         ignore,
+         "wall2",
+         1.0f,
+         1.5f,
+         1e-3f},
+        {"sphere reaches the trigger",
+         {0, 0, 0},
+         {0, 0, 0},
+         0.5f,
+         inf,
+         Physics::AllLayers,
+         QueryTriggerInteraction::Collide,
+         "zone1",
+         0.25f,
+         0.75f,
+         1e-3f},
+        // A ray at this height passes above; the sphere grazes the wall's top edge (rounded a little).
+        {"sphere grazes an edge",
+         {0, 0.8f, 0},
+         {0, 0.8f, 0},
+         0.5f,
+         inf,
+         Physics::AllLayers,
+         ignore,
+         "wall2",
+         1.07f,
+         1.5f,
+         0.08f},
+        {"sphere starting inside a wall skips it",
+         {2, 0, 0},
+         {2, 0, 0},
+         0.5f,
+         inf,
+         Physics::AllLayers,
+         ignore,
+         "item4",
+         1.0f,
+         3.5f,
+         1e-3f},
+        {"sphere, items only", {0, 0, 0}, {0, 0, 0}, 0.5f, inf, item, ignore, "item4", 3.0f, 3.5f, 1e-3f},
+        {"sphere too short", {0, 0, 0}, {0, 0, 0}, 0.5f, 0.9f, Physics::AllLayers, ignore, nullptr, 0, 0, 0},
+        {"standing capsule",
+         {0, -0.5f, 0},
+         {0, 0.5f, 0},
+         0.25f,
+         inf,
+         Physics::AllLayers,
+         ignore,
+         "wall2",
+         1.25f,
+         1.5f,
+         1e-3f},
+        // Passes over the boxes and the ball to the tall capsule's rounded top.
+        {"lying capsule above the boxes",
+         {0, 1.0f, -1},
+         {0, 1.0f, 1},
+         0.25f,
+         inf,
+         Physics::AllLayers,
+         ignore,
+         "cap10",
+         9.441f,
+         9.627f,
+         0.01f},
+        {"lying capsule, short",
+         {0, 1.0f, -1},
+         {0, 1.0f, 1},
+         0.25f,
+         9.0f,
+         Physics::AllLayers,
+         ignore,
+         nullptr,
+         0,
+         0,
+         0},
+        {"lying capsule low enough",
+         {0, 0.6f, -1},
+         {0, 0.6f, 1},
+         0.25f,
+         inf,
+         Physics::AllLayers,
+         ignore,
+         "wall2",
+         1.3f,
+         1.5f,
+         0.08f},
+        {"no radius", {0, 0, 0}, {0, 0, 0}, 0.0f, inf, Physics::AllLayers, ignore, nullptr, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        const bool got = c.p1 == c.p2 ? Physics::SphereCast(c.p1, c.radius, {2, 0, 0}, hit, c.maxDistance,
+                                                            c.mask, c.triggers)
+                                      : Physics::CapsuleCast(c.p1, c.p2, c.radius, {2, 0, 0}, hit,
+                                                             c.maxDistance, c.mask, c.triggers);
+        ASSERT_EQ(got, c.expected != nullptr) << c.why;
+        if (!got) {
+            EXPECT_EQ(hit.collider, nullptr) << c.why;
+            continue;
+        }
+        EXPECT_EQ(hit.collider->gameObject()->name, c.expected) << c.why;
+        EXPECT_NEAR(hit.distance, c.distance, c.tolerance) << c.why;
+        EXPECT_NEAR(hit.point.x, c.contactX, c.tolerance) << c.why;
+        EXPECT_LT(hit.normal.x, -0.5f) << c.why;
     }
 }
 

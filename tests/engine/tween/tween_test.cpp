@@ -163,7 +163,9 @@ TEST_F(TweenTest, AnEndlessTweenHasNoEndToCompleteTo) {
         float v = 0.f;
         int completed = 0, killed = 0;
         auto t = FloatTo(v, 1.f, 0.5f);
-        t->SetEase(Ease::Linear).SetLoops(-1, type).OnComplete([&] { ++completed; }).OnKill([&] { ++killed; });
+        t->SetEase(Ease::Linear).SetLoops(-1, type).OnComplete([&] { ++completed; }).OnKill([&] {
+            ++killed;
+        });
         Run(0.6f);
         v = 5.f;  // set by the caller; neither call may overwrite it
         t->Complete();
