@@ -1,5 +1,6 @@
 #include "framework/assets/BundleInfoMgr.h"
 
+#include <cctype>
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -39,6 +40,17 @@ bool ReadKey(const nlohmann::json& obj, const char* key, T& out, std::string* er
 }
 
 }  // namespace
+
+bool IsReservedBundleName(std::string_view name) {
+    std::string_view first = name.substr(0, name.find('/'));
+    std::string_view reserved = BundleInfoMgr::m_VersionFileName;
+    if (first.size() != reserved.size()) return false;
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(first[i])) != std::tolower(static_cast<unsigned char>(reserved[i])))
+            return false;
+    }
+    return true;
+}
 
 bool ResVersionMatchesApp(std::string_view resVersion, std::string_view appVersion) {
     if (resVersion.size() < appVersion.size() || resVersion.substr(0, appVersion.size()) != appVersion)
@@ -139,6 +151,7 @@ std::optional<BundleInfoMgr> BundleInfoMgr::FromJson(std::string_view text, std:
                 return std::nullopt;
             }
             std::string problem = engine::BundleNameProblem(info.name);
+            if (problem.empty() && IsReservedBundleName(info.name)) problem = "the version list's own name";
             if (problem.empty() && (info.size < 0 || info.size > kMaxBundleBytes)) {
                 problem = "size " + std::to_string(info.size) + " outside 0.." + std::to_string(kMaxBundleBytes);
             }

@@ -66,6 +66,10 @@ private:
     int m_ChangeCount = 0;
 };
 
+// Names that would meet the version list in its folder ("ResVer.json" itself, or a folder of that
+// name, in any letter case, for file systems that ignore case). No bundle may take them.
+bool IsReservedBundleName(std::string_view name);
+
 // A resource version belongs to an application version when it equals it or continues it after a
 // "." ("1.1" takes "1.1" and "1.1.3", never "1.10").
 bool ResVersionMatchesApp(std::string_view resVersion, std::string_view appVersion);

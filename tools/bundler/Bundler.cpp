@@ -34,8 +34,9 @@ bool WriteIfChanged(const fs::path& p, const std::string& bytes, bool& changed) 
     if (!changed) return true;
     std::error_code ec;
     fs::create_directories(p.parent_path(), ec);
+    // "~" is outside the bundle name alphabet, so no bundle can be another's temporary file.
     fs::path tmp = p;
-    tmp += ".tmp";
+    tmp += "~tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -190,6 +191,10 @@ Result BuildUnchecked(const Options& opt) {
             b.Error("bundle name \"" + name + "\": " + problem);
             continue;
         }
+        if (framework::IsReservedBundleName(name)) {
+            b.Error("bundle name \"" + name + "\" is taken by the version list the bundler writes");
+            continue;
+        }
         if (!names.insert(name).second) {
             b.Error("bundle " + name + " listed twice");
             continue;
@@ -258,7 +263,7 @@ Result BuildUnchecked(const Options& opt) {
             continue;
         }
         int written = 0;
-        GenerateIcons(opt.contentDir / f, opt.outDir, result.errors, written);
+        GenerateIcons(opt.contentDir / f, opt.outDir, opt.platform, result.errors, written);
     }
     CheckDependencies(infos, result);
     if (!result.errors.empty()) return result;

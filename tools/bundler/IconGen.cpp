@@ -109,8 +109,8 @@ std::vector<unsigned char> DrawIcon(const nlohmann::json& icon, int size, std::s
     return px;
 }
 
-bool GenerateIcons(const fs::path& specFile, const fs::path& outDir, std::vector<std::string>& errors,
-                   int& written) {
+bool GenerateIcons(const fs::path& specFile, const fs::path& outDir, const std::string& bundleFolder,
+                   std::vector<std::string>& errors, int& written) {
     std::ifstream in(specFile, std::ios::binary);
     if (!in) {
         errors.push_back("cannot read icon list " + specFile.string());
@@ -130,6 +130,12 @@ bool GenerateIcons(const fs::path& specFile, const fs::path& outDir, std::vector
         // Names become paths under the package: the same rule as bundle names keeps them inside it.
         if (!engine::IsSafeBundleName(name)) {
             errors.push_back(specFile.string() + ": bad icon name \"" + name + "\"");
+            ok = false;
+            continue;
+        }
+        // The bundles and their version list own the platform folder.
+        if (name.rfind(bundleFolder + "/", 0) == 0) {
+            errors.push_back(specFile.string() + ": icon \"" + name + "\" would lie among the bundles");
             ok = false;
             continue;
         }

@@ -10,9 +10,10 @@ namespace bundler {
 // Draws simple flat icons (the sample game has no artwork) from a description file:
 // {"size": 64, "icons": [{"name": "UI/ImageText/jinbi", "shape": "circle", "color": [r, g, b, a],
 //   "outline": [r, g, b, a]}]}. Shapes: circle, ring, heart, heart_half, diamond, square, bomb, battery.
-// Each icon is written as <outDir>/<name>.png, the packaged resource path the game reads.
+// Each icon is written as <outDir>/<name>.png, the packaged resource path the game reads; names inside
+// `bundleFolder` (the platform folder of the bundles) are refused.
 bool GenerateIcons(const std::filesystem::path& specFile, const std::filesystem::path& outDir,
-                   std::vector<std::string>& errors, int& written);
+                   const std::string& bundleFolder, std::vector<std::string>& errors, int& written);
 
 // RGBA pixels (top row first) of one icon; empty with `error` set for an unknown shape.
 std::vector<unsigned char> DrawIcon(const nlohmann::json& icon, int size, std::string* error);

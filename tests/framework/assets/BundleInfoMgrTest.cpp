@@ -87,6 +87,8 @@ TEST(BundleInfoMgrTest, DropsEntriesWithHostileNamesOrSizesAndSaysWhy) {
         {"name":"huge","size":9223372036854775807},
         {"name":"over","size":524288001},
         {"name":"negative","size":-1},
+        {"name":"ResVer.json"},
+        {"name":"resver.json/inner"},
         {"name":"last"}]})";
     std::vector<std::string> refused;
     auto m = BundleInfoMgr::FromJson(text, nullptr, &refused);
@@ -94,7 +96,7 @@ TEST(BundleInfoMgrTest, DropsEntriesWithHostileNamesOrSizesAndSaysWhy) {
     ASSERT_EQ(m->InfoList().size(), 2u);
     EXPECT_EQ(m->InfoList()[0].name, "good");
     EXPECT_EQ(m->InfoList()[1].name, "last");
-    EXPECT_EQ(refused.size(), 7u);
+    EXPECT_EQ(refused.size(), 9u);
 }
 
 TEST(BundleInfoMgrTest, ABadDependencyNameCostsOnlyThatDependency) {

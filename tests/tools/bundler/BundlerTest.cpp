@@ -114,16 +114,39 @@ TEST_F(BundlerTest, RefusesContentThatCannotMakeASoundPackage) {
         {"bundle is another's folder", R"({"bundles":[{"name":"ui"},{"name":"ui/home"}]})"},
         {"listed twice", R"({"bundles":[{"name":"a"},{"name":"a"}]})"},
         {"wrong value type", R"({"bundles":[{"name":"a","packageLev":"high"}]})"},
+        {"bundle named as the version list", R"({"bundles":[{"name":"ResVer.json"}]})"},
+        {"version list name in another case", R"({"bundles":[{"name":"resver.JSON"}]})"},
+        {"bundle inside a folder named as the version list", R"({"bundles":[{"name":"ResVer.json/x"}]})"},
+        {"icon among the bundles", R"({"icons":["icons/bad.json"],"bundles":[{"name":"a"}]})"},
         {"level without roots",
          R"({"bundles":[{"name":"a","assets":[{"type":"level","file":"props/Crate.json"}]}]})"},
     };
     Write(root_ / "outside.txt", "secret");
+    Write(content() / "icons/bad.json",
+          R"({"icons":[{"name":"Android/a","shape":"circle","color":[1,1,1,1]}]})");
     for (const auto& c : cases) {
         fs::remove_all(out());
         auto r = Build(c.json);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_FALSE(r.errors.empty()) << c.what;
         EXPECT_FALSE(fs::exists(out() / "Android/ResVer.json")) << c.what;
+    }
+}
+
+TEST_F(BundlerTest, NamesThatLookLikeTemporaryFilesAreOrdinaryBundles) {
+    auto r = Build(R"({"bundles":[
+        {"name":"config.tmp","assets":[{"name":"A","type":"text","file":"props/Crate.json"}]},
+        {"name":"config","assets":[{"name":"B","type":"text","file":"props/Barrel.json"}]}]})");
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    auto list = framework::BundleInfoMgr::FromJson(Read(out() / "Android/ResVer.json"), nullptr);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->InfoList().size(), 2u);
+    for (const auto& info : list->InfoList()) {
+        std::string bytes = Read(out() / "Android" / info.name);
+        EXPECT_EQ(info.hash, engine::BundleHash(bytes)) << info.name;
+    }
+    for (const auto& e : fs::directory_iterator(out() / "Android")) {
+        EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << e.path();
     }
 }
 
