@@ -46,7 +46,8 @@ bool IsReservedBundleName(std::string_view name) {
     std::string_view reserved = BundleInfoMgr::m_VersionFileName;
     if (first.size() != reserved.size()) return false;
     for (size_t i = 0; i < first.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(first[i])) != std::tolower(static_cast<unsigned char>(reserved[i])))
+        if (std::tolower(static_cast<unsigned char>(first[i])) !=
+            std::tolower(static_cast<unsigned char>(reserved[i])))
             return false;
     }
     return true;
@@ -153,7 +154,8 @@ std::optional<BundleInfoMgr> BundleInfoMgr::FromJson(std::string_view text, std:
             std::string problem = engine::BundleNameProblem(info.name);
             if (problem.empty() && IsReservedBundleName(info.name)) problem = "the version list's own name";
             if (problem.empty() && (info.size < 0 || info.size > kMaxBundleBytes)) {
-                problem = "size " + std::to_string(info.size) + " outside 0.." + std::to_string(kMaxBundleBytes);
+                problem =
+                    "size " + std::to_string(info.size) + " outside 0.." + std::to_string(kMaxBundleBytes);
             }
             if (!problem.empty()) {
                 if (refused) refused->push_back("refused bundle \"" + info.name + "\": " + problem);
@@ -165,7 +167,8 @@ std::optional<BundleInfoMgr> BundleInfoMgr::FromJson(std::string_view text, std:
                 std::string why = engine::BundleNameProblem(d);
                 if (why.empty()) return false;
                 if (refused) {
-                    refused->push_back("bundle \"" + info.name + "\": refused dependency \"" + d + "\": " + why);
+                    refused->push_back("bundle \"" + info.name + "\": refused dependency \"" + d +
+                                       "\": " + why);
                 }
                 return true;
             });

@@ -163,12 +163,7 @@ TEST_F(ABMgrInitTest, RelativePackageFolderWorksInEveryLoadMode) {
         ASSERT_TRUE(RunUntil([&] { return code != -1; }));
         EXPECT_EQ(code, 0);
         EXPECT_EQ(ABMgr::BundleInfoMgrLocal().InfoList(), packaged_);
-        std::string text;
-        ABMgr::LoadAssetAsync<engine::TextAsset>(
-            "table", "c_table_ITEM", [&](std::shared_ptr<engine::TextAsset> a) { text = a ? a->text() : "null"; },
-            true);
-        ASSERT_TRUE(RunUntil([&] { return !text.empty(); }, 2000));
-        EXPECT_EQ(text, "x");
+        EXPECT_EQ(LoadText("table", "c_table_ITEM"), "x");
     }
 }
 
@@ -177,12 +172,7 @@ TEST_F(ABMgrInitTest, DamagedDownloadCacheIndexDoesNotStopTheStart) {
               R"({"entries":[{"name":{"a":1},"hash":7,"size":1},{"name":"table","hash":false,"size":2}]})");
     engine::Log::Capture log;
     ASSERT_EQ(Init(""), 0);
-    std::string text;
-    ABMgr::LoadAssetAsync<engine::TextAsset>(
-        "table", "c_table_ITEM", [&](std::shared_ptr<engine::TextAsset> a) { text = a ? a->text() : "null"; },
-        true);
-    ASSERT_TRUE(RunUntil([&] { return !text.empty(); }, 2000));
-    EXPECT_EQ(text, "x");
+    EXPECT_EQ(LoadText("table", "c_table_ITEM"), "x");
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warn, "damaged"));
 }
 

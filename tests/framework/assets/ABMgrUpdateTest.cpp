@@ -109,12 +109,7 @@ TEST_F(ABMgrUpdateTest, KeepAndDownloadRules) {
     EXPECT_EQ(r.progress.back(), 1.f);
 
     // The updated asset is what loads now.
-    std::string text;
-    ABMgr::LoadAssetAsync<engine::TextAsset>(
-        "table", "c_table_ITEM", [&](std::shared_ptr<engine::TextAsset> a) { text = a ? a->text() : "null"; },
-        true);
-    EXPECT_TRUE(RunUntil([&] { return !text.empty(); }));
-    EXPECT_EQ(text, "v2");
+    EXPECT_EQ(LoadText("table", "c_table_ITEM"), "v2");
 }
 
 TEST_F(ABMgrUpdateTest, UpdatedBundlesAreUsedWhenTheServerIsGoneLater) {
@@ -127,12 +122,7 @@ TEST_F(ABMgrUpdateTest, UpdatedBundlesAreUsedWhenTheServerIsGoneLater) {
     engine::Engine::Instance().Reset();
     ASSERT_EQ(Init(""), 0);
     ASSERT_TRUE(ABMgr::OnlyUseLoacalRes());
-    std::string text;
-    ABMgr::LoadAssetAsync<engine::TextAsset>(
-        "table", "c_table_ITEM", [&](std::shared_ptr<engine::TextAsset> a) { text = a ? a->text() : "null"; },
-        true);
-    ASSERT_TRUE(RunUntil([&] { return !text.empty(); }));
-    EXPECT_EQ(text, "v2");
+    EXPECT_EQ(LoadText("table", "c_table_ITEM"), "v2");
     EXPECT_EQ(server_.Count("/res/1.0.0/Android/table"), 1);
 }
 
@@ -226,12 +216,7 @@ TEST_F(ABMgrUpdateTest, EachLoadModeFetchesFromItsSource) {
         // Load straight from the server's list, as the update does.
         ABMgr::Instance()->m_LocalInfoMgr.SetInfoList({packaged_[0], changed, homeListed});
         auto load = [&](const std::string& bundle, const std::string& asset) {
-            std::string text;
-            ABMgr::LoadAssetAsync<engine::TextAsset>(
-                bundle, asset, [&](std::shared_ptr<engine::TextAsset> a) { text = a ? a->text() : "null"; },
-                true);
-            RunUntil([&] { return !text.empty(); }, 2000);
-            return text;
+            return LoadText(bundle, asset, 2000);
         };
         EXPECT_EQ(load("table", "c_table_ITEM"), c.table);
         EXPECT_EQ(load("ui/home", "Home"), c.homeText);
@@ -265,7 +250,8 @@ TEST_F(ABMgrUpdateTest, IncompleteServerListsNeverCostThePackagedTables) {
     const Case cases[] = {
         {"only a new bundle", {added}, "incomplete; kept the local entries of config, table, ui/home"},
         {"no table", {packaged_[0], added, packaged_[2]}, "incomplete; kept the local entries of table"},
-        {"table with bad dependency names", {packaged_[0], badDependency, packaged_[2], added},
+        {"table with bad dependency names",
+         {packaged_[0], badDependency, packaged_[2], added},
          "bundle \"table\": refused dependency \"../../escape\""},
     };
     for (const auto& c : cases) {
@@ -285,12 +271,7 @@ TEST_F(ABMgrUpdateTest, IncompleteServerListsNeverCostThePackagedTables) {
         // The next start reads the saved list and still has its tables.
         engine::Engine::Instance().Reset();
         ASSERT_EQ(Init(""), 0);
-        std::string text;
-        ABMgr::LoadAssetAsync<engine::TextAsset>(
-            "table", "c_table_ITEM", [&](std::shared_ptr<engine::TextAsset> a) { text = a ? a->text() : "null"; },
-            true);
-        ASSERT_TRUE(RunUntil([&] { return !text.empty(); }, 2000));
-        EXPECT_EQ(text, "v1");
+        EXPECT_EQ(LoadText("table", "c_table_ITEM"), "v1");
     }
 }
 

@@ -102,15 +102,16 @@ public:
             requests_.push_back(req.path);
             if (auto stream = streams_.find(req.path); stream != streams_.end()) {
                 StreamSpec spec = stream->second;
-                res.set_chunked_content_provider(
-                    "application/octet-stream", [this, spec](size_t, httplib::DataSink& sink) {
-                        if (stopping_) return false;
-                        std::this_thread::sleep_for(spec.interval);
-                        std::string chunk(spec.chunkBytes, 'z');
-                        if (!sink.write(chunk.data(), chunk.size())) return false;
-                        streamed_ += static_cast<int64_t>(chunk.size());
-                        return true;
-                    });
+                res.set_chunked_content_provider("application/octet-stream",
+                                                 [this, spec](size_t, httplib::DataSink& sink) {
+                                                     if (stopping_) return false;
+                                                     std::this_thread::sleep_for(spec.interval);
+                                                     std::string chunk(spec.chunkBytes, 'z');
+                                                     if (!sink.write(chunk.data(), chunk.size()))
+                                                         return false;
+                                                     streamed_ += static_cast<int64_t>(chunk.size());
+                                                     return true;
+                                                 });
                 return;
             }
             auto it = files_.find(req.path);
@@ -212,6 +213,15 @@ protected:
             }
         }
         return done();
+    }
+    // Loads a text asset and waits for it: its text, "null" for a failed load, "" when nothing came.
+    std::string LoadText(const std::string& bundle, const std::string& asset, int maxFrames = 100000) {
+        std::string text;
+        ABMgr::LoadAssetAsync<engine::TextAsset>(
+            bundle, asset, [&](std::shared_ptr<engine::TextAsset> a) { text = a ? a->text() : "null"; },
+            true);
+        RunUntil([&] { return !text.empty(); }, maxFrames);
+        return text;
     }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
