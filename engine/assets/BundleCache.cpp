@@ -20,6 +20,7 @@ constexpr const char* kIndexName = "index.json";
 // Bundles live in their own subfolder, so no bundle name can meet the cache's own files.
 constexpr const char* kBundleFolder = "bundles";
 constexpr int kLayout = 2;
+constexpr int64_t kMaxUseCounter = int64_t{1} << 53;
 constexpr uintmax_t kMaxIndexBytes = 16u << 20;
 
 bool ReadAll(const fs::path& p, std::string& out, uintmax_t limit) {
@@ -88,9 +89,14 @@ void BundleCache::LoadIndex() {
         entry.size = e["size"].is_number_unsigned() && e["size"].get<uint64_t>() > INT64_MAX
                          ? -1
                          : e["size"].get<int64_t>();
-        entry.lastUse = e.value("lastUse", int64_t{0});
-        // Index lines that point outside the folder or at a missing file are dropped.
-        if (!ValidKey(entry.name, entry.hash) || entry.size < 0) {
+        entry.lastUse = e.contains("lastUse") && e["lastUse"].is_number_unsigned() &&
+                                e["lastUse"].get<uint64_t>() > static_cast<uint64_t>(kMaxUseCounter)
+                            ? -1
+                            : e.value("lastUse", int64_t{0});
+        // Index lines that point outside the folder or at a missing file are dropped; so are use
+        // counters that later uses could push past the integer's range.
+        if (!ValidKey(entry.name, entry.hash) || entry.size < 0 || entry.lastUse < 0 ||
+            entry.lastUse > kMaxUseCounter) {
             ++damaged;
             continue;
         }

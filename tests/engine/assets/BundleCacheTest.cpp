@@ -110,14 +110,16 @@ TEST_F(BundleCacheTest, DamagedIndexEntriesAreSkippedWithOneWarning) {
         std::ofstream(dir_ / "index.json")
             << R"({"layout":2,"entries":[{"name":5,"hash":")" << hx << R"(","size":1},)"
             << R"({"name":"a","hash":null,"size":1},{"name":"b","hash":["x"],"size":1},)"
-            << R"({"name":"c","hash":")" << hx << R"(","size":1,"lastUse":"soon"},)" << goodLine << "]}";
+            << R"({"name":"c","hash":")" << hx << R"(","size":1,"lastUse":"soon"},)"
+            << R"({"name":"good","hash":")" << hx << R"(","size":1,"lastUse":9223372036854775807},)"
+            << R"({"name":"good","hash":")" << hx << R"(","size":1,"lastUse":-4},)" << goodLine << "]}";
     }
     engine::Log::Capture log;
     engine::BundleCache cache(dir_);
     EXPECT_TRUE(cache.Contains("good", hx));
     EXPECT_EQ(cache.usedBytes(), 1);
     EXPECT_EQ(log.Count(engine::LogLevel::Warn), 1);
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Warn, "skipped 4 damaged entries"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warn, "skipped 6 damaged entries"));
 }
 
 TEST_F(BundleCacheTest, BundleNamesCannotMeetTheIndex) {
