@@ -1,6 +1,6 @@
 #include "app/EngineSetup.h"
 
-#include "app/StartupLoad.h"
+#include "app/BootScene.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
@@ -41,13 +41,13 @@ void InstallEngineModules(const engine::EngineOptions& options) {
     engine::AudioSystem::Instance().Install(options.headless);
     RegisterUIComponents();
     framework::RegisterCreatureComponents();
+    RegisterAppComponents();
     // Tables and localisation read through the engine's bundles, log and folders.
     UseEngineTblPlatform();
 }
 
-void CreateBootScene() {
-    if (!engine::GameObject::Find("/Client")) engine::GameObject::Create("Client");
-    StartLoadingContent();
+bool CreateBootScene() {
+    return BootScene::Load();
 }
 
 }  // namespace Tamble

@@ -8,8 +8,8 @@ namespace Tamble {
 // registers their components once the engine is initialised; safe to call again after Engine::Reset.
 void InstallEngineModules(const engine::EngineOptions& options);
 
-// The boot scene until the real boot object takes over: the UI root "/Client", and the start-up load
-// of the packaged bundles and the data tables.
-void CreateBootScene();
+// The first scene from the package: the boot object, the managers and "/Client" with its windows. The
+// boot object starts the resource chain that ends at the title. False when the file cannot be used.
+bool CreateBootScene();
 
 }  // namespace Tamble

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/EngineSetup.h"
-#include "app/StartupLoad.h"
+#include "app/GameApp.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -70,14 +70,18 @@ int main(int argc, char** argv) {
     const bool openEndedHeadless = cl.options.paceHeadless;
     eng.AddHook(engine::FramePhase::Input, "app.stop", [&eng, openEndedHeadless] {
         // Headless, nobody can read the start-up error, so the run ends there.
-        if (gStopSignal != 0 || (openEndedHeadless && Tamble::ContentLoadStopped())) eng.Quit();
+        if (gStopSignal != 0 || (openEndedHeadless && Tamble::GameApp::StartupStopped())) eng.Quit();
     });
     Tamble::InstallEngineModules(cl.options);
-    Tamble::CreateBootScene();
+    if (!Tamble::CreateBootScene()) {
+        eng.Shutdown();
+        engine::Log::Shutdown();
+        return 1;
+    }
     const std::int64_t ran = eng.Run(cl.options.frames);
 
     int code = 0;
-    if (Tamble::ContentLoadStopped()) code = 1;  // its error line is already in the log
+    if (Tamble::GameApp::StartupStopped()) code = 1;  // its error line is already in the log
     using Shot = engine::RenderSystem::ScreenshotState;
     switch (engine::RenderSystem::Instance().screenshotState()) {
         case Shot::Failed:

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "ui/GameStateLoadingUGUI.h"
 #include "ui/SingleWindow.h"
+#include "ui/UICameraFilter.h"
 
 namespace Tamble {
 
-// The three windows a state change leaves up. Only their window-framework part lives here; the loading
-// progress, the recording controls and the colour filter belong to their own screens.
-class GameStateLoadingUGUI : public SingleWindow<GameStateLoadingUGUI>, public IHideAllExempt {};
+// The windows a state change leaves up: the loading screen and the camera filter (their own headers),
+// and the recording indicator, whose controls belong to its own screen.
 class UIReplayCtr : public SingleWindow<UIReplayCtr>, public IHideAllExempt {};
-class UICameraFilter : public SingleWindow<UICameraFilter>, public IHideAllExempt {};
 
 }  // namespace Tamble

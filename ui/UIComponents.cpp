@@ -9,13 +9,17 @@
 #include "ui/InfinitelyGridLayoutGroup.h"
 #include "ui/LinkImageText.h"
 #include "ui/QNSelectable.h"
+#include "ui/ShellUi.h"
+#include "ui/StartWindow.h"
 #include "ui/StaticTextLocalize.h"
 #include "ui/TabMgr.h"
 #include "ui/TemplateInTemplate.h"
 #include "ui/Tip.h"
 #include "ui/UGUIEventListener.h"
+#include "ui/UIGameUpdate.h"
 #include "ui/UIGetGold.h"
 #include "ui/UIMask.h"
+#include "ui/UIStory.h"
 
 namespace Tamble {
 
@@ -30,6 +34,10 @@ void RegisterUIComponents() {
     r.Register<UIReplayCtr>("UIReplayCtr");
     r.Register<UICameraFilter>("UICameraFilter");
     r.Register<CameraFade>("CameraFade");
+    r.Register<StartWindow>("StartWindow");
+    r.Register<PrivacyConfirm>("PrivacyConfirm");
+    r.Register<UIStory>("UIStory");
+    r.Register<UIGameUpdate>("UIGameUpdate");
     r.Register<FullScreenCtrMatch>("FullScreenCtrMatch");
     r.Register<StaticTextLocalize>("StaticTextLocalize");
     r.Register<UGUIEventListener>("UGUIEventListener");
@@ -49,6 +57,13 @@ void RegisterUIComponents() {
     r.AddOperation("UIMask", "OnClickMask", &UIMask::OnClickMask);
     r.AddOperation("UIGetGold", "OnCloseClick", &UIGetGold::OnCloseClick);
     r.AddOperation("ButtonLongPress", "OnLongPress", &ButtonLongPress::OnLongPress);
+    r.AddOperation("StartWindow", "OnClickStartGame", &StartWindow::OnClickStartGame);
+    r.AddOperation("StartWindow", "OnClickSetting", &StartWindow::OnClickSetting);
+    r.AddOperation("StartWindow", "OnClickPrivacyBtn", &StartWindow::OnClickPrivacyBtn);
+    r.AddOperation("PrivacyConfirm", "OnClickOK", &PrivacyConfirm::OnClickOK);
+    r.AddOperation("PrivacyConfirm", "OnClickCancel", &PrivacyConfirm::OnClickCancel);
+    r.AddOperation("PrivacyConfirm", "OnClickLink", &PrivacyConfirm::OnClickLink);
+    InstallShellUiHooks();
 }
 
 }  // namespace Tamble

@@ -45,6 +45,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
         std::string_view v;
         if (arg == "--help" || arg == "-h") {
             cl.help = true;
+        } else if (arg == "--dev") {
+            cl.options.dev = true;
         } else if (arg == "--headless") {
             cl.options.headless = true;
         } else if (arg == "--frames") {
@@ -85,6 +87,7 @@ std::string CommandLine::Usage(const std::string& program) {
            "  --package-dir DIR        packaged data folder\n"
            "  --seed-engine-random N   make the engine random repeatable (tests)\n"
            "  --screenshot FILE        write the last frame as a PNG (windowed)\n"
+           "  --dev                    developer facilities (developer panel, test resource server)\n"
            "  --help                   show this text\n";
 }
 

@@ -34,7 +34,9 @@ struct EngineOptions {
     std::optional<std::uint64_t> seedEngineRandom;
     std::string screenshot;  // PNG written by the renderer at the last frame when not empty
     int targetFrameRate = 40;
-    bool paceHeadless = false;  // headless frames also wait for real time (open-ended runs)
+    bool paceHeadless = false;
+    bool dev =
+        false;  // developer facilities (--dev)  // headless frames also wait for real time (open-ended runs)
     int width = 1280;
     int height = 720;
     std::string title = "Tamble";
@@ -56,6 +58,8 @@ public:
     // Runs until Quit, the window closes or maxFrames (or options().frames when -1) frames have run.
     std::int64_t Run(std::int64_t maxFrames = -1);
     void Quit() { quit_ = true; }
+    // The frame-rate target of paced frames, changeable while running.
+    void SetTargetFrameRate(int fps) { options_.targetFrameRate = fps; }
     bool quitRequested() const { return quit_; }
 
     // Hooks of one phase run in the order they were added; a key already present is replaced in place.

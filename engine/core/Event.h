@@ -61,6 +61,13 @@ public:
         if (!snapshot) return;
         for (auto& e : *snapshot) e.fn(args...);
     }
+    // The handlers as Invoke would call them now, for callers that guard each one on its own.
+    std::vector<Handler> Handlers() const {
+        std::vector<Handler> out;
+        if (list_)
+            for (auto& e : *list_) out.push_back(e.fn);
+        return out;
+    }
     int Count() const { return list_ ? static_cast<int>(list_->size()) : 0; }
     void Clear() { list_.reset(); }
 

@@ -20,6 +20,8 @@ run() { timeout 60 "$@" >"$out" 2>&1; rc=$?; }
 case $mode in
   stopped-startup)
     mkdir -p "$work/empty/Android"
+    pkg=$(dirname "$tamble")/package
+    cp -r "$pkg/boot" "$pkg/settings.json" "$work/empty/"
     run "$tamble" --headless --data-dir "$work/data" --package-dir "$work/empty"
     [ $rc -eq 1 ] || fail "exit code $rc, expected 1"
     [ "$(errors "$out")" -eq 1 ] || fail "not exactly one error line"
@@ -39,9 +41,11 @@ case $mode in
     [ ! -e "$work/data/tamble.log" ] || fail "the game ran" ;;
   bad-shot)
     [ -n "$xvfb" ] || { echo "PASS $mode (no xvfb-run)"; exit 0; }
-    run "$xvfb" -a -s "-screen 0 1280x720x24" "$tamble" --frames 3 --data-dir "$work/data" \
-      --screenshot "$work/no-such-folder/shot.png"
-    [ $rc -eq 1 ] || fail "exit code $rc, expected 1"
+    # The game's own exit code, not xvfb-run's (which can fail cleaning up after itself).
+    run "$xvfb" -a -s "-screen 0 1280x720x24" sh -c '"$0" "$@"; echo "game exit code $?"' "$tamble" --frames 3 \
+      --data-dir "$work/data" --screenshot "$work/no-such-folder/shot.png"
+    rc=$(sed -n 's/^game exit code //p' "$out")
+    [ "$rc" = 1 ] || fail "exit code $rc, expected 1"
     [ "$(errors "$out")" -eq 1 ] || fail "not exactly one error line"
     grep -q "\[error\] Screenshot could not be written to $work/no-such-folder/shot.png" "$out" ||
       fail "no screenshot line" ;;

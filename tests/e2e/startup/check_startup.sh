@@ -17,7 +17,10 @@ case $mode in
     [ -f "$pkg/Android/ResVer.json" ] || { echo "FAIL: no package at $pkg (build content_package)"; exit 1; }
     "$tamble" --headless --frames $frames --data-dir "$work/data" >"$work/out.txt" 2>&1 ;;
   empty-package|bad-package)
+    # The package's first scene and settings, without its bundles and version file.
     mkdir -p "$work/empty/Android"
+    pkg=$(dirname "$tamble")/package
+    cp -r "$pkg/boot" "$pkg/settings.json" "$work/empty/"
     [ "$mode" = bad-package ] && printf '{"m_Version": [' >"$work/empty/Android/ResVer.json"
     "$tamble" --headless --frames $frames --data-dir "$work/data" --package-dir "$work/empty" \
       >"$work/out.txt" 2>&1 ;;
@@ -35,12 +38,13 @@ for f in "$work/out.txt" "$log"; do
   grep -q "Stopped after $frames frames" "$f" || fail "$f: the frames did not all run"
   case $mode in
     loads)
-      grep -q '\[info\] Tables loaded: 26 ' "$f" || fail "$f: no all-tables-loaded line"
-      if grep -q '\[error\]' "$f"; then fail "$f: error line"; fi ;;
+      grep -q '\[info\] Tables loaded: 26$' "$f" || fail "$f: no all-tables-loaded line"
+      grep -q '\[info\] State loaded: GameStateManager (Tamble.StartState)' "$f" || fail "$f: the title was not reached"
+      if grep -q '\[error\]\|\[warning\]' "$f"; then fail "$f: error or warning line"; fi ;;
     empty-package|bad-package)
       [ "$(grep -c '\[error\]' "$f")" -eq 1 ] || fail "$f: not exactly one error line"
       grep -q '\[error\].*packaged version file.*missing or unreadable' "$f" || fail "$f: no packaged-version-file error"
-      if grep -q 'Tables loaded' "$f"; then fail "$f: tables loaded without a package"; fi ;;
+      if grep -q 'Tables loaded\|State loaded' "$f"; then fail "$f: went on without a package"; fi ;;
   esac
 done
 echo "PASS $mode"

@@ -1,0 +1,73 @@
+#include "app/Analytics.h"
+
+#include <ctime>
+#include <thread>
+
+namespace Tamble {
+
+namespace {
+std::vector<Analytics::Event>& Events() {
+    static std::vector<Analytics::Event> events;
+    return events;
+}
+constexpr size_t kKept = 64;
+
+std::string Now() {
+    std::time_t t = std::time(nullptr);
+    char buf[32];
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    std::strftime(buf, sizeof(buf), "%Y/%m/%d %H:%M:%S", &tm);
+    return buf;
+}
+}  // namespace
+
+void Analytics::CustomEvent(const std::string& name, Params params) {
+    auto& events = Events();
+    if (events.size() >= kKept) events.erase(events.begin());
+    events.push_back({name, std::move(params)});
+}
+
+const std::vector<Analytics::Event>& Analytics::Recent() {
+    return Events();
+}
+
+void Analytics::Clear() {
+    Events().clear();
+}
+
+void Analytics::GameStartEvents() {
+    const std::string cores = std::to_string(std::thread::hardware_concurrency());
+    CustomEvent("GameStart", {{"Time", Now()},
+                              {"deviceModel", "PC"},
+                              {"deviceName", "desktop"},
+                              {"deviceType", "Desktop"},
+                              {"deviceUniqueIdentifier", "n/a"},
+                              {"processorType", "n/a"},
+                              {"processorCount", cores},
+                              {"operatingSystem", "Linux"},
+                              {"systemMemorySize", "0"},
+                              {"unsupportedIdentifier ", "n/a"}});
+    CustomEvent("GameStart.GraphicsAndBattery", {{"graphicsDeviceName", "n/a"},
+                                                 {"graphicsDeviceVendor", "n/a"},
+                                                 {"graphicsDeviceVersion", "n/a"},
+                                                 {"graphicsMemorySize", "0"},
+                                                 {"graphicsShaderLevel", "0"},
+                                                 {"supportedRenderTargetCount", "1"},
+                                                 {"batteryLevel", "-1"},
+                                                 {"batteryStatus", "Unknown"}});
+}
+
+void Analytics::SaveFileLoadError() {
+    CustomEvent("SaveFileLoadError", {{"Time", Now()},
+                                      {"deviceModel", "PC"},
+                                      {"deviceName", "desktop"},
+                                      {"deviceType", "Desktop"},
+                                      {"deviceUniqueIdentifier", "n/a"},
+                                      {"batteryLevel", "-1"},
+                                      {"batteryStatus", "Unknown"},
+                                      {"operatingSystem", "Linux"},
+                                      {"systemMemorySize", "0"}});
+}
+
+}  // namespace Tamble

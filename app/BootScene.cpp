@@ -1,0 +1,138 @@
+#include "app/BootScene.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/AudioManager.h"
+#include "app/GameApp.h"
+#include "app/HotInput.h"
+#include "app/state/GameStateManager.h"
+#include "app/state/StartState.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Template.h"
+#include "framework/core/CoroutineManager.h"
+#include "monsters/TimeManager.h"
+
+namespace Tamble {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxIncludeDepth = 8;
+
+bool ReadJson(const fs::path& path, nlohmann::json& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = nlohmann::json::parse(ss.str(), nullptr, false);
+    if (!out.is_object()) {
+        error = path.string() + " is not a JSON object";
+        return false;
+    }
+    return true;
+}
+
+// Only plain relative paths inside the boot folder.
+bool SafeInclude(const std::string& rel) {
+    if (rel.empty() || rel.front() == '/' || rel.find('\\') != std::string::npos) return false;
+    for (const auto& part : fs::path(rel))
+        if (part == ".." || part == ".") return false;
+    return true;
+}
+
+bool ResolveNode(const fs::path& folder, nlohmann::json& node, int depth, std::string& error) {
+    if (depth > kMaxIncludeDepth) {
+        error = "includes nested too deep";
+        return false;
+    }
+    if (!node.is_object()) {
+        error = "an object entry is not a JSON object";
+        return false;
+    }
+    if (node.contains("include")) {
+        if (!node["include"].is_string() || !SafeInclude(node["include"].get<std::string>())) {
+            error = "include must be a relative path inside the boot folder";
+            return false;
+        }
+        nlohmann::json extraChildren = node.value("children", nlohmann::json::array());
+        nlohmann::json included;
+        if (!ReadJson(folder / node["include"].get<std::string>(), included, error)) return false;
+        if (!extraChildren.is_array()) {
+            error = "children must be a list";
+            return false;
+        }
+        auto& children = included["children"];
+        if (children.is_null()) children = nlohmann::json::array();
+        for (auto& c : extraChildren) children.push_back(c);
+        node = std::move(included);
+    }
+    if (node.contains("children")) {
+        if (!node["children"].is_array()) {
+            error = "children must be a list";
+            return false;
+        }
+        for (auto& c : node["children"])
+            if (!ResolveNode(folder, c, depth + 1, error)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string BootScene::PackagedPath() {
+    return (fs::path(engine::Paths::PackageDir()) / "boot" / "boot_scene.json").string();
+}
+
+std::optional<nlohmann::json> BootScene::Resolve(const std::string& bootFolder, const nlohmann::json& scene,
+                                                 std::string& error) {
+    if (!scene.is_object() || !scene.contains("roots") || !scene["roots"].is_array()) {
+        error = "no list of roots";
+        return std::nullopt;
+    }
+    nlohmann::json out = scene;
+    for (auto& root : out["roots"])
+        if (!ResolveNode(bootFolder, root, 0, error)) return std::nullopt;
+    return out;
+}
+
+bool BootScene::Load() {
+    const fs::path path = PackagedPath();
+    std::string error;
+    nlohmann::json scene;
+    std::optional<nlohmann::json> resolved;
+    if (ReadJson(path, scene, error)) resolved = Resolve(path.parent_path().string(), scene, error);
+    if (!resolved) {
+        engine::Log::Error("The first scene " + path.string() + " cannot be used: " + error);
+        return false;
+    }
+    for (const auto& root : (*resolved)["roots"]) {
+        std::string name = root.value("name", std::string());
+        if (!name.empty() && engine::GameObject::Find(name)) continue;  // a second boot keeps the first
+        engine::GameObject* go = engine::Instantiate(engine::Template(root), nullptr);
+        if (go && !name.empty()) go->name = name;  // the scene's own objects, not copies
+    }
+    return true;
+}
+
+void RegisterAppComponents() {
+    auto& r = engine::ComponentRegistry::Instance();
+    r.Register<GameApp>("GameApp");
+    r.Register<GameStateManager>("GameStateManager");
+    r.Register<StartState>("StartState");
+    r.Register<AudioManager>("AudioManager");
+    r.Register<InputManager>("InputManager");
+    r.Register<TimeManager>("TimeManager");
+    r.Register<framework::CoroutineManager>("CoroutineManager");
+    r.AddOperation("StartState", "PlayAni", &StartState::PlayAni);
+}
+
+}  // namespace Tamble

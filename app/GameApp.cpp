@@ -1,0 +1,263 @@
+#include "app/GameApp.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/Analytics.h"
+#include "app/Game.h"
+#include "app/PlatformUtil.h"
+#include "app/state/GameStateManager.h"
+#include "app/state/StartState.h"
+#include "dungeon/SceneManager.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Transform.h"
+#include "framework/core/TimeManagerBase.h"
+#include "framework/core/Util.h"
+#include "monsters/TimeManager.h"
+#include "tables/QNLocalize.h"
+#include "tables/TblConfig.h"
+#include "tables/TblLoader.h"
+#include "ui/ClientUtil.h"
+
+namespace Tamble {
+
+TAMBLE_REGISTER_COMPONENT(GameApp);
+
+using framework::ABMgr;
+
+namespace {
+const char* PlatformName(PlatformUtil::Platform p) {
+    switch (p) {
+        case PlatformUtil::Platform::Android:
+            return "Android";
+        case PlatformUtil::Platform::iOS:
+            return "iOS";
+        case PlatformUtil::Platform::WebGL:
+            return "WebGL";
+        case PlatformUtil::Platform::Windows:
+            return "Windows";
+        case PlatformUtil::Platform::UnKnow:
+            break;
+    }
+    return "UnKnow";
+}
+}  // namespace
+
+std::string BootSettings::PackagedPath() {
+    return engine::Paths::PackageDir() + "/settings.json";
+}
+
+bool BootSettings::Parse(const std::string& text, BootSettings& out, std::string& error) {
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) {
+        error = "not a JSON object";
+        return false;
+    }
+    auto flag = [&](const char* key, bool& v) {
+        if (j.contains(key) && j[key].is_boolean()) v = j[key];
+    };
+    auto str = [&](const char* key, std::string& v) {
+        if (j.contains(key) && j[key].is_string()) v = j[key];
+    };
+    flag("onlyUseLocalRes", out.onlyUseLocalRes);
+    flag("deleteOtherVersionSave", out.deleteOtherVersionSave);
+    flag("showAd", out.showAd);
+    flag("hidePet", out.hidePet);
+    str("resBaseUrl", out.resBaseUrl);
+    str("statisticsHost", out.statisticsHost);
+    str("saveServiceHost", out.saveServiceHost);
+    str("privacyUrl", out.privacyUrl);
+    str("hotfixPublicKey", out.hotfixPublicKey);
+    str("leaderboardHost", out.leaderboardHost);
+    str("leaderboardClearance", out.leaderboardClearance);
+    if (j.contains("leaderboardPort") && j["leaderboardPort"].is_number_integer()) {
+        const int port = j["leaderboardPort"];
+        if (port > 0 && port < 65536) out.leaderboardPort = port;
+    }
+    if (j.contains("serviceIds") && j["serviceIds"].is_object())
+        for (auto& [k, v] : j["serviceIds"].items())
+            if (v.is_string()) out.serviceIds[k] = v;
+    return true;
+}
+
+void GameApp::Awake() {
+    framework::SingletonMono<GameApp>::Awake();
+    // The build's settings come first: everything below and every later reader sees them.
+    std::ifstream in(BootSettings::PackagedPath(), std::ios::binary);
+    if (in) {
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string error;
+        if (!BootSettings::Parse(ss.str(), settings, error))
+            engine::Log::Warn("Boot settings " + BootSettings::PackagedPath() + " ignored: " + error);
+    }
+    m_OnlyUseLocalRes = settings.onlyUseLocalRes;
+    m_DeleteOtherVersionSave = settings.deleteOtherVersionSave;
+    m_IsShowAd = settings.showAd;
+    m_HidePet = settings.hidePet;
+    Game::deleteOtherVersionSave = m_DeleteOtherVersionSave;
+    s_stopped = false;
+    m_StopMessage.clear();
+
+    m_GameScreenWidth = GameScreenWidth();
+    m_GameScreenHeight = GameScreenHeight();
+    transform()->SetLocalPosition({0, 0, 0});
+    transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+    transform()->SetLocalScale({1, 1, 1});
+    // Screen sleep is a device setting; a desktop window has none to disable.
+    static UtilForRuntime util;
+    framework::Util::util = &util;
+    framework::TimeManagerBase::SetManager(TimeManager::Instance());
+    engine::Engine::Instance().SetTargetFrameRate(kTargetFrameRate);
+    ABMgrInit();
+    Analytics::GameStartEvents();
+}
+
+void GameApp::OnDestroy() {
+    if (Game::current()) Game::Save(kSaveTag, true);
+}
+
+int GameApp::GameScreenWidth() {
+    if (m_GameScreenWidth == 0) m_GameScreenWidth = engine::Engine::Instance().drawableSize().x;
+    return m_GameScreenWidth;
+}
+
+int GameApp::GameScreenHeight() {
+    if (m_GameScreenHeight == 0) m_GameScreenHeight = engine::Engine::Instance().drawableSize().y;
+    return m_GameScreenHeight;
+}
+
+void GameApp::QuitGame() {
+    engine::Engine::Instance().Quit();
+}
+
+std::string GameApp::GetNormalResServerUrl() const {
+    return settings.resBaseUrl + "/" + ABMgr::ApplicationVersion();
+}
+
+std::string GameApp::StatisticsServerUrl() const {
+    if (settings.statisticsHost.empty()) return {};
+    return settings.statisticsHost + "/TambleTool/GameLog/AddLogPost.php";
+}
+
+std::string GameApp::GetResServerUrl() {
+    // The test server is a developer facility: without --dev the stored keys are left untouched.
+    if (engine::Engine::Instance().options().dev) {
+        const int count = engine::Prefs::GetInt(kTestCountKey, 0);
+        if (count > 0) {
+            engine::Prefs::SetInt(kTestCountKey, count - 1);
+            engine::Prefs::Save();
+            std::string url = engine::Prefs::GetString(kTestUrlKey, "");
+            if (!url.empty()) return url;
+        }
+    }
+    if (settings.resBaseUrl.empty()) return {};
+    return GetNormalResServerUrl();
+}
+
+void GameApp::ABMgrInit() {
+    const std::string url = GetResServerUrl();
+    // Without any server address there is nothing to ask: local resources only.
+    const bool localOnly = m_OnlyUseLocalRes || url.empty();
+    m_OnlyUseLocalRes = localOnly;
+    engine::Ref<GameApp> self = this;
+    ABMgr::Init(
+        PlatformName(PlatformUtil::CurPlatform),
+        PlatformUtil::GetStreamingAssetsPath(static_cast<int>(m_AssetBundleLoadType)),
+        PlatformUtil::GetPersistentDataPath(),
+        [self](int code) {
+            if (self) self->OnABMgrInit(code);
+        },
+        localOnly, url, m_AssetBundleLoadType, m_ResVerSavePath, 10, 5);
+}
+
+void GameApp::OnABMgrInit(int code) {
+    const bool serverFailed = (code & (ABMgr::kServerRequestFailed | ABMgr::kServerListInvalid)) != 0;
+    const bool packagedBad = (code & (ABMgr::kPackagedListMissing | ABMgr::kPackagedListInvalid)) != 0;
+    if (code == 0) {
+        CheckResUpdate();
+        return;
+    }
+    if (m_OnlyUseLocalRes) {
+        if (packagedBad)
+            StopAtDialog(QNLocalizeEx::Localize(std::string(kVersionFileError)));
+        else
+            CheckResUpdate();
+        return;
+    }
+    if (!serverFailed) {
+        CheckResUpdate();
+        return;
+    }
+    m_OnlyUseLocalRes = true;
+    if (!packagedBad) {
+        CheckResUpdate();
+        return;
+    }
+    std::string message = QNLocalizeEx::Localize(std::string(kVersionFileError));
+    if (code & ABMgr::kServerRequestFailed) message += QNLocalizeEx::Localize(std::string(kTryNetwork));
+    StopAtDialog(message);
+}
+
+void GameApp::StopAtDialog(const std::string& message) {
+    s_stopped = true;
+    m_StopMessage = message;
+    engine::Log::Error("Start-up stopped: the packaged version file in " +
+                       PlatformUtil::GetStreamingAssetsPath(0) + " is missing or unreadable");
+    // Neither button can go on without the version file; both quit instead of leaving an empty screen.
+    if (ShellUi().showBootError) ShellUi().showBootError(message, [] { QuitGame(); });
+}
+
+void GameApp::CheckResUpdate() {
+    engine::Ref<GameApp> self = this;
+    ABMgr::CheckResUpdate(
+        [](float fraction, int64_t, int64_t) {
+            if (ShellUi().refreshUpdatePro) ShellUi().refreshUpdatePro(fraction);
+        },
+        [self](bool) {
+            if (self) self->StartCoroutine(self->IE_GameLogicStart());
+        });
+}
+
+engine::Routine GameApp::IE_GameLogicStart() {
+    co_await engine::EndOfFrame{};
+    GameLogicRun();
+}
+
+void GameApp::GameLogicRun() {
+    if (ShellUi().refreshInitPro) ShellUi().refreshInitPro(0.f);
+    // Shader lookups and the hot-patch script come with the renderer's shader cache and the script
+    // loader; neither is awaited by the boot.
+    engine::Ref<GameApp> self = this;
+    LevelDataMgr::Instance().LoadData([self] {
+        if (self) self->LoadTable();
+    });
+}
+
+void GameApp::LoadTable() {
+    TblConfig::Instance().LoadTables(
+        [] {
+            if (ShellUi().hideUpdateWindow) ShellUi().hideUpdateWindow();
+            engine::Log::Info("Tables loaded: " + std::to_string(TblLoader::Instance().TblMgrCount()));
+            GameStateManager::Instance()->ChangeState(StartState::Instance());
+        },
+        [](float fraction) {
+            if (ShellUi().refreshInitPro) ShellUi().refreshInitPro(fraction);
+        },
+        0);
+}
+
+void GameApp::Visit(engine::FieldVisitor& v) {
+    v.Visit("m_OnlyUseLocalRes", m_OnlyUseLocalRes);
+    v.Visit("m_DeleteOtherVersionSave", m_DeleteOtherVersionSave);
+    v.Visit("m_IsShowAd", m_IsShowAd);
+    v.Visit("m_HidePet", m_HidePet);
+}
+
+}  // namespace Tamble

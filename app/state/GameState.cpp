@@ -1,0 +1,58 @@
+#include "app/state/GameState.h"
+
+#include "app/state/GameStateManager.h"
+#include "engine/core/GameObject.h"
+
+namespace Tamble {
+
+std::string IGameState::TextForm() const {
+    std::string type = StateClassName();
+    if (type.rfind("Tamble::", 0) == 0) type = "Tamble." + type.substr(8);
+    return gameObject()->name + " (" + type + ")";
+}
+
+engine::GameObject* GameStateManagerObject() {
+    if (engine::GameObject* go = engine::GameObject::Find("GameStateManager")) return go;
+    if (GameStateManager* mgr = GameStateManager::Instance()) return mgr->gameObject();
+    return engine::GameObject::Create("GameStateManager");
+}
+
+void GameStateBase::OnEnter() {
+    StartCoroutine(IE_LoadRes());
+}
+
+engine::Routine GameStateBase::LoadResOne(ProgressFn pro) {
+    co_await engine::NextFrame{};
+    if (pro) pro(1.f);
+}
+
+engine::Routine GameStateBase::LoadResTwo(ProgressFn pro) {
+    co_await engine::NextFrame{};
+    if (pro) pro(1.f);
+}
+
+engine::Routine GameStateBase::IE_LoadRes() {
+    GameStateManager* mgr = GameStateManager::Instance();
+    auto first = [](float f) {
+        if (ILoadingScreen* screen = LoadingScreen()) screen->SetResPro(f, false);
+    };
+    auto second = [](float f) {
+        if (ILoadingScreen* screen = LoadingScreen()) screen->SetResPro(f, true);
+    };
+    mgr->onSwitchStep.Invoke("LoadResOne");
+    engine::Routine one = LoadResOne(first);
+    co_await std::move(one);
+    co_await engine::EndOfFrame{};
+    mgr->onSwitchStep.Invoke("LoadResTwo");
+    engine::Routine two = LoadResTwo(second);
+    co_await std::move(two);
+    co_await engine::EndOfFrame{};
+    mgr->onSwitchStep.Invoke("OnAllLoadEnd");
+    OnAllLoadEnd();
+    mgr->onSwitchStep.Invoke("CameraFilter");
+    if (ShellUi().setCameraFilterVisible) ShellUi().setCameraFilterVisible(!IsTitleState());
+    co_await engine::EndOfFrame{};
+    mgr->SetIsLoading(false);
+}
+
+}  // namespace Tamble

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/state/GameState.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+#include "framework/core/SingletonMono.h"
+
+namespace Tamble {
+
+// The loading screen as the switch drives it (the window itself lives with the user interface, which
+// installs itself here when its component starts).
+class ILoadingScreen {
+public:
+    virtual ~ILoadingScreen() = default;
+    virtual void ShowLoading() = 0;
+    virtual void SetBundlePro(float fraction, bool unloading) = 0;
+    virtual void SetResPro(float fraction, bool second) = 0;
+    virtual void HideLoading() = 0;
+};
+
+// What else of the user interface the switch and the states call.
+struct ShellUiHooks {
+    std::function<void(bool visible)> setCameraFilterVisible;
+    std::function<void()> hideAllWindows;
+    std::function<void()> showStartWindow;
+    // Adds a screen-fade component to the main camera when needed, sets black and fades to clear.
+    std::function<void(float seconds)> fadeInMainCamera;
+    // The boot's version-file dialog; both of its buttons run `quit`.
+    std::function<void(const std::string& message, std::function<void()> quit)> showBootError;
+    std::function<void(float fraction)> refreshUpdatePro, refreshInitPro;
+    std::function<void()> hideUpdateWindow;
+};
+ShellUiHooks& ShellUi();
+ILoadingScreen*& LoadingScreen();
+
+// The single state switcher: one switch at a time, behind the loading screen.
+class GameStateManager : public framework::SingletonMono<GameStateManager> {
+public:
+    using BeforeCleanLastState = engine::Event<>;
+    using OnStateExit = engine::Event<IGameState*>;
+    using OnLoadEnd = engine::Event<IGameState*>;
+
+    engine::Ref<IGameState> curState, lastState, nextState;
+    BeforeCleanLastState beforeCleanLastState;
+    OnStateExit onStateExit;
+    OnLoadEnd onLoadEnd;
+    float fadeInTime = 1.f;
+    std::optional<bool> isLoading;
+    float m_LastGCTime = 0.f;
+    engine::ControllerPtr controller_card, controller_jian, controller_fazhang, controller_dajian;
+
+    static constexpr float kGCInterval = 900.f;
+
+    void ChangeState(IGameState* state);
+    void ChangeToLastState() { ChangeState(lastState.get()); }
+    IGameState* CurState() const { return curState.get(); }
+    IGameState* LastState() const { return lastState.get(); }
+    IGameState* NextState() const { return nextState.get(); }
+    bool IsLoading() const { return isLoading.value_or(false); }
+    void SetIsLoading(bool value);
+
+    engine::ControllerPtr ControllerJian() const { return controller_jian; }
+    engine::ControllerPtr ControllerFaZhang() const { return controller_fazhang; }
+    engine::ControllerPtr ControllerDaJian() const { return controller_dajian; }
+    void LoadController(std::function<void()> done);
+    void OverrideControler(engine::ControllerPtr& slot);
+    void FadeInBegin();
+
+    // Each step of a switch by name, as it happens (diagnostics and tests).
+    engine::Event<std::string_view> onSwitchStep;
+
+    // Companion level of a room scene: the name cut before its last "_", every "l" turned into "s";
+    // empty when the name has no "_".
+    static std::string CompanionSceneName(const std::string& levelName);
+    static bool IsHomeOrDungeon(const IGameState* state);
+
+private:
+    void Step(std::string_view name) { onSwitchStep.Invoke(name); }
+    engine::Routine IE_BeginChangeState();
+    engine::Routine IE_CleanOldAndPreLoadNew();
+    engine::Routine IE_DoSwitch();
+    engine::Routine IE_LoadController(std::function<void()> done);
+    engine::Routine IE_FadeIn();
+    std::vector<std::string> preload_;
+};
+
+}  // namespace Tamble

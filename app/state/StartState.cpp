@@ -1,0 +1,67 @@
+#include "app/state/StartState.h"
+
+#include <vector>
+
+#include "app/AudioManager.h"
+#include "app/state/GameStateManager.h"
+#include "engine/anim/Animator.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/render/Lighting.h"
+#include "framework/assets/ABMgr.h"
+#include "framework/core/CoroutineManager.h"
+#include "monsters/AvatarResource.h"
+
+namespace Tamble {
+
+TAMBLE_REGISTER_COMPONENT(StartState);
+TAMBLE_REGISTER_OPERATION(StartState, PlayAni);
+
+engine::Routine StartState::LoadResOne(ProgressFn pro) {
+    std::vector<engine::Routine> batch;
+    batch.push_back(AvatarResource::LoadSound_IE(kClickSound));
+    batch.push_back(IE_LoadScene());
+    engine::Routine all =
+        framework::CoroutineManager::DoIEnumerators_IE(std::move(batch), true, nullptr, pro);
+    co_await std::move(all);
+}
+
+engine::Routine StartState::IE_LoadScene() {
+    std::shared_ptr<framework::ABLoadOperation> op =
+        framework::ABMgr::LoadLevelAsync(kSceneBundle, kScene, true);
+    while (op && !op->IsDone() && op->Progress() < 1.f) co_await engine::NextFrame{};
+    co_await engine::EndOfFrame{};
+    engine::GameObject* logo = engine::GameObject::Find(kLogoPath);
+    ani = logo ? logo->GetComponent<engine::Animator>() : nullptr;
+    // The logo stands still until PlayAni.
+    if (ani) ani->SetSpeed(0.f);
+}
+
+void StartState::OnAllLoadEnd() {
+    engine::RenderSettings::ambientLight = {0.875f, 0.875f, 0.875f, 1.f};
+    if (ShellUi().showStartWindow) ShellUi().showStartWindow();
+    Invoke("PlayAni", 1.f);
+    AudioManager::Instance()->PlayAudio(kMusicBundle, kMusic, true);
+}
+
+void StartState::PlayAni() {
+    if (!ani) return;
+    engine::ControllerPtr controller = ani->runtimeAnimatorController();
+    const std::vector<engine::ClipPtr> clips =
+        controller ? controller->animationClips() : std::vector<engine::ClipPtr>{};
+    // A logo without clips has nothing to play (an index into an empty list would be out of range).
+    if (clips.empty()) return;
+    // Not a run draw: the title animation uses the engine's unseeded random.
+    const int index = engine::Random::Range(0, static_cast<int>(clips.size()));
+    ani->SetSpeed(1.f);
+    if (clips[index]) ani->Play(clips[index]->name, 0, 0.f);
+}
+
+void StartState::OnExit() {
+    CleanAssets();
+    if (ShellUi().hideAllWindows) ShellUi().hideAllWindows();
+    engine::RenderSettings::ambientLight = {0.6588235f, 0.6588235f, 0.6588235f, 1.f};
+}
+
+}  // namespace Tamble

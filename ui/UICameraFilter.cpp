@@ -1,0 +1,27 @@
+#include "ui/UICameraFilter.h"
+
+#include "dungeon/SceneManager.h"
+#include "engine/core/ComponentRegistry.h"
+
+namespace Tamble {
+
+TAMBLE_REGISTER_COMPONENT(UICameraFilter);
+
+void UICameraFilter::Awake() {
+    SingleWindow<UICameraFilter>::Awake();
+    if (!m_Mask) m_Mask = FindChildComponent<engine::Image>(gameObject(), "Mask");
+}
+
+void UICameraFilter::AdjustMask() {
+    if (!m_Mask) return;
+    float alpha = 1.f;
+    if (const Table::SCENE* row = SceneManager::sTbl_cur) {
+        const std::string& b = row->bundle_name();
+        if (b == "scene/shamo" || b == "scene/xue" || b == "scene/satan") alpha = kLightAlpha;
+    }
+    engine::Color c = m_Mask->color();
+    c.a = alpha;
+    m_Mask->SetColor(c);
+}
+
+}  // namespace Tamble
