@@ -25,7 +25,7 @@ void AudioManager::Start() {
     m_BGMAudioSource = GetComponent<engine::AudioSource>();
     SetBGMMute(engine::Prefs::GetInt(kBGMMuteKey, 0) != 0);
     SetEffectCheck(engine::Prefs::GetInt(kEffectCheckKey, 1) != 0);
-    AvatarResource::effectVolume = kEffectVolume;
+    AvatarResource::audioVolume = kEffectVolume;
 }
 
 void AudioManager::OnDestroy() {
@@ -33,11 +33,11 @@ void AudioManager::OnDestroy() {
 }
 
 bool AudioManager::EffectCheck() {
-    return AvatarResource::effectOn;
+    return AvatarResource::audioOn;
 }
 
 void AudioManager::SetEffectCheck(bool on) {
-    AvatarResource::effectOn = on;
+    AvatarResource::audioOn = on;
     engine::Prefs::SetInt(kEffectCheckKey, on ? 1 : 0);
 }
 

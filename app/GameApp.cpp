@@ -17,6 +17,7 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Transform.h"
+#include "framework/avatar/AvatarResourceBase.h"
 #include "framework/core/TimeManagerBase.h"
 #include "framework/core/Util.h"
 #include "monsters/TimeManager.h"
@@ -232,8 +233,9 @@ engine::Routine GameApp::IE_GameLogicStart() {
 
 void GameApp::GameLogicRun() {
     if (ShellUi().refreshInitPro) ShellUi().refreshInitPro(0.f);
-    // Shader lookups and the hot-patch script come with the renderer's shader cache and the script
-    // loader; neither is awaited by the boot.
+    for (const char* shader : {"Diffuse", "Transparent/Diffuse ZWrite", "Outlined/Diffuse"})
+        framework::AvatarResourceBase::FindShader(shader);
+    // The hot-patch script loader is not built yet; the boot never waits for it anyway.
     engine::Ref<GameApp> self = this;
     LevelDataMgr::Instance().LoadData([self] {
         if (self) self->LoadTable();

@@ -70,7 +70,7 @@ TEST_F(AudioManagerTest, AFirstStartLeavesMusicOnEffectsOnAndStoresTheEffectSwit
     EXPECT_FALSE(audio->BGMMute());
     EXPECT_TRUE(AudioManager::EffectCheck());
     EXPECT_EQ(engine::Prefs::GetInt(AudioManager::kEffectCheckKey, -1), 1);
-    EXPECT_FLOAT_EQ(Tamble::AvatarResource::effectVolume, 0.3f);
+    EXPECT_FLOAT_EQ(Tamble::AvatarResource::audioVolume, 0.3f);
     audio->SetBGMMute(true);
     EXPECT_TRUE(source->mute());
     EXPECT_EQ(engine::Prefs::GetInt(AudioManager::kBGMMuteKey, 0), 1);
