@@ -18,6 +18,7 @@ namespace {
 
 constexpr float kFade = 0.08f;            // the cross-fade of the idle and move states
 constexpr float kNoAnimationTime = 0.2f;  // how long a timed state without its animation lasts
+constexpr float kArrival = 0.01f;         // a move to a point is there within this distance
 
 bool HasDir(const glm::vec3& d) {
     return d.x * d.x + d.z * d.z > 1e-8f;
@@ -86,7 +87,7 @@ public:
         const float dist = glm::length(to);
         const float speed = psm->MoveSpeed(psm->run) * req.speedUp;
         const float dt = engine::Time::fixedDeltaTime();
-        if (dist <= 1e-3f || speed <= 0.f) {
+        if (dist <= kArrival || speed <= 0.f) {
             reached_ = true;
             psm->StopMoving();
             psm->ChangeState(PlayerState::Idle, true);

@@ -137,6 +137,13 @@ void AvatarBase::Awake() {
     } else {
         hurtCollider = GetComponent<engine::Collider>();
     }
+    // Frictionless against floors and walls: the velocity the machine sets is the velocity it gets.
+    if (hurtCollider && !hurtCollider->isTrigger() && !hurtCollider->material()) {
+        auto slide = std::make_shared<engine::PhysicMaterial>();
+        slide->dynamicFriction = slide->staticFriction = 0.f;
+        slide->frictionCombine = engine::PhysicMaterialCombine::Minimum;
+        hurtCollider->SetMaterial(slide);
+    }
     // Code drives the body; the agent only plans.
     agent_ = GetComponent<engine::NavMeshAgent>();
     if (agent_) {
@@ -248,11 +255,8 @@ engine::GameObject* AvatarBase::MakeAfterImage(const engine::Color& color, float
     std::erase_if(afterImages_, [](auto& e) { return !e.first; });
     afterImages_.emplace_back(copy, engine::Time::time());
     const float hold = std::max(0.f, lifeTime - fadeOutTime);
-    engine::Ref<AvatarBase> self(this);
     const float fade = std::min(fadeOutTime, lifeTime);
-    AnimationTimer::Start(copy, hold, [self, fade](engine::GameObject* go) {
-        if (self)
-            std::erase_if(self->afterImages_, [go](auto& e) { return !e.first || e.first.get() == go; });
+    AnimationTimer::Start(copy, hold, [fade](engine::GameObject* go) {
         auto* out = go->AddComponent<FadeOut>();
         out->time = fade;
         out->destroyOnEnd = true;

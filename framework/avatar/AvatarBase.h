@@ -100,7 +100,7 @@ public:
     // A copy of the model's renderers (no animator) tinted `color`, kept `lifeTime` seconds and faded
     // out over the last `fadeOutTime` of them.
     engine::GameObject* MakeAfterImage(const engine::Color& color, float lifeTime, float fadeOutTime);
-    // Live after-images with their start times.
+    // After-images not yet gone, with their start times.
     std::vector<std::pair<engine::GameObject*, float>> afterImages() const;
     void ApplyColorEvents(const std::vector<engine::Ref<EventColor>>& events);
 

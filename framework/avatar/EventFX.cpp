@@ -31,24 +31,24 @@ nlohmann::json Arr(glm::vec3 v) {
 
 void EventFX::Visit(engine::FieldVisitor& v) {
     std::vector<std::string> entries;
-    if (!v.reading())
-        for (auto& i : fxInfoList)
-            entries.push_back(nlohmann::json{{"fxName", i.fxName},
-                                             {"boneName", i.boneName},
-                                             {"hitBoxName", i.hitBoxName},
-                                             {"pos", Arr(i.pos)},
-                                             {"rotation", Arr(i.rotation)},
-                                             {"scale", Arr(i.scale)},
-                                             {"bindType", static_cast<int>(i.bindType)},
-                                             {"delayTime", i.delayTime},
-                                             {"delayFrameCount", i.delayFrameCount},
-                                             {"lifeTime", i.lifeTime},
-                                             {"lifeFrameCount", i.lifeFrameCount},
-                                             {"random", i.random},
-                                             {"cameraShakeType", static_cast<int>(i.cameraShakeType)},
-                                             {"hitPause", i.hitPause},
-                                             {"instantiateOffset", Arr(i.instantiateOffset)}}
-                                  .dump());
+    // Written out first: a reading visitor without the field leaves the list as it is.
+    for (auto& i : fxInfoList)
+        entries.push_back(nlohmann::json{{"fxName", i.fxName},
+                                         {"boneName", i.boneName},
+                                         {"hitBoxName", i.hitBoxName},
+                                         {"pos", Arr(i.pos)},
+                                         {"rotation", Arr(i.rotation)},
+                                         {"scale", Arr(i.scale)},
+                                         {"bindType", static_cast<int>(i.bindType)},
+                                         {"delayTime", i.delayTime},
+                                         {"delayFrameCount", i.delayFrameCount},
+                                         {"lifeTime", i.lifeTime},
+                                         {"lifeFrameCount", i.lifeFrameCount},
+                                         {"random", i.random},
+                                         {"cameraShakeType", static_cast<int>(i.cameraShakeType)},
+                                         {"hitPause", i.hitPause},
+                                         {"instantiateOffset", Arr(i.instantiateOffset)}}
+                              .dump());
     v.Visit("fxInfoList", entries);
     if (v.reading()) {
         fxInfoList.clear();

@@ -12,11 +12,11 @@ namespace framework {
 
 void EventSound::Visit(engine::FieldVisitor& v) {
     std::vector<std::string> entries;
-    if (!v.reading())
-        for (auto& i : soundInfoList)
-            entries.push_back(
-                nlohmann::json{{"soundName", i.soundName}, {"delayTime", i.delayTime}, {"random", i.random}}
-                    .dump());
+    // Written out first: a reading visitor without the field leaves the list as it is.
+    for (auto& i : soundInfoList)
+        entries.push_back(
+            nlohmann::json{{"soundName", i.soundName}, {"delayTime", i.delayTime}, {"random", i.random}}
+                .dump());
     v.Visit("soundInfoList", entries);
     if (v.reading()) {
         soundInfoList.clear();

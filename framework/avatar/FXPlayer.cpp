@@ -29,16 +29,16 @@ nlohmann::json Arr(glm::vec3 v) {
 
 void FXPlayer::Visit(engine::FieldVisitor& v) {
     std::vector<std::string> entries;
-    if (!v.reading())
-        for (auto& i : fxInfoList)
-            entries.push_back(nlohmann::json{
-                {"fxTemplate", i.fxTemplate},
-                {"pos", Arr(i.pos)},
-                {"rotation", Arr(i.rotation)},
-                {"scale", Arr(i.scale)},
-                {"beginTime", i.beginTime},
-                {"lifeTime",
-                 i.lifeTime}}.dump());
+    // Written out first: a reading visitor without the field leaves the list as it is.
+    for (auto& i : fxInfoList)
+        entries.push_back(nlohmann::json{
+            {"fxTemplate", i.fxTemplate},
+            {"pos", Arr(i.pos)},
+            {"rotation", Arr(i.rotation)},
+            {"scale", Arr(i.scale)},
+            {"beginTime", i.beginTime},
+            {"lifeTime",
+             i.lifeTime}}.dump());
     v.Visit("fxInfoList", entries);
     if (!v.reading()) return;
     fxInfoList.clear();

@@ -201,7 +201,7 @@ void SkillInfo::Shadow(std::string param) {
     int count = 0;
     float interval = 0.f;
     AvatarBase* av = avatar();
-    if (!av || !SkillShadow::GetSkillShadowParam(param, count, interval)) return;
+    if (!running_ || !av || !SkillShadow::GetSkillShadowParam(param, count, interval)) return;
     auto* trail = av->gameObject()->AddComponent<SkillShadow>();
     trail->avatar = av;
     trail->count = count;
@@ -219,7 +219,7 @@ void SkillInfo::SetBulletTime(bool on) {
 }
 
 void SkillInfo::BulletTime_Begin() {
-    SetBulletTime(true);
+    if (running_) SetBulletTime(true);  // an event of a skill that has ended starts nothing
 }
 void SkillInfo::BulletTime_End() {
     SetBulletTime(false);

@@ -14,6 +14,7 @@
 #include "framework/assets/BundleInfoMgr.h"
 #include "tables/TableCodec.h"
 #include "tools/bundler/IconGen.h"
+#include "tools/bundler/SoundGen.h"
 
 namespace bundler {
 
@@ -225,6 +226,16 @@ Result BuildUnchecked(const Options& opt) {
             if (!b.ContentFile(file, bytes)) {
                 ok = false;
                 continue;
+            }
+            // A sound given as a JSON description is synthesised here: the sample game has no recordings.
+            if (*type == engine::AssetType::Sound && fs::path(file).extension() == ".json") {
+                std::string err;
+                bytes = SynthesizeSound(nlohmann::json::parse(bytes, nullptr, false), &err);
+                if (bytes.empty()) {
+                    b.Error(name + ": sound " + file + ": " + err);
+                    ok = false;
+                    continue;
+                }
             }
             w.AddAsset(a.value("name", fs::path(file).stem().string()), *type, std::move(bytes));
         }

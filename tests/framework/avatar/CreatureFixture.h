@@ -23,8 +23,22 @@
 #include "framework/avatar/CreatureComponents.h"
 #include "framework/avatar/Model.h"
 #include "framework/avatar/PlayerStateManager.h"
+#include "framework/avatar/SkillCoolDown.h"
 
 namespace creature_test {
+
+// Counts fixed steps and notes the step after which a cool-down was first seen over. Its FixedUpdate runs at
+// the head of a step, so it sees what the steps before did.
+class CoolDownProbe : public engine::MonoBehaviour {
+public:
+    void FixedUpdate() override {
+        ++steps;
+        if (cd && clearedAfter < 0 && !cd->running()) clearedAfter = steps - 1;
+    }
+    int steps = 0;
+    int clearedAfter = -1;
+    engine::Ref<framework::SkillCoolDown> cd;
+};
 
 inline const char* kController = R"({
   "name": "fixture_creature", "defaultState": "idle",
