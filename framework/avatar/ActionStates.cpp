@@ -253,6 +253,7 @@ public:
     void OnEnter() override {
         psm->StopMoving();
         psm->PlayOrWarn("hurt", false);
+        psm->ShowFace(static_cast<int>(Model::Face::Hurt));
         ++serial_;
         const float t = psm->hurtInfo.hurtRecoverTimeTotal > 0.f ? psm->hurtInfo.hurtRecoverTimeTotal : 0.3f;
         const unsigned serial = serial_;
@@ -264,7 +265,10 @@ public:
         });
     }
     void OnStep() override {}
-    void OnExit() override { ++serial_; }
+    void OnExit() override {
+        ++serial_;
+        if (psm->NextStateType() != PlayerState::Die) psm->ShowFace(static_cast<int>(Model::Face::Normal));
+    }
     bool passive() const override { return true; }
     bool playsOnce() const override { return false; }
 
@@ -281,6 +285,7 @@ public:
     void OnEnter() override {
         psm->StopMoving();
         hasAni_ = psm->PlayOrWarn(ani_, false);
+        if (next_ == PlayerState::AfterDie) psm->ShowFace(static_cast<int>(Model::Face::Dead));
     }
     void OnStep() override {
         const bool over = hasAni_ ? psm->AnimationDone(ani_) : psm->stateTime() + 1e-6f >= kNoAnimationTime;

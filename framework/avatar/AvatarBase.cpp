@@ -152,6 +152,7 @@ void AvatarBase::Awake() {
     }
     psm_ = GetComponent<PlayerStateManager>();
     ResetLayer();
+    if (gameObject()->name == "MainPlayer") mainAvatar = this;
 }
 
 void AvatarBase::OnEnable() {

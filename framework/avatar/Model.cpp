@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Renderer.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/AvatarResourceBase.h"
 #include "framework/avatar/MPBUtil.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
@@ -91,6 +92,15 @@ void Model::Stop() {
 bool Model::HasState(std::string_view aniName) const {
     auto* a = animator();
     return a && a->HasState(0, aniName);
+}
+
+void Model::ShowFace(Face face) {
+    if (!faceRenderer) return;
+    std::shared_ptr<engine::Texture> t =
+        face == Face::Hurt   ? (face_tex_hurt ? face_tex_hurt : AvatarResourceBase::face_tex_hurt)
+        : face == Face::Dead ? face_tex_dead
+                             : face_tex_nor;
+    if (t) MPBUtil::MPBSetTexture(faceRenderer.get(), "_MainTex", t);
 }
 
 void Model::PushColor(const engine::Color& c) {

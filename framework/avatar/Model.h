@@ -55,6 +55,11 @@ public:
     // Seconds one pass of the current state takes.
     float CurStateLength() const;
 
+    enum class Face { Normal, Hurt, Dead };
+    // Swaps the face renderer's texture (the hurt face falls back to the shared one); nothing without
+    // a face renderer or texture.
+    void ShowFace(Face face);
+
     // Tint stack: the newest colour shows; removing one re-applies what is left.
     void PushColor(const engine::Color& c);
     void RemoveColor(const engine::Color& c);

@@ -198,6 +198,12 @@ bool PlayerStateManager::PlayOrWarn(const std::string& name, bool crossFade) {
     return ok;
 }
 
+void PlayerStateManager::ShowFace(int face) {
+    AvatarBase* a = AvatarComponent();
+    Model* m = CurModel();
+    if (a && m && a->hurtChangeFace) m->ShowFace(static_cast<Model::Face>(face));
+}
+
 bool PlayerStateManager::AnimationDone(const std::string& name) const {
     Model* m = CurModel();
     if (!m || m->curAniName() != name) return true;

@@ -125,6 +125,8 @@ public:
     bool PlayOrWarn(const std::string& name, bool crossFade);
     bool AnimationDone(const std::string& name) const;
     void WarnMissing(const std::string& name);
+    // The model's face for a hurt, a recovery or a death, when the creature changes faces.
+    void ShowFace(int face);
     struct MoveRequest {
         glm::vec3 pos{0.f};
         float speedUp = 1.f;

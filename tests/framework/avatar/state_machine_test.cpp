@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/render/Texture.h"
 #include "framework/avatar/AvatarAttribute.h"
 #include "framework/avatar/SkillCoolDown.h"
 #include "framework/avatar/SkillInfo.h"
@@ -296,6 +297,38 @@ TEST_F(StateMachineTest, HurtEndsWithItsTimerAndRequestsCannotBreakIt) {
     psm->Hurt(hit);
     EXPECT_EQ(psm->CurStateType(), PlayerState::Idle);
     EXPECT_EQ(psm->hurtInfo.hurtLev, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StateMachineTest, CreaturesThatChangeFacesShowTheHurtFaceWhileHurtAndTheDeadFaceWhenDead) {
+    AvatarBase* a = MakeCreature();
+    a->hurtChangeFace = true;
+    Model* m = a->CurModel();
+    auto* face = m->GetComponentInChildren<engine::Renderer>();
+    m->faceRenderer = face;
+    auto tex = [] { return std::make_shared<engine::Texture>(1, 1, std::vector<uint8_t>{255, 255, 255, 255}); };
+    m->face_tex_nor = tex();
+    m->face_tex_hurt = tex();
+    m->face_tex_dead = tex();
+    auto shown = [face] { return face->propertyBlock().GetTexture("_MainTex"); };
+    PlayerStateManager* psm = a->PsmNoAdd();
+    HurtInfo hit;
+    hit.hurtRecoverTimeTotal = 0.1f;
+    psm->Hurt(hit);
+    EXPECT_EQ(shown(), m->face_tex_hurt);
+    Frames(6);
+    EXPECT_NE(psm->CurStateType(), PlayerState::Hurt);
+    EXPECT_EQ(shown(), m->face_tex_nor);
+    a->SetDead(true);
+    EXPECT_EQ(shown(), m->face_tex_dead);
+    a->hurtChangeFace = false;  // others keep their face
+    psm->ResetStateToIdle();
+    a->SetDead(false);
+    psm->Hurt(hit);
+    EXPECT_EQ(shown(), m->face_tex_dead);
 }
 
 }  // namespace
