@@ -15,6 +15,7 @@
 #include "tables/TableCodec.h"
 #include "tools/bundler/IconGen.h"
 #include "tools/bundler/SoundGen.h"
+#include "tools/bundler/TreeCheck.h"
 
 namespace bundler {
 
@@ -50,6 +51,13 @@ bool WriteIfChanged(const fs::path& p, const std::string& bytes, bool& changed) 
 struct Builder {
     const Options& opt;
     Result& result;
+    std::vector<TreeFile> trees;  // checked together once all are read
+
+    void Add(engine::BundleWriter& w, const std::string& rel, const std::string& name, engine::AssetType type,
+             std::string bytes) {
+        if (type == engine::AssetType::BehaviourTree) trees.push_back({rel, bytes});
+        w.AddAsset(name, type, std::move(bytes));
+    }
 
     void Error(std::string e) { result.errors.push_back(std::move(e)); }
 
@@ -124,7 +132,7 @@ struct Builder {
             }
             std::string bytes;
             if (!ContentFile(rel, bytes)) return false;
-            w.AddAsset(f.stem().string(), type, std::move(bytes));
+            Add(w, rel, f.stem().string(), type, std::move(bytes));
         }
         return true;
     }
@@ -167,7 +175,7 @@ void CheckDependencies(const std::vector<framework::BundleInfo>& infos, Result& 
 namespace {
 Result BuildUnchecked(const Options& opt) {
     Result result;
-    Builder b{opt, result};
+    Builder b{opt, result, {}};
     std::string text;
     if (!ReadFile(opt.contentDir / "bundles.json", text)) {
         b.Error("cannot read " + (opt.contentDir / "bundles.json").string());
@@ -237,7 +245,7 @@ Result BuildUnchecked(const Options& opt) {
                     continue;
                 }
             }
-            w.AddAsset(a.value("name", fs::path(file).stem().string()), *type, std::move(bytes));
+            b.Add(w, file, a.value("name", fs::path(file).stem().string()), *type, std::move(bytes));
         }
         for (const auto& d : bj.value("dirs", nlohmann::json::array())) {
             auto type = engine::ParseAssetType(d.value("type", ""));
@@ -277,6 +285,7 @@ Result BuildUnchecked(const Options& opt) {
         GenerateIcons(opt.contentDir / f, opt.outDir, opt.platform, result.errors, written);
     }
     CheckDependencies(infos, result);
+    CheckTreeFiles(b.trees, result.errors);
     if (!result.errors.empty()) return result;
 
     fs::path root = opt.outDir / opt.platform;
