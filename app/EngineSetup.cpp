@@ -3,6 +3,7 @@
 #include "app/BootScene.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/bt/BehaviorTree.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/http/HttpPump.h"
@@ -34,6 +35,7 @@ void InstallEngineModules(const engine::EngineOptions& options) {
     // Explicit registration: a static link may drop component files that only templates name.
     engine::Physics::RegisterComponents();
     engine::NavMeshAgent::RegisterComponent();
+    engine::bt::BehaviorTree::RegisterComponent();
     engine::AttachHttpToEngine();
     engine::AnimationSystem::InstallHook();
     engine::DOTween::InstallHook();

@@ -20,6 +20,7 @@
 #include "framework/avatar/AvatarResourceBase.h"
 #include "framework/core/TimeManagerBase.h"
 #include "framework/core/Util.h"
+#include "monsters/BehaviorAssets.h"
 #include "monsters/TimeManager.h"
 #include "tables/QNLocalize.h"
 #include "tables/TblConfig.h"
@@ -237,8 +238,12 @@ void GameApp::GameLogicRun() {
         framework::AvatarResourceBase::FindShader(shader);
     // The hot-patch script loader is not built yet; the boot never waits for it anyway.
     engine::Ref<GameApp> self = this;
+    // The global tree variables come between the level list and the tables, before any level's trees.
     LevelDataMgr::Instance().LoadData([self] {
-        if (self) self->LoadTable();
+        if (!self) return;
+        LoadBehaviorGlobals([self](bool) {
+            if (self) self->LoadTable();
+        });
     });
 }
 

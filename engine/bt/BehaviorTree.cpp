@@ -1,6 +1,8 @@
 #include "engine/bt/BehaviorTree.h"
 
 #include "engine/bt/BehaviorManager.h"
+#include "engine/bt/BuiltinTasks.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -11,6 +13,11 @@ namespace {
 constexpr std::size_t kMaxEventArgs = 3;
 constexpr std::size_t kMaxPendingEvents = 64;
 }  // namespace
+
+void BehaviorTree::RegisterComponent() {
+    ComponentRegistry::Instance().Register<BehaviorTree>("BehaviorTree");
+    RegisterBuiltinTasks();
+}
 
 void BehaviorTree::Visit(FieldVisitor& visitor) {
     visitor.Visit("externalBehavior", externalBehavior);

@@ -17,6 +17,9 @@ namespace engine::bt {
 // docs/behaviour-trees.md for the scheduling rules).
 class BehaviorTree : public MonoBehaviour {
 public:
+    // Registers the component and the built-in tasks (a static link keeps only what is named).
+    static void RegisterComponent();
+
     // Template fields.
     std::string externalBehavior;  // name in BehaviorLibrary
     bool startWhenEnabled = true;
