@@ -89,6 +89,10 @@ void BehaviorTree::LeaveManager() {
 }
 
 void BehaviorTree::SetExternalBehavior(std::shared_ptr<const ExternalBehavior> tree) {
+    if (ticking_) {
+        pendingTree_ = std::move(tree);
+        return;
+    }
     if (root_) Task::Abort(root_.get());
     root_.reset();
     tasks_.clear();
@@ -126,7 +130,21 @@ bool BehaviorTree::SetVariableValue(std::string_view name, const VariableValue& 
 void BehaviorTree::Tick() {
     if (!root_) return;
     // A root that is not running starts over: the first tick, and the tick after a completion.
-    TaskStatus s = Task::Execute(root_.get());
+    ticking_ = true;
+    TaskStatus s = TaskStatus::Running;
+    try {
+        s = Task::Execute(root_.get());
+    } catch (...) {
+        ticking_ = false;
+        throw;
+    }
+    ticking_ = false;
+    if (pendingTree_) {
+        auto next = std::move(*pendingTree_);
+        pendingTree_.reset();
+        SetExternalBehavior(std::move(next));
+        return;
+    }
     if (s == TaskStatus::Running) return;
     for (Task* t : tasks_) t->OnBehaviorComplete();
     if (restartWhenComplete) return;

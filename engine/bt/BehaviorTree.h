@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,8 @@ public:
     void OnDestroy() override;
 
     // Replaces the tree: the new one is loaded and awoken at once and starts from its root; a tree that
-    // was running keeps running with the new one.
+    // was running keeps running with the new one. Asked by a task of this tree, it happens when the tick
+    // ends, so the tasks still being ticked stay alive.
     void SetExternalBehavior(std::shared_ptr<const ExternalBehavior> tree);
     const std::shared_ptr<const ExternalBehavior>& GetExternalBehavior() const { return asset_; }
     bool loaded() const { return root_ != nullptr; }
@@ -72,6 +74,8 @@ private:
     std::map<std::string, std::vector<VariableValue>, std::less<>> events_;
     TaskStatus status_ = TaskStatus::Inactive;
     bool wanted_ = false;  // asked to run (by enabling or EnableBehavior)
+    bool ticking_ = false;
+    std::optional<std::shared_ptr<const ExternalBehavior>> pendingTree_;
     bool restartPending_ = false;
 };
 

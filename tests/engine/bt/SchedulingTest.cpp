@@ -239,4 +239,26 @@ TEST_F(SchedulingTest, FindWithTagAndSharedObjectTest) {
     EXPECT_EQ(std::get<engine::Ref<engine::GameObject>>(tree->GetVariable("Target")->value).get(), hero);
 }
 
+// Swaps its own tree for another one of the library while it is being ticked.
+class SwapTree : public engine::bt::Action {
+public:
+    std::string tree;
+    void VisitParams(engine::bt::ParamVisitor& v) override { v.Param("tree", tree); }
+    TaskStatus OnUpdate() override {
+        owner()->SetExternalBehavior(engine::bt::BehaviorLibrary::Instance().Find(tree));
+        Note("swap");
+        return TaskStatus::Success;
+    }
+};
+
+TEST_F(SchedulingTest, ATaskMaySwapItsOwnTreeWhichTakesOverAfterTheTick) {
+    engine::bt::TaskRegistry::Instance().Register<SwapTree>("SwapTree");
+    engine::bt::BehaviorLibrary::Instance().Add(
+        "next", nlohmann::json::parse(R"({"root": {"type": "Probe", "name": "N", "results": "R"}})"));
+    BehaviorTree* tree = MakeTree(R"({"root": {"type": "Sequence", "children": [
+        {"type": "SwapTree", "tree": "next"}, {"type": "Probe", "name": "A"}]}})");
+    EXPECT_EQ(RunTrace(2), (std::vector<std::string>{"swap A+ A:S A- N~", "N+ N:R"}));
+    EXPECT_EQ(tree->GetExternalBehavior()->name(), "next");
+}
+
 }  // namespace
