@@ -15,7 +15,9 @@ using Paths = std::vector<std::string>;
 class FolderUtilTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        project_ = fs::path(TAMBLE_BINARY_DIR) / "test-tmp" / "folder-util" / "proj";
+        // One folder per test: ctest runs the tests of this suite at the same time.
+        project_ = fs::path(TAMBLE_BINARY_DIR) / "test-tmp" / "folder-util" /
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() / "proj";
         fs::remove_all(project_);
         for (const char* f : {"Assets/Hero/Hero.FBX", "Assets/Monsters/Slime/Slime.FBX",
                               "Assets/Monsters/Slime/Slime.FBX.meta", "Assets/Prefabs/Slime.json",
