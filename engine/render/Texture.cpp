@@ -61,8 +61,13 @@ std::shared_ptr<Texture> Texture::White() {
     return white;
 }
 
-RenderTexture::RenderTexture(int width, int height)
-    : width_(std::clamp(width, 1, 8192)), height_(std::clamp(height, 1, 8192)), id_(Mesh::NextVersion()) {}
+RenderTexture::RenderTexture(int width, int height, int depth)
+    : width_(std::clamp(width, 1, 8192)),
+      height_(std::clamp(height, 1, 8192)),
+      depth_(depth <= 0    ? 0
+             : depth <= 16 ? 16
+                           : 24),
+      id_(Mesh::NextVersion()) {}
 
 Color RenderTexture::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return Color::clear();

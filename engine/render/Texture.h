@@ -57,9 +57,12 @@ struct Sprite {
 };
 
 // Off-screen colour target a camera can draw into; `ReadPixels` brings the last drawn image back.
+// `depth` is the depth buffer's bits: 0 none (later draws cover earlier ones), 16, or 24 (with stencil);
+// other values are rounded up to one of these.
 class RenderTexture {
 public:
-    RenderTexture(int width, int height);
+    RenderTexture(int width, int height, int depth = 24);
+    int depth() const { return depth_; }
     // Unique per target, so a backend never mistakes a new target for a freed one at the same address.
     uint64_t id() const { return id_; }
     int width() const { return width_; }
@@ -73,6 +76,7 @@ public:
 
 private:
     int width_, height_;
+    int depth_;
     uint64_t id_;
     std::vector<uint8_t> pixels_;
 };

@@ -120,6 +120,30 @@ TEST_F(GLRenderTest, OffscreenTargetReadsBackTheSceneWhereExpected) {
     EXPECT_TRUE(Near(pixelAt({0, 2.6f, 0}), {0, 0, 0})) << Describe(pixelAt({0, 2.6f, 0}));
 }
 
+// Opaque draws go front to back: with a depth buffer the near box shows, without one the far box,
+// drawn later, covers it.
+TEST_F(GLRenderTest, RenderTextureDepthBufferIsAnOption) {
+    MakeBox({0, 0, -2}, "Unlit/Color", {1, 0, 0, 1});
+    MakeBox({0, 0, 2}, "Unlit/Color", {0, 1, 0, 1});
+    struct Case {
+        int depth;
+        Color centre;
+    };
+    const Case cases[] = {{24, {1, 0, 0}}, {16, {1, 0, 0}}, {0, {0, 1, 0}}};
+    for (const Case& c : cases) {
+        auto rt = std::make_shared<RenderTexture>(64, 64, c.depth);
+        Camera* cam = MakeCamera(rt);
+        Engine::Instance().RunFrame();
+        ASSERT_EQ(rt->ReadPixels().size(), 64u * 64u * 4u) << c.depth;
+        EXPECT_TRUE(Near(rt->GetPixel(32, 32), c.centre))
+            << c.depth << ": " << Describe(rt->GetPixel(32, 32));
+        DestroyImmediate(cam->gameObject());
+    }
+    EXPECT_EQ(RenderTexture(8, 8, 7).depth(), 16);
+    EXPECT_EQ(RenderTexture(8, 8, 32).depth(), 24);
+    EXPECT_EQ(RenderTexture(8, 8, -1).depth(), 0);
+}
+
 // Outlines, renderer tints, transparency and the overlay colour reach the pixels; a screenshot of the
 // screen is written as a PNG.
 TEST_F(GLRenderTest, OutlineTintTransparencyOverlayAndScreenshot) {
