@@ -189,23 +189,35 @@ glm::vec4 ScreenBounds(const UIPlacement& p) {
 struct Walker {
     std::vector<DrawnGraphic>& out;
     void Walk(GameObject* go, const UIPlacement& place, std::optional<glm::vec4> clip, GroupState group) {
-        for (CanvasGroup* g : go->GetComponents<CanvasGroup>()) {
-            if (g->ignoreParentGroups) group = GroupState{};
-            group.alpha *= g->alpha();
-            group.interactable = group.interactable && g->interactable();
-            group.blocksRaycasts = group.blocksRaycasts && g->blocksRaycasts;
+        // One look at each component (type tests dominate the walk's cost): groups, the first mask of
+        // each kind, enabled graphics in component order (told their group once it is known).
+        Mask* mask = nullptr;
+        RectMask2D* rectMask = nullptr;
+        const size_t first = out.size();
+        for (const auto& owned : go->components()) {
+            Component* c = owned.get();
+            if (c->IsDestroying() || c == go->transform()) continue;
+            if (auto* g = dynamic_cast<Graphic*>(c)) {
+                if (g->enabled()) out.push_back(DrawnGraphic{g, place, clip, {}});
+            } else if (auto* cg = dynamic_cast<CanvasGroup*>(c)) {
+                if (cg->ignoreParentGroups) group = GroupState{};
+                group.alpha *= cg->alpha();
+                group.interactable = group.interactable && cg->interactable();
+                group.blocksRaycasts = group.blocksRaycasts && cg->blocksRaycasts;
+            } else if (dynamic_cast<RectTransform*>(c)) {
+                continue;
+            } else if (auto* m = dynamic_cast<Mask*>(c)) {
+                if (!mask) mask = m;
+            } else if (auto* m2 = dynamic_cast<RectMask2D*>(c)) {
+                if (!rectMask) rectMask = m2;
+            }
         }
-        Mask* mask = go->GetComponent<Mask>();
-        bool masking = (mask && mask->enabled()) || [&] {
-            RectMask2D* m2 = go->GetComponent<RectMask2D>();
-            return m2 && m2->enabled();
-        }();
-        for (Graphic* g : go->GetComponents<Graphic>()) {
-            if (!g->enabled()) continue;
-            DrawnGraphic d{g, place, clip, group};
-            if (mask && mask->enabled() && !mask->showMaskGraphic) d.group.alpha = 0.f;
-            out.push_back(d);
+        const bool hideMaskGraphic = mask && mask->enabled() && !mask->showMaskGraphic;
+        for (size_t i = first; i < out.size(); ++i) {
+            out[i].group = group;
+            if (hideMaskGraphic) out[i].group.alpha = 0.f;
         }
+        const bool masking = (mask && mask->enabled()) || (rectMask && rectMask->enabled());
         if (masking) clip = Intersect(clip, ScreenBounds(place));
         for (Transform* child : go->transform()->children()) {
             GameObject* c = child->gameObject();
@@ -219,11 +231,11 @@ struct Walker {
 
 }  // namespace
 
-std::vector<DrawnGraphic> UISystem::Collect() {
+std::vector<DrawnGraphic> UISystem::Collect(bool relayout) {
     std::vector<DrawnGraphic> out;
     Walker w{out};
     for (Canvas* c : Canvas::RootCanvasesInDrawOrder()) {
-        LayoutRebuilder::RebuildTree(c->gameObject());
+        if (relayout) LayoutRebuilder::RebuildTree(c->gameObject());
         RectTransform* rt = c->gameObject()->GetComponent<RectTransform>();
         if (!rt) continue;
         w.Walk(c->gameObject(), rt->Place(), std::nullopt, GroupState{});

@@ -82,16 +82,17 @@ struct DrawnGraphic {
     GroupState group;
 };
 
-// Lays out, collects and draws every canvas once per frame, after tweens and before rendering; answers
-// raycasts from the same walk.
+// Lays out, collects and draws every canvas once per frame, after tweens and before rendering. Raycasts
+// walk the canvases with the frame's layout as it stands: current transforms, no layout pass.
 class UISystem {
 public:
     static UISystem& Instance();
 
     // Adds the frame hook (idempotent; again after an engine reset).
     void Install();
-    // Walks the canvases: layout groups, then graphics in draw order.
-    std::vector<DrawnGraphic> Collect();
+    // Walks the canvases: layout groups (unless relayout is false: the rects the last layout pass left
+    // stand), then graphics in draw order.
+    std::vector<DrawnGraphic> Collect(bool relayout = true);
     // Builds the batches of one frame (pixels) from Collect().
     std::vector<ScreenBatch> BuildBatches();
     // Called by the hook: builds and hands the batches to the renderer.

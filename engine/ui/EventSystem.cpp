@@ -93,7 +93,8 @@ void EventSystem::SetSelectedGameObject(GameObject* go, BaseEventData& data) {
 
 std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 p) const {
     std::vector<RaycastResult> out;
-    std::vector<DrawnGraphic> drawn = UISystem::Instance().Collect();
+    // The layout of the frame stands: a raycast costs a walk, not a layout pass as well.
+    std::vector<DrawnGraphic> drawn = UISystem::Instance().Collect(false);
     for (int i = static_cast<int>(drawn.size()) - 1; i >= 0; --i) {
         const DrawnGraphic& d = drawn[i];
         if (!d.graphic->raycastTarget || !d.group.blocksRaycasts) continue;
