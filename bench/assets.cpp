@@ -21,14 +21,16 @@ struct AssetRef {
     std::string bundle, asset;
 };
 
-std::vector<AssetRef> AllAssets() {
-    std::vector<AssetRef> out;
-    for (const auto& info : ABMgr::BundleInfoMgrLocal().InfoList()) {
+// Every asset of every listed bundle; false when a listed bundle does not open.
+bool AllAssets(std::vector<AssetRef>& out) {
+    out.clear();
+    const auto& list = ABMgr::BundleInfoMgrLocal().InfoList();
+    for (const auto& info : list) {
         auto b = engine::BundleArchive::OpenFile((kPackage / "Android" / info.name).string(), nullptr);
-        if (!b) continue;
+        if (!b) return false;
         for (const auto& a : b->manifest().assets) out.push_back({info.name, a.name});
     }
-    return out;
+    return !list.empty();
 }
 
 bool InitLocal() {
@@ -62,7 +64,11 @@ void BM_LoadAllAssetsCold(benchmark::State& state) {
         state.SkipWithError("the package is missing; build the `content_package` target first");
         return;
     }
-    auto assets = AllAssets();
+    std::vector<AssetRef> assets;
+    if (!AllAssets(assets)) {
+        state.SkipWithError("a bundle of the package list did not open");
+        return;
+    }
     size_t answered = 0;
     int frames = 0;
     for (auto _ : state) {
@@ -82,7 +88,11 @@ void BM_LoadAllAssetsWarm(benchmark::State& state) {
         state.SkipWithError("the package is missing; build the `content_package` target first");
         return;
     }
-    auto assets = AllAssets();
+    std::vector<AssetRef> assets;
+    if (!AllAssets(assets)) {
+        state.SkipWithError("a bundle of the package list did not open");
+        return;
+    }
     size_t answered = 0;
     LoadAll(assets, answered);
     int frames = 0;

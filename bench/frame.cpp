@@ -33,11 +33,15 @@ void BM_HeadlessFrame(benchmark::State& state) {
         m->StartCoroutine(Ticker(&ticks));
     }
     eng.RunFrame();  // Start of every behaviour
+    const int before = ticks;
     for (auto _ : state) {
         eng.RunFrame();
     }
     benchmark::DoNotOptimize(ticks);
     state.counters["routines"] = engine::Routines::Count();
+    // Every routine resumes once a frame: anything else means frames did less than they claim.
+    const long long expected = 1000LL * static_cast<long long>(state.iterations());
+    if (ticks - before != expected) state.SkipWithError("the routines did not tick once a frame each");
     eng.Reset();
 }
 BENCHMARK(BM_HeadlessFrame)->Unit(benchmark::kMicrosecond);

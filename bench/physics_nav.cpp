@@ -46,6 +46,7 @@ engine::BoxCollider* StaticBox(const char* name, glm::vec3 pos, glm::vec3 size) 
 struct Scene {
     std::vector<engine::NavMeshAgent*> agents;
     std::vector<glm::vec3> targets;
+    std::vector<engine::Rigidbody*> bodies;
 };
 
 Scene Build() {
@@ -68,6 +69,7 @@ Scene Build() {
             go->AddComponent<engine::BoxCollider>()->size = glm::vec3(0.7f);
         auto* rb = go->AddComponent<engine::Rigidbody>();
         rb->drag = 0.1f;
+        s.bodies.push_back(rb);
     }
     for (int i = 0; i < kAgents; ++i) {
         engine::GameObject* go = engine::GameObject::Create("agent");
@@ -97,6 +99,9 @@ void BM_PhysicsAndAgentsStep(benchmark::State& state) {
         state.PauseTiming();
         engine::Engine::Instance().Reset();
         Scene scene = Build();
+        std::vector<glm::vec3> bodyStart, agentStart;
+        for (auto* b : scene.bodies) bodyStart.push_back(b->transform()->position());
+        for (auto* a : scene.agents) agentStart.push_back(a->nextPosition());
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         for (int step = 0; step < kSteps; ++step) {
@@ -114,8 +119,22 @@ void BM_PhysicsAndAgentsStep(benchmark::State& state) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         steps += kSteps;
         state.PauseTiming();
+        // Every body moved (fell, or was pushed off a pillar), every agent walked: otherwise the steps
+        // did less than they claim.
+        int fell = 0, walked = 0;
+        for (std::size_t i = 0; i < scene.bodies.size(); ++i)
+            fell += glm::length(scene.bodies[i]->transform()->position() - bodyStart[i]) > 0.1f;
+        for (std::size_t i = 0; i < scene.agents.size(); ++i)
+            walked += glm::length(scene.agents[i]->nextPosition() - agentStart[i]) > 1.0f;
         engine::Engine::Instance().Reset();
         state.ResumeTiming();
+        if (fell != kBodies || walked != kAgents) {
+            state.SkipWithError(("bodies that moved " + std::to_string(fell) + " of " +
+                                 std::to_string(kBodies) + ", agents that walked " + std::to_string(walked) +
+                                 " of " + std::to_string(kAgents))
+                                    .c_str());
+            return;
+        }
     }
     state.counters["us_per_step"] = benchmark::Counter(steps ? seconds * 1e6 / double(steps) : 0.0);
     engine::NavMesh::Clear();

@@ -2,6 +2,7 @@
 // display), and the same frames headless with the null backend to show the cost of collecting draws.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/core/Engine.h"
@@ -49,20 +50,16 @@ void RunFrames(benchmark::State& state) {
     state.counters["frames_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = drawCalls;
+    if (drawCalls <= 0) state.SkipWithError("the sample scene drew nothing");
 }
 
+// Registered only with a display (see main): without one there is nothing to measure, which is not an
+// error of the benchmark.
 void BM_SampleScene600FramesWindow(benchmark::State& state) {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"");
-        for (auto _ : state) {
-        }
-        return;
-    }
     if (!StartScene(false, state)) return;
     RunFrames(state);
     StopScene();
 }
-BENCHMARK(BM_SampleScene600FramesWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SampleScene600FramesHeadless(benchmark::State& state) {
     if (!StartScene(true, state)) return;
@@ -73,4 +70,17 @@ BENCHMARK(BM_SampleScene600FramesHeadless)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (std::getenv("DISPLAY"))
+        benchmark::RegisterBenchmark("BM_SampleScene600FramesWindow", BM_SampleScene600FramesWindow)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    else
+        std::fprintf(stderr,
+                     "BM_SampleScene600FramesWindow needs a display: run under xvfb-run -a -s "
+                     "\"-screen 0 1280x720x24\"\n");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,5 @@
-// Loading every sample table through the managers (decode, keys, indexes,
-// fragments) against plain protobuf parsing of the same bytes, in one run.
+// Loading every sample table through the managers (decode, keys, indexes, fragments) against plain
+// protobuf parsing of the same bytes: both halves timed the same way in one run, one ratio.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tables/DungeonTableManagers.h"
 #include "tables/ItemTableManager.h"
@@ -66,6 +67,46 @@ struct Managers {
     ItemProbabilityTableManager probability{&loader};
     HeroUnlockTableManager heroUnlock{&loader};
 
+    template <class F>
+    void Each(F f) {
+        f(buff);
+        f(hero);
+        f(item);
+        f(words);
+        f(monster);
+        f(scene);
+        f(skill);
+        f(story);
+        f(monsterGroup);
+        f(seed);
+        f(map);
+        f(hotWax);
+        f(itemPool);
+        f(consumable);
+        f(sceneIcon);
+        f(attrType);
+        f(attrNode);
+        f(attrNodeLev);
+        f(machine);
+        f(bossRoom);
+        f(guider);
+        f(achievement);
+        f(award);
+        f(itemGroup);
+        f(probability);
+        f(heroUnlock);
+    }
+    size_t RowCount() {
+        size_t n = 0;
+        Each([&](auto& m) { n += m.GetDictionary().size(); });
+        return n;
+    }
+    bool AllHandled() {
+        bool ok = true;
+        Each([&](auto& m) { ok = ok && m.IsHandled(); });
+        return ok;
+    }
+
     void LoadAll(const std::map<std::string, std::string>& b) {
         buff.OnResLoaded(&b.at("BUFF"));
         hero.OnResLoaded(&b.at("HERO"));
@@ -96,42 +137,45 @@ struct Managers {
     }
 };
 
+// Plain parsing: each table into a fresh message on the heap, destroyed again, as a load keeps its rows
+// until the managers go.
 template <class Array>
-size_t Parse(const std::string& bytes) {
+bool Parse(const std::string& bytes, size_t& rows) {
     Array a;
-    a.ParseFromArray(bytes.data() + 3, static_cast<int>(bytes.size() - 3));
-    return static_cast<size_t>(a.rows_size());
+    if (!a.ParseFromArray(bytes.data() + 3, static_cast<int>(bytes.size() - 3))) return false;
+    rows += static_cast<size_t>(a.rows_size());
+    return true;
 }
 
+// Rows parsed, or 0 when any table failed to parse.
 size_t ParseAll(const std::map<std::string, std::string>& b) {
     size_t rows = 0;
-    rows += Parse<Table::BUFF_ARRAY>(b.at("BUFF"));
-    rows += Parse<Table::HERO_ARRAY>(b.at("HERO"));
-    rows += Parse<Table::ITEM_ARRAY>(b.at("ITEM"));
-    rows += Parse<Table::LOCALIZE_WORD_ARRAY>(b.at("LOCALIZE_WORD"));
-    rows += Parse<Table::MONSTER_ARRAY>(b.at("MONSTER"));
-    rows += Parse<Table::SCENE_ARRAY>(b.at("SCENE"));
-    rows += Parse<Table::SKILL_ARRAY>(b.at("SKILL"));
-    rows += Parse<Table::STORY_ARRAY>(b.at("STORY"));
-    rows += Parse<Table::MONSTER_GROUP_ARRAY>(b.at("MONSTER_GROUP"));
-    rows += Parse<Table::GAME_SEED_ARRAY>(b.at("GAME_SEED"));
-    rows += Parse<Table::MAP_ARRAY>(b.at("MAP"));
-    rows += Parse<Table::HOT_WAX_WEIGHT_ARRAY>(b.at("HOT_WAX_WEIGHT"));
-    rows += Parse<Table::ITEM_POOL_ARRAY>(b.at("ITEM_POOL"));
-    rows += Parse<Table::CONSUMABLE_POOL_ARRAY>(b.at("CONSUMABLE_POOL"));
-    rows += Parse<Table::SCENE_ICON_ARRAY>(b.at("SCENE_ICON"));
-    rows += Parse<Table::ATTR_TYPE_ARRAY>(b.at("ATTR_TYPE"));
-    rows += Parse<Table::ATTR_NODE_ARRAY>(b.at("ATTR_NODE"));
-    rows += Parse<Table::ATTR_NODE_LEV_ARRAY>(b.at("ATTR_NODE_LEV"));
-    rows += Parse<Table::MACHINE_BOMB_ARRAY>(b.at("MACHINE_BOMB"));
-    rows += Parse<Table::BOSS_ROOM_CREATE_MONSTER_ARRAY>(b.at("BOSS_ROOM_CREATE_MONSTER"));
-    rows += Parse<Table::GUIDER_ARRAY>(b.at("GUIDER"));
-    rows += Parse<Table::ACHIEVEMENT_ARRAY>(b.at("ACHIEVEMENT"));
-    rows += Parse<Table::ACHIEVEMENT_AWARD_ARRAY>(b.at("ACHIEVEMENT_AWARD"));
-    rows += Parse<Table::ITEM_GROUP_ARRAY>(b.at("ITEM_GROUP"));
-    rows += Parse<Table::ITEM_PROBABILITY_ARRAY>(b.at("ITEM_PROBABILITY"));
-    rows += Parse<Table::HERO_UNLOCK_ARRAY>(b.at("HERO_UNLOCK"));
-    return rows;
+    const bool ok =
+        Parse<Table::BUFF_ARRAY>(b.at("BUFF"), rows) && Parse<Table::HERO_ARRAY>(b.at("HERO"), rows) &&
+        Parse<Table::ITEM_ARRAY>(b.at("ITEM"), rows) &&
+        Parse<Table::LOCALIZE_WORD_ARRAY>(b.at("LOCALIZE_WORD"), rows) &&
+        Parse<Table::MONSTER_ARRAY>(b.at("MONSTER"), rows) &&
+        Parse<Table::SCENE_ARRAY>(b.at("SCENE"), rows) && Parse<Table::SKILL_ARRAY>(b.at("SKILL"), rows) &&
+        Parse<Table::STORY_ARRAY>(b.at("STORY"), rows) &&
+        Parse<Table::MONSTER_GROUP_ARRAY>(b.at("MONSTER_GROUP"), rows) &&
+        Parse<Table::GAME_SEED_ARRAY>(b.at("GAME_SEED"), rows) &&
+        Parse<Table::MAP_ARRAY>(b.at("MAP"), rows) &&
+        Parse<Table::HOT_WAX_WEIGHT_ARRAY>(b.at("HOT_WAX_WEIGHT"), rows) &&
+        Parse<Table::ITEM_POOL_ARRAY>(b.at("ITEM_POOL"), rows) &&
+        Parse<Table::CONSUMABLE_POOL_ARRAY>(b.at("CONSUMABLE_POOL"), rows) &&
+        Parse<Table::SCENE_ICON_ARRAY>(b.at("SCENE_ICON"), rows) &&
+        Parse<Table::ATTR_TYPE_ARRAY>(b.at("ATTR_TYPE"), rows) &&
+        Parse<Table::ATTR_NODE_ARRAY>(b.at("ATTR_NODE"), rows) &&
+        Parse<Table::ATTR_NODE_LEV_ARRAY>(b.at("ATTR_NODE_LEV"), rows) &&
+        Parse<Table::MACHINE_BOMB_ARRAY>(b.at("MACHINE_BOMB"), rows) &&
+        Parse<Table::BOSS_ROOM_CREATE_MONSTER_ARRAY>(b.at("BOSS_ROOM_CREATE_MONSTER"), rows) &&
+        Parse<Table::GUIDER_ARRAY>(b.at("GUIDER"), rows) &&
+        Parse<Table::ACHIEVEMENT_ARRAY>(b.at("ACHIEVEMENT"), rows) &&
+        Parse<Table::ACHIEVEMENT_AWARD_ARRAY>(b.at("ACHIEVEMENT_AWARD"), rows) &&
+        Parse<Table::ITEM_GROUP_ARRAY>(b.at("ITEM_GROUP"), rows) &&
+        Parse<Table::ITEM_PROBABILITY_ARRAY>(b.at("ITEM_PROBABILITY"), rows) &&
+        Parse<Table::HERO_UNLOCK_ARRAY>(b.at("HERO_UNLOCK"), rows);
+    return ok ? rows : 0;
 }
 
 // Any error line would mean the sample did not load as the game loads it.
@@ -140,44 +184,42 @@ void CountErrors(int* errors) {
     TblPlatform::Get().logWarning = [](const std::string&) {};
 }
 
-void BM_LoadAllTables(benchmark::State& state) {
-    const auto& bytes = SampleBytes();
-    int errors = 0;
-    CountErrors(&errors);
-    for (auto _ : state) {
-        Managers m;
-        m.LoadAll(bytes);
-        benchmark::DoNotOptimize(m.item.GetDictionary().size());
-    }
-    if (errors) state.SkipWithError("error lines while loading the sample tables");
-}
-BENCHMARK(BM_LoadAllTables)->Unit(benchmark::kMicrosecond);
-
-void BM_ParseAllTables(benchmark::State& state) {
-    const auto& bytes = SampleBytes();
-    for (auto _ : state) benchmark::DoNotOptimize(ParseAll(bytes));
-}
-BENCHMARK(BM_ParseAllTables)->Unit(benchmark::kMicrosecond);
-
-// Both in turn inside one benchmark, so the ratio compares like with like.
+// One iteration loads and parses once each, in alternating order so that neither half always runs on
+// the caches the other left; each half includes freeing what it made.
 void BM_LoadVersusParse(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const auto& bytes = SampleBytes();
     int errors = 0;
     CountErrors(&errors);
     double loadSeconds = 0, parseSeconds = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
+    size_t parsedRows = 0, loadedRows = 0;
+    bool allHandled = true;
+    bool loadFirst = true;
+    auto load = [&] {
+        const auto t0 = Clock::now();
         {
             Managers m;
             m.LoadAll(bytes);
-            benchmark::DoNotOptimize(m.scene.GetDictionary().size());
+            loadedRows = m.RowCount();
+            allHandled = allHandled && m.AllHandled();
         }
-        auto t1 = Clock::now();
-        benchmark::DoNotOptimize(ParseAll(bytes));
-        auto t2 = Clock::now();
-        loadSeconds += std::chrono::duration<double>(t1 - t0).count();
-        parseSeconds += std::chrono::duration<double>(t2 - t1).count();
+        loadSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    auto parse = [&] {
+        const auto t0 = Clock::now();
+        parsedRows = ParseAll(bytes);
+        benchmark::DoNotOptimize(parsedRows);
+        parseSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        if (loadFirst) {
+            load();
+            parse();
+        } else {
+            parse();
+            load();
+        }
+        loadFirst = !loadFirst;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["load_us"] = loadSeconds / n * 1e6;
@@ -186,7 +228,13 @@ void BM_LoadVersusParse(benchmark::State& state) {
     size_t total = 0;
     for (const auto& [name, b] : bytes) total += b.size();
     state.counters["bytes"] = static_cast<double>(total);
-    if (errors) state.SkipWithError("error lines while loading the sample tables");
+    state.counters["rows"] = static_cast<double>(loadedRows);
+    if (parsedRows == 0)
+        state.SkipWithError("a sample table did not parse");
+    else if (errors)
+        state.SkipWithError("error lines while loading the sample tables");
+    else if (!allHandled || loadedRows < parsedRows)
+        state.SkipWithError("the managers did not take in every parsed row");  // items add fragment rows
 }
 BENCHMARK(BM_LoadVersusParse)->Unit(benchmark::kMicrosecond);
 

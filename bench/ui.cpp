@@ -48,14 +48,24 @@ void BM_UiFrameBatches(benchmark::State& state) {
         benchmark::DoNotOptimize(quads);
     }
     state.counters["quads"] = static_cast<double>(quads);
+    if (quads < 260) state.SkipWithError("fewer quads than widgets: the screen was not built");
     engine::Engine::Instance().Reset();
 }
 BENCHMARK(BM_UiFrameBatches)->Unit(benchmark::kMicrosecond);
 
+// After one frame has laid the screen out, as the event system finds it.
 void BM_UiRaycast(benchmark::State& state) {
     BuildScreen();
+    engine::UISystem::Instance().BuildBatches();
     engine::EventSystem* es = engine::EventSystem::current();
-    for (auto _ : state) benchmark::DoNotOptimize(es->RaycastAll({640, 360}));
+    std::string top;
+    for (auto _ : state) {
+        auto hits = es->RaycastAll({640, 360});
+        top = hits.empty() || !hits.front().gameObject ? "" : hits.front().gameObject->name;
+        benchmark::DoNotOptimize(hits);
+    }
+    // The screen centre is the canvas origin: widget 150 (row 7, column 10) covers it.
+    if (top != "W150") state.SkipWithError(("the raycast hit \"" + top + "\", not W150").c_str());
     engine::Engine::Instance().Reset();
 }
 BENCHMARK(BM_UiRaycast)->Unit(benchmark::kMicrosecond);
