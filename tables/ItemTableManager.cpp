@@ -48,9 +48,8 @@ void ItemTableManager::OneTblHandled(ITEM& row) {
 }
 
 void ItemTableManager::MakeSlice(const ITEM& row, Table::ItemType sliceType) {
-    // A deep copy through the wire keeps every field, fields of newer tables too.
-    auto slice = std::make_unique<ITEM>();
-    slice->ParseFromString(row.SerializeAsString());
+    // A deep copy keeps every field, unknown fields of newer tables too.
+    auto slice = std::make_unique<ITEM>(row);
     slice->set_id(row.id() + sliceItemIDAdd);
     slice->set_item_type(sliceType);
     slice->set_tip_ext_id(Table::ITEM_TIP_EXT_INVALID);

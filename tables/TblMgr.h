@@ -1,8 +1,10 @@
 #pragma once
 
+#include <google/protobuf/arena.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/generated_enum_reflection.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -40,9 +42,18 @@ public:
     }
     bool Contains(const K& key) const { return m_Index.count(key) != 0; }
     bool Add(const K& key, T* row) {
+        K copy = key;
+        return Add(std::move(copy), row);
+    }
+    // Takes the key over when it is new (one copy fewer for string keys); leaves it as it was otherwise.
+    bool Add(K&& key, T* row) {
         if (!m_Index.emplace(key, m_Entries.size()).second) return false;
-        m_Entries.emplace_back(key, row);
+        m_Entries.emplace_back(std::move(key), row);
         return true;
+    }
+    void Reserve(size_t n) {
+        m_Entries.reserve(m_Entries.size() + n);
+        m_Index.reserve(m_Index.size() + n);
     }
     size_t size() const { return m_Entries.size(); }
     bool empty() const { return m_Entries.empty(); }
@@ -106,13 +117,16 @@ public:
             TblLogError("Table " + RowName() + ": asset " + asset +
                         " is shorter than three bytes; the table is empty");
         } else {
-            auto array = std::make_unique<TableArrayT>();
-            if (!array->ParseFromArray(bytes->data() + 3, static_cast<int>(bytes->size() - 3))) {
+            // The rows live in one arena per table: parsing allocates from a few blocks instead of once
+            // per string and row, and the rows go all at once with the manager.
+            auto arena = std::make_unique<google::protobuf::Arena>();
+            TableArrayT* rows = google::protobuf::Arena::CreateMessage<TableArrayT>(arena.get());
+            if (!rows->ParseFromArray(bytes->data() + 3, static_cast<int>(bytes->size() - 3))) {
                 TblLogError("Table " + RowName() + ": asset " + asset +
                             " could not be decoded; the table is empty");
             } else {
-                TableArrayT* rows = array.get();
-                m_Arrays.push_back(std::move(array));
+                m_Arenas.push_back(std::move(arena));
+                m_DicData.Reserve(static_cast<size_t>(rows->rows_size()));
                 for (T& row : *rows->mutable_rows()) GuardedAdd(&row);
                 try {
                     AllTblHandled();
@@ -143,8 +157,8 @@ protected:
     // Adds a row owned elsewhere (a loaded table). The first row of a key wins; a
     // duplicate still reaches OneTblHandled.
     T* AddTable(T* row) {
-        const K key = GetKey(*row);
-        if (!m_DicData.Add(key, row))
+        K key = GetKey(*row);
+        if (!m_DicData.Add(std::move(key), row))  // a refused key is left as it was, for the message
             TblLogError(T::descriptor()->full_name() + "键值重复:" + AnalysisKey(key));
         OneTblHandled(*row);
         return row;
@@ -179,7 +193,9 @@ private:
             if (cb) cb();
     }
 
-    std::vector<std::unique_ptr<TableArrayT>> m_Arrays;
+    static constexpr size_t kMinArenaBlock = 4096;
+    static constexpr size_t kMaxArenaBlock = 256 * 1024;
+    std::vector<std::unique_ptr<google::protobuf::Arena>> m_Arenas;
     std::vector<std::unique_ptr<T>> m_OwnRows;
     bool m_Handled = false;
 };
