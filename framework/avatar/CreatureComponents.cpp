@@ -6,6 +6,8 @@
 #include "framework/avatar/AvatarAttribute.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/Ballistic.h"
+#include "framework/avatar/ColliderTag.h"
+#include "framework/avatar/Config.h"
 #include "framework/avatar/CustomData.h"
 #include "framework/avatar/EffectTimers.h"
 #include "framework/avatar/EventColor.h"
@@ -48,6 +50,8 @@ void RegisterCreatureComponents() {
     Reg<SkillInfo>();
     Reg<SkillCoolDown>();
     Reg<HitBox>();
+    Reg<Config>();
+    Reg<ColliderTag>();
     Reg<HitBoxGroup>();
     Reg<Shadow>();
     Reg<SkillShadow>();

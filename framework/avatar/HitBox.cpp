@@ -1,10 +1,17 @@
 #include "framework/avatar/HitBox.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/AvatarResourceBase.h"
+#include "framework/avatar/Config.h"
+#include "framework/avatar/PlayerStateManager.h"
+#include "framework/avatar/SkillInfo.h"
 
 namespace framework {
 
@@ -14,6 +21,10 @@ engine::Collider* HitBox::collider() const {
 
 void HitBox::OnTriggerEnter(engine::Collider* other) {
     if (group_) group_->Touch(this, other);
+}
+
+void HitBox::OnTriggerExit(engine::Collider* other) {
+    if (group_) group_->Leave(this, other);
 }
 
 void HitBox::Visit(engine::FieldVisitor& v) {
@@ -39,6 +50,8 @@ void HitBox::Visit(engine::FieldVisitor& v) {
 
 void HitBoxGroup::SetUp() {
     boxes_.clear();
+    targets_.clear();
+    spent_.clear();
     hurtAvatarCount_ = 0;
     testing_ = false;
     timed_ = false;
@@ -50,16 +63,27 @@ void HitBoxGroup::AddBox(HitBox* box) {
     box->group_ = this;
 }
 
+void HitBoxGroup::BeginActivation() {
+    spent_.clear();
+    for (auto& [go, t] : targets_) {
+        t.hitCount = 0;
+        t.sinceHit = 0.f;
+        t.hitBy.clear();
+    }
+}
+
 void HitBoxGroup::InitDynamic(float beginTime, float duration) {
     begin_ = beginTime;
     duration_ = duration;
     elapsed_ = 0.0;
     timed_ = true;
     testing_ = beginTime <= 0.f && duration > 0.f;
+    BeginActivation();
 }
 
 void HitBoxGroup::SetTesting(bool on) {
     timed_ = false;
+    if (on && !testing_) BeginActivation();
     testing_ = on;
 }
 
@@ -69,18 +93,153 @@ void HitBoxGroup::Stop() {
 }
 
 void HitBoxGroup::Step(float dt) {
-    if (!timed_) return;
-    elapsed_ += dt;
-    if (duration_ >= std::numeric_limits<float>::max()) {
-        testing_ = elapsed_ + 1e-6 >= begin_;
-        return;
+    if (timed_) {
+        const bool wasTesting = testing_;
+        elapsed_ += dt;
+        if (duration_ >= std::numeric_limits<float>::max()) {
+            testing_ = elapsed_ + 1e-6 >= begin_;
+        } else {
+            testing_ =
+                elapsed_ + 1e-6 >= begin_ && elapsed_ + 1e-6 < static_cast<double>(begin_) + duration_;
+            if (elapsed_ + 1e-6 >= static_cast<double>(begin_) + duration_) timed_ = false;
+        }
+        if (testing_ && !wasTesting) BeginActivation();
     }
-    testing_ = elapsed_ + 1e-6 >= begin_ && elapsed_ + 1e-6 < static_cast<double>(begin_) + duration_;
-    if (elapsed_ + 1e-6 >= static_cast<double>(begin_) + duration_) timed_ = false;
+    if (testing_) HitStep(dt);
 }
 
-void HitBoxGroup::Touch(HitBox* /*box*/, engine::Collider* other) {
+AvatarBase* HitBoxGroup::Attacker() const {
+    if (owner) return owner.get();
+    for (const auto& b : boxes_)
+        if (b && b->skillInfo) return b->skillInfo->avatar();
+    return nullptr;
+}
+
+const HitBoxGroup::Target* HitBoxGroup::FindTarget(const AvatarBase* avatar) const {
+    for (const auto& [go, t] : targets_)
+        if (go && t.avatar.get() == avatar) return &t;
+    return nullptr;
+}
+
+void HitBoxGroup::Touch(HitBox* box, engine::Collider* other) {
+    if (!other) return;
     onHit.Invoke(other);
+    if (IsDestroying()) return;  // a handler may end the group (the rolling ball)
+    auto* target = other->GetComponentInParent<AvatarBase>();
+    if (!target || target == Attacker()) return;
+    engine::GameObject* go = target->gameObject();
+    Target* rec = nullptr;
+    for (auto& [key, t] : targets_)
+        if (key.get() == go) rec = &t;
+    if (!rec) {
+        targets_.emplace_back(go, Target{});
+        rec = &targets_.back().second;
+        rec->avatar = target;
+        rec->psm = target->PsmNoAdd();
+    }
+    rec->inside = true;
+    // A touch in an active window is tested at once; the step goes on testing it while it stays.
+    if (testing_) HitTest(*rec, box);
+}
+
+void HitBoxGroup::Leave(HitBox* /*box*/, engine::Collider* other) {
+    auto* target = other ? other->GetComponentInParent<AvatarBase>() : nullptr;
+    if (!target) return;
+    for (auto& [key, t] : targets_)
+        if (key.get() == target->gameObject()) t.inside = false;
+}
+
+void HitBoxGroup::HitStep(float dt) {
+    // Snapshot: a hit can destroy a target or raise handlers that touch the group.
+    for (size_t i = 0; i < targets_.size(); ++i) {
+        if (!testing_) return;
+        if (!targets_[i].first || !targets_[i].second.avatar) continue;
+        Target& t = targets_[i].second;
+        t.sinceHit += dt;
+        if (!t.inside) continue;
+        for (size_t b = 0; b < boxes_.size() && i < targets_.size(); ++b)
+            if (boxes_[b]) HitTest(targets_[i].second, boxes_[b].get());
+    }
+    std::erase_if(targets_, [](const auto& e) { return !e.first || !e.second.avatar; });
+}
+
+HurtInfo HitBoxGroup::MakeHurtInfo(const HitBox* box, AvatarBase* target) const {
+    const HitBox* p = box->useGroupProp && groupBox ? groupBox.get() : box;
+    HurtInfo info;
+    info.srcAvatar = Attacker();
+    info.hitBox = const_cast<HitBox*>(box);
+    info.hurtAirDistort = p->hurtAirDistort;
+    info.hurtSpeed = p->hurtSpeed;
+    info.hurtMaxHeight = p->hurtMaxHeight;
+    info.hurtSmoothTime = p->hurtSmoothTime;
+    info.hurtRecoverTimeTotal = p->hurtRecoverTime;
+    info.isUpHurt = p->hurtAirDistort > 0.f;
+    info.damagePercent = p->damageCount;
+    SkillInfo* skill = box->skillInfo.get();
+    if (skill) {
+        info.hurtLev = skill->DamageLev();
+        info.hurtPauseTime = skill->hurtPauseTime;
+        info.cameraShake = skill->cameraShake;
+    }
+    // moveDir 0 (explosions) pushes away from the box; otherwise along the skill's facing.
+    int dir = skill && p->moveDir != 0 ? skill->HitBoxMoveDirVal(p) : 0;
+    if (dir == 0) {
+        const float dx = target->transform()->position().x - box->transform()->position().x;
+        dir = dx >= 0.f ? 1 : -1;
+    }
+    info.boxDir = dir;
+    info.hurtDir = dir;
+    const float dist = p->boomDist + p->hurtDist - p->hockDist;
+    info.moveDist = glm::vec3(dist * static_cast<float>(dir), 0.f, 0.f);
+    if (AvatarBase* a = Attacker()) info.weaponHurtSoundName = a->weaponHurtSoundName;
+    // Effect and sound by damage level; a level past the list takes its last pair.
+    const auto& pairs = Config::current.hurtFXSound;
+    if (!pairs.empty()) {
+        const auto& pair = pairs[std::min<size_t>(static_cast<size_t>(std::max(info.hurtLev, 0)), pairs.size() - 1)];
+        info.hurtFXName = pair.fxName;
+        info.hurtSoundName = pair.soundName;
+    }
+    return info;
+}
+
+bool HitBoxGroup::HitTest(Target& t, HitBox* box) {
+    AvatarBase* target = t.avatar.get();
+    if (!target || !box || target->Dead()) return false;
+    for (const auto& s : spent_)
+        if (s.get() == box) return false;
+    const bool hitBefore = std::any_of(t.hitBy.begin(), t.hitBy.end(), [box](const auto& r) { return r.get() == box; });
+    if (hitBefore && !(multyHurt && t.sinceHit + 1e-6f >= kRehitInterval)) return false;
+    const HitBox* p = box->useGroupProp && groupBox ? groupBox.get() : box;
+    PlayerStateManager* psm = t.psm.get();
+    if (p->hitType != HitType::All && psm) {
+        const PlayerState s = psm->CurStateType();
+        const bool inAir = s == PlayerState::AirHurt || s == PlayerState::AirHurtDown;
+        if ((p->hitType == HitType::Land) == inAir) return false;
+    }
+    if (!hitBefore) t.hitBy.emplace_back(box);
+    t.sinceHit = 0.f;
+    if (box->loseEffectAfterHit) spent_.emplace_back(box);
+    if (noDamage) return true;
+    // Front is the side the target faces.
+    const float dx = box->transform()->position().x - target->transform()->position().x;
+    const bool fromFront = (dx >= 0.f) == (target->lookAt() >= 0.f);
+    if ((fromFront && target->godFront()) || (!fromFront && target->godBack())) {
+        target->OnGodDodge();
+        return true;
+    }
+    const HurtInfo info = MakeHurtInfo(box, target);
+    engine::Ref<HitBoxGroup> self(this);
+    engine::Ref<AvatarBase> keep(target);
+    if (psm) psm->Hurt(info);
+    if (keep) keep->OnDamage(Attacker(), box, t.hitCount);
+    if (!self) return true;
+    if (t.hitCount++ == 0) ++hurtAvatarCount_;
+    if (AvatarBase* a = Attacker())
+        if (PlayerStateManager* own = a->PsmNoAdd()) own->onHitTarget.Invoke(psm, this);
+    if (keep && !info.hurtFXName.empty())
+        AvatarResourceBase::PlayFX(info.hurtFXName, keep->transform(), glm::vec3(0.f, 1.f, 0.f), false, 1.f);
+    if (!info.hurtSoundName.empty()) AvatarResourceBase::SoundEffectBegin(info.hurtSoundName);
+    return true;
 }
 
 }  // namespace framework

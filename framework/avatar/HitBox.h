@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/Event.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
+#include "framework/avatar/AvatarTypes.h"
 
 namespace engine {
 class Collider;
@@ -15,6 +17,7 @@ namespace framework {
 
 class AvatarBase;
 class HitBoxGroup;
+class PlayerStateManager;
 class SkillInfo;
 
 enum class HitType : int32_t { All = 0, Land = 1, Air = 2 };
@@ -39,6 +42,7 @@ public:
     HitBoxGroup* group() const { return group_.get(); }
     engine::Collider* collider() const;
     void OnTriggerEnter(engine::Collider* other) override;
+    void OnTriggerExit(engine::Collider* other) override;
     void Visit(engine::FieldVisitor& visitor) override;
 
 private:
@@ -47,14 +51,29 @@ private:
 };
 
 // The boxes of one attack; active from its begin time for its duration (the largest float: until Stop).
+// While active, each step tests every creature a box touches (docs/combat.md has the hit rules): one box
+// hits one target once per activation; a multyHurt group hits a target that stays inside again every
+// kRehitInterval seconds.
 class HitBoxGroup : public engine::MonoBehaviour {
 public:
+    static constexpr float kRehitInterval = 0.5f;
+
     engine::Ref<HitBox> groupBox;
     engine::Ref<AvatarBase> owner;
     engine::Event<engine::Collider*> onHit;
     bool bomb = false;       // an explosion: targets read the owner's damage type
     bool multyHurt = false;  // may hurt the same creature again
     bool noDamage = false;   // detects without hurting
+
+    // One touched creature.
+    struct Target {
+        engine::Ref<PlayerStateManager> psm;
+        engine::Ref<AvatarBase> avatar;
+        bool inside = false;                   // a box's trigger holds it now
+        int hitCount = 0;                      // hits delivered in this activation
+        float sinceHit = 0.f;                  // seconds of steps since its last hit
+        std::vector<engine::Ref<HitBox>> hitBy;  // boxes that hit it in this activation
+    };
 
     void SetUp();
     void AddBox(HitBox* box);
@@ -63,15 +82,26 @@ public:
     // Switches testing on or off at once (a skill's HurtBegin and HurtEnd events).
     void SetTesting(bool on);
     void Stop();
-    // One step of the owning skill.
+    // One step of the owning skill: the active window, then the hit step.
     void Step(float dt);
     bool active() const { return testing_; }
     int HurtAvatarCount() const { return hurtAvatarCount_; }
     void AddHurtAvatar() { ++hurtAvatarCount_; }
     void Touch(HitBox* box, engine::Collider* other);
+    void Leave(HitBox* box, engine::Collider* other);
+    const Target* FindTarget(const AvatarBase* avatar) const;
+    AvatarBase* Attacker() const;
 
 private:
+    void BeginActivation();
+    void HitStep(float dt);
+    // False when the box gave no hit (filtered or spent); a blocked hit counts as given.
+    bool HitTest(Target& target, HitBox* box);
+    HurtInfo MakeHurtInfo(const HitBox* box, AvatarBase* target) const;
+
     std::vector<engine::Ref<HitBox>> boxes_;
+    std::vector<std::pair<engine::Ref<engine::GameObject>, Target>> targets_;  // in touch order
+    std::vector<engine::Ref<HitBox>> spent_;  // loseEffectAfterHit boxes that hit in this activation
     int hurtAvatarCount_ = 0;
     bool testing_ = false;
     bool timed_ = false;

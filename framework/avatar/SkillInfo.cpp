@@ -148,6 +148,8 @@ void SkillInfo::Step(float dt) {
         pending_.pop_front();
         if (HitBoxGroup* g = GroupOf(s.boxName)) g->SetTesting(s.begin);
     }
+    for (auto& [name, g] : groupsByBox_)
+        if (g) g->Step(dt);
     for (auto& g : dynamicGroups_)
         if (g) g->Step(dt);
     if (eventFX) eventFX->Step();
