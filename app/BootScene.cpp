@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "app/AudioManager.h"
 #include "app/GameApp.h"
@@ -49,6 +50,7 @@ bool SafeInclude(const std::string& rel) {
     return true;
 }
 
+// Reads an include in place: the included file, with the entry's own children added to its list.
 bool ResolveNode(const fs::path& folder, nlohmann::json& node, int depth, std::string& error) {
     if (depth > kMaxIncludeDepth) {
         error = "includes nested too deep";
@@ -72,7 +74,10 @@ bool ResolveNode(const fs::path& folder, nlohmann::json& node, int depth, std::s
         }
         auto& children = included["children"];
         if (children.is_null()) children = nlohmann::json::array();
+        // Kept apart from the layout's own children: each included layout is its own template.
+        for (auto& c : extraChildren) c["separate"] = true;
         for (auto& c : extraChildren) children.push_back(c);
+        included["separate"] = true;
         node = std::move(included);
     }
     if (node.contains("children")) {
@@ -84,6 +89,30 @@ bool ResolveNode(const fs::path& folder, nlohmann::json& node, int depth, std::s
             if (!ResolveNode(folder, c, depth + 1, error)) return false;
     }
     return true;
+}
+
+// Instantiates one resolved entry; included layouts become templates of their own, so that the
+// object paths inside a layout stay relative to that layout's root.
+engine::GameObject* Build(const nlohmann::json& node, engine::Transform* parent) {
+    nlohmann::json own = node;
+    own.erase("separate");
+    std::vector<nlohmann::json> separate;
+    if (own.contains("children")) {
+        nlohmann::json kept = nlohmann::json::array();
+        for (const auto& c : own["children"]) {
+            if (c.value("separate", false))
+                separate.push_back(c);
+            else
+                kept.push_back(c);
+        }
+        own["children"] = kept;
+    }
+    const std::string name = own.value("name", std::string());
+    engine::GameObject* go = engine::Instantiate(engine::Template(own), parent);
+    if (!go) return nullptr;
+    if (!name.empty()) go->name = name;  // the scene's own objects, not copies
+    for (const auto& c : separate) Build(c, go->transform());
+    return go;
 }
 
 }  // namespace
@@ -117,8 +146,7 @@ bool BootScene::Load() {
     for (const auto& root : (*resolved)["roots"]) {
         std::string name = root.value("name", std::string());
         if (!name.empty() && engine::GameObject::Find(name)) continue;  // a second boot keeps the first
-        engine::GameObject* go = engine::Instantiate(engine::Template(root), nullptr);
-        if (go && !name.empty()) go->name = name;  // the scene's own objects, not copies
+        Build(root, nullptr);
     }
     return true;
 }

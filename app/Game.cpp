@@ -6,6 +6,7 @@
 #include "app/RunContextBinding.h"
 #include "app/save/SaveCodec.h"
 #include "app/save/SaveFile.h"
+#include "app/state/GameStateManager.h"
 #include "dungeon/ChapterRandom.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -146,7 +147,12 @@ void Game::ChangeToNewChapter(int32_t index) {
         framework::GameRandom::current ? framework::GameRandom::current->AddChild(index) : nullptr;
     ChapterRandom::current = stream;
     // Building the grid comes with the chapter generator; a chapter with a start room is entered here.
-    if (Chapter* c = curChapter(); c && c->startRoom()) ChangeRoom(c->startRoom()->pos);
+    if (Chapter* c = curChapter(); c && c->startRoom()) {
+        ChangeRoom(c->startRoom()->pos);
+    } else {
+        engine::Log::Info("Chapter " + std::to_string(index) +
+                          ": no room grid yet, so the first room's switch to the dungeon state is not made");
+    }
     onChangeChapter.Invoke();
 }
 
@@ -168,6 +174,8 @@ bool Game::IsMovable(framework::Direction dir) const {
 }
 
 bool Game::ChangeRoom(Vec pos) {
+    // During a state switch the room shown cannot change, so the record must not move either.
+    if (GameStateManager::SwitchInProgress()) return false;
     Chapter* c = curChapter();
     if (!c || !c->roomArray || !c->roomArray->CheckBounds(pos)) return false;
     std::shared_ptr<Room> room = (*c->roomArray)[pos];

@@ -78,6 +78,12 @@ bool GameStateManager::IsHomeOrDungeon(const IGameState* state) {
     return name == "Tamble::HomeState" || name == "Tamble::DungeonState";
 }
 
+bool GameStateManager::SwitchInProgress() {
+    engine::GameObject* go = engine::GameObject::Find("GameStateManager");
+    GameStateManager* mgr = go ? go->GetComponent<GameStateManager>() : nullptr;
+    return mgr && mgr->IsLoading();
+}
+
 void GameStateManager::ChangeState(IGameState* state) {
     if (IsLoading()) {
         engine::Log::Error("Can't ChangeState To " + (state ? state->TextForm() : std::string("null")) +

@@ -64,6 +64,8 @@ public:
     IGameState* LastState() const { return lastState.get(); }
     IGameState* NextState() const { return nextState.get(); }
     bool IsLoading() const { return isLoading.value_or(false); }
+    // IsLoading of the manager when one exists (never creates it).
+    static bool SwitchInProgress();
     void SetIsLoading(bool value);
 
     engine::ControllerPtr ControllerJian() const { return controller_jian; }

@@ -4,7 +4,9 @@
 
 #include "app/AudioManager.h"
 #include "app/state/GameStateManager.h"
+#include "engine/anim/AnimationAssets.h"
 #include "engine/anim/Animator.h"
+#include "engine/assets/Asset.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
@@ -31,6 +33,16 @@ engine::Routine StartState::IE_LoadScene() {
     std::shared_ptr<framework::ABLoadOperation> op =
         framework::ABMgr::LoadLevelAsync(kSceneBundle, kScene, true);
     while (op && !op->IsDone() && op->Progress() < 1.f) co_await engine::NextFrame{};
+    // The logo's controller travels in the scene's bundle under the logo's name; naming it lets the
+    // logo's animator find it.
+    std::shared_ptr<engine::AnimatorControllerAsset> controller;
+    auto keep = [&controller](std::shared_ptr<engine::AnimatorControllerAsset> a) {
+        controller = std::move(a);
+    };
+    engine::Routine loadController = framework::ABMgr::LoadAssetAsync_IE<engine::AnimatorControllerAsset>(
+        kSceneBundle, "Logo@brenvolaster", keep, true);
+    co_await std::move(loadController);
+    if (controller) engine::AnimationAssets::Controller(controller);
     co_await engine::EndOfFrame{};
     engine::GameObject* logo = engine::GameObject::Find(kLogoPath);
     ani = logo ? logo->GetComponent<engine::Animator>() : nullptr;

@@ -1,0 +1,1 @@
+-- The packaged hot-patch script: no patches in this build.

@@ -1,0 +1,243 @@
+// The game library booted from the built package, in-process: a temporary data folder, scripted
+// pointer input, frames counted. Each test is its own process under ctest (the tables load once).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/EngineSetup.h"
+#include "app/Game.h"
+#include "app/GameApp.h"
+#include "app/state/GameStateManager.h"
+#include "app/state/StartState.h"
+#include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Prefs.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
+#include "framework/gameplay/random/GameRandom.h"
+#include "tables/QNLocalize.h"
+#include "ui/ConfirmTip.h"
+#include "ui/GameStateLoadingUGUI.h"
+#include "ui/StartWindow.h"
+#include "ui/Tip.h"
+#include "ui/UIGameUpdate.h"
+#include "ui/UIStory.h"
+
+namespace {
+
+using namespace Tamble;
+namespace fs = std::filesystem;
+
+class BootTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        package = fs::path(TAMBLE_BINARY_DIR) / "package";
+        if (!fs::exists(package / "boot" / "boot_scene.json")) GTEST_SKIP() << "package not built";
+        data = fs::temp_directory_path() / ("tamble_boot_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(data);
+        fs::create_directories(data);
+    }
+    void TearDown() override {
+        if (booted) {
+            engine::Engine::Instance().Shutdown();
+            engine::Engine::Instance().Reset();
+        }
+        engine::Input::Reset();
+        fs::remove_all(data);
+    }
+    // The consent as stored before the boot: 1 given, -1 withdrawn with the title's toggle.
+    void StoreConsent(int state = 1) {
+        std::ofstream(data / "prefs.json") << R"({"PrivacyState": )" << state << "}";
+    }
+    void Boot(bool dev = false, const fs::path& packageDir = {}) {
+        engine::EngineOptions o;
+        o.headless = true;
+        o.logToFile = false;
+        o.dataDir = data.string();
+        o.packageDir = (packageDir.empty() ? package : packageDir).string();
+        o.dev = dev;
+        ASSERT_TRUE(engine::Engine::Instance().Init(o));
+        booted = true;
+        InstallEngineModules(o);
+        ASSERT_TRUE(CreateBootScene());
+    }
+    bool AtTitle() {
+        GameStateManager* m = GameStateManager::Instance();
+        return m->CurState() == StartState::Instance() && !m->IsLoading();
+    }
+    int RunUntil(const std::function<bool()>& done, int limit) {
+        for (int i = 1; i <= limit; ++i) {
+            engine::Engine::Instance().RunFrame();
+            if (done()) return i;
+        }
+        return -1;
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
+    }
+    static glm::vec2 CenterOf(engine::GameObject* go) {
+        glm::vec2 c[4];
+        engine::RectTransform::Of(go)->GetScreenCorners(c);
+        return (c[0] + c[2]) * 0.5f;
+    }
+    static void Click(engine::GameObject* go) {
+        ASSERT_NE(go, nullptr);
+        const glm::vec2 px = CenterOf(go);
+        engine::ScriptedInput::MoveMouse(px);
+        engine::ScriptedInput::PressMouse(0, px);
+        Frames(1);
+        engine::ScriptedInput::ReleaseMouse(0, px);
+        Frames(1);
+    }
+    static engine::GameObject* Under(engine::Component* root, const char* name) {
+        return FindChildDeep(root->gameObject(), name);
+    }
+    void BootToTitle(bool dev = false) {
+        Boot(dev);
+        ASSERT_GT(RunUntil([this] { return AtTitle(); }, 400), 0)
+            << "the title was not reached in 400 frames";
+        Frames(20);  // the title window's opening and the fade-in
+    }
+
+    fs::path package, data;
+    bool booted = false;
+};
+
+TEST_F(BootTest, BootsToTheTitleInFewFramesWithoutAWarning) {
+    engine::Log::Capture cap;
+    Boot();
+    const int frames = RunUntil([this] { return AtTitle(); }, 400);
+    ASSERT_GT(frames, 0);
+    EXPECT_EQ(cap.Count(engine::LogLevel::Warn), 0);
+    EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Info, "State loaded: GameStateManager (Tamble.StartState)"));
+    EXPECT_TRUE(StartWindow::Instance()->IsVisible());
+    EXPECT_TRUE(PrivacyConfirm::Instance()->IsVisible()) << "a first start asks for consent";
+    EXPECT_FALSE(UIGameUpdate::Instance()->IsVisible()) << "hidden before the title's loading screen";
+    EXPECT_TRUE(engine::Camera::main()) << "the opening scene's camera";
+    // The logo stands still for a second, then plays one of its clips.
+    StartState* title = StartState::Instance();
+    ASSERT_TRUE(title->ani);
+    EXPECT_EQ(title->ani->speed(), 0.f);
+    Frames(41);
+    EXPECT_EQ(title->ani->speed(), 1.f);
+    EXPECT_EQ(StartWindow::Instance()->m_ContinueBtnTxt->text(),
+              QNLocalizeEx::Localize(std::string("开始游戏")));
+}
+
+TEST_F(BootTest, StartWithoutConsentOnlyShowsTheToast) {
+    StoreConsent(-1);  // withdrawn: no dialog, and no start either
+    BootToTitle();
+    EXPECT_FALSE(PrivacyConfirm::Instance()->IsVisible());
+    Click(Under(StartWindow::Instance(), "StartBtn"));
+    EXPECT_TRUE(Tip::Instance()->IsVisible());
+    EXPECT_EQ(Tip::Instance()->Desc->text(),
+              QNLocalizeEx::Localize(std::string("阅读并同意下面的隐私政策，方可进入游戏")));
+    EXPECT_FALSE(UIStory::Instance()->IsVisible());
+    EXPECT_FALSE(Game::current());
+}
+
+TEST_F(BootTest, ConsentIsStoredAndTheDialogCloses) {
+    BootToTitle();
+    Click(Under(PrivacyConfirm::Instance(), "OK"));
+    EXPECT_EQ(engine::Prefs::GetInt("PrivacyState", 0), 1);
+    EXPECT_FALSE(PrivacyConfirm::Instance()->IsVisible());
+    EXPECT_TRUE(StartWindow::Instance()->m_PrivacyToggle->isOn());
+}
+
+TEST_F(BootTest, ANewPlayerSeesTheMovieThenTheFirstRunIsSavedWithItsSeed) {
+    StoreConsent();
+    BootToTitle();
+    EXPECT_FALSE(PrivacyConfirm::Instance()->IsVisible());
+    engine::Log::Capture cap;
+    Click(Under(StartWindow::Instance(), "StartBtn"));
+    ASSERT_TRUE(UIStory::Instance()->IsVisible());
+    Click(Under(StartWindow::Instance(), "StartBtn"));  // a second tap while the story runs
+    const int frames = RunUntil([] { return !UIStory::Instance()->IsVisible(); }, 1200);
+    // 25.9 s of game time at 40 frames a second, counted from the frame the movie object arrived.
+    EXPECT_GE(frames, 1036);
+    EXPECT_LE(frames, 1040);
+    ASSERT_TRUE(Game::current());
+    ASSERT_TRUE(fs::exists(Game::saveFileFullPath()));
+    auto saved = Game::LoadSaveFile();
+    ASSERT_TRUE(saved && saved->gameRandom);
+    EXPECT_EQ(saved->gameRandom->GameSeed(), 111111);
+    EXPECT_EQ(Game::current()->curChapterIndex, 0) << "the tutorial chapter";
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Info, "first room"));
+    EXPECT_EQ(cap.Count(engine::LogLevel::Warn), 0);
+    EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(BootTest, AReturningPlayerContinuesTheSavedRecord) {
+    StoreConsent();
+    BootToTitle();
+    {
+        auto game = std::make_shared<Game>();
+        game->Init();
+        game->load_gold(4321);
+        Game::SetCurrent(game);
+        ASSERT_TRUE(Game::Save("BootTest", false));
+        Game::SetCurrent(nullptr);
+    }
+    Click(Under(StartWindow::Instance(), "StartBtn"));
+    EXPECT_FALSE(UIStory::Instance()->IsVisible()) << "no story for a returning player";
+    ASSERT_TRUE(Game::current());
+    EXPECT_EQ(Game::current()->gold(), 4321);
+}
+
+// Taps on the version text, and how often the developer entry opened.
+struct TapCase {
+    bool dev;
+    int taps;
+    int opened;
+};
+
+class DeveloperEntry : public BootTest, public ::testing::WithParamInterface<TapCase> {};
+
+TEST_P(DeveloperEntry, OpensAtTheTenthTapOnlyWithDev) {
+    const TapCase& c = GetParam();
+    StoreConsent();
+    BootToTitle(c.dev);
+    int opened = 0;
+    StartWindow::onOpenDeveloperPanel.Add(this, "count", [&opened] { ++opened; });
+    engine::GameObject* version = Under(StartWindow::Instance(), "Version");
+    for (int i = 0; i < c.taps; ++i) Click(version);
+    EXPECT_EQ(opened, c.opened);
+    StartWindow::onOpenDeveloperPanel.RemoveOwner(this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Taps, DeveloperEntry,
+                         ::testing::Values(TapCase{true, 9, 0}, TapCase{true, 10, 1}, TapCase{true, 20, 2},
+                                           TapCase{false, 10, 0}),
+                         [](const auto& info) {
+                             return std::string(info.param.dev ? "Dev" : "Player") +
+                                    std::to_string(info.param.taps) + "Taps";
+                         });
+
+TEST_F(BootTest, AMissingPackagedVersionFileShowsTheDialogAndNeverTheTitle) {
+    const fs::path pkg = data / "package";
+    fs::create_directories(pkg / "Android");
+    fs::copy(package / "boot", pkg / "boot", fs::copy_options::recursive);
+    fs::copy(package / "settings.json", pkg / "settings.json");
+    for (const char* folder : {"UI", "Localize"})
+        if (fs::exists(package / folder))
+            fs::copy(package / folder, pkg / folder, fs::copy_options::recursive);
+    Boot(false, pkg);
+    Frames(200);
+    EXPECT_TRUE(GameApp::StartupStopped());
+    ConfirmTip* tip = ConfirmTip::Instance();
+    ASSERT_TRUE(tip->IsVisible());
+    EXPECT_EQ(tip->Desc->text(), QNLocalizeEx::Localize(std::string("版本文件解析失败，请联系客服")));
+    EXPECT_EQ(GameStateManager::Instance()->CurState(), nullptr);
+    Click(tip->Cancel.get());
+    EXPECT_TRUE(engine::Engine::Instance().quitRequested()) << "the dialog's buttons quit";
+}
+
+}  // namespace
