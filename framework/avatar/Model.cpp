@@ -47,18 +47,25 @@ AvatarBase* Model::avatarBase() const {
     return avatar_.get();
 }
 
+void Model::ApplySpeed() {
+    if (auto* a = animator()) a->SetSpeed(freeze_ || held_ ? 0.f : speed_);
+}
+
 void Model::SetFreeze(bool freeze) {
     if (freeze == freeze_) return;
+    if (!freeze_ && !held_)
+        if (auto* a = animator()) speed_ = a->speed();
     freeze_ = freeze;
-    if (auto* a = animator()) {
-        if (freeze) {
-            speedBeforeFreeze_ = a->speed();
-            a->SetSpeed(0.f);
-        } else {
-            a->SetSpeed(speedBeforeFreeze_);
-        }
-    }
+    ApplySpeed();
     if (auto* av = avatarBase()) av->SetAIRunning(!freeze);
+}
+
+void Model::SetAnimationHeld(bool held) {
+    if (held == held_) return;
+    if (!freeze_ && !held_)
+        if (auto* a = animator()) speed_ = a->speed();
+    held_ = held;
+    ApplySpeed();
 }
 
 void Model::Started(std::string_view name) {
@@ -86,7 +93,8 @@ bool Model::CrossFade(std::string_view aniName, float fadeTime, float speed) {
 }
 
 void Model::Stop() {
-    if (auto* a = animator()) a->SetSpeed(0.f);
+    speed_ = 0.f;
+    ApplySpeed();
 }
 
 bool Model::HasState(std::string_view aniName) const {

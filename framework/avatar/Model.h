@@ -37,6 +37,10 @@ public:
     float AnimationNormalizedTime() const;
     bool Freeze() const { return freeze_; }
     void SetFreeze(bool freeze);
+    // Holds the animation without freezing the creature (the state machine's skill pauses); a hold
+    // ending leaves a freeze in force and the other way round.
+    void SetAnimationHeld(bool held);
+    bool animationHeld() const { return held_; }
     AvatarBase* avatarBase() const;
     float Height() const { return height; }
     bool useRootMotion = false;
@@ -84,8 +88,11 @@ private:
 
     std::string curAniName_, lastAniName_;
     std::vector<engine::Color> tints_;
+    void ApplySpeed();
     bool freeze_ = false;
-    float speedBeforeFreeze_ = 1.f;
+    bool held_ = false;
+    bool stopped_ = false;
+    float speed_ = 1.f;  // the animator's own speed while neither frozen nor held
     mutable engine::Ref<AvatarBase> avatar_;
 };
 

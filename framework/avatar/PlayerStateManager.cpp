@@ -153,7 +153,8 @@ void PlayerStateManager::FixedStep() {
 
 float PlayerStateManager::MoveSpeed(bool running) const {
     float speed = running ? runSpeedX : walkSpeedX;
-    if (auto* attr = AvatarAttribute()) speed *= attr->AvatarAttributeSpeedScanl() * attr->SlowFactor();
+    // The attribute's speed factor is the hero controller's to apply; a running slow is the machine's.
+    if (auto* attr = AvatarAttribute()) speed *= attr->SlowFactor();
     return speed;
 }
 
@@ -370,7 +371,7 @@ void PlayerStateManager::PauseSkill(float seconds) {
         skillPause_ = {};
         if (skillPaused_) {
             skillPaused_ = false;
-            if (Model* m = CurModel()) m->SetFreeze(false);
+            if (Model* m = CurModel()) m->SetAnimationHeld(false);
             if (skillCur_) {
                 skillCur_->SetPaused(false);
                 skillCur_->gameObject()->SendMessage("OnSkillRestore");
@@ -389,11 +390,11 @@ engine::Routine PlayerStateManager::PauseRoutine(float seconds) {
         skill->gameObject()->SendMessage("OnSkillPause");
     }
     skillPaused_ = true;
-    if (Model* m = CurModel()) m->SetFreeze(true);
+    if (Model* m = CurModel()) m->SetAnimationHeld(true);
     engine::WaitForSeconds wait{seconds};
     co_await wait;
     skillPaused_ = false;
-    if (Model* m = CurModel()) m->SetFreeze(false);
+    if (Model* m = CurModel()) m->SetAnimationHeld(false);
     if (skill) {
         skill->SetPaused(false);
         skill->gameObject()->SendMessage("OnSkillRestore");

@@ -5,6 +5,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "framework/avatar/AnimationComponents.h"
+#include "framework/avatar/AvatarAttribute.h"
 #include "framework/avatar/Fades.h"
 #include "framework/avatar/SkillInfo.h"
 #include "tests/framework/avatar/CreatureFixture.h"
@@ -61,11 +62,12 @@ TEST_F(PauseShakeTest, AChargePauseHoldsTheSkillAndItsModelForItsLength) {
             if (psm->CurStateType() != PlayerState::Skill) left = f;
             if (c.pauseTotal > 0.f && f == 8) {
                 EXPECT_TRUE(psm->skillPaused());
-                EXPECT_TRUE(a->CurModel()->Freeze());
+                EXPECT_TRUE(a->CurModel()->animationHeld());
+                EXPECT_FALSE(a->CurModel()->Freeze());
             }
         }
         EXPECT_NEAR(left, c.skillFrames, 1) << c.pauseTotal;
-        EXPECT_FALSE(a->CurModel()->Freeze());
+        EXPECT_FALSE(a->CurModel()->animationHeld());
         if (c.pauseTotal > 0.f) {
             ASSERT_EQ(PauseListener::heard.size(), 2u);
             EXPECT_EQ(PauseListener::heard[0].rfind("pause@", 0), 0u);
@@ -123,6 +125,24 @@ TEST_F(PauseShakeTest, StrengthRecoveryFillsTheMachinesStrengthUpToItsMaximum) {
     EXPECT_NEAR(psm->strength, 2.f, 0.3f);
     Frames(40);
     EXPECT_FLOAT_EQ(psm->strength, 5.f);
+}
+
+TEST_F(PauseShakeTest, APauseEndingLeavesAFrozenCreatureFrozen) {
+    AvatarBase* a = MakeCreature();
+    auto* attr = a->gameObject()->AddComponent<AvatarAttribute>();
+    PlayerStateManager* psm = a->PsmNoAdd();
+    SkillInfo* s = AddSkill(a, 0.f, 0.1f);
+    Frames(1);
+    ASSERT_TRUE(psm->TryUseSkill(s, true, true, ""));
+    Frames(1);
+    ASSERT_TRUE(psm->skillPaused());
+    attr->SetFreezeCount(attr->FreezeCount() + 1);  // the frozen buff starts during the pause
+    Frames(8);
+    EXPECT_FALSE(psm->skillPaused());
+    EXPECT_TRUE(a->CurModel()->Freeze());
+    EXPECT_EQ(a->CurModel()->animator()->speed(), 0.f);
+    attr->SetFreezeCount(attr->FreezeCount() - 1);
+    EXPECT_EQ(a->CurModel()->animator()->speed(), 1.f);
 }
 
 }  // namespace

@@ -309,7 +309,9 @@ TEST_F(StateMachineTest, CreaturesThatChangeFacesShowTheHurtFaceWhileHurtAndTheD
     Model* m = a->CurModel();
     auto* face = m->GetComponentInChildren<engine::Renderer>();
     m->faceRenderer = face;
-    auto tex = [] { return std::make_shared<engine::Texture>(1, 1, std::vector<uint8_t>{255, 255, 255, 255}); };
+    auto tex = [] {
+        return std::make_shared<engine::Texture>(1, 1, std::vector<uint8_t>{255, 255, 255, 255});
+    };
     m->face_tex_nor = tex();
     m->face_tex_hurt = tex();
     m->face_tex_dead = tex();
