@@ -17,6 +17,7 @@
 #include "framework/avatar/Fades.h"
 #include "framework/avatar/GameLayers.h"
 #include "framework/avatar/HitBox.h"
+#include "framework/avatar/LightningBolt.h"
 #include "framework/avatar/Model.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/Shadow.h"
@@ -52,6 +53,7 @@ void RegisterCreatureComponents() {
     Reg<HitBox>();
     Reg<Config>();
     Reg<ColliderTag>();
+    Reg<LightningBolt>();
     Reg<HitBoxGroup>();
     Reg<Shadow>();
     Reg<SkillShadow>();

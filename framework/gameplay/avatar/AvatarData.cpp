@@ -3,19 +3,13 @@
 #include "common.pb.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/TypeName.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
 
 namespace Tamble {
-
-BuffEventFactory::Creator BuffEventFactory::creator;
-
-std::unique_ptr<BuffEventProcesser> BuffEventFactory::CreateBuffEvent(uint32_t id, AvatarData& avatarData,
-                                                                      const std::any& obj) {
-    return creator ? creator(id, avatarData, obj) : nullptr;
-}
 
 void AvatarData::Update() {
     // A buff may add or remove buffs while it runs: walk the ids as they stood
@@ -27,26 +21,35 @@ void AvatarData::Update() {
         auto* slot = dicBuffEvent.Find(id);
         if (!slot || !*slot) continue;
         BuffEventProcesser* buff = slot->get();
+        if (buff->isEnd()) continue;  // ended by a death: dropped below
         if (buff->CanStart()) buff->StartEvent();
         buff->ProcessEvent();
-        if (buff->CanEnd()) {
-            buff->EndEvent();
-            removeList.push_back(id);
-        }
+        if (buff->CanEnd()) buff->EndEvent();
     }
+    for (const auto& [id, buff] : dicBuffEvent)
+        if (!buff || buff->isEnd()) removeList.push_back(id);
     if (!removeList.empty()) {
-        for (uint32_t id : removeList) dicBuffEvent.Remove(id);
+        // Removed by id and identity: a buff made anew under the id in this step stays.
+        for (uint32_t id : removeList) {
+            auto* slot = dicBuffEvent.Find(id);
+            if (slot && (!*slot || (*slot)->isEnd())) dicBuffEvent.Remove(id);
+        }
         removeList.clear();
     }
 }
 
 void AvatarData::addBuff(uint32_t bid, const std::any& obj) {
-    if (auto* running = dicBuffEvent.Find(bid); running && *running) {
+    if (!avatar) {
+        engine::Log::Warn("addBuff " + std::to_string(bid) + ": the record has no creature; refused");
+        return;
+    }
+    if (auto* running = dicBuffEvent.Find(bid); running && *running && !(*running)->isEnd()) {
         (*running)->Repet();
         return;
     }
     auto buff = BuffEventFactory::CreateBuffEvent(bid, *this, obj);
     if (!buff) return;  // no buff row with that id
+    // An ended one still in the map (a death in this frame) gives way to a fresh processor.
     dicBuffEvent.Set(bid, std::move(buff));
 }
 
@@ -62,13 +65,13 @@ void AvatarData::removeBuff(uint32_t bid) {
 
 bool AvatarData::hasBuffByType(int32_t buffType) const {
     for (const auto& [id, buff] : dicBuffEvent)
-        if (buff && buff->buffType() == buffType) return true;
+        if (buff && !buff->isEnd() && buff->buffType() == buffType) return true;
     return false;
 }
 
 BuffEventProcesser* AvatarData::getBufById(uint32_t id) const {
     for (const auto& [bid, buff] : dicBuffEvent)
-        if (buff && buff->id() == id) return buff.get();
+        if (buff && !buff->isEnd() && buff->id() == id) return buff.get();
     return nullptr;
 }
 

@@ -36,6 +36,11 @@ public:
     virtual void ChangeATKValue(int32_t /*enemyCurrentHp*/, int32_t /*enemyMaxHp*/,
                                 int32_t& /*attackValue*/) {}
     virtual void BeforeAttackDamage(int32_t& /*totalDamage*/) {}
+    // Damage from damage-over-time buffs; only monster records take it.
+    virtual bool IsMonsterRecord() const { return false; }
+    virtual void MakeDamage(int32_t /*damage*/, int32_t /*damageType*/, bool /*bCritical*/) {}
+    // Tests true while the record exists (routines that may outlive it hold it weakly).
+    std::weak_ptr<const bool> alive() const { return alive_; }
 
     virtual framework::FixedStat* atk() const = 0;
     virtual void set_atk(std::unique_ptr<framework::FixedStat> v) = 0;
@@ -46,15 +51,18 @@ public:
     virtual framework::FixedStat* crit_damage() const = 0;
     virtual void set_crit_damage(std::unique_ptr<framework::FixedStat> v) = 0;
 
-    // Per-frame step: runs the timed buffs.
+    // Per-frame step: runs the timed buffs; buffs that ended (by time, or by a death, also one raised
+    // inside a buff's own step) leave the map at the end of the step.
     void Update() override;
 
     // Gives one skill parameter record to the named component of the named skill of the creature;
     // nothing happens when a piece is missing.
     void SetSkillParam(const Common::SkillParam* param);
 
+    // Refused with a warning while the record is bound to no creature.
     void addBuff(uint32_t bid, const std::any& obj = {});
     void removeBuff(uint32_t bid);
+    // Both pass over ended buffs.
     bool hasBuffByType(int32_t buffType) const;
     BuffEventProcesser* getBufById(uint32_t id) const;
 
@@ -62,6 +70,9 @@ public:
     // One running buff per buff id, in the order they were added.
     framework::OrderedMap<uint32_t, std::unique_ptr<BuffEventProcesser>> dicBuffEvent;
     std::vector<uint32_t> removeList;
+
+private:
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // The four stats stored as plain members, shared by the records that keep them so.

@@ -1,40 +1,50 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "framework/avatar/AvatarBase.h"
 #include "framework/gameplay/avatar/BombData.h"
+#include "table.pb.h"
 
 using namespace Tamble;
 
 namespace {
 
+// A row of the given id and type, kept for the process.
+const Table::BUFF& Row(uint32_t id, int32_t type) {
+    static std::map<uint32_t, Table::BUFF> rows;
+    Table::BUFF& r = rows[id];
+    r.set_id(id);
+    r.set_buff_type(static_cast<Table::BuffType>(type));
+    return r;
+}
+
 // A buff that runs for a number of steps and logs its life cycle.
 class CountingBuff : public BuffEventProcesser {
 public:
-    CountingBuff(uint32_t id, int32_t type, int steps, std::vector<std::string>& log)
-        : id_(id), type_(type), steps_(steps), log_(log) {}
-    uint32_t id() const override { return id_; }
-    int32_t buffType() const override { return type_; }
-    bool CanStart() const override { return !begun_; }
+    CountingBuff(uint32_t id, int32_t type, int steps, std::vector<std::string>& log, AvatarData& data)
+        : BuffEventProcesser(Row(id, type), data, {}), steps_(steps), log_(log) {}
+    bool CanStart() const override { return !isBegin(); }
     void StartEvent() override {
-        begun_ = true;
-        log_.push_back("start " + std::to_string(id_));
+        BuffEventProcesser::StartEvent();
+        log_.push_back("start " + std::to_string(id()));
     }
     void ProcessEvent() override { ++ran_; }
-    bool CanEnd() const override { return !ended_ && ran_ >= steps_; }
+    bool CanEnd() const override { return !isEnd() && ran_ >= steps_; }
     void EndEvent() override {
-        ended_ = true;
-        log_.push_back("end " + std::to_string(id_));
+        BuffEventProcesser::EndEvent();
+        log_.push_back("end " + std::to_string(id()));
     }
     void Repet() override {
         ran_ = 0;
-        log_.push_back("restart " + std::to_string(id_));
+        log_.push_back("restart " + std::to_string(id()));
     }
-    void Release() override { log_.push_back("release " + std::to_string(id_)); }
+    void Release() override { log_.push_back("release " + std::to_string(id())); }
 
 private:
-    uint32_t id_;
-    int32_t type_;
     int steps_;
-    bool begun_ = false, ended_ = false;
     int ran_ = 0;
     std::vector<std::string>& log_;
 };
@@ -42,14 +52,21 @@ private:
 class AvatarBuffs : public testing::Test {
 protected:
     void SetUp() override {
-        BuffEventFactory::creator = [this](uint32_t id, AvatarData&,
+        engine::Engine::Instance().Reset();
+        // Buffs are added only to records bound to a creature.
+        bomb_.SetAvatar(engine::GameObject::Create("Bomb")->AddComponent<framework::AvatarBase>());
+        BuffEventFactory::creator = [this](uint32_t id, AvatarData& data,
                                            const std::any& obj) -> std::unique_ptr<BuffEventProcesser> {
             if (id == 0) return nullptr;  // no such buff row
             int steps = obj.has_value() ? std::any_cast<int>(obj) : 2;
-            return std::make_unique<CountingBuff>(id, int32_t(id / 100), steps, log_);
+            return std::make_unique<CountingBuff>(id, int32_t(id / 100), steps, log_, data);
         };
     }
-    void TearDown() override { BuffEventFactory::creator = nullptr; }
+    void TearDown() override {
+        BuffEventFactory::creator = nullptr;
+        bomb_.dicBuffEvent.Clear();
+        engine::Engine::Instance().Reset();
+    }
 
     std::vector<std::string> log_;
     BombData bomb_{nullptr};
@@ -95,7 +112,7 @@ TEST_F(AvatarBuffs, BuffsRemovedDuringTheStepAreSkipped) {
     auto* first = bomb_.getBufById(501);
     ASSERT_NE(first, nullptr);
     struct Remover : CountingBuff {
-        Remover(std::vector<std::string>& log, AvatarData& a) : CountingBuff(501, 5, 1, log), a(a) {}
+        Remover(std::vector<std::string>& log, AvatarData& a) : CountingBuff(501, 5, 1, log, a), a(a) {}
         void EndEvent() override {
             CountingBuff::EndEvent();
             a.removeBuff(502);
