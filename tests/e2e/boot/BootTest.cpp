@@ -241,3 +241,62 @@ TEST_F(BootTest, AMissingPackagedVersionFileShowsTheDialogAndNeverTheTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Tamble;
+
+// The stored test address of the resource server, used only with --dev and used up one boot at a time.
+struct UrlCase {
+    const char* name;
+    bool dev;
+    int count;
+    const char* url;
+    const char* expected;  // "" = the normal address
+    int countAfter;
+};
+
+class ResServerUrl : public BootTest, public ::testing::WithParamInterface<UrlCase> {};
+
+TEST_P(ResServerUrl, TheTestAddressIsADeveloperFacility) {
+    const UrlCase& c = GetParam();
+    {
+        std::ofstream prefs(data / "prefs.json");
+        prefs << R"({"PrivacyState": 1, "TEST_RES_UPDATE_CNT": )" << c.count << R"(, "TEST_RES_UPDATE_URL": ")"
+              << c.url << R"("})";
+    }
+    BootToTitle(c.dev);
+    GameApp* app = GameApp::Instance();
+    EXPECT_EQ(engine::Prefs::GetInt(GameApp::kTestCountKey, -99), c.countAfter) << "after the boot";
+    app->settings.resBaseUrl = "http://res.invalid";
+    const std::string expected = *c.expected ? c.expected : app->GetNormalResServerUrl();
+    if (c.countAfter > 0 || !c.dev) {
+        EXPECT_EQ(app->GetResServerUrl(), expected) << "a second boot";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResServerUrl,
+    ::testing::Values(UrlCase{"DevThreeBootsLeft", true, 3, "http://127.0.0.1:1/test", "http://127.0.0.1:1/test", 2},
+                      UrlCase{"DevLastBoot", true, 1, "http://127.0.0.1:1/test", "", 0},
+                      UrlCase{"DevCountWithoutAddress", true, 1, "", "", 0},
+                      UrlCase{"PlayerLeavesTheKeysAlone", false, 3, "http://127.0.0.1:1/test", "", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BootTest, ABossStoryWithoutItsPicturesCallsBackAtOnce) {
+    StoreConsent();
+    BootToTitle();
+    int done = 0;
+    UIStory::Instance()->ShowStory("boss_goblinchief", [&done] { ++done; });  // its object is not packaged
+    Frames(5);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(UIStory::Instance()->IsVisible());
+    UIStory::Instance()->ShowStory("boss_slimeking", [&done] { ++done; });
+    Frames(5);
+    EXPECT_TRUE(UIStory::Instance()->IsVisible()) << "two pictures: the introduction plays";
+    Frames(90);  // 2 s of tweens
+    EXPECT_EQ(done, 2);
+    EXPECT_FALSE(UIStory::Instance()->IsVisible());
+}
+
+}  // namespace
