@@ -11,6 +11,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/DOTween.h"
+#include "framework/ai/CombatComponents.h"
 #include "framework/avatar/CreatureComponents.h"
 #include "tables/engine/TblEngineBinding.h"
 #include "ui/UIComponents.h"
@@ -43,6 +44,7 @@ void InstallEngineModules(const engine::EngineOptions& options) {
     engine::AudioSystem::Instance().Install(options.headless);
     RegisterUIComponents();
     framework::RegisterCreatureComponents();
+    framework::RegisterCombatComponents();
     RegisterAppComponents();
     // Tables and localisation read through the engine's bundles, log and folders.
     UseEngineTblPlatform();

@@ -1,0 +1,1 @@
+target_link_libraries(framework_ai PUBLIC framework_scene framework_avatar)

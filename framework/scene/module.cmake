@@ -1,0 +1,1 @@
+target_link_libraries(framework_scene PUBLIC framework_avatar framework_assets)
