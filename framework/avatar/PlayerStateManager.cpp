@@ -234,6 +234,10 @@ bool PlayerStateManager::TryUseSkill(SkillInfo* info, bool ignoreCD, bool /*need
                                      const std::string& breakableSkillName) {
     if (!info || !isActiveAndEnabled()) return false;
     bool allowed = AcceptsSkill(cur_);
+    // A creature that may act while hurt breaks a ground hurt with a skill (the pet may not).
+    if ((cur_ == PlayerState::Hurt || cur_ == PlayerState::HurtReset) && AvatarComponent() &&
+        AvatarComponent()->hurtCanUseSkill())
+        allowed = true;
     if (cur_ == PlayerState::Skill && skillCur_ && !breakableSkillName.empty() &&
         skillCur_->gameObject()->name == breakableSkillName)
         allowed = true;

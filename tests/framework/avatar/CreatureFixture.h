@@ -82,8 +82,8 @@ protected:
     }
 
     // Root "Creature" with the body, child "Model" with the animator and a capsule renderer.
-    static framework::AvatarBase* MakeCreature(const std::string& name = "Creature",
-                                               glm::vec3 at = {0, 0, 0}) {
+    template <class Avatar = framework::AvatarBase>
+    static Avatar* MakeCreature(const std::string& name = "Creature", glm::vec3 at = {0, 0, 0}) {
         auto* root = engine::GameObject::Create(name);
         root->transform()->SetPosition(at);
         auto* model = engine::GameObject::Create("Model");
@@ -97,7 +97,7 @@ protected:
         body->transform()->SetParent(model->transform(), false);
         body->AddComponent<engine::MeshFilter>()->SetPrimitive(engine::PrimitiveType::Capsule);
         body->AddComponent<engine::MeshRenderer>();
-        auto* avatar = root->AddComponent<framework::AvatarBase>();
+        auto* avatar = root->AddComponent<Avatar>();
         root->AddComponent<framework::PlayerStateManager>();
         return avatar;
     }

@@ -275,8 +275,14 @@ TEST_F(StateMachineTest, DodgeAndBombCoolDownsRefuseUntilOver) {
     EXPECT_TRUE(psm->TryBomb());
 }
 
+// A creature that cannot act while hurt, as the pet.
+class HurtBound : public AvatarBase {
+public:
+    bool hurtCanUseSkill() const override { return false; }
+};
+
 TEST_F(StateMachineTest, HurtEndsWithItsTimerAndRequestsCannotBreakIt) {
-    AvatarBase* a = MakeCreature();
+    AvatarBase* a = MakeCreature<HurtBound>();
     PlayerStateManager* psm = a->PsmNoAdd();
     Watch(psm);
     HurtInfo hit;
@@ -297,6 +303,25 @@ TEST_F(StateMachineTest, HurtEndsWithItsTimerAndRequestsCannotBreakIt) {
     psm->Hurt(hit);
     EXPECT_EQ(psm->CurStateType(), PlayerState::Idle);
     EXPECT_EQ(psm->hurtInfo.hurtLev, 3);
+}
+
+TEST_F(StateMachineTest, ACreatureThatMayActWhileHurtBreaksAGroundHurtWithASkill) {
+    AvatarBase* a = MakeCreature();
+    PlayerStateManager* psm = a->PsmNoAdd();
+    SkillInfo* s = AddSkill(a, "S_test");
+    HurtInfo hit;
+    hit.hurtRecoverTimeTotal = 0.25f;
+    psm->Hurt(hit);
+    EXPECT_FALSE(psm->TryDodge());
+    EXPECT_TRUE(psm->TryUseSkill(s, true, true, ""));
+    EXPECT_EQ(psm->CurStateType(), PlayerState::Skill);
+    Frames(12);  // the old hurt's timer does not end the skill
+    EXPECT_EQ(psm->CurStateType(), PlayerState::Skill);
+    // Not from the air.
+    hit.isUpHurt = true;
+    psm->Hurt(hit);
+    EXPECT_EQ(psm->CurStateType(), PlayerState::AirHurt);
+    EXPECT_FALSE(psm->TryUseSkill(s, true, true, ""));
 }
 
 }  // namespace
