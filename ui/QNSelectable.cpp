@@ -287,6 +287,10 @@ void ButtonLongPress::OnPointerExit(engine::PointerEventData&) {
     CancelInvoke("OnLongPress");
 }
 
+void ButtonLongPress::OnDisable() {
+    CancelInvoke("OnLongPress");
+}
+
 void ButtonLongPress::OnLongPress() {
     engine::Ref<ButtonLongPress> self(this);
     onLongPress.Invoke();

@@ -109,7 +109,9 @@ public:
     void Visit(engine::FieldVisitor& visitor) override;
 };
 
-// Raises onLongPress when a pointer stays down on it for holdTime seconds of game time.
+// Raises onLongPress when a pointer stays down on it for holdTime seconds of game time. Releasing,
+// leaving, disabling it or hiding its object drops the pending press (delayed calls alone would still
+// fire on a disabled component).
 class ButtonLongPress : public engine::MonoBehaviour,
                         public engine::IPointerDownHandler,
                         public engine::IPointerUpHandler,
@@ -121,6 +123,7 @@ public:
     void OnPointerDown(engine::PointerEventData& e) override;
     void OnPointerUp(engine::PointerEventData& e) override;
     void OnPointerExit(engine::PointerEventData& e) override;
+    void OnDisable() override;
     void OnLongPress();
     void Visit(engine::FieldVisitor& visitor) override;
 };

@@ -181,6 +181,45 @@ TEST_F(WidgetsTest, LongPressNeedsTheFullHoldTime) {
     EXPECT_EQ(raised, 0);
 }
 
+// A pending long press goes with its component: disabled, its window hidden, or destroyed mid-hold, it
+// never fires, also after the component comes back and the hold time has long passed.
+TEST_F(WidgetsTest, LongPressIsDroppedWhenTheComponentGoesAway) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::GameObject* window, ButtonLongPress* lp)> leave, back;
+    };
+    const Case cases[] = {
+        {"disabled", [](engine::GameObject*, ButtonLongPress* lp) { lp->SetEnabled(false); },
+         [](engine::GameObject*, ButtonLongPress* lp) { lp->SetEnabled(true); }},
+        {"window hidden", [](engine::GameObject* w, ButtonLongPress*) { w->SetActive(false); },
+         [](engine::GameObject* w, ButtonLongPress*) { w->SetActive(true); }},
+        {"destroyed", [](engine::GameObject*, ButtonLongPress* lp) { engine::Destroy(lp); },
+         [](engine::GameObject*, ButtonLongPress*) {}},
+    };
+    for (const Case& c : cases) {
+        engine::GameObject* window = engine::GameObject::Create(std::string("Window ") + c.what);
+        window->transform()->SetParent(client->transform(), false);
+        engine::RectTransform::Ensure(window);
+        engine::GameObject* go = Widget("Hold");
+        go->transform()->SetParent(window->transform(), false);
+        auto* lp = go->AddComponent<ButtonLongPress>();
+        int raised = 0;
+        lp->onLongPress.Add(this, "h", [&] { ++raised; });
+        engine::ScriptedInput::PressMouse(0, kCenter);
+        Frame(10);
+        ASSERT_TRUE(lp->IsInvoking("OnLongPress")) << c.what;
+        c.leave(window, lp);
+        Frame(10);
+        c.back(window, lp);
+        Frame(80);
+        engine::ScriptedInput::ReleaseMouse(0, kCenter);
+        Frame();
+        EXPECT_EQ(raised, 0) << c.what;
+        engine::Destroy(window);
+        Frame();
+    }
+}
+
 TEST_F(WidgetsTest, ButtonPressReportsDownAndUp) {
     engine::GameObject* go = Widget("Press");
     auto* bp = go->AddComponent<ButtonPress>();
