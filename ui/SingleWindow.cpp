@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/ResetRegistry.h"
 #include "ui/StaticTextLocalize.h"
 
 namespace Tamble {
@@ -21,6 +22,11 @@ std::vector<Entry>& Restores() {
     static std::vector<Entry> list;
     return list;
 }
+
+TAMBLE_REGISTER_RESET("ui.singleWindows", [] {
+    Windows().clear();
+    Restores().clear();
+});
 
 }  // namespace
 

@@ -2,12 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/ResetRegistry.h"
+
 namespace engine {
 
 AnimationLibrary::Store& AnimationLibrary::Get() {
     static Store store;
     return store;
 }
+
+TAMBLE_REGISTER_RESET("engine.anim.library", [] { AnimationLibrary::Clear(); });
 
 void AnimationLibrary::AddController(const std::string& name, ControllerPtr controller) {
     if (controller) Get().controllers[name] = std::move(controller);

@@ -8,6 +8,7 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeName.h"
 #include "engine/core/World.h"
@@ -72,6 +73,7 @@ void Engine::Reset() {
     queuedEvents_.clear();
     quit_ = false;
     internal::ResetClock();
+    ResetRegistry::RunAll();
 }
 
 glm::ivec2 Engine::drawableSize() const {

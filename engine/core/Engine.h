@@ -51,7 +51,8 @@ public:
     bool Init(const EngineOptions& options);
     // Destroys every object, scene and routine and closes the window; the engine can be used again.
     void Shutdown();
-    // Destroys every object, scene, routine, hook and delayed call and rewinds the clock (tests).
+    // Destroys every object, scene, routine, hook and delayed call, rewinds the clock, then runs every
+    // module's registered reset (engine/core/ResetRegistry.h), so tests need no other reset.
     void Reset();
 
     void RunFrame();

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/core/Engine.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -27,6 +28,8 @@ State& S() {
     static State s;
     return s;
 }
+
+TAMBLE_REGISTER_RESET("engine.input", [] { S() = State{}; });
 
 // Platform events use a top-left origin; the game reads a bottom-left one like the screen-space UI.
 glm::vec2 FromWindow(glm::vec2 p) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -167,6 +168,11 @@ std::string& CurrentName() {
     static std::string name;
     return name;
 }
+
+TAMBLE_REGISTER_RESET("engine.nav.mesh", [] {
+    CurrentData().reset();
+    CurrentName().clear();
+});
 
 }  // namespace
 

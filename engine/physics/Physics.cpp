@@ -7,6 +7,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -147,5 +148,7 @@ void Physics::SyncTransforms() {
 void Physics::ResetForTests() {
     PhysicsWorld::Get().Reset();
 }
+
+TAMBLE_REGISTER_RESET("engine.physics", [] { PhysicsWorld::Get().Reset(); });
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -11,6 +12,8 @@ std::vector<TweenPtr>& DOTween::Active() {
     static std::vector<TweenPtr> active;
     return active;
 }
+
+TAMBLE_REGISTER_RESET("engine.tween", [] { DOTween::Clear(); });
 
 void DOTween::Register(const TweenPtr& t) {
     if (!t) return;

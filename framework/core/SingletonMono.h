@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/TypeName.h"
 
 namespace framework {
@@ -22,7 +23,8 @@ public:
         // 1. An active object named after the type decides, even when it lacks the component.
         if (engine::GameObject* named = engine::GameObject::Find(name)) {
             cache = named->GetComponent<T>();
-            if (!cache)
+            // Callers read Instance every frame: say it once per type (until Engine::Reset).
+            if (!cache && engine::internal::FirstReport("SingletonMono<" + name + ">"))
                 engine::Log::Error("SingletonMono<" + name + ">: object '" + name + "' has no " + name);
             return cache.get();
         }

@@ -1,15 +1,30 @@
 #include "framework/core/TimeManagerBase.h"
 
+#include "engine/core/Object.h"
+#include "engine/core/Ref.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 
 namespace framework {
 
 namespace {
-ITimeManager*& Installed() {
-    static ITimeManager* m = nullptr;
-    return m;
+struct Installation {
+    ITimeManager* manager = nullptr;
+    bool isObject = false;  // then `object` says whether it is still alive
+    engine::Ref<engine::Object> object;
+};
+Installation& Current() {
+    static Installation installed;
+    return installed;
+}
+ITimeManager* Installed() {
+    const Installation& i = Current();
+    if (i.isObject && !i.object) return nullptr;
+    return i.manager;
 }
 }  // namespace
+
+TAMBLE_REGISTER_RESET("framework.timeManager", [] { TimeManagerBase::SetManager(nullptr); });
 
 void TimeManagerEditor::SetTimeScale(float scale) {
     engine::Time::SetTimeScale(scale);
@@ -17,7 +32,11 @@ void TimeManagerEditor::SetTimeScale(float scale) {
 }
 
 void TimeManagerBase::SetManager(ITimeManager* manager) {
-    Installed() = manager;
+    Installation& i = Current();
+    i.manager = manager;
+    auto* object = dynamic_cast<engine::Object*>(manager);
+    i.isObject = object != nullptr;
+    i.object = object;
 }
 ITimeManager* TimeManagerBase::manager() {
     return Installed();

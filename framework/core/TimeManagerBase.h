@@ -17,7 +17,10 @@ public:
 
 class TimeManagerBase {
 public:
-    // Not owned; the boot object installs the game's manager once.
+    // Not owned; the boot object installs the game's manager once. A manager that is a scene object (the
+    // game's TimeManager component) is held as a Ref, so once it is destroyed manager() is null again and
+    // SetTimeScale falls back to the engine; any other manager must outlive its installation.
+    // Engine::Reset uninstalls it.
     static void SetManager(ITimeManager* manager);
     static ITimeManager* manager();
     static void SetTimeScale(float scale);

@@ -3,6 +3,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine/core/ResetRegistry.h"
+
 namespace framework {
 
 namespace {
@@ -11,6 +13,8 @@ std::unordered_map<float, std::unique_ptr<engine::WaitForSeconds>>& Cache() {
     static std::unordered_map<float, std::unique_ptr<engine::WaitForSeconds>> cache;
     return cache;
 }
+
+TAMBLE_REGISTER_RESET("framework.yielders", [] { Cache().clear(); });
 }  // namespace
 
 const engine::WaitForSeconds& Yielders::GetWaitForSeconds(float seconds) {

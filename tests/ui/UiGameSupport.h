@@ -34,9 +34,6 @@ class UiGameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Engine::Instance().Reset();
-        engine::Input::Reset();
-        engine::DOTween::Clear();
-        Tamble::SingleWindowManager::Reset();
         Tamble::RegisterUIComponents();
         engine::RenderSystem::Instance().SetScreenSize({1280, 720});
         client = Load("Client", nullptr);
@@ -46,9 +43,6 @@ protected:
     }
     void TearDown() override {
         engine::Engine::Instance().Reset();
-        engine::Input::Reset();
-        engine::DOTween::Clear();
-        Tamble::SingleWindowManager::Reset();
     }
 
     // Instantiates content/ui/<name>.json under `parent` (the UI root when null and it exists).

@@ -30,7 +30,6 @@ protected:
         Time::SetFixedDeltaTime(0.02f);
     }
     void TearDown() override {
-        framework::TimeManagerBase::SetManager(nullptr);
         Debug2::devLogPage = nullptr;
         Debug2::logServerUrl.clear();
         Engine::Instance().Reset();
@@ -38,6 +37,20 @@ protected:
         Time::SetFixedDeltaTime(0.02f);
     }
 };
+
+// The installed manager is a component: once it is destroyed the bridge falls back to the engine
+// instead of calling into freed memory.
+TEST_F(AppCoreTest, ADestroyedTimeManagerIsNoLongerInstalled) {
+    TimeManager* tm = TimeManager::Instance();
+    framework::TimeManagerBase::SetManager(tm);
+    EXPECT_EQ(framework::TimeManagerBase::manager(), tm);
+    Destroy(tm->gameObject());
+    Engine::Instance().RunFrame();
+    EXPECT_EQ(framework::TimeManagerBase::manager(), nullptr);
+    framework::TimeManagerBase::SetTimeScale(0.5f);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0.5f) << "the engine's scale is set at once";
+    EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.01f);
+}
 
 TEST_F(AppCoreTest, TheTimeManagerPushesItsScaleAndFixedStepOnlyAfterLateUpdate) {
     TimeManager* tm = TimeManager::Instance();

@@ -55,13 +55,11 @@ protected:
     void SetUp() override {
         Engine::Instance().Reset();
         Time::SetTimeScale(1.f);
-        AnimationLibrary::Clear();
         SkillProbe::calls.clear();
     }
     void TearDown() override {
         Engine::Instance().Reset();
         Time::SetTimeScale(1.f);
-        AnimationLibrary::Clear();
     }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) Engine::Instance().RunFrame();

@@ -12,11 +12,9 @@ class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Instance().Reset();
-        Input::Reset();
     }
     void TearDown() override {
         Engine::Instance().Reset();
-        Input::Reset();
     }
     static void Frame() { Engine::Instance().RunFrame(); }
 };

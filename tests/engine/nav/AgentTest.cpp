@@ -30,7 +30,6 @@ protected:
     }
     void TearDown() override {
         Engine::Instance().Reset();
-        NavMesh::Clear();
     }
     static NavMeshAgent* Agent(glm::vec3 at) {
         GameObject* go = GameObject::Create("agent");

@@ -146,7 +146,6 @@ TEST_F(PhysicsTest, BouncinessCombinesMaterials) {
     };
     for (const Case& c : cases) {
         Engine::Instance().Reset();
-        Physics::ResetForTests();
         auto floor = Floor();
         auto fm = std::make_shared<PhysicMaterial>();
         fm->bounciness = c.floorBounce;

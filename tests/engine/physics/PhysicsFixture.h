@@ -44,7 +44,6 @@ protected:
     static constexpr float kDt = 0.02f;
     void SetUp() override {
         engine::Engine::Instance().Reset();
-        engine::Physics::ResetForTests();
         engine::Time::SetTimeScale(1.f);
         engine::Time::SetFixedDeltaTime(kDt);
         engine::Layers::Set(8, "Floor");
@@ -54,7 +53,6 @@ protected:
     }
     void TearDown() override {
         engine::Engine::Instance().Reset();
-        engine::Physics::ResetForTests();
     }
     static void Steps(int n) {
         for (int i = 0; i < n; ++i) engine::Physics::Simulate(kDt);

@@ -26,12 +26,10 @@ protected:
     void SetUp() override {
         Engine::Instance().Reset();
         Time::SetTimeScale(1.f);
-        DOTween::Clear();
         go = GameObject::Create("Panel");
         tr = go->transform();
     }
     void TearDown() override {
-        DOTween::Clear();
         Engine::Instance().Reset();
         Time::SetTimeScale(1.f);
     }

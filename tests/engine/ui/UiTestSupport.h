@@ -18,8 +18,6 @@ class UiFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Engine::Instance().Reset();
-        engine::Input::Reset();
-        engine::DOTween::Clear();
         engine::RenderSystem::Instance().SetScreenSize({1280, 720});
         canvasGo = engine::GameObject::Create("Canvas");
         canvas = canvasGo->AddComponent<engine::Canvas>();
@@ -27,8 +25,6 @@ protected:
     }
     void TearDown() override {
         engine::Engine::Instance().Reset();
-        engine::Input::Reset();
-        engine::DOTween::Clear();
         engine::RenderSystem::Instance().SetScreenSize({1280, 720});
     }
 

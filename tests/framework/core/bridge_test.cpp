@@ -31,7 +31,6 @@ protected:
         Time::SetFixedDeltaTime(0.02f);
     }
     void TearDown() override {
-        TimeManagerBase::SetManager(nullptr);
         Engine::Instance().Reset();
         Time::SetTimeScale(1.f);
         Time::SetFixedDeltaTime(0.02f);

@@ -92,8 +92,12 @@ TEST_P(SingletonLookup, FindsOrMakesTheInstanceInTheStatedOrder) {
         EXPECT_EQ(got->gameObject()->GetComponents<Probe>().size(), 1u) << "nothing added twice";
     } else {
         cap.Clear();
-        EXPECT_EQ(Probe::Instance(), nullptr) << "every later access searches again";
-        EXPECT_TRUE(cap.Contains(LogLevel::Error, "Probe"));
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_EQ(Probe::Instance(), nullptr) << "every later access searches again";
+        EXPECT_EQ(cap.Count(LogLevel::Error), 0) << "the error is said once per type";
+        // A new object placed later is still found.
+        GameObject::Find("Probe")->AddComponent<Probe>();
+        EXPECT_NE(Probe::Instance(), nullptr);
     }
 }
 
@@ -106,6 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"AddedToClientItself", Setup::ClientWithoutComponent, false, "Client", false},
         LookupCase{"NamedObjectWithComponent", Setup::NamedWithComponent, false, "Probe", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SingletonMonoTest, TheMissingComponentErrorComesBackAfterAnEngineReset) {
+    for (int round = 0; round < 2; ++round) {
+        GameObject::Create("Probe");
+        Log::Capture cap;
+        for (int access = 0; access < 3; ++access) EXPECT_EQ(Probe::Instance(), nullptr);
+        EXPECT_EQ(cap.Count(LogLevel::Error), 1) << "round " << round;
+        Engine::Instance().Reset();
+    }
+}
 
 TEST_F(SingletonMonoTest, ADestroyedInstanceIsFoundOrMadeAgain) {
     WindowMgr* first = WindowMgr::Instance();
