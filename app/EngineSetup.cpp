@@ -14,7 +14,6 @@
 #include "framework/ai/CombatComponents.h"
 #include "framework/avatar/CreatureComponents.h"
 #include "tables/engine/TblEngineBinding.h"
-#include "ui/UIComponents.h"
 
 namespace Tamble {
 
@@ -42,7 +41,6 @@ void InstallEngineModules(const engine::EngineOptions& options) {
     engine::DOTween::InstallHook();
     InstallRenderer(options);
     engine::AudioSystem::Instance().Install(options.headless);
-    RegisterUIComponents();
     framework::RegisterCreatureComponents();
     framework::RegisterCombatComponents();
     RegisterAppComponents();

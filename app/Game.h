@@ -13,8 +13,8 @@
 #include "framework/geometry/Vec.h"
 #include "hero/HeroData.h"
 #include "items/ItemSliceData.h"
-#include "menus/AchievementData.h"
-#include "menus/CharLevelData.h"
+#include "app/AchievementData.h"
+#include "app/CharLevelData.h"
 #include "monsters/PetData.h"
 #include "monsters/PlayDataStatistics.h"
 

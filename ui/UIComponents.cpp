@@ -66,4 +66,10 @@ void RegisterUIComponents() {
     InstallShellUiHooks();
 }
 
+// The game links its library whole, so the UI registers itself at start-up (the app sits below the UI
+// and does not call up into it); tests that link it statically call RegisterUIComponents.
+namespace {
+const bool kRegistered = (RegisterUIComponents(), true);
+}  // namespace
+
 }  // namespace Tamble

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "dungeon/ChapterRandom.h"
-#include "dungeon/random/ChestSilverEntityPool.h"
+#include "framework/gameplay/random/ChapterRandom.h"
+#include "framework/gameplay/random/ChestSilverEntityPool.h"
 #include "framework/gameplay/random/RandomRunContext.h"
 #include "table.pb.h"
 #include "tables/DungeonTableManagers.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "dungeon/ChapterRandom.h"
+#include "framework/gameplay/random/ChapterRandom.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
 #include "table.pb.h"

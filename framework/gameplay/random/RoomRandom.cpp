@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "dungeon/ChapterRandom.h"
-#include "dungeon/random/RoomStreams.h"
+#include "framework/gameplay/random/ChapterRandom.h"
+#include "framework/gameplay/random/RoomStreams.h"
 #include "framework/core/Util.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/RandomRunContext.h"

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "dungeon/random/BreakableRandom.h"
+#include "framework/gameplay/random/BreakableRandom.h"
 #include "engine/core/TypeName.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
 #include "framework/random/EntityList.h"

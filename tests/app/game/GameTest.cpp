@@ -7,7 +7,7 @@
 #include "app/Game.h"
 #include "app/save/SaveCodec.h"
 #include "app/save/SaveFile.h"
-#include "dungeon/ChapterRandom.h"
+#include "framework/gameplay/random/ChapterRandom.h"
 #include "dungeon/RoomNormal.h"
 #include "dungeon/RoomNull.h"
 #include "dungeon/RoomShop.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/Game.h"
-#include "dungeon/ChapterRandom.h"
+#include "framework/gameplay/random/ChapterRandom.h"
 #include "dungeon/RoomBoss.h"
 #include "dungeon/RoomBossChallenge.h"
 #include "dungeon/RoomChallenge.h"
@@ -17,8 +17,8 @@
 #include "dungeon/RoomShop.h"
 #include "dungeon/RoomStart.h"
 #include "dungeon/RoomTreasure.h"
-#include "dungeon/random/ChestSilverEntityPool.h"
-#include "dungeon/random/RoomStreams.h"
+#include "framework/gameplay/random/ChestSilverEntityPool.h"
+#include "framework/gameplay/random/RoomStreams.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dungeon/ChapterRandom.h"
+#include "framework/gameplay/random/ChapterRandom.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/RandomRunContext.h"
 #include "framework/gameplay/random/RoomRandom.h"

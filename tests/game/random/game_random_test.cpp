@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "RandomTables.h"
-#include "dungeon/ChapterRandom.h"
-#include "dungeon/random/ChestSilverEntityPool.h"
+#include "framework/gameplay/random/ChapterRandom.h"
+#include "framework/gameplay/random/ChestSilverEntityPool.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "table.pb.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "RandomTables.h"
-#include "dungeon/ChapterRandom.h"
-#include "dungeon/random/BreakableRandom.h"
-#include "dungeon/random/ChestSilverEntityPool.h"
-#include "dungeon/random/RoomStreams.h"
+#include "framework/gameplay/random/ChapterRandom.h"
+#include "framework/gameplay/random/BreakableRandom.h"
+#include "framework/gameplay/random/ChestSilverEntityPool.h"
+#include "framework/gameplay/random/RoomStreams.h"
 #include "framework/core/Util.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/save/SaveCodec.h"
-#include "dungeon/ChapterRandom.h"
+#include "framework/gameplay/random/ChapterRandom.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
 #include "framework/random/EntityPool.h"

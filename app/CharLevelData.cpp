@@ -1,4 +1,4 @@
-#include "menus/CharLevelData.h"
+#include "app/CharLevelData.h"
 
 #include "tables/OtherTableManagers.h"
 

@@ -1,4 +1,4 @@
-#include "dungeon/ChapterRandom.h"
+#include "framework/gameplay/random/ChapterRandom.h"
 
 #include <algorithm>
 

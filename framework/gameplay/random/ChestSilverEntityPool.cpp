@@ -1,6 +1,6 @@
-#include "dungeon/random/ChestSilverEntityPool.h"
+#include "framework/gameplay/random/ChestSilverEntityPool.h"
 
-#include "dungeon/ChapterRandom.h"
+#include "framework/gameplay/random/ChapterRandom.h"
 #include "framework/gameplay/random/RandomRunContext.h"
 #include "table.pb.h"
 

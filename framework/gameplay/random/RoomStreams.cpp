@@ -1,4 +1,4 @@
-#include "dungeon/random/RoomStreams.h"
+#include "framework/gameplay/random/RoomStreams.h"
 
 #include "framework/gameplay/random/GameRandom.h"
 #include "table.pb.h"

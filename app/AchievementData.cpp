@@ -1,4 +1,4 @@
-#include "menus/AchievementData.h"
+#include "app/AchievementData.h"
 
 namespace Tamble {
 
