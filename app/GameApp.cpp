@@ -25,7 +25,6 @@
 #include "tables/QNLocalize.h"
 #include "tables/TblConfig.h"
 #include "tables/TblLoader.h"
-#include "ui/ClientUtil.h"
 
 namespace Tamble {
 
@@ -113,8 +112,6 @@ void GameApp::Awake() {
     transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
     transform()->SetLocalScale({1, 1, 1});
     // Screen sleep is a device setting; a desktop window has none to disable.
-    static UtilForRuntime util;
-    framework::Util::util = &util;
     framework::TimeManagerBase::SetManager(TimeManager::Instance());
     engine::Engine::Instance().SetTargetFrameRate(kTargetFrameRate);
     ABMgrInit();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/Game.h"
+#include "app/state/StateBundles.h"
 #include "engine/assets/Asset.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
@@ -43,7 +44,9 @@ void LoadBundleSprite(const std::string& bundle, const std::string& asset,
         nullCallback);
 }
 
-std::string CardDigitAsset(int digit) { return "number_" + std::to_string(digit); }
+std::string CardDigitAsset(int digit) {
+    return "number_" + std::to_string(digit);
+}
 
 }  // namespace
 
@@ -60,7 +63,8 @@ std::shared_ptr<engine::Sprite> ClientUtil::SpriteOf(const std::shared_ptr<engin
         std::shared_ptr<engine::Sprite> sprite;
     };
     static std::map<const engine::Asset*, Entry> cache;
-    for (auto it = cache.begin(); it != cache.end();) it = it->second.asset.expired() ? cache.erase(it) : ++it;
+    for (auto it = cache.begin(); it != cache.end();)
+        it = it->second.asset.expired() ? cache.erase(it) : ++it;
     Entry& e = cache[tex.get()];
     if (e.sprite && e.asset.lock() == asset) return e.sprite;
     auto texture = std::make_shared<engine::Texture>(tex->width(), tex->height(), tex->rgba());
@@ -140,7 +144,8 @@ void ClientUtil::LoadItemSprite(engine::Image* img, const Table::ITEM* row, int 
                 LoadItemSpriteTemp(nullptr, target.get(), loadId, curLoadId, false);
                 return;
             }
-            if (IsLoadIdUsefull(loadId, curLoadId) && target) Assign(target.get(), std::move(s), setNativeSize);
+            if (IsLoadIdUsefull(loadId, curLoadId) && target)
+                Assign(target.get(), std::move(s), setNativeSize);
         },
         true);
 }
@@ -216,8 +221,9 @@ std::string ClientUtil::ItemDescProcess(const Table::ITEM* row) {
     static const char* kAtkLine = "\n(当前攻击力 <color=#00FF00FF>+ {0}</color>)";
     switch (row->tip_ext_id()) {
         case Table::ITEM_TIP_EXT_BOMB_DROP_RATE:
-            text += QNLocalizeEx::LocalizeFormat("\n(当前概率：<color=#00FF00FF>{0}%</color>)",
-                                                 nearest(ItemPoolManager::getWeightPercent(Table::ITEM_TYPE_BOMB, 0)));
+            text += QNLocalizeEx::LocalizeFormat(
+                "\n(当前概率：<color=#00FF00FF>{0}%</color>)",
+                nearest(ItemPoolManager::getWeightPercent(Table::ITEM_TYPE_BOMB, 0)));
             break;
         case Table::ITEM_TIP_EXT_LUCK_TO_RATE: {
             const float luck = hero->luck() ? static_cast<float>(hero->luck()->Current()) : 0.f;
@@ -305,7 +311,8 @@ void ClientUtil::RefreshImageNumCard(const Table::ITEM* row, engine::Image* img0
         transparent(img2);
         return;
     }
-    auto guarded = [loadId, curLoadId](engine::Image* img, const std::string& bundle, const std::string& asset) {
+    auto guarded = [loadId, curLoadId](engine::Image* img, const std::string& bundle,
+                                       const std::string& asset) {
         engine::Ref<engine::Image> target(img);
         LoadBundleSprite(
             bundle, asset,
@@ -365,7 +372,9 @@ std::string ClientUtil::SaveBytes2String(const std::vector<uint8_t>& bytes) {
 
 std::optional<std::vector<uint8_t>> ClientUtil::SaveString2Bytes(const std::string* text) {
     if (!text) return std::nullopt;
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     size_t b = 0, e = text->size();
     while (b < e && blank((*text)[b])) ++b;
     while (e > b && blank((*text)[e - 1])) --e;
@@ -408,48 +417,36 @@ std::string ClientUtil::Base64Encode(const std::string& text) {
     return out;
 }
 
+// The lists live with the game states, which read them too.
 const std::map<std::string, std::vector<std::string>>& ClientUtil::PreLoadBundles() {
-    static const std::map<std::string, std::vector<std::string>> kLists = {
-        {"Tamble::StartState", {"table", "hotfix", "config", "sound", "scene/kaichang"}},
-        {"Tamble::ChangeChapterState", {"ui/chapter_change"}},
-        {"Tamble::HomeState",
-         {"assets_game_common", "shader", "ui/talent", "ui/home", "icon/card", "char/zb_01_chushi",
-          "char/zhujue_card", "char/zhujue_jian", "char/zhujue_fazhang", "char/zhujue_dajian", "skill/zhujue_card",
-          "skill/zhujue_jian"}},
-        {"Tamble::DungeonState",
-         {"assets_game_common", "assets/common", "shader", "char/zb_01_chushi", "char/zhujue_card",
-          "char/zhujue_jian", "char/zhujue_fazhang", "char/zhujue_dajian", "skill/zhujue_card", "skill/zhujue_jian",
-          "skill/zhujue_fazhang", "skill/zhujue_dajian"}},
-    };
-    return kLists;
+    return StateBundles::PreLoadLists();
 }
 
 const std::vector<std::string>& ClientUtil::MemoryResidentBundleList() {
-    static const std::vector<std::string> kList = {
-        "table",           "hotfix",           "config",           "assets_game_common",
-        "assets/common",   "shader",           "sound",            "char/zb_01_chushi",
-        "char/zhujue_card", "char/zhujue_jian", "char/zhujue_fazhang", "char/zhujue_dajian",
-        "skill/zhujue_card", "skill/zhujue_jian", "skill/zhujue_fazhang", "skill/zhujue_dajian",
-    };
-    return kList;
+    return StateBundles::MemoryResident();
 }
 
 std::vector<std::string> ClientUtil::GetPreLoadBundles(const std::string& stateClassName) {
-    auto it = PreLoadBundles().find(stateClassName);
-    return it == PreLoadBundles().end() ? std::vector<std::string>{} : it->second;
+    return StateBundles::PreLoad(stateClassName);
 }
 
 std::string ClientUtil::SceneBundle2SceneAssetsBundle(const std::string& bundleName) {
-    std::string out = bundleName;
-    static const std::string kFrom = "scene/", kTo = "assets/";
-    for (size_t p = out.find(kFrom); p != std::string::npos; p = out.find(kFrom, p + kTo.size()))
-        out.replace(p, kFrom.size(), kTo);
-    return out;
+    return StateBundles::SceneAssetsBundle(bundleName);
 }
 
 void ClientUtil::RefreshShaderForEditor(engine::Material* mat) {
     if (!mat || !mat->shader()) return;
     mat->SetShader(engine::Shader::Find(mat->shader()->name));
 }
+
+// The game's side of the framework's callbacks is installed when the game links the UI (the app sits
+// below the UI and does not reach up to it).
+namespace {
+const bool kUtilInstalled = [] {
+    static UtilForRuntime util;
+    framework::Util::util = &util;
+    return true;
+}();
+}  // namespace
 
 }  // namespace Tamble

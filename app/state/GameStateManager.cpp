@@ -5,6 +5,7 @@
 
 #include "app/AudioManager.h"
 #include "app/Game.h"
+#include "app/state/StateBundles.h"
 #include "dungeon/SceneManager.h"
 #include "engine/anim/AnimationAssets.h"
 #include "engine/anim/AnimationClip.h"
@@ -18,7 +19,6 @@
 #include "hero/HeroData.h"
 #include "monsters/TimeManager.h"
 #include "tables/OtherTableManagers.h"
-#include "ui/ClientUtil.h"
 
 namespace Tamble {
 
@@ -124,15 +124,14 @@ engine::Routine GameStateManager::IE_BeginChangeState() {
 
 engine::Routine GameStateManager::IE_CleanOldAndPreLoadNew() {
     IGameState* next = nextState.get();
-    std::vector<std::string> preload =
-        ClientUtil::GetPreLoadBundles(next ? next->StateClassName() : std::string());
+    std::vector<std::string> preload = StateBundles::PreLoad(next ? next->StateClassName() : std::string());
     const bool homeOrDungeon = IsHomeOrDungeon(next);
     if (homeOrDungeon && SceneManager::sTbl_cur) {
         const Table::SCENE& row = *SceneManager::sTbl_cur;
         AddOnce(preload, row.audio().bundle());
         if (!row.bundle_name().empty()) {
             AddOnce(preload, row.bundle_name());
-            AddOnce(preload, ClientUtil::SceneBundle2SceneAssetsBundle(row.bundle_name()));
+            AddOnce(preload, StateBundles::SceneAssetsBundle(row.bundle_name()));
         }
     }
     if (homeOrDungeon)
@@ -171,7 +170,7 @@ engine::Routine GameStateManager::IE_CleanOldAndPreLoadNew() {
             AudioManager::Instance()->Stop(true);
             AudioManager::Instance()->ClearCacheBGM();
             std::vector<std::string> keep = preload;
-            for (const std::string& name : ClientUtil::MemoryResidentBundleList()) AddOnce(keep, name);
+            for (const std::string& name : StateBundles::MemoryResident()) AddOnce(keep, name);
             engine::RoutineHandle unload = ABMgr::Instance()->StartCoroutine(ABMgr::IE_UnloadAssetBundles(
                 keep, true,
                 [](float fraction, int64_t, int64_t) {
