@@ -87,8 +87,7 @@ Scene Build() {
 void BM_PhysicsAndAgentsStep(benchmark::State& state) {
     std::vector<std::uint8_t> nav;
     std::string error;
-    if (!engine::BakeLevelNavMesh(kRoom, nav, &error) ||
-        !engine::LoadLevelNavMesh("BenchRoom", nav, &error)) {
+    if (!engine::BakeLevelNavMesh(kRoom, nav, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -97,7 +96,11 @@ void BM_PhysicsAndAgentsStep(benchmark::State& state) {
     std::int64_t steps = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        engine::Engine::Instance().Reset();
+        engine::Engine::Instance().Reset();  // also drops the navigation mesh
+        if (!engine::LoadLevelNavMesh("BenchRoom", nav, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
         Scene scene = Build();
         std::vector<glm::vec3> bodyStart, agentStart;
         for (auto* b : scene.bodies) bodyStart.push_back(b->transform()->position());

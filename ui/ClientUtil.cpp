@@ -440,7 +440,11 @@ void ClientUtil::RefreshShaderForEditor(engine::Material* mat) {
 }
 
 // The game's side of the framework's callbacks is installed when the game links the UI (the app sits
-// below the UI and does not reach up to it).
+// below the UI and does not reach up to it); the symbol keeps this file in a static link.
+extern "C" {
+extern const int tamble_ui_client_util;
+const int tamble_ui_client_util = 1;
+}
 namespace {
 const bool kUtilInstalled = [] {
     static UtilForRuntime util;

@@ -66,8 +66,13 @@ void RegisterUIComponents() {
     InstallShellUiHooks();
 }
 
-// The game links its library whole, so the UI registers itself at start-up (the app sits below the UI
-// and does not call up into it); tests that link it statically call RegisterUIComponents.
+// The UI registers itself at start-up (the app sits below the UI and does not call up into it). Every
+// target that links the game asks the linker for this symbol (game/CMakeLists.txt), which keeps this file
+// and its initialiser in a static link too.
+extern "C" {
+extern const int tamble_ui_components;
+const int tamble_ui_components = 1;
+}
 namespace {
 const bool kRegistered = (RegisterUIComponents(), true);
 }  // namespace
