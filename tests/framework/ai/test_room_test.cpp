@@ -23,6 +23,8 @@
 #include "framework/ai/CombatComponents.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/Config.h"
+#include "framework/avatar/HitBox.h"
+#include "framework/avatar/SkillInfo.h"
 #include "framework/avatar/CreatureComponents.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/scene/CameraShakeConfig.h"
@@ -143,6 +145,50 @@ TEST_F(TestRoomTest, TheAICreatureRuns400FramesWithoutAnErrorLine) {
     EXPECT_EQ(ai->current(), nullptr);
     Frames(40);
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(TestRoomTest, HurtBeginHitsTheCreatureInFrontUnlessItsFrontIsProtected) {
+    Config::current = {};
+    ASSERT_TRUE(Config::ReadFromTemplate(TemplateOf("other", "Config"), Config::current));
+    auto* hero = engine::Instantiate(TemplateOf("creature/test", "TestCreature"));
+    hero->transform()->SetPosition({0.f, 0.f, 0.f});
+    auto* target = engine::Instantiate(TemplateOf("creature/ai", "AICreature"));
+    target->GetComponent<AIManager>()->run = false;
+    target->transform()->SetPosition({1.5f, 0.f, 0.f});
+    auto* a = hero->GetComponent<AvatarBase>();
+    auto* t = target->GetComponent<AvatarBase>();
+    Frames(3);
+    a->SetLookAt(1.f);
+    t->SetLookAt(-1.f);  // faces the hero
+    SkillInfo* skill = nullptr;
+    for (SkillInfo* s : hero->GetComponentsInChildren<SkillInfo>()) skill = s;
+    ASSERT_NE(skill, nullptr);
+    HitBoxGroup* group = skill->GroupOf("HitBox");
+    ASSERT_NE(group, nullptr);
+    int hits = 0;
+    a->PsmNoAdd()->onHitTarget.Add(engine::EventKey{this, "hit"}, [&](PlayerStateManager*, HitBoxGroup*) { ++hits; });
+    ASSERT_TRUE(a->PsmNoAdd()->TryUseSkill(skill, true));
+    Frames(8);  // HurtBegin at 0.1 s
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(group->HurtAvatarCount(), 1);
+    const HurtInfo& info = t->PsmNoAdd()->hurtInfo;
+    EXPECT_EQ(info.srcAvatar.get(), a);
+    EXPECT_EQ(info.hitBox.get(), group->groupBox.get());
+    EXPECT_FLOAT_EQ(info.hurtSpeed, 8.f);
+    EXPECT_FLOAT_EQ(info.hurtRecoverTimeTotal, 0.3f);
+    EXPECT_EQ(info.hurtLev, 2);
+    EXPECT_EQ(info.hurtFXName, Config::current.hurtFXSound[2].fxName);
+    EXPECT_EQ(t->PsmNoAdd()->CurStateType(), PlayerState::Hurt);
+    // Front protection: the next use is dodged and hurts nobody.
+    Frames(60);
+    t->PsmNoAdd()->ResetStateToIdle();
+    t->SetLookAt(-1.f);
+    t->SetGodFrontNumber(1);
+    ASSERT_TRUE(a->PsmNoAdd()->TryUseSkill(skill, true));
+    Frames(8);
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(group->HurtAvatarCount(), 1);  // the creatures hurt over the group's life
+    EXPECT_NE(t->PsmNoAdd()->CurStateType(), PlayerState::Hurt);
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ void LoadRows() {
     add(kShieldB, Table::BUFF_TYPE_PROTECT, 2.f, 0.f, 0.f);
     add(kTotem, Table::BUFF_TYPE_CONNECT_PROTECT, 9999.f, 0.f, 0.f);
     add(kWatch, Table::BUFF_TYPE_ROOM_HURT, 9999.f, 3.f, 6.f);
+    for (const char* fx : {"fx_warn", "fx_blast"}) {
+        auto* res = rows.mutable_rows(rows.rows_size() - 1)->add_fx();
+        res->set_bundle("fx_missing");  // never arrives: the loads stay pending
+        res->set_asset(fx);
+    }
     add(kThunder, Table::BUFF_TYPE_THUNDER_HURT, 1.f, 0.f, 0.f);
     add(kFrozen, Table::BUFF_TYPE_FROZEN, 1.f, 0.f, 0.f);
     const std::string bytes = tabletest::AssetBytes(rows);
@@ -213,6 +218,8 @@ TEST_F(BuffTest, WatcherWarnsAtStep240AndBlastsAtStep360WhenStandingStill) {
     // The first cycle starts with distance 3, so its window resets it; the second one warns.
     EXPECT_EQ(firstWarn, 240);
     EXPECT_EQ(firstHurt, 360);
+    // 120 warning frames and a blast, each effect loaded once while its load is pending.
+    EXPECT_EQ(w->loadsStarted, 2);
     EXPECT_NE(rec.getBufById(kWatch), nullptr);
 }
 
