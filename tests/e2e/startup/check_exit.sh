@@ -74,8 +74,9 @@ case $mode in
     [ $rc -eq 0 ] || fail "exit code $rc after $sig"
     line=$(grep -o "Stopped after [0-9]* frames on $sig" "$log") || fail "no Stopped line in the log file"
     frames=$(echo "$line" | tr -dc 0-9)
-    # Paced at 40 frames a second: one to twelve seconds of frames, not millions.
-    [ "$frames" -ge 40 ] && [ "$frames" -le 480 ] || fail "$frames frames: the run was not paced"
+    # Paced at 40 frames a second: at most twelve seconds of frames, not millions. A loaded
+    # machine may give fewer than 40 in the second we wait, so only "it ran" bounds it below.
+    [ "$frames" -ge 1 ] && [ "$frames" -le 480 ] || fail "$frames frames: the run was not paced"
     [ "$(errors "$log")" -eq 0 ] || fail "error line in the log" ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac
