@@ -4,3 +4,8 @@ target_link_libraries(test_e2e_title PRIVATE GTest::gtest GTest::gtest_main)
 target_compile_definitions(test_e2e_title PRIVATE TAMBLE_EXE="$<TARGET_FILE:tamble>")
 add_test(NAME test_e2e_title COMMAND test_e2e_title)
 set_tests_properties(test_e2e_title PROPERTIES TIMEOUT 180 LABELS e2e)
+
+# The resource-update boot test builds a changed package with the bundler and serves it over local HTTP.
+if(TARGET test_e2e_boot)
+  target_link_libraries(test_e2e_boot PRIVATE bundler_lib cpp-httplib)
+endif()

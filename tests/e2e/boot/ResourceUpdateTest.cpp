@@ -1,0 +1,128 @@
+// A boot against a resource server: a local HTTP server in the test serves a package whose "table"
+// bundle holds one more story row; with the server down the boot goes on with the packaged tables.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/EngineSetup.h"
+#include "app/state/GameStateManager.h"
+#include "app/state/StartState.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "tables/OtherTableManagers.h"
+#include "tools/bundler/Bundler.h"
+
+namespace {
+
+using namespace Tamble;
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class ResourceUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path built = fs::path(TAMBLE_BINARY_DIR) / "package";
+        if (!fs::exists(built / "boot" / "boot_scene.json")) GTEST_SKIP() << "package not built";
+        dir = fs::temp_directory_path() / ("tamble_resupdate_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+        fs::copy(built, dir / "package", fs::copy_options::recursive);
+        // The server's content: the sample content with one more story row.
+        fs::copy(fs::path(TAMBLE_SOURCE_DIR) / "content", dir / "content", fs::copy_options::recursive);
+        std::string story = Read(dir / "content" / "tables" / "STORY.json");
+        story.replace(
+            story.find("{\"rows\": ["), 10,
+            R"({"rows": [{"id": "from_server", "res": {"bundle": "other", "asset": "none"}, "newType": false},)");
+        std::ofstream(dir / "content" / "tables" / "STORY.json") << story;
+        bundler::Options o;
+        o.contentDir = dir / "content";
+        o.outDir = dir / "server";
+        bundler::Result r = bundler::Build(o);
+        ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
+    }
+    void TearDown() override {
+        if (server.is_running()) server.stop();
+        if (serving.joinable()) serving.join();
+        if (booted) {
+            engine::Engine::Instance().Shutdown();
+            engine::Engine::Instance().Reset();
+        }
+        fs::remove_all(dir);
+    }
+    int Serve() {
+        const fs::path files = dir / "server" / "Android";
+        server.Get(R"(/[^/]+/Android/(.+))", [files](const httplib::Request& req, httplib::Response& res) {
+            const std::string name = req.matches[1];
+            if (name.find("..") != std::string::npos || !fs::is_regular_file(files / name)) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(Read(files / name), "application/octet-stream");
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        serving = std::thread([this] { server.listen_after_bind(); });
+        return port;
+    }
+    void UseServer(int port) {
+        std::ofstream(dir / "package" / "settings.json")
+            << R"({"onlyUseLocalRes": false, "hidePet": false, "resBaseUrl": "http://127.0.0.1:)" << port
+            << "\"}";
+    }
+    bool BootToTitle() {
+        engine::EngineOptions o;
+        o.headless = true;
+        o.logToFile = false;
+        o.dataDir = (dir / "data").string();
+        o.packageDir = (dir / "package").string();
+        if (!engine::Engine::Instance().Init(o)) return false;
+        booted = true;
+        InstallEngineModules(o);
+        if (!CreateBootScene()) return false;
+        for (int i = 0; i < 2000; ++i) {
+            engine::Engine::Instance().RunFrame();
+            auto* m = GameStateManager::Instance();
+            if (m->CurState() == StartState::Instance() && !m->IsLoading()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // let the server answer
+        }
+        return false;
+    }
+
+    fs::path dir;
+    httplib::Server server;
+    std::thread serving;
+    bool booted = false;
+};
+
+TEST_F(ResourceUpdate, AChangedTableBundleFromTheServerIsLoaded) {
+    UseServer(Serve());
+    engine::Log::Capture cap;
+    ASSERT_TRUE(BootToTitle());
+    EXPECT_TRUE(StoryTableManager::Instance().HasKey("from_server"));
+    EXPECT_TRUE(StoryTableManager::Instance().HasKey("guide"));
+    EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(ResourceUpdate, WithTheServerDownTheBootUsesThePackagedTables) {
+    const int port = Serve();
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server.stop();
+    serving.join();
+    UseServer(port);
+    ASSERT_TRUE(BootToTitle());
+    EXPECT_FALSE(StoryTableManager::Instance().HasKey("from_server"));
+    EXPECT_TRUE(StoryTableManager::Instance().HasKey("guide"));
+}
+
+}  // namespace
