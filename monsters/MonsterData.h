@@ -3,19 +3,56 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/Ref.h"
+#include "framework/avatar/AvatarBase.h"
 #include "framework/gameplay/avatar/AvatarData.h"
 #include "framework/stats/FluidStat.h"
+#include "table.pb.h"
 
 namespace Tamble {
 
-// A monster's record. Monsters are not part of the saved run; the record has
-// a save message only so its place among the creature records is fixed.
+// A monster's logic record: its stats from the design row and the damage rule for hits on it.
+// Monsters are not part of the saved run; the record has a save message only so its place among
+// the creature records is fixed.
 class MonsterData : public StoredStatsAvatarData {
 public:
-    MonsterData() = default;
+    MonsterData() = default;  // for loading
+    explicit MonsterData(const Table::MONSTER& row);
+    // An unknown id leaves an empty row (no hit points).
+    explicit MonsterData(uint32_t id);
+    ~MonsterData() override;
 
+    void Init();
+
+    float skillChargeTime() const override;
+    bool playHurtAnimation() const override;
+    void SetAvatar(framework::AvatarBase* a) override;
+    void OnDamage(framework::AvatarBase* self, framework::AvatarBase* attacker,
+                  framework::HitBox* attackerHitBox) override;
+    bool IsMonsterRecord() const override { return true; }
+    void MakeDamage(int32_t damage, int32_t damageType, bool bCritical) override;
+
+    // The bound avatar while it exists, else null.
+    framework::AvatarBase* LiveAvatar() const { return avatarRef_.get(); }
+    // Current over maximum hit points; 0 without a maximum.
+    float HealthFraction() const;
+    bool IsBoss() const { return mTbl.type() == Table::MONSTER_TYPE_BOSS; }
+
+    Table::MONSTER mTbl;
     std::unique_ptr<framework::FluidStat> hp;
     int32_t maxHp = 0;
+
+private:
+    void Hp_onChange();
+
+    engine::Ref<framework::AvatarBase> avatarRef_;
+};
+
+// A record whose hits always may play the hurt animation.
+class PlayHurtData : public MonsterData {
+public:
+    using MonsterData::MonsterData;
+    bool playHurtAnimation() const override { return true; }
 };
 
 }  // namespace Tamble

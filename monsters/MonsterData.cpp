@@ -1,0 +1,148 @@
+#include "monsters/MonsterData.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/Game.h"
+#include "dungeon/Chapter.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "framework/avatar/HitBox.h"
+#include "framework/avatar/SkillInfo.h"
+#include "framework/stats/FixedStat.h"
+#include "monsters/HazardData.h"
+#include "monsters/MonsterLinks.h"
+#include "tables/MonsterTableManager.h"
+
+namespace Tamble {
+
+MonsterLinks& MonsterLinks::Get() {
+    static MonsterLinks links;
+    return links;
+}
+
+MonsterData::MonsterData(const Table::MONSTER& row) : mTbl(row) {
+    Init();
+}
+
+MonsterData::MonsterData(uint32_t id) {
+    if (const Table::MONSTER* row = MonsterTableManager::Instance().TryGetValue(id)) mTbl = *row;
+    Init();
+}
+
+MonsterData::~MonsterData() {
+    if (hp) hp->onChange.RemoveOwner(this);
+}
+
+void MonsterData::Init() {
+    maxHp = mTbl.hp();
+    hp = std::make_unique<framework::FluidStat>(mTbl.hp(), false);
+    hp->onChange.Add(this, "Hp_onChange", [this](framework::StatBase&) { Hp_onChange(); });
+    set_atk(std::make_unique<framework::FixedStat>(mTbl.atk()));
+    // The row's defence column is not read: monsters start without defence.
+    set_def(std::make_unique<framework::FixedStat>(0));
+    set_crit(std::make_unique<framework::FixedStat>(mTbl.crit()));
+    set_crit_damage(std::make_unique<framework::FixedStat>(0));
+}
+
+float MonsterData::skillChargeTime() const {
+    const Chapter* chapter = Game::current() ? Game::current()->curChapter() : nullptr;
+    if (!chapter || mTbl.skill_charge_time() == 0) return static_cast<float>(mTbl.skill_charge_time());
+    // The row only switches the pause on; its length follows the chapter's difficulty.
+    switch (chapter->difficulty()) {
+        case 0:
+            return 0.6f;
+        case 1:
+            return 0.3f;
+        case 2:
+            return 0.2f;
+        default:
+            return 0.1f;
+    }
+}
+
+bool MonsterData::playHurtAnimation() const {
+    return !IsBoss();
+}
+
+void MonsterData::SetAvatar(framework::AvatarBase* a) {
+    AvatarData::SetAvatar(a);
+    avatarRef_ = a;
+}
+
+float MonsterData::HealthFraction() const {
+    if (!hp || hp->Max() == 0) return 0.f;
+    return static_cast<float>(hp->Current()) / static_cast<float>(hp->Max());
+}
+
+void MonsterData::Hp_onChange() {
+    framework::AvatarBase* a = LiveAvatar();
+    if (hp->Current() <= 0 && a) a->SetDead(true);
+}
+
+void MonsterData::OnDamage(framework::AvatarBase* self, framework::AvatarBase* attacker,
+                           framework::HitBox* attackerHitBox) {
+    if (!self || !attacker || !attackerHitBox || !attackerHitBox->skillInfo) return;
+    // A late strike on a creature that is gone or dead must not count a second kill.
+    framework::AvatarBase* target = LiveAvatar();
+    if (!target) return;
+
+    float scale = 1.f;
+    float attackScale = 0.f;
+    const std::string& skillName = attackerHitBox->skillInfo->gameObject()->name;
+    auto& links = MonsterLinks::Get();
+    if (links.heroSkillAttackScale && links.heroSkillAttackScale(skillName, attackScale))
+        scale = attackScale * attackerHitBox->damageScale;
+
+    auto* from = dynamic_cast<AvatarData*>(attacker->avatarData());
+    if (!from || target->Dead()) return;
+
+    if (from->damageType() == DamageTypeSnowBall) {
+        addBuff(100012);
+        return;
+    }
+
+    bool critical = links.forcedCritical && links.forcedCritical(attacker);
+    const int32_t c = from->crit() ? from->crit()->Current() : 0;
+    // Always drawn, even when the hit is already critical: replays depend on the draw count.
+    const float r = engine::Random::value();
+    critical = critical || r < static_cast<float>(c) * 0.01f;
+
+    int32_t a = from->atk() ? from->atk()->Current() : 0;
+    from->ChangeATKValue(hp->Current(), maxHp, a);
+    const auto scaled = static_cast<int32_t>(static_cast<float>(a) * scale);
+    const int32_t raw = scaled - (def() ? def()->Current() : 0);
+    float multiplier = 1.f;
+    if (critical) {
+        const int32_t cd = from->crit_damage() ? from->crit_damage()->Current() : 0;
+        multiplier = (static_cast<float>(cd) * 0.01f + 1.f) * 1.5f;
+    }
+    // Single precision, truncated toward zero, as the damage rule has always computed it.
+    auto damage = static_cast<int32_t>(static_cast<float>(raw) * multiplier);
+    from->BeforeAttackDamage(damage);
+    damage = std::max(damage, 1);
+    from->OnAttack(this, critical);
+    MakeDamage(damage, DamageTypeNormal, critical);
+
+    if (hp->Current() <= 0) {
+        if (links.achievementProgress) {
+            links.achievementProgress(Table::KILL_MONSTER, 1);
+            if (IsBoss()) links.achievementProgress(Table::KILL_BOSS, 1);
+        }
+        from->OnKill(this);
+    }
+}
+
+void MonsterData::MakeDamage(int32_t damage, int32_t /*damageType*/, bool bCritical) {
+    framework::AvatarBase* a = LiveAvatar();
+    if (!a || a->Dead() || !hp) return;
+    auto& links = MonsterLinks::Get();
+    if (links.showDamageNumber) links.showDamageNumber(a->transform(), damage, bCritical, false, true);
+    hp->SetCurrent(std::max(0, hp->Current() - damage));
+    if (IsBoss() && links.refreshBossBar) links.refreshBossBar(hp->Current(), hp->Max());
+    // The death above may have destroyed the avatar.
+    if (framework::AvatarBase* still = LiveAvatar(); still && links.healthFraction)
+        links.healthFraction(still, HealthFraction());
+}
+
+}  // namespace Tamble
