@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <any>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,7 +14,10 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Renderer.h"
+#include "framework/assets/ABMgr.h"
 #include "framework/avatar/AvatarAttribute.h"
+#include "framework/avatar/LightningBolt.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/CreatureComponents.h"
 #include "framework/avatar/PlayerStateManager.h"
@@ -33,6 +40,9 @@ enum : uint32_t {
     kWatch = 900006,    // room hurt, 3 and 6
     kThunder = 900007,  // thunder, 1 s
     kFrozen = 900008,   // frozen, 1 s
+    kShieldFx = 900009,  // protect, 1 s, with the packaged shield effect
+    kTotemFx = 900010,   // connect protect with the packaged aura and bolt
+    kThunderFx = 900011,  // thunder, 1 s, with the packaged effect
 };
 
 // Rows of this executable, given once to the process-wide buff table.
@@ -62,6 +72,18 @@ void LoadRows() {
     }
     add(kThunder, Table::BUFF_TYPE_THUNDER_HURT, 1.f, 0.f, 0.f);
     add(kFrozen, Table::BUFF_TYPE_FROZEN, 1.f, 0.f, 0.f);
+    auto fx = [&](const char* asset) {
+        auto* res = rows.mutable_rows(rows.rows_size() - 1)->add_fx();
+        res->set_bundle("fx");
+        res->set_asset(asset);
+    };
+    add(kShieldFx, Table::BUFF_TYPE_PROTECT, 1.f, 0.f, 0.f);
+    fx("fx_buff_shield");
+    add(kTotemFx, Table::BUFF_TYPE_CONNECT_PROTECT, 9999.f, 0.f, 0.f);
+    fx("fx_buff_totem");
+    fx("fx_buff_totem_bolt");
+    add(kThunderFx, Table::BUFF_TYPE_THUNDER_HURT, 1.f, 0.f, 0.f);
+    fx("fx_buff_thunder");
     const std::string bytes = tabletest::AssetBytes(rows);
     BuffTableManager::Instance().OnResLoaded(&bytes);
 }
@@ -325,6 +347,108 @@ TEST_F(BuffTest, ThunderStrikesMonstersHalfADurationAfterEachStart) {
     Frames(25);
     EXPECT_EQ(monster.damage.size(), 3u);
     EXPECT_TRUE(hero.damage.empty());
+}
+
+// Effects loaded from the built package through the bundle manager.
+class BuffEffectTest : public BuffTest {
+protected:
+    void SetUp() override {
+        BuffTest::SetUp();
+        persistent_ = std::filesystem::temp_directory_path() / ("buff_fx_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(persistent_);
+        framework::ABMgr::SetApplicationVersion("1.0.0");
+        int code = -1;
+        framework::ABMgr::Init(
+            "Android", std::string(TAMBLE_BINARY_DIR) + "/package", persistent_.string(),
+            [&code](int c) { code = c; }, true, "", framework::ABMgr::AssetBundleLoadType::LoadFromCacheOrDownload,
+            framework::ABMgr::ResVerSavePath::StreamingAssets, 10, 5);
+        for (int i = 0; i < 200 && code == -1; ++i) Frames(1);
+        ASSERT_EQ(code, 0);
+    }
+    void TearDown() override {
+        BuffTest::TearDown();
+        std::filesystem::remove_all(persistent_);
+    }
+    static int Count(const std::string& name) {
+        int n = 0;
+        for (engine::GameObject* go : engine::GameObject::AllObjects())
+            if (go->name == name + "(Clone)" && !go->IsDestroying()) ++n;
+        return n;
+    }
+    static bool RunUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 200; ++i) {
+            if (done()) return true;
+            Frames(1);
+        }
+        return done();
+    }
+    std::filesystem::path persistent_;
+};
+
+TEST_F(BuffEffectTest, TheEffectSitsOnTheCreatureWhileTheBuffRuns) {
+    Record rec;
+    auto* a = Bind(rec);
+    rec.addBuff(kShieldFx);
+    auto* buff = rec.getBufById(kShieldFx);
+    ASSERT_NE(buff, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return rec.getBufById(kShieldFx) && buff->fxGo(); }));
+    EXPECT_EQ(buff->fxGo()->transform()->parent(), a->transform());
+    ASSERT_TRUE(RunUntil([&] { return !rec.getBufById(kShieldFx); }));
+    Frames(1);
+    EXPECT_EQ(Count("fx_buff_shield"), 0);
+}
+
+TEST_F(BuffEffectTest, AnEffectArrivingAfterItsBuffEndedIsNeverPlaced) {
+    Record rec;
+    Bind(rec);
+    rec.addBuff(kShieldFx);
+    rec.removeBuff(kShieldFx);  // before its effect arrives
+    rec.addBuff(kThunderFx, 10);
+    engine::Destroy(rec.avatar->gameObject());  // the thunder's parent goes
+    Frames(30);
+    EXPECT_EQ(Count("fx_buff_shield"), 0);
+    EXPECT_EQ(Count("fx_buff_thunder"), 0);
+}
+
+TEST_F(BuffEffectTest, TheBoltLinksTheGrantingObjectAndGoesOnEveryEnd) {
+    Record rec;
+    auto* a = Bind(rec);
+    auto* totem = engine::GameObject::Create("Totem");
+    rec.addBuff(kTotemFx, totem);
+    auto* buff = static_cast<ProtectWithLightingBuffEventProcesser*>(rec.getBufById(kTotemFx));
+    ASSERT_TRUE(RunUntil([&] { return buff->startGo() && buff->fxGo(); }));
+    EXPECT_EQ(buff->startGo()->transform()->parent(), totem->transform());
+    auto* bolt = buff->startGo()->GetComponent<framework::LightningBolt>();
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(bolt->endObject.get(), a->gameObject());
+    Frames(2);
+    EXPECT_GE(buff->startGo()->GetComponent<engine::LineRenderer>()->positionCount(), 2);
+    EXPECT_LE(buff->fxGo()->transform()->lossyScale().x, 2.f + 1e-4f);
+    EXPECT_TRUE(a->godFront());
+    a->SetDead(true);  // a death ends it too
+    Frames(1);
+    EXPECT_EQ(Count("fx_buff_totem_bolt"), 0);
+    EXPECT_FALSE(a->godFront());
+    EXPECT_FALSE(a->godBack());
+}
+
+TEST_F(BuffEffectTest, ThreeThunderAddsGiveThreeStrikesAndFourEffects) {
+    Record rec;
+    rec.monster = true;
+    Bind(rec);
+    rec.addBuff(kThunderFx, 50);
+    auto* buff = static_cast<ThunderHurtBuffEventProcesser*>(rec.getBufById(kThunderFx));
+    Frames(4);
+    rec.addBuff(kThunderFx, 50);
+    Frames(4);
+    rec.addBuff(kThunderFx, 50);
+    ASSERT_TRUE(RunUntil([&] { return buff->fxGoList.size() == 4; }));
+    EXPECT_EQ(Count("fx_buff_thunder"), 4);
+    ASSERT_TRUE(RunUntil([&] { return rec.damage.size() == 3; }));
+    EXPECT_EQ(rec.damage, (std::vector<int>{50, 50, 50}));
+    ASSERT_TRUE(RunUntil([&] { return !rec.getBufById(kThunderFx); }));
+    Frames(1);
+    EXPECT_EQ(Count("fx_buff_thunder"), 0);
 }
 
 }  // namespace
