@@ -20,6 +20,17 @@ constexpr int kPhaseCount = 7;
 constexpr int kMaxFixedStepsPerFrame = 50;
 }  // namespace
 
+namespace {
+DisplayFactory& DisplayFactoryRef() {
+    static DisplayFactory factory;
+    return factory;
+}
+}  // namespace
+
+void Engine::SetDisplayFactory(DisplayFactory factory) {
+    DisplayFactoryRef() = std::move(factory);
+}
+
 Engine& Engine::Instance() {
     static Engine engine;
     return engine;
@@ -38,12 +49,15 @@ bool Engine::Init(const EngineOptions& options) {
     Prefs::Reload();
     window_.reset();
     if (!options.headless) {
-        auto w = std::make_unique<Window>();
-        if (!w->Open(options.title, options.width, options.height)) {
+        if (!DisplayFactoryRef()) {
+            Log::Error("The window could not be opened: no window module is installed");
+            return false;
+        }
+        window_ = DisplayFactoryRef()(options.title, options.width, options.height);
+        if (!window_) {
             Log::Error("The window could not be opened");
             return false;
         }
-        window_ = std::move(w);
     }
     initialized_ = true;
     Log::Info(std::string("Engine started ") + (window_ ? "with a window" : "headless"));

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Window.h"
+#include "engine/core/Display.h"
 
 namespace engine {
 
@@ -47,8 +47,11 @@ class Engine {
 public:
     static Engine& Instance();
 
-    // Folders, log, random seed and (unless headless) the window. False when the window or GL fails.
+    // Folders, log, random seed and (unless headless) the window. False when the window or GL fails, or
+    // when no window module is installed (engine/window: InstallWindow()).
     bool Init(const EngineOptions& options);
+    // How a windowed Init opens its window; the window module installs it.
+    static void SetDisplayFactory(DisplayFactory factory);
     // Destroys every object, scene and routine and closes the window; the engine can be used again.
     void Shutdown();
     // Destroys every object, scene, routine, hook and delayed call, rewinds the clock, then runs every
@@ -73,7 +76,7 @@ public:
     bool headless() const { return !window_; }
     bool hasGLContext() const { return window_ && window_->hasContext(); }
     glm::ivec2 drawableSize() const;
-    Window* window() const { return window_.get(); }
+    Display* window() const { return window_.get(); }
 
     // Platform and scripted input events of the current frame (read by engine/input).
     const std::vector<InputEvent>& frameInputEvents() const { return frameEvents_; }
@@ -101,7 +104,7 @@ private:
     EngineOptions options_;
     bool initialized_ = false;
     bool quit_ = false;
-    std::unique_ptr<Window> window_;
+    std::unique_ptr<Display> window_;
     std::vector<std::vector<Hook>> hooks_;
     std::vector<InputEvent> frameEvents_;
     std::vector<InputEvent> queuedEvents_;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Color.h"
-#include "engine/physics/Physics.h"
+#include "engine/core/Bounds.h"
 
 namespace engine {
 

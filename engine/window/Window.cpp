@@ -1,8 +1,9 @@
-#include "engine/core/Window.h"
+#include "engine/window/Window.h"
 
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -133,5 +134,24 @@ void Window::Clear(float r, float g, float b, float a) {
 void Window::Swap() {
     if (window_) SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
 }
+
+void InstallWindow() {
+    Engine::SetDisplayFactory(
+        [](const std::string& title, int width, int height) -> std::unique_ptr<Display> {
+            auto window = std::make_unique<Window>();
+            if (!window->Open(title, width, height)) return nullptr;
+            return window;
+        });
+}
+
+// Linking this module installs its window: every target that links it asks the linker for this symbol
+// (module.cmake), which keeps this file and so the initialiser below.
+extern "C" {
+extern const int tamble_window_module;
+const int tamble_window_module = 1;
+}
+namespace {
+const bool kInstalled = (InstallWindow(), true);
+}  // namespace
 
 }  // namespace engine

@@ -1,0 +1,1 @@
+target_link_libraries(engine_http PRIVATE CURL::libcurl)

@@ -1,0 +1,2 @@
+target_link_libraries(engine_physics PRIVATE ${BULLET_LIBRARIES})
+target_include_directories(engine_physics PRIVATE ${BULLET_INCLUDE_DIRS})
