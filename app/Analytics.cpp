@@ -12,6 +12,16 @@ std::vector<Analytics::Event>& Events() {
 }
 constexpr size_t kKept = 64;
 
+Analytics::Sink& TheSink() {
+    static Analytics::Sink sink;
+    return sink;
+}
+// Events of the boot that came before the sink.
+std::vector<Analytics::Event>& Early() {
+    static std::vector<Analytics::Event> early;
+    return early;
+}
+
 std::string Now() {
     std::time_t t = std::time(nullptr);
     char buf[32];
@@ -26,6 +36,23 @@ void Analytics::CustomEvent(const std::string& name, Params params) {
     auto& events = Events();
     if (events.size() >= kKept) events.erase(events.begin());
     events.push_back({name, std::move(params)});
+    if (TheSink()) {
+        TheSink()(events.back());
+    } else if (Early().size() < kKept) {
+        Early().push_back(events.back());
+    }
+}
+
+void Analytics::SetSink(Sink sink) {
+    TheSink() = std::move(sink);
+    if (!TheSink()) return;
+    std::vector<Event> early;
+    early.swap(Early());
+    for (const Event& e : early) TheSink()(e);
+}
+
+std::string Analytics::NowText() {
+    return Now();
 }
 
 const std::vector<Analytics::Event>& Analytics::Recent() {
@@ -34,6 +61,7 @@ const std::vector<Analytics::Event>& Analytics::Recent() {
 
 void Analytics::Clear() {
     Events().clear();
+    Early().clear();
 }
 
 void Analytics::GameStartEvents() {

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace Tamble {
 
-// The engine analytics sink. There is no outside service here: events are kept in memory (the last
-// ones, for the developer panel and tests) and go nowhere else.
+// The engine analytics sink: events are kept in memory (the last ones, for the developer panel and
+// tests) and handed to the installed sink, a local file of the service manager.
 class Analytics {
 public:
     using Params = std::vector<std::pair<std::string, std::string>>;
@@ -23,6 +24,13 @@ public:
     static void GameStartEvents();
     // "SaveFileLoadError".
     static void SaveFileLoadError();
+    // The local date and time, as events carry it.
+    static std::string NowText();
+
+    // Where events go besides memory (the service manager installs its analytics service). Events
+    // sent before a sink exists are handed to it when it is installed.
+    using Sink = std::function<void(const Event&)>;
+    static void SetSink(Sink sink);
 };
 
 }  // namespace Tamble

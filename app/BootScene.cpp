@@ -1,3 +1,4 @@
+#include "app/services/SDKMgr.h"
 #include "app/BootScene.h"
 
 #include <filesystem>
@@ -154,6 +155,7 @@ bool BootScene::Load() {
 void RegisterAppComponents() {
     auto& r = engine::ComponentRegistry::Instance();
     r.Register<GameApp>("GameApp");
+    r.Register<SDKMgr>("SDKMgr");
     r.Register<GameStateManager>("GameStateManager");
     r.Register<StartState>("StartState");
     r.Register<AudioManager>("AudioManager");

@@ -7,6 +7,7 @@
 
 #include "app/EngineSetup.h"
 #include "app/GameApp.h"
+#include "app/services/Services.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
                      engine::Paths::PersistentDir().c_str(), folderError.c_str());
         return 1;
     }
+    // Only the game itself takes the crash signals; tests that link the library keep theirs.
+    Tamble::LocalCrashReport::handlerAllowed = true;
     // An open-ended headless run (no display) keeps the frame rate of play instead of spinning.
     cl.options.paceHeadless = cl.options.headless && cl.options.frames < 0;
 

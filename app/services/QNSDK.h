@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Tamble {
+
+struct SafeRect {
+    float x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const SafeRect&) const = default;
+};
+
+// The native side of the bridge. This build has no platform implementation.
+class QNSDKImpl {
+public:
+    virtual ~QNSDKImpl() = default;
+    virtual void GoComment() {}
+    virtual SafeRect GetSafeArea() { return DefaultSafeArea(); }
+    virtual bool IsiCloudUseful() { return false; }
+    virtual void UploadSave(const std::string&) {}
+    virtual void DownloadSave() {}
+    // The whole screen as the boot recorded it.
+    static SafeRect DefaultSafeArea();
+};
+
+class QNSDK {
+public:
+    std::unique_ptr<QNSDKImpl> sdk;
+
+    void GoComment();
+    // Fixed at the first call for the life of the object.
+    SafeRect GetSafeArea();
+    bool IsiCloudUseful();
+    void UploadSave(const std::string& data);
+    void DownloadSave();
+
+private:
+    SafeRect safeArea;
+    bool hadSafeArea = false;
+};
+
+class GameCenterImpl {
+public:
+    static constexpr const char* BOARD_TOTAL_SCORE = "zentrik.tamble.score";
+    virtual ~GameCenterImpl() = default;
+    virtual bool ModuleExist() { return false; }
+    virtual bool IsAuthenticated() { return false; }
+    virtual void Authenticate(const std::function<void(bool)>& handler) {
+        if (handler) handler(false);
+    }
+    virtual void ShowLeaderboardUI() {}
+    virtual void ReportScore(long long, const std::string&) {}
+};
+
+// The implementation the game is created with: no platform leaderboard.
+class GameCenterAndroidImpl : public GameCenterImpl {};
+
+class GameCenter {
+public:
+    GameCenter();
+    std::unique_ptr<GameCenterImpl> sdk;
+
+    void Authenticate(const std::function<void(bool)>& handler);
+    bool ModuleExist();
+    bool IsAuthenticated();
+    void ShowLeaderboardUI();
+    void ReportScore(long long score, const std::string& board);
+};
+
+// Events to the engine's own analytics sink, each with the time now.
+class EngineAnalyticsUtil {
+public:
+    static void CustomEvent(const std::string& name);
+    static void CustomEvent_InternetReachability(const std::string& name);
+    static void CustomEvent_AllowCarrierData(const std::string& name);
+};
+
+}  // namespace Tamble

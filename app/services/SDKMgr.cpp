@@ -1,0 +1,391 @@
+#include "app/services/SDKMgr.h"
+
+#include "app/Analytics.h"
+#include "app/AudioManager.h"
+#include "app/GameApp.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "ui/FullScreenCtrMatch.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "framework/avatar/AvatarResourceBase.h"
+#include "ui/UIMask.h"
+
+namespace Tamble {
+
+namespace {
+// Service ids of this build (no vendor SDK reads them here); the boot settings may replace them.
+const std::map<std::string, std::string> kDefaultIds = {
+    {"analyticsAppId", "00000000000000000000000000000000"},
+    {"crashReportAndroidAppId", "0000000000"},
+    {"crashReportiOSAppId", "0000000000"},
+    {"adsAppId", "00000000000000000000"},
+    {"adsSceneFreeReborn", "0000000000000000000"},
+    {"adsSceneShopGetCoin", "0000000000000000001"},
+    {"adsSceneAdGetGold", "0000000000000000002"},
+};
+}  // namespace
+
+GameApp* SDKMgr::App() {
+    // Never creates the boot object: only the first scene does.
+    engine::GameObject* go = engine::GameObject::Find("GameApp");
+    return go ? go->GetComponent<GameApp>() : nullptr;
+}
+
+bool SDKMgr::ShowAd() {
+    GameApp* app = App();
+    return app ? app->m_IsShowAd : showAdWithoutBoot;
+}
+
+SDKMgr::Services& SDKMgr::services() {
+    static Services s;
+    return s;
+}
+
+void SDKMgr::UseLocalServices() {
+    Services& s = services();
+    if (!s.analytics) s.analytics = std::make_unique<LocalAnalytics>();
+    if (!s.crash) s.crash = std::make_unique<LocalCrashReport>();
+    if (!s.ads) {
+        auto ads = std::make_unique<LocalAds>();
+        if (GameApp* app = App()) {
+            auto it = app->settings.serviceIds.find("adsStandInOutcome");
+            if (it != app->settings.serviceIds.end()) ads->outcome = LocalAds::ParseOutcome(it->second);
+        }
+        s.ads = std::move(ads);
+    }
+    if (!s.remote) s.remote = std::make_unique<LocalRemoteSettings>();
+}
+
+void SDKMgr::ResetServices() {
+    Analytics::SetSink(nullptr);
+    services() = Services{};
+    ServiceQueue::Clear();
+    AD_AllowCarrierDataNetworkPlayAds = false;
+    s_UseADFromAdsSdk = true;
+}
+
+std::string SDKMgr::ReachabilityName(Reachability r) {
+    switch (r) {
+        case Reachability::NotReachable: return "NotReachable";
+        case Reachability::ViaCarrierDataNetwork: return "ReachableViaCarrierDataNetwork";
+        default: return "ReachableViaLocalAreaNetwork";
+    }
+}
+
+std::string SDKMgr::ServiceId(const std::string& key) const {
+    if (GameApp* app = App()) {
+        auto it = app->settings.serviceIds.find(key);
+        if (it != app->settings.serviceIds.end()) return it->second;
+    }
+    auto it = kDefaultIds.find(key);
+    return it == kDefaultIds.end() ? std::string() : it->second;
+}
+
+void SDKMgr::Awake() {
+    framework::SingletonMono<SDKMgr>::Awake();
+    UseLocalServices();
+    ServiceQueue::Attach();
+    // The engine's own sink writes beside the game analytics.
+    Analytics::SetSink([](const Analytics::Event& e) {
+        if (!services().analytics) return;
+        nlohmann::ordered_json params = nlohmann::ordered_json::object();
+        for (const auto& [k, v] : e.params) params[k] = v;
+        services().analytics->Record("engine", e.name, params);
+    });
+    m_QNSDK = std::make_unique<QNSDK>();
+    FullScreenCtrMatch::isFullScreenDevice = [] { return Instance()->QNSDK_IsFullScreenDevice(); };
+    AD_PauseOrUnpauseMusicAndSoundAction = [](bool pause) {
+        if (AudioManager* audio = AudioManager::Instance()) audio->PauseOrUnPause(pause);
+        framework::AvatarResourceBase::audioSysOn = !pause;
+    };
+    if (ShowAd()) {
+        AD_AllowCarrierDataNetworkPlayAds = false;
+        Ads_Init();
+    } else {
+        AD_PauseOrUnpauseMusicAndSoundAction = nullptr;
+    }
+}
+
+void SDKMgr::Start() {
+    Analytics_Start();
+    CrashReport_Start();
+    GameCenter_Start();
+    RemoteSettings_Start();
+}
+
+void SDKMgr::OnDestroy() {
+    Analytics_End();
+    Analytics::SetSink(nullptr);
+    ServiceQueue::Clear();
+}
+
+void SDKMgr::Analytics_Start() {
+    if (!services().analytics) return;
+    m_Analytics_DeviceId = services().analytics->Start(ServiceId("analyticsAppId"), kChannel);
+    services().analytics->SetAccount(m_Analytics_DeviceId);
+}
+
+void SDKMgr::Analytics_End() {
+    if (services().analytics) services().analytics->End();
+}
+
+void SDKMgr::Analytics_CustomeEvent(const std::string& actionId, const nlohmann::ordered_json& params) {
+    if (services().analytics) services().analytics->Record("event", actionId, params);
+}
+
+void SDKMgr::Analytics_MissionBegin(const std::string& missionId) {
+    if (services().analytics) services().analytics->Record("missionBegin", missionId, nullptr);
+}
+
+void SDKMgr::Analytics_MissionCompleted(const std::string& missionId) {
+    if (services().analytics) services().analytics->Record("missionCompleted", missionId, nullptr);
+}
+
+void SDKMgr::Analytics_MissionFailed(const std::string& missionId, const std::string& cause) {
+    if (services().analytics) services().analytics->Record("missionFailed", missionId, {{"cause", cause}});
+}
+
+void SDKMgr::Analytics_Reward(double amount, const std::string& reason) {
+    if (services().analytics) services().analytics->Record("reward", reason, {{"amount", amount}});
+}
+
+void SDKMgr::Analytics_ItemPurchase(const std::string& item, int count, double price) {
+    if (services().analytics)
+        services().analytics->Record("purchase", item, {{"count", count}, {"price", price}});
+}
+
+void SDKMgr::Analytics_UseItem(const std::string& item, int count) {
+    if (services().analytics) services().analytics->Record("useItem", item, {{"count", count}});
+}
+
+void SDKMgr::CrashReport_Start() {
+    if (!services().crash) return;
+    services().crash->Init(ServiceId("crashReportAndroidAppId"), false);
+    services().crash->EnableExceptionHandler();
+}
+
+bool SDKMgr::AD_CouldShowAd(ADSceneType type) {
+    if (!ShowAd()) return false;
+    if (!s_UseADFromAdsSdk) return true;
+    return Ads_CouldShowAd(Ads_SceneType2SceneID(type));
+}
+
+std::string SDKMgr::Ads_SceneType2SceneID(ADSceneType type) const {
+    switch (type) {
+        case ADSceneType::ShopGetCoin: return ServiceId("adsSceneShopGetCoin");
+        case ADSceneType::FreeReborn: return ServiceId("adsSceneFreeReborn");
+        default: return ServiceId("adsSceneAdGetGold");
+    }
+}
+
+bool SDKMgr::Ads_CouldShowAd(const std::string& sceneId) {
+    if (!ShowAd() || !services().ads) return false;
+    Ads_Init();
+    return services().ads->CouldShow(sceneId);
+}
+
+void SDKMgr::Ads_Init() {
+    if (Ads_Inited || !services().ads) return;
+    if (!AD_AllowCarrierDataNetworkPlayAds && reachability() == Reachability::ViaCarrierDataNetwork) return;
+    Ads_Inited = true;
+    services().ads->Init(ServiceId("adsAppId"));
+    services().ads->SetAnswers([this] { OnAdAnswer(&SDKMgr::m_AdShowFailedCallback); },
+                               [this] { OnAdAnswer(&SDKMgr::m_AdRewardSuccessCallback); },
+                               [this] { OnAdAnswer(&SDKMgr::m_AdRewardFailedCallback); });
+    services().ads->Preload();
+}
+
+void SDKMgr::OnAdAnswer(Action SDKMgr::*kind) {
+    // One answer per show: a late or repeated answer pays nothing.
+    if (!m_AdShowPending) return;
+    m_AdShowPending = false;
+    AD_ShowOrHideMask(false);
+    AD_PauseOrUnpauseMusicAndSound(false);
+    Action handler = std::move(this->*kind);
+    m_AdRewardSuccessCallback = m_AdRewardFailedCallback = m_AdShowFailedCallback = nullptr;
+    if (handler) handler();
+}
+
+void SDKMgr::AD_ShowAd(ADSceneType type, Action onRewardSuccess, Action onRewardFailed, Action onShowFailed) {
+    if (!ShowAd()) {
+        if (onShowFailed) onShowFailed();
+        return;
+    }
+    if (!s_UseADFromAdsSdk) {
+        // The second network shows nothing here: the caller hears so in the next frame.
+        if (onShowFailed) ServiceQueue::Post(std::move(onShowFailed));
+        return;
+    }
+    const std::string sceneId = Ads_SceneType2SceneID(type);
+    Ads_Init();
+    m_AdRewardSuccessCallback = std::move(onRewardSuccess);
+    m_AdRewardFailedCallback = std::move(onRewardFailed);
+    m_AdShowFailedCallback = std::move(onShowFailed);
+    AD_ShowOrHideMask(true);
+    if (Ads_Inited && Ads_CouldShowAd(sceneId)) {
+        m_AdShowPending = true;
+        AD_PauseOrUnpauseMusicAndSound(true);
+        services().ads->Show(sceneId);
+        return;
+    }
+    AD_ShowOrHideMask(false);
+    Action failed = std::move(m_AdShowFailedCallback);
+    m_AdRewardSuccessCallback = m_AdRewardFailedCallback = m_AdShowFailedCallback = nullptr;
+    m_AdShowPending = false;
+    if (failed) failed();
+}
+
+void SDKMgr::Ads_ShowAdScene(const std::string& sceneId) {
+    if (ShowAd() && services().ads) services().ads->ReportShown(sceneId);
+}
+
+void SDKMgr::Ads_ReportAdRejected(const std::string& sceneId) {
+    if (ShowAd() && services().ads) services().ads->ReportRejected(sceneId);
+}
+
+void SDKMgr::AD_ShowOrHideMask(bool show) {
+    // The mask is a window; headless there is nothing to cover.
+    if (engine::Engine::Instance().headless()) return;
+    UIMask* mask = UIMask::Instance();
+    if (!mask) return;
+    if (show)
+        mask->ShowMask(3.f, "广告加载中...", 3);
+    else
+        mask->HideMask();
+}
+
+void SDKMgr::AD_PauseOrUnpauseMusicAndSound(bool pause) {
+    if (AD_PauseOrUnpauseMusicAndSoundAction) AD_PauseOrUnpauseMusicAndSoundAction(pause);
+}
+
+void SDKMgr::RemoteSettings_Start() {
+    RemoteSettings_BreakableDropConsumableRate = RemoteSettings_BreakableDropConsumableRate_Default;
+    RemoteSettings_AndroidVersionRemind.clear();
+    RemoteSettings_iOSVersionRemind.clear();
+    RemoteSettings_AndroidADTGSDKFirst = RemoteSettings_iOSADTGSDKFirst = true;
+    RemoteSettings_AndroidADSwitchCnt = RemoteSettings_iOSADSwitchCnt = 100;
+    if (services().remote) services().remote->Subscribe([this] { RemoteSettings_RemoteSettingsUpdated(); });
+}
+
+void SDKMgr::RemoteSettings_RemoteSettingsUpdated() {
+    IRemoteSettingsService* r = services().remote.get();
+    if (!r) return;
+    RemoteSettings_BreakableDropConsumableRate =
+        r->GetFloat("BreakableDropConsumableRate", RemoteSettings_BreakableDropConsumableRate_Default);
+    RemoteSettings_AndroidVersionRemind = r->GetString("AndroidVersionRemind", "");
+    RemoteSettings_iOSVersionRemind = r->GetString("iOSVersionRemind", "");
+    RemoteSettings_AndroidADTGSDKFirst = r->GetBool("AndroidADTGSDKFirst", true);
+    RemoteSettings_AndroidADSwitchCnt = r->GetInt("AndroidADSwitchCnt", 100);
+    RemoteSettings_iOSADTGSDKFirst = r->GetBool("iOSADTGSDKFirst", true);
+    RemoteSettings_iOSADSwitchCnt = r->GetInt("iOSADSwitchCnt", 100);
+}
+
+SafeRect SDKMgr::QNSDK_GetSafeArea() {
+    return m_QNSDK ? m_QNSDK->GetSafeArea() : QNSDKImpl::DefaultSafeArea();
+}
+
+bool SDKMgr::QNSDK_NeedMatchScreen() {
+    if (m_QNSDK_NeedMatchSceen == -1) {
+        const SafeRect r = QNSDK_GetSafeArea();
+        GameApp* app = App();
+        const int screenWidth = app ? app->GameScreenWidth() : 0;
+        const bool need = static_cast<int>(r.x) != 0 || screenWidth != static_cast<int>(r.width);
+        m_QNSDK_NeedMatchSceen = need ? 1 : 0;
+    }
+    return m_QNSDK_NeedMatchSceen == 1;
+}
+
+void SDKMgr::QNSDK_GoComment() {
+    if (m_QNSDK) m_QNSDK->GoComment();
+}
+
+bool SDKMgr::QNSDK_IsiCloudUseful() {
+    return m_QNSDK && m_QNSDK->IsiCloudUseful();
+}
+
+void SDKMgr::QNSDK_UploadSave(const std::string& data) {
+    if (m_QNSDK) m_QNSDK->UploadSave(data);
+}
+
+void SDKMgr::QNSDK_DownloadSave() {
+    if (m_QNSDK) m_QNSDK->DownloadSave();
+}
+
+void SDKMgr::SDK2Game_UploadSaveCallback(const std::string& text) {
+    if (onUploadSaveResult) onUploadSaveResult(text == "TRUE", "");
+}
+
+void SDKMgr::SDK2Game_DownloadSaveCallback(const std::string& text) {
+    if (onDownloadSaveResult) onDownloadSaveResult(text, "");
+}
+
+void SDKMgr::GameCenter_Start() {
+    m_GameCenter = std::make_unique<GameCenter>();
+}
+
+bool SDKMgr::GameCenter_ModuleExist() {
+    return m_GameCenter && m_GameCenter->ModuleExist();
+}
+
+void SDKMgr::GameCenter_Authenticate(const std::function<void(bool)>& handler) {
+    if (m_GameCenter)
+        m_GameCenter->Authenticate(handler);
+    else if (handler)
+        handler(false);
+}
+
+void SDKMgr::GameCenter_ShowLeaderboardUI() {
+    if (m_GameCenter) m_GameCenter->ShowLeaderboardUI();
+}
+
+void SDKMgr::GameCenter_ReportScore(long long score, const std::string& board) {
+    if (m_GameCenter) m_GameCenter->ReportScore(score, board);
+}
+
+SDKMgr::RecordState SDKMgr::QNSDK_RecordState() const {
+    if (m_QNSDK_WaitingPreview) return RecordState::WaitingPreview;
+    return m_QNSDK_IsRecording ? RecordState::Recording : RecordState::Stoping;
+}
+
+void SDKMgr::QNSDK_StartRecord() {
+    engine::Routines::Stop(m_QNSDK_CheckRecordRealStartTask);
+    m_QNSDK_CheckRecordRealStartTask = {};
+}
+
+void SDKMgr::QNSDK_StopRecord(bool preview) {
+    if (!m_QNSDK_IsRecording) return;
+    m_QNSDK_IsRecording = false;
+    if (!preview) return;
+    m_QNSDK_WaitingPreview = true;
+    engine::Routines::Stop(m_QNSDK_WaitRecordPreviewTask);
+    m_QNSDK_WaitRecordPreviewTask = engine::Routines::Start(IE_WaitRecordPreview(), this);
+}
+
+void SDKMgr::QNSDK_CancelWaitRecordPreview() {
+    if (!m_QNSDK_WaitingPreview) return;
+    engine::Routines::Stop(m_QNSDK_WaitRecordPreviewTask);
+    m_QNSDK_WaitRecordPreviewTask = {};
+    m_QNSDK_WaitingPreview = false;
+}
+
+void SDKMgr::QNSDK_CheckRecordRealStart() {
+    engine::Routines::Stop(m_QNSDK_CheckRecordRealStartTask);
+    m_QNSDK_CheckRecordRealStartTask = engine::Routines::Start(IE_CheckRecordRealStart(), this);
+}
+
+engine::Routine SDKMgr::IE_WaitRecordPreview() {
+    const float start = engine::Time::unscaledTime();
+    engine::WaitUntil fiveSeconds{[start] { return engine::Time::unscaledTime() - start > 5.f; }};
+    co_await fiveSeconds;
+    co_await engine::EndOfFrame{};
+    m_QNSDK_WaitingPreview = false;
+    if (onRecordPreviewEnd) onRecordPreviewEnd();
+}
+
+engine::Routine SDKMgr::IE_CheckRecordRealStart() {
+    co_await engine::EndOfFrame{};
+    co_await engine::EndOfFrame{};
+}
+
+}  // namespace Tamble

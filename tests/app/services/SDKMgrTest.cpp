@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/Analytics.h"
+#include "app/services/SDKMgr.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Prefs.h"
+
+using namespace Tamble;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string>& Calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+struct FakeAnalytics : IAnalyticsService {
+    std::string Start(const std::string& appId, const std::string& channel) override {
+        Calls().push_back("analytics.start " + channel);
+        return "device-1";
+    }
+    void SetAccount(const std::string& id) override { Calls().push_back("analytics.account " + id); }
+    void Record(const std::string& kind, const std::string& name, const nlohmann::ordered_json&) override {
+        Calls().push_back("analytics." + kind + " " + name);
+    }
+    void End() override { Calls().push_back("analytics.end"); }
+};
+
+struct FakeCrash : ICrashReportService {
+    void Init(const std::string&, bool debug) override { Calls().push_back(debug ? "crash.init debug" : "crash.init"); }
+    void EnableExceptionHandler() override { Calls().push_back("crash.handler"); }
+};
+
+// An ads service whose answers the test fires, each in the frame after it is fired.
+struct FakeAds : IAdsService {
+    bool available = true;
+    int inits = 0, shows = 0;
+    Answer showFailed, rewardSuccess, rewardFailed;
+    void Init(const std::string&) override {
+        ++inits;
+        Calls().push_back("ads.init");
+    }
+    void SetAnswers(Answer f, Answer s, Answer r) override {
+        showFailed = std::move(f);
+        rewardSuccess = std::move(s);
+        rewardFailed = std::move(r);
+    }
+    void Preload() override { Calls().push_back("ads.preload"); }
+    bool CouldShow(const std::string&) override { return available; }
+    void Show(const std::string&) override { ++shows; }
+    void ReportShown(const std::string&) override {}
+    void ReportRejected(const std::string&) override {}
+    void Fire(const Answer& a) { ServiceQueue::Post(a); }
+};
+
+struct FakeRemote : IRemoteSettingsService {
+    nlohmann::json values = nlohmann::json::object();
+    std::function<void()> handler;
+    void Subscribe(std::function<void()> h) override {
+        Calls().push_back("remote.subscribe");
+        handler = std::move(h);
+    }
+    float GetFloat(const std::string& k, float d) override { return values.contains(k) ? values[k].get<float>() : d; }
+    int GetInt(const std::string& k, int d) override { return values.contains(k) ? values[k].get<int>() : d; }
+    bool GetBool(const std::string& k, bool d) override { return values.contains(k) ? values[k].get<bool>() : d; }
+    std::string GetString(const std::string& k, const std::string& d) override {
+        return values.contains(k) ? values[k].get<std::string>() : d;
+    }
+};
+
+class SDKMgrTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Engine::Instance().Reset();
+        dir = fs::temp_directory_path() / ("tamble_sdk_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        engine::Paths::SetPersistentDir(dir.string());
+        SDKMgr::ResetServices();
+        Analytics::Clear();
+        Calls().clear();
+        SDKMgr::showAdWithoutBoot = true;
+        SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaLocalAreaNetwork; };
+        auto a = std::make_unique<FakeAds>();
+        ads = a.get();
+        auto r = std::make_unique<FakeRemote>();
+        remote = r.get();
+        SDKMgr::services().analytics = std::make_unique<FakeAnalytics>();
+        SDKMgr::services().crash = std::make_unique<FakeCrash>();
+        SDKMgr::services().ads = std::move(a);
+        SDKMgr::services().remote = std::move(r);
+    }
+    void TearDown() override {
+        engine::Engine::Instance().Reset();
+        SDKMgr::ResetServices();
+        SDKMgr::showAdWithoutBoot = false;
+        SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaLocalAreaNetwork; };
+        fs::remove_all(dir);
+    }
+    SDKMgr* Make() {
+        mgr = engine::GameObject::Create("SDKMgr")->AddComponent<SDKMgr>();
+        engine::Engine::Instance().RunFrame();  // Start
+        return mgr;
+    }
+    static void Frame() { engine::Engine::Instance().RunFrame(); }
+
+    fs::path dir;
+    FakeAds* ads = nullptr;
+    FakeRemote* remote = nullptr;
+    SDKMgr* mgr = nullptr;
+};
+
+TEST_F(SDKMgrTest, StartsAndEndsTheServicesInOrder) {
+    Make();
+    const std::vector<std::string> expected = {"ads.init",           "ads.preload",         "analytics.start TambleChannel",
+                                               "analytics.account device-1", "crash.init", "crash.handler",
+                                               "remote.subscribe"};
+    EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(mgr->QNData_DeviceId(), "device-1");
+    ASSERT_NE(mgr->m_GameCenter, nullptr);
+    EXPECT_NE(mgr->m_QNSDK, nullptr);
+    Calls().clear();
+    engine::DestroyImmediate(mgr->gameObject());
+    EXPECT_EQ(Calls(), std::vector<std::string>{"analytics.end"});
+}
+
+TEST_F(SDKMgrTest, EngineEventsOfTheBootReachTheAnalyticsOnceItExists) {
+    Analytics::GameStartEvents();
+    Make();
+    Analytics::CustomEvent("Later", {});
+    std::vector<std::string> engineCalls;
+    for (const auto& c : Calls())
+        if (c.rfind("analytics.engine", 0) == 0) engineCalls.push_back(c);
+    EXPECT_EQ(engineCalls, (std::vector<std::string>{"analytics.engine GameStart",
+                                                     "analytics.engine GameStart.GraphicsAndBattery",
+                                                     "analytics.engine Later"}));
+}
+
+struct AdCase {
+    const char* name;
+    bool adsOn;
+    bool available;
+    bool mobileData;
+    int answer;  // 0 none, 1 success, 2 reward failed, 3 show failed (fired by the service)
+    const char* heard;
+    bool heardAtOnce;  // inside the call, without waiting for a frame
+    int inits;
+};
+
+TEST_F(SDKMgrTest, RewardedAdFlows) {
+    const AdCase cases[] = {
+        {"disabled", false, true, false, 0, "showFailed", true, 0},
+        {"unavailable", true, false, false, 0, "showFailed", true, 1},
+        {"success", true, true, false, 1, "success", false, 1},
+        {"reward failed", true, true, false, 2, "rewardFailed", false, 1},
+        {"service show failed", true, true, false, 3, "showFailed", false, 1},
+        {"mobile data without agreement", true, true, true, 0, "showFailed", true, 0},
+    };
+    for (const AdCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        SDKMgr::showAdWithoutBoot = c.adsOn;
+        ads->available = c.available;
+        if (c.mobileData) SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaCarrierDataNetwork; };
+        Make();
+        std::string heard;
+        int count = 0;
+        mgr->AD_ShowAd(SDKMgr::ADSceneType::AdGetGold, [&] { heard = "success", ++count; },
+                       [&] { heard = "rewardFailed", ++count; }, [&] { heard = "showFailed", ++count; });
+        if (c.answer == 1) ads->Fire(ads->rewardSuccess);
+        if (c.answer == 2) ads->Fire(ads->rewardFailed);
+        if (c.answer == 3) ads->Fire(ads->showFailed);
+        EXPECT_EQ(count, c.heardAtOnce ? 1 : 0);
+        Frame();
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(ads->inits, c.inits);
+        EXPECT_EQ(mgr->AD_CouldShowAd(SDKMgr::ADSceneType::FreeReborn), c.adsOn && c.available);
+    }
+}
+
+TEST_F(SDKMgrTest, OneAnswerPaysOnceAndTheLatestRequestIsAnswered) {
+    Make();
+    int first = 0, second = 0;
+    mgr->AD_ShowAd(SDKMgr::ADSceneType::ShopGetCoin, [&] { ++first; }, nullptr, nullptr);
+    mgr->AD_ShowAd(SDKMgr::ADSceneType::ShopGetCoin, [&] { ++second; }, nullptr, nullptr);
+    ads->Fire(ads->rewardSuccess);
+    Frame();
+    ads->Fire(ads->rewardSuccess);  // late or repeated
+    ads->Fire(ads->rewardFailed);
+    Frame();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+}
+
+TEST_F(SDKMgrTest, MobileDataAgreementInitialisesTheServiceOnce) {
+    SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaCarrierDataNetwork; };
+    Make();
+    EXPECT_TRUE(mgr->AD_CouldShowAd(SDKMgr::ADSceneType::FreeReborn));  // asked, not initialised
+    EXPECT_EQ(ads->inits, 0);
+    SDKMgr::AD_AllowCarrierDataNetworkPlayAds = true;
+    int paid = 0;
+    mgr->AD_ShowAd(SDKMgr::ADSceneType::FreeReborn, [&] { ++paid; }, nullptr, nullptr);
+    mgr->AD_ShowAd(SDKMgr::ADSceneType::FreeReborn, [&] { ++paid; }, nullptr, nullptr);
+    EXPECT_EQ(ads->inits, 1);
+    EXPECT_EQ(ads->shows, 2);
+    ads->Fire(ads->rewardSuccess);
+    Frame();
+    EXPECT_EQ(paid, 1);
+}
+
+TEST_F(SDKMgrTest, TheSecondNetworkAnswersShowFailedInTheNextFrame) {
+    Make();
+    SDKMgr::s_UseADFromAdsSdk = false;
+    EXPECT_TRUE(mgr->AD_CouldShowAd(SDKMgr::ADSceneType::AdGetGold));
+    int failed = 0;
+    mgr->AD_ShowAd(SDKMgr::ADSceneType::AdGetGold, nullptr, nullptr, [&] { ++failed; });
+    EXPECT_EQ(failed, 0);
+    Frame();
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(ads->shows, 0);
+}
+
+TEST_F(SDKMgrTest, RemoteSettingsUpdateAndFallBackToDefaults) {
+    Make();
+    ASSERT_TRUE(remote->handler);
+    EXPECT_FLOAT_EQ(mgr->RemoteSettings_BreakableDropConsumableRate, 0.02f);
+    remote->values = {{"BreakableDropConsumableRate", 0.5}, {"AndroidADSwitchCnt", 7}, {"iOSADTGSDKFirst", false}};
+    remote->handler();
+    EXPECT_FLOAT_EQ(mgr->RemoteSettings_BreakableDropConsumableRate, 0.5f);
+    EXPECT_EQ(mgr->RemoteSettings_AndroidADSwitchCnt, 7);
+    EXPECT_FALSE(mgr->RemoteSettings_iOSADTGSDKFirst);
+    remote->values = nlohmann::json::object();  // an update without the keys
+    remote->handler();
+    EXPECT_FLOAT_EQ(mgr->RemoteSettings_BreakableDropConsumableRate, 0.02f);
+    EXPECT_EQ(mgr->RemoteSettings_AndroidADSwitchCnt, 100);
+    EXPECT_TRUE(mgr->RemoteSettings_iOSADTGSDKFirst);
+}
+
+TEST_F(SDKMgrTest, LocalRemoteSettingsComeFromThePackageOrThePersistentFolderAFrameLater) {
+    const fs::path pkg = dir / "pkg";
+    fs::create_directories(pkg);
+    const std::string oldPkg = engine::Paths::PackageDir();
+    engine::Paths::SetPackageDir(pkg.string());
+    std::ofstream(pkg / LocalRemoteSettings::kFileName) << R"({"BreakableDropConsumableRate": 0.25})";
+    SDKMgr::services().remote = std::make_unique<LocalRemoteSettings>();
+    Make();
+    EXPECT_FLOAT_EQ(mgr->RemoteSettings_BreakableDropConsumableRate, 0.02f);  // not inside the start
+    Frame();
+    EXPECT_FLOAT_EQ(mgr->RemoteSettings_BreakableDropConsumableRate, 0.25f);
+    // An override in the persistent folder wins; a broken one is ignored.
+    auto* local = static_cast<LocalRemoteSettings*>(SDKMgr::services().remote.get());
+    std::ofstream(dir / LocalRemoteSettings::kFileName) << R"({"AndroidADSwitchCnt": 3})";
+    local->Load();
+    EXPECT_EQ(local->GetInt("AndroidADSwitchCnt", 100), 3);
+    EXPECT_FLOAT_EQ(local->GetFloat("BreakableDropConsumableRate", 0.02f), 0.02f);
+    std::ofstream(dir / LocalRemoteSettings::kFileName) << "[not an object";
+    local->Load();
+    EXPECT_FLOAT_EQ(local->GetFloat("BreakableDropConsumableRate", 0.02f), 0.25f);
+    engine::Paths::SetPackageDir(oldPkg);
+}
+
+TEST_F(SDKMgrTest, LocalAnalyticsAppendsJsonLinesUnderAKeptRandomId) {
+    LocalAnalytics a;
+    const std::string id = a.Start("x", "c");
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(LocalAnalytics().Start("x", "c"), id);
+    a.SetAccount(id);
+    a.Record("engine", "GameStart", {{"Time", "t"}, {"deviceModel", "PC"}, {"a", "bad \xff utf8"}});
+    a.Record("event", "ShowHome", nullptr);
+    std::ifstream in(LocalAnalytics::FilePath());
+    std::string line1, line2;
+    std::getline(in, line1);
+    std::getline(in, line2);
+    auto j = nlohmann::ordered_json::parse(line1);
+    EXPECT_EQ(j["name"], "GameStart");
+    EXPECT_EQ(j["account"], id);
+    std::vector<std::string> keys;
+    for (auto& [k, v] : j["params"].items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Time", "deviceModel", "a"}));
+    EXPECT_EQ(nlohmann::json::parse(line2)["params"], nlohmann::json::object());
+}
+
+TEST_F(SDKMgrTest, TheLocalAdStandInAnswersItsOutcomeInALaterFrame) {
+    const std::pair<LocalAds::Outcome, std::string> cases[] = {
+        {LocalAds::Outcome::RewardSuccess, "success"},
+        {LocalAds::Outcome::RewardFailed, "rewardFailed"},
+        {LocalAds::Outcome::ShowFailed, "showFailed"},
+        {LocalAds::Outcome::Unavailable, "showFailed"},
+    };
+    for (const auto& [outcome, expected] : cases) {
+        SCOPED_TRACE(expected);
+        TearDown();
+        SetUp();
+        auto local = std::make_unique<LocalAds>();
+        local->outcome = outcome;
+        SDKMgr::services().ads = std::move(local);
+        Make();
+        std::string heard;
+        mgr->AD_ShowAd(SDKMgr::ADSceneType::AdGetGold, [&] { heard = "success"; }, [&] { heard = "rewardFailed"; },
+                       [&] { heard = "showFailed"; });
+        if (outcome != LocalAds::Outcome::Unavailable) EXPECT_EQ(heard, "");
+        Frame();
+        EXPECT_EQ(heard, expected);
+    }
+    EXPECT_EQ(LocalAds::ParseOutcome("showFailed"), LocalAds::Outcome::ShowFailed);
+    EXPECT_EQ(LocalAds::ParseOutcome("anything"), LocalAds::Outcome::RewardSuccess);
+}
+
+struct MovingBridge : QNSDKImpl {
+    float width = 2200;
+    SafeRect GetSafeArea() override { return {100, 0, width, 1080}; }
+};
+
+TEST_F(SDKMgrTest, BridgeAndLeaderboardAnswerTheirDefaults) {
+    Make();
+    // The safe area is fixed at the first request.
+    auto bridge = std::make_unique<MovingBridge>();
+    MovingBridge* b = bridge.get();
+    mgr->m_QNSDK = std::make_unique<QNSDK>();
+    mgr->m_QNSDK->sdk = std::move(bridge);
+    EXPECT_EQ(mgr->QNSDK_GetSafeArea(), (SafeRect{100, 0, 2200, 1080}));
+    EXPECT_TRUE(mgr->QNSDK_NeedMatchScreen());
+    b->width = 2400;
+    EXPECT_EQ(mgr->QNSDK_GetSafeArea(), (SafeRect{100, 0, 2200, 1080}));
+    EXPECT_FALSE(mgr->QNSDK_IsiCloudUseful());
+    EXPECT_FALSE(mgr->QNSDK_IsFullScreenDevice());
+
+    int heard = 0;
+    bool answer = true;
+    mgr->GameCenter_Authenticate([&](bool ok) { ++heard, answer = ok; });
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(answer);
+    EXPECT_FALSE(mgr->GameCenter_ModuleExist());
+    mgr->m_GameCenter.reset();
+    mgr->GameCenter_Authenticate([&](bool ok) { ++heard, answer = ok; });
+    EXPECT_EQ(heard, 2);
+
+    bool uploaded = false;
+    SDKMgr::onUploadSaveResult = [&](bool ok, const std::string&) { uploaded = ok; };
+    mgr->SDK2Game_UploadSaveCallback("TRUE");
+    EXPECT_TRUE(uploaded);
+    mgr->SDK2Game_UploadSaveCallback("true");
+    EXPECT_FALSE(uploaded);
+    SDKMgr::onUploadSaveResult = nullptr;
+}
+
+TEST_F(SDKMgrTest, RecordingHooksStayStoppedWhenNothingRecords) {
+    Make();
+    mgr->QNSDK_StopRecord(true);
+    EXPECT_EQ(mgr->QNSDK_RecordState(), SDKMgr::RecordState::Stoping);
+    mgr->m_QNSDK_IsRecording = true;
+    EXPECT_EQ(mgr->QNSDK_RecordState(), SDKMgr::RecordState::Recording);
+    mgr->QNSDK_StopRecord(true);
+    EXPECT_EQ(mgr->QNSDK_RecordState(), SDKMgr::RecordState::WaitingPreview);
+    mgr->QNSDK_CancelWaitRecordPreview();
+    EXPECT_EQ(mgr->QNSDK_RecordState(), SDKMgr::RecordState::Stoping);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The service manager in the booted game: the built package, a temporary data folder, frames counted.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/EngineSetup.h"
+#include "app/services/SDKMgr.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+namespace {
+
+using namespace Tamble;
+namespace fs = std::filesystem;
+
+class ServicesBootTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        package = fs::path(TAMBLE_BINARY_DIR) / "package";
+        if (!fs::exists(package / "boot" / "boot_scene.json")) GTEST_SKIP() << "package not built";
+        data = fs::temp_directory_path() / ("tamble_services_" + std::to_string(::getpid()));
+        fs::remove_all(data);
+        fs::create_directories(data);
+        engine::EngineOptions o;
+        o.headless = true;
+        o.logToFile = false;
+        o.dataDir = data.string();
+        o.packageDir = package.string();
+        ASSERT_TRUE(engine::Engine::Instance().Init(o));
+        booted = true;
+        InstallEngineModules(o);
+        ASSERT_TRUE(CreateBootScene());
+    }
+    void TearDown() override {
+        if (booted) {
+            engine::Engine::Instance().Shutdown();
+            engine::Engine::Instance().Reset();
+        }
+        SDKMgr::ResetServices();
+        fs::remove_all(data);
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
+    }
+    std::vector<nlohmann::ordered_json> Lines() {
+        std::vector<nlohmann::ordered_json> out;
+        std::ifstream in(data / LocalAnalytics::kFileName);
+        for (std::string line; std::getline(in, line);) out.push_back(nlohmann::ordered_json::parse(line));
+        return out;
+    }
+    fs::path package, data;
+    bool booted = false;
+};
+
+TEST_F(ServicesBootTest, TheBootWritesItsStartEventsLocallyAndTheServicesAnswerLater) {
+    Frames(3);
+    const auto lines = Lines();
+    const nlohmann::ordered_json* start = nullptr;
+    for (const auto& l : lines)
+        if (l["name"] == "GameStart") start = &l;
+    ASSERT_NE(start, nullptr) << "no GameStart in the analytics file";
+    std::vector<std::string> keys;
+    for (auto& [k, v] : (*start)["params"].items()) keys.push_back(k);
+    const std::vector<std::string> expected = {"Time",          "deviceModel",    "deviceName",
+                                               "deviceType",    "deviceUniqueIdentifier", "processorType",
+                                               "processorCount", "operatingSystem", "systemMemorySize",
+                                               "unsupportedIdentifier "};
+    EXPECT_EQ(keys, expected);
+    bool graphics = false;
+    for (const auto& l : lines) graphics |= l["name"] == "GameStart.GraphicsAndBattery";
+    EXPECT_TRUE(graphics);
+
+    SDKMgr* mgr = SDKMgr::Instance();
+    ASSERT_NE(mgr, nullptr);
+    EXPECT_EQ(mgr->QNData_DeviceId().size(), 32u) << "an app-scoped id, no hardware id";
+    EXPECT_FLOAT_EQ(mgr->RemoteSettings_BreakableDropConsumableRate, 0.02f);
+    // Without a bridge the safe area is the whole screen and nothing is adapted.
+    EXPECT_FALSE(mgr->QNSDK_NeedMatchScreen());
+    // The packaged stand-in pays a rewarded video in a later frame, never inside the call.
+    int paid = 0;
+    mgr->AD_ShowAd(SDKMgr::ADSceneType::AdGetGold, [&] { ++paid; }, nullptr, nullptr);
+    EXPECT_EQ(paid, 0);
+    Frames(2);
+    EXPECT_EQ(paid, 1);
+}
+
+}  // namespace
