@@ -6,6 +6,8 @@
 #include "ui/ConfirmTip.h"
 #include "ui/ExemptWindows.h"
 #include "ui/FullScreenCtrMatch.h"
+#include "ui/ScreenMatch.h"
+#include "ui/ServiceUi.h"
 #include "ui/InfinitelyGridLayoutGroup.h"
 #include "ui/LinkImageText.h"
 #include "ui/QNSelectable.h"
@@ -39,6 +41,8 @@ void RegisterUIComponents() {
     r.Register<UIStory>("UIStory");
     r.Register<UIGameUpdate>("UIGameUpdate");
     r.Register<FullScreenCtrMatch>("FullScreenCtrMatch");
+    r.Register<ScreenMatch>("ScreenMatch");
+    r.Register<ScreenMatchChildFull>("ScreenMatchChildFull");
     r.Register<StaticTextLocalize>("StaticTextLocalize");
     r.Register<UGUIEventListener>("UGUIEventListener");
     r.Register<Empty4Raycast>("Empty4Raycast");
@@ -64,6 +68,7 @@ void RegisterUIComponents() {
     r.AddOperation("PrivacyConfirm", "OnClickCancel", &PrivacyConfirm::OnClickCancel);
     r.AddOperation("PrivacyConfirm", "OnClickLink", &PrivacyConfirm::OnClickLink);
     InstallShellUiHooks();
+    InstallServiceUiHooks();
 }
 
 // The UI registers itself at start-up (the app sits below the UI and does not call up into it). Every

@@ -5,11 +5,9 @@
 #include "app/GameApp.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "ui/FullScreenCtrMatch.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "framework/avatar/AvatarResourceBase.h"
-#include "ui/UIMask.h"
 
 namespace Tamble {
 
@@ -94,7 +92,6 @@ void SDKMgr::Awake() {
         services().analytics->Record("engine", e.name, params);
     });
     m_QNSDK = std::make_unique<QNSDK>();
-    FullScreenCtrMatch::isFullScreenDevice = [] { return Instance()->QNSDK_IsFullScreenDevice(); };
     AD_PauseOrUnpauseMusicAndSoundAction = [](bool pause) {
         if (AudioManager* audio = AudioManager::Instance()) audio->PauseOrUnPause(pause);
         framework::AvatarResourceBase::audioSysOn = !pause;
@@ -246,13 +243,8 @@ void SDKMgr::Ads_ReportAdRejected(const std::string& sceneId) {
 
 void SDKMgr::AD_ShowOrHideMask(bool show) {
     // The mask is a window; headless there is nothing to cover.
-    if (engine::Engine::Instance().headless()) return;
-    UIMask* mask = UIMask::Instance();
-    if (!mask) return;
-    if (show)
-        mask->ShowMask(3.f, "广告加载中...", 3);
-    else
-        mask->HideMask();
+    if (engine::Engine::Instance().headless() || !busyMask) return;
+    busyMask(show);
 }
 
 void SDKMgr::AD_PauseOrUnpauseMusicAndSound(bool pause) {

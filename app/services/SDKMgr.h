@@ -147,6 +147,8 @@ public:
     void QNSDK_StopRecord(bool preview);
     void QNSDK_CancelWaitRecordPreview();
     void QNSDK_CheckRecordRealStart();
+    // The busy mask while an ad loads (the UI installs it; at most 3 s, tap text "广告加载中...").
+    static inline std::function<void(bool show)> busyMask;
     // Runs when a preview wait ends (the recording indicator listens).
     static inline std::function<void()> onRecordPreviewEnd;
 
