@@ -44,7 +44,8 @@ public:
     void EnableBehavior();
     // Pauses: running tasks stay where they are until the tree is enabled again.
     void DisableBehavior();
-    // Running while the manager ticks it; after a completion without restart, how it ended.
+    // Running from its start until it completes (also while paused); after a completion without
+    // restart, how it ended.
     TaskStatus executionStatus() const { return status_; }
 
     // Marks the event at once; HasReceivedEvent reports it at its next evaluation and clears it.
