@@ -5,6 +5,7 @@
 #include "engine/assets/Asset.h"
 #include "engine/bt/TaskRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 
 namespace engine::bt {
 
@@ -272,6 +273,8 @@ std::shared_ptr<const ExternalBehavior> ExternalBehavior::FromJson(std::string n
     out->doc_ = std::move(doc);
     return out;
 }
+
+TAMBLE_REGISTER_RESET("engine.bt.library", [] { BehaviorLibrary::Instance().Reset(); });
 
 BehaviorLibrary& BehaviorLibrary::Instance() {
     static BehaviorLibrary instance;

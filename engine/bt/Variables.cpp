@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 
 namespace engine::bt {
 
@@ -170,6 +171,8 @@ VariableSet VariableSet::Copy() const {
     for (const auto& v : vars_) out.vars_.push_back(std::make_shared<Variable>(*v));
     return out;
 }
+
+TAMBLE_REGISTER_RESET("engine.bt.globals", [] { GlobalVariables::Instance().Reset(); });
 
 GlobalVariables& GlobalVariables::Instance() {
     static GlobalVariables instance;

@@ -144,4 +144,15 @@ TEST_F(LoaderTest, TreeOnAnObjectThatNamesNoLoadedAssetLogsAndDoesNotRun) {
     EXPECT_FALSE(tree->loaded());
 }
 
+TEST_F(LoaderTest, EngineResetForgetsTheGlobalsAndTheTreeAssets) {
+    std::string error;
+    ASSERT_TRUE(GlobalVariables::Instance().Load(
+        nlohmann::json::parse(R"({"globals": [{"name": "run", "type": "Bool"}]})"), error));
+    ASSERT_TRUE(engine::bt::BehaviorLibrary::Instance().Add(
+        "kept", nlohmann::json::parse(R"({"root": {"type": "Idle"}})")));
+    engine::Engine::Instance().Reset();
+    EXPECT_FALSE(GlobalVariables::Instance().GetVariable("run"));
+    EXPECT_FALSE(engine::bt::BehaviorLibrary::Instance().Find("kept"));
+}
+
 }  // namespace
