@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dungeon/ItemBreakableData.h"
+#include "engine/core/Event.h"
 #include "framework/geometry/Vec.h"
 #include "items/ItemData.h"
 
@@ -56,6 +57,8 @@ public:
 
     // Not saved.
     std::vector<MonsterData*> enemyDataList;
+    // Raised for every monster set up in the room.
+    engine::Event<MonsterData*> onInitMonster;
     bool aiRunning = true;
     int32_t monsterGroupIndex = 0;
     std::vector<glm::vec3> spawnPosList;

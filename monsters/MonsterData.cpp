@@ -5,6 +5,7 @@
 
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
+#include "dungeon/Room.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "framework/avatar/HitBox.h"
@@ -143,6 +144,96 @@ void MonsterData::MakeDamage(int32_t damage, int32_t /*damageType*/, bool bCriti
     // The death above may have destroyed the avatar.
     if (framework::AvatarBase* still = LiveAvatar(); still && links.healthFraction)
         links.healthFraction(still, HealthFraction());
+}
+
+}  // namespace Tamble
+
+namespace Tamble {
+
+namespace {
+Room* CurrentRoom() {
+    return Game::current() ? Game::current()->curRoom() : nullptr;
+}
+
+bool IsTotemRow(const MonsterData& md) {
+    return md.mTbl.monsterdatatype() == Table::MONSTER_DATA_TYPE_TOEMS;
+}
+}  // namespace
+
+ToemsMonsterData::ToemsMonsterData(const Table::MONSTER& row) : MonsterData(row) {
+    room_ = CurrentRoom();
+    if (room_)
+        room_->onInitMonster.Add(this, "OnInitMonster", [this](MonsterData* md) { OnInitMonster(md); });
+}
+
+ToemsMonsterData::~ToemsMonsterData() {
+    Unsubscribe();
+}
+
+void ToemsMonsterData::Unsubscribe() {
+    if (room_) room_->onInitMonster.Remove(this, "OnInitMonster");
+    room_ = nullptr;
+    for (auto& a : watched_)
+        if (a) a->onAvatarDead.RemoveOwner(this);
+    watched_.clear();
+}
+
+void ToemsMonsterData::Lend(MonsterData& md) {
+    framework::AvatarBase* self = LiveAvatar();
+    if (!self) return;
+    md.addBuff(mTbl.buffid(), self->gameObject());
+}
+
+void ToemsMonsterData::SetAvatar(framework::AvatarBase* a) {
+    MonsterData::SetAvatar(a);
+    if (!a) return;
+    if (room_) {
+        const std::vector<MonsterData*> live = room_->enemyDataList;
+        for (MonsterData* md : live)
+            if (md && !IsTotemRow(*md)) Lend(*md);
+    }
+    a->onAvatarDead.Add(this, "OnToemsDeath", [this](framework::AvatarBase* dead) { OnToemsDeath(dead); });
+    watched_.emplace_back(a);
+}
+
+void ToemsMonsterData::OnInitMonster(MonsterData* md) {
+    framework::AvatarBase* self = LiveAvatar();
+    if (!self || self->Dead()) {
+        Unsubscribe();  // a destroyed totem lends nothing, also in a room entered again
+        return;
+    }
+    if (!md) return;
+    framework::AvatarBase* other = md->LiveAvatar();
+    if (!other || !other->gameObject()->CompareTag(self->gameObject()->tag)) return;
+    if (!IsTotemRow(*md)) Lend(*md);
+    other->onAvatarDead.Add(this, "OnAvatarDeath",
+                            [this](framework::AvatarBase* dead) { OnAvatarDeath(dead); });
+    watched_.emplace_back(other);
+}
+
+void ToemsMonsterData::OnToemsDeath(framework::AvatarBase* avatar) {
+    const engine::GameObject* source = avatar ? avatar->gameObject() : nullptr;
+    if (room_) {
+        const std::vector<MonsterData*> live = room_->enemyDataList;
+        for (MonsterData* md : live) {
+            if (!md) continue;
+            BuffEventProcesser* buff = md->getBufById(mTbl.buffid());
+            if (!buff) continue;
+            auto* const* from = std::any_cast<engine::GameObject*>(&buff->obj());
+            if (from && *from == source) md->removeBuff(mTbl.buffid());
+        }
+    }
+    Unsubscribe();
+}
+
+void ToemsMonsterData::OnAvatarDeath(framework::AvatarBase* avatar) {
+    if (!room_ || !LiveAvatar()) return;
+    const std::vector<MonsterData*> live = room_->enemyDataList;
+    for (MonsterData* md : live) {
+        if (!md || md->LiveAvatar() != avatar) continue;
+        if (md->getBufById(mTbl.buffid())) md->removeBuff(mTbl.buffid());
+        break;
+    }
 }
 
 }  // namespace Tamble

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Ref.h"
 #include "framework/avatar/AvatarBase.h"
@@ -53,6 +54,28 @@ class PlayHurtData : public MonsterData {
 public:
     using MonsterData::MonsterData;
     bool playHurtAnimation() const override { return true; }
+};
+
+class Room;
+
+// A totem lends its row's buff to the other monsters of its room while it lives.
+class ToemsMonsterData : public MonsterData {
+public:
+    explicit ToemsMonsterData(const Table::MONSTER& row);
+    ~ToemsMonsterData() override;
+
+    void SetAvatar(framework::AvatarBase* a) override;
+    void OnInitMonster(MonsterData* md);
+    void OnToemsDeath(framework::AvatarBase* avatar);
+    void OnAvatarDeath(framework::AvatarBase* avatar);
+
+private:
+    void Lend(MonsterData& md);
+    // Leaves the room's events, so a room entered again never hears a gone totem.
+    void Unsubscribe();
+
+    Room* room_ = nullptr;  // the room outlives its monster records
+    std::vector<engine::Ref<framework::AvatarBase>> watched_;
 };
 
 }  // namespace Tamble

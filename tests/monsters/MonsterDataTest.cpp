@@ -9,6 +9,7 @@
 
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
+#include "dungeon/RoomNormal.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr uint32_t kSnowBuff = 100012;
 constexpr uint32_t kThunder = 100011;
+constexpr uint32_t kTotemBuff = 900100;
 
 void LoadBuffRows() {
     static bool loaded = false;
@@ -47,6 +49,10 @@ void LoadBuffRows() {
     thunder->set_id(kThunder);
     thunder->set_buff_type(Table::BUFF_TYPE_THUNDER_HURT);
     thunder->set_duration(1.f);
+    Table::BUFF* totem = rows.add_rows();
+    totem->set_id(kTotemBuff);
+    totem->set_buff_type(Table::BUFF_TYPE_CONNECT_PROTECT);
+    totem->set_duration(9999.f);
     const std::string bytes = tabletest::AssetBytes(rows);
     BuffTableManager::Instance().OnResLoaded(&bytes);
 }
@@ -396,6 +402,87 @@ TEST_F(MonsterDataTest, ThunderStrikesAMonsterHalfwayThroughTheBuff) {
     EXPECT_EQ(target.hp->Current(), 26);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_FALSE(shown[0].critical);
+}
+
+// A room of the current chapter at the hero's cell, holding totems and monsters of the buff table.
+class TotemTest : public MonsterDataTest {
+protected:
+    void SetUp() override {
+        MonsterDataTest::SetUp();
+        game = std::make_shared<Game>();
+        auto c = std::make_shared<Chapter>(1, 1, 0);
+        c->roomArray = std::make_shared<Chapter::RoomGrid>(2, 1);
+        room = std::make_shared<RoomNormal>(Vec(0, 0), 1, c);
+        (*c->roomArray)[Vec(0, 0)] = room;
+        game->chapterList.push_back(c);
+        game->curChapterIndex = 0;
+        game->curPos = Vec(0, 0);
+        Game::SetCurrent(game);
+    }
+    static Table::MONSTER TotemRow() {
+        Table::MONSTER r = Row(5);
+        r.set_monsterdatatype(Table::MONSTER_DATA_TYPE_TOEMS);
+        r.set_buffid(kTotemBuff);
+        return r;
+    }
+    // What the room does when it spawns a monster: bind both ways, raise, list an enemy.
+    template <class Rec>
+    Rec& Spawn(std::vector<std::unique_ptr<MonsterData>>& keep, const Table::MONSTER& row, const char* name) {
+        auto rec = std::make_unique<Rec>(row);
+        Rec& r = *rec;
+        framework::AvatarBase* a = Bind(r, name);
+        a->gameObject()->tag = "TagEnemy";
+        room->onInitMonster.Invoke(&r);
+        room->enemyDataList.push_back(&r);
+        keep.push_back(std::move(rec));
+        return r;
+    }
+
+    std::shared_ptr<Game> game;
+    std::shared_ptr<RoomNormal> room;
+};
+
+TEST_F(TotemTest, ATotemLendsItsBuffWhileItLives) {
+    std::vector<std::unique_ptr<MonsterData>> keep;
+    MonsterData& before = Spawn<MonsterData>(keep, Row(5), "Early");
+    ToemsMonsterData& totem = Spawn<ToemsMonsterData>(keep, TotemRow(), "Totem");
+    MonsterData& after = Spawn<MonsterData>(keep, Row(5), "Late");
+    EXPECT_NE(before.getBufById(kTotemBuff), nullptr);
+    EXPECT_NE(after.getBufById(kTotemBuff), nullptr);
+    EXPECT_EQ(totem.getBufById(kTotemBuff), nullptr);  // never its own
+
+    after.LiveAvatar()->SetDead(true);
+    EXPECT_EQ(after.getBufById(kTotemBuff), nullptr);
+    EXPECT_NE(before.getBufById(kTotemBuff), nullptr);
+
+    totem.LiveAvatar()->SetDead(true);
+    EXPECT_EQ(before.getBufById(kTotemBuff), nullptr);
+    MonsterData& later = Spawn<MonsterData>(keep, Row(5), "AfterDeath");
+    EXPECT_EQ(later.getBufById(kTotemBuff), nullptr);
+    EXPECT_EQ(room->onInitMonster.Count(), 0);
+}
+
+TEST_F(TotemTest, TwoTotemsShareOneBuffAndOnlyTheGiverTakesItBack) {
+    std::vector<std::unique_ptr<MonsterData>> keep;
+    MonsterData& mob = Spawn<MonsterData>(keep, Row(5), "Mob");
+    ToemsMonsterData& first = Spawn<ToemsMonsterData>(keep, TotemRow(), "TotemA");
+    ToemsMonsterData& second = Spawn<ToemsMonsterData>(keep, TotemRow(), "TotemB");
+    ASSERT_NE(mob.getBufById(kTotemBuff), nullptr);
+    second.LiveAvatar()->SetDead(true);
+    EXPECT_NE(mob.getBufById(kTotemBuff), nullptr);
+    first.LiveAvatar()->SetDead(true);
+    EXPECT_EQ(mob.getBufById(kTotemBuff), nullptr);
+}
+
+TEST_F(TotemTest, ADestroyedTotemLendsNothingWhenTheRoomIsEnteredAgain) {
+    std::vector<std::unique_ptr<MonsterData>> keep;
+    ToemsMonsterData& totem = Spawn<ToemsMonsterData>(keep, TotemRow(), "Totem");
+    engine::Destroy(totem.LiveAvatar()->gameObject());
+    engine::Engine::Instance().RunFrame();
+    room->enemyDataList.clear();  // the visit ended; the room spawns anew
+    MonsterData& mob = Spawn<MonsterData>(keep, Row(5), "Mob");
+    EXPECT_EQ(mob.getBufById(kTotemBuff), nullptr);
+    EXPECT_EQ(room->onInitMonster.Count(), 0);
 }
 
 }  // namespace
