@@ -45,7 +45,6 @@ protected:
         fs::remove_all(dir);
         engine::Paths::SetPersistentDir(dir.string());
         engine::Engine::Instance().Reset();
-        engine::DOTween::Clear();
         engine::Prefs::Reload();
         engine::Prefs::DeleteAll();
         auto* go = engine::GameObject::Create("AudioManager");
@@ -55,7 +54,6 @@ protected:
     }
     void TearDown() override {
         engine::Engine::Instance().Reset();
-        engine::DOTween::Clear();
         fs::remove_all(dir);
     }
     static void Frames(int n) {

@@ -22,11 +22,8 @@ struct InputCase {
 
 class HotInputKeys : public ::testing::TestWithParam<InputCase> {
 protected:
-    void SetUp() override {
-        engine::Engine::Instance().Reset();
-        engine::Input::Reset();
-    }
-    void TearDown() override { engine::Input::Reset(); }
+    void SetUp() override { engine::Engine::Instance().Reset(); }
+    void TearDown() override { engine::Engine::Instance().Reset(); }
 };
 
 TEST_P(HotInputKeys, AKeyIsHeldByItselfOrByItsControllerButton) {
@@ -55,7 +52,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HotInputAxis, RestIsExactlyZeroAndAPressedKeyGivesItsSign) {
     engine::Engine::Instance().Reset();
-    engine::Input::Reset();
     engine::Engine::Instance().RunFrame();
     EXPECT_EQ(HotInput::GetAxis("Horizontal"), 0.f);
     EXPECT_FALSE(std::signbit(HotInput::GetAxis("Vertical"))) << "never -0";
@@ -64,7 +60,7 @@ TEST(HotInputAxis, RestIsExactlyZeroAndAPressedKeyGivesItsSign) {
     engine::Engine::Instance().RunFrame();
     EXPECT_EQ(HotInput::GetAxis("Horizontal"), 1.f);
     EXPECT_EQ(HotInput::GetAxis("Vertical"), -1.f);
-    engine::Input::Reset();
+    engine::Engine::Instance().Reset();
 }
 
 }  // namespace
