@@ -42,7 +42,11 @@ TEST_F(WebRequestUtilTest, EveryRequestCallsBackOnceInALaterFrame) {
     web.Request(base + "/log", WebRequestUtil::ReqMethod::NORAML, record(plain), "", 5);
     web.Request(base + "/log", WebRequestUtil::ReqMethod::GET, nullptr, "", 5);  // no callback
     EXPECT_EQ(post.calls + missing.calls + plain.calls, 0);
-    bool ok = RunUntil([&] { return post.calls && missing.calls && plain.calls; });
+    // The request without a callback may finish after the others; wait for it too, so the
+    // pending count below is not a race with a loaded machine.
+    bool ok = RunUntil([&] {
+        return post.calls && missing.calls && plain.calls && engine::HttpClient::Instance().pending() == 0;
+    });
     Frames(3);
     server.stop();
     t.join();
