@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/nav/NavMeshAgent.h"
@@ -29,6 +30,10 @@ namespace framework {
 
 engine::Ref<AvatarBase> AvatarBase::mainAvatar;
 std::vector<engine::Ref<AvatarBase>> AvatarBase::avatarList;
+TAMBLE_REGISTER_RESET("framework.avatar.list", [] {
+    AvatarBase::mainAvatar = {};
+    AvatarBase::avatarList.clear();
+});
 
 void AvatarBase::Visit(engine::FieldVisitor& v) {
     v.Visit("hurtChangeFace", hurtChangeFace);

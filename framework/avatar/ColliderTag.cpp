@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/core/ResetRegistry.h"
+
 namespace framework {
 
 std::vector<engine::Ref<ColliderTag>> ColliderTag::tags;
+TAMBLE_REGISTER_RESET("framework.avatar.collider_tags", [] { ColliderTag::tags.clear(); });
 
 void ColliderTag::OnEnable() {
     // Entries of objects gone without a disable (an engine reset) test null.

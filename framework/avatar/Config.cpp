@@ -4,11 +4,13 @@
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Template.h"
 
 namespace framework {
 
 Config::Record Config::current;
+TAMBLE_REGISTER_RESET("framework.avatar.config", [] { Config::current = {}; });
 
 namespace {
 std::vector<HurtFXSound> ParsePairs(const std::vector<std::string>& entries) {

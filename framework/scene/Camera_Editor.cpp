@@ -5,13 +5,14 @@
 
 #include "engine/assets/Asset.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/core/Template.h"
-#include "framework/assets/ABMgr.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/ResetRegistry.h"
+#include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "framework/assets/ABMgr.h"
 #include "framework/core/PublicComponentExt.h"
 #include "framework/core/TimeManagerBase.h"
 #include "framework/scene/CameraShakeConfig.h"
@@ -19,6 +20,7 @@
 namespace framework {
 
 engine::Ref<Camera_Editor> Camera_Editor::Instance;
+TAMBLE_REGISTER_RESET("framework.scene.camera_editor", [] { Camera_Editor::Instance = {}; });
 
 void Camera_Editor::Visit(engine::FieldVisitor& v) {
     v.Visit("topLeft", topLeft);
@@ -41,11 +43,12 @@ void Camera_Editor::Start() {
     if (cameraShakeConfig) return;
     // The shared shake description, loaded once per camera and kept under it.
     engine::Ref<Camera_Editor> self(this);
-    ABMgr::LoadAssetAsync<engine::TemplateAsset>("other", "CameraShake", [self](std::shared_ptr<engine::TemplateAsset> a) {
-        if (!self || !a || self->cameraShakeConfig) return;
-        engine::GameObject* go = engine::Instantiate(engine::Template(a->json()), self->transform());
-        self->cameraShakeConfig = go->GetComponent<CameraShakeConfig>();
-    });
+    ABMgr::LoadAssetAsync<engine::TemplateAsset>(
+        "other", "CameraShake", [self](std::shared_ptr<engine::TemplateAsset> a) {
+            if (!self || !a || self->cameraShakeConfig) return;
+            engine::GameObject* go = engine::Instantiate(engine::Template(a->json()), self->transform());
+            self->cameraShakeConfig = go->GetComponent<CameraShakeConfig>();
+        });
 }
 
 void Camera_Editor::OnEnable() {

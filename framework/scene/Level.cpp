@@ -7,11 +7,13 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Transform.h"
 
 namespace framework {
 
 engine::Ref<Level> Level::Instance;
+TAMBLE_REGISTER_RESET("framework.scene.level", [] { Level::Instance = {}; });
 
 namespace {
 engine::GameObject* Child(engine::Transform* root, const std::string& name) {

@@ -5,6 +5,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
@@ -14,6 +15,7 @@
 namespace framework {
 
 engine::Ref<Scene> Scene::Instance;
+TAMBLE_REGISTER_RESET("framework.scene.scene", [] { Scene::Instance = {}; });
 
 void Scene::Visit(engine::FieldVisitor& v) {
     v.Visit("lightIntensity", lightIntensity);

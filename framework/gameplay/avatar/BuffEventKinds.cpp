@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -53,6 +54,7 @@ void SpeedBuffEventProcesser::EndEvent() {
 // ---- protection ----
 
 int ProtectBuffEventProcesser::referenceNumber = 0;
+TAMBLE_REGISTER_RESET("framework.buff.protect_count", [] { ProtectBuffEventProcesser::referenceNumber = 0; });
 
 ProtectBuffEventProcesser::ProtectBuffEventProcesser(const Table::BUFF& row, AvatarData& data)
     : BuffEventProcesser(row, data, {}) {
@@ -245,7 +247,9 @@ RoomHurtBuffEventProcesser::~RoomHurtBuffEventProcesser() {
 
 void RoomHurtBuffEventProcesser::LoadStaticRecource() {
     // Warms the cache; the states place the effects.
-    for (int i = 0; i < 2; ++i) LoadFx(i, [] { return false; }, [](engine::GameObject*) {});
+    for (int i = 0; i < 2; ++i)
+        LoadFx(
+            i, [] { return false; }, [](engine::GameObject*) {});
 }
 
 void RoomHurtBuffEventProcesser::EndEvent() {
@@ -287,7 +291,11 @@ void RoomHurtBuffEventProcesser::ShowState() {
             warmingPending_ = true;  // one load at a time
             ++loadsStarted;
             LoadFx(
-                0, [this] { warmingPending_ = false; return !_isEnd && !fxWarmingGo && AvatarObject() && _curState == State::WARMING; },
+                0,
+                [this] {
+                    warmingPending_ = false;
+                    return !_isEnd && !fxWarmingGo && AvatarObject() && _curState == State::WARMING;
+                },
                 [this](engine::GameObject* go) {
                     go->transform()->SetParent(AvatarObject()->transform(), false);
                     go->transform()->SetLocalPosition(glm::vec3(0.f));
@@ -303,7 +311,11 @@ void RoomHurtBuffEventProcesser::ShowState() {
         ++loadsStarted;
         const glm::vec3 at = transform ? transform->position() : glm::vec3(0.f);
         LoadFx(
-            1, [this] { bombPending_ = false; return !_isEnd; },
+            1,
+            [this] {
+                bombPending_ = false;
+                return !_isEnd;
+            },
             [this, at](engine::GameObject* go) {
                 go->transform()->SetPosition(at);
                 fxBombGo = go;
