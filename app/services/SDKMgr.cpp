@@ -3,6 +3,7 @@
 #include "app/Analytics.h"
 #include "app/AudioManager.h"
 #include "app/GameApp.h"
+#include "app/services/LeaderboardClient.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -92,6 +93,14 @@ void SDKMgr::Awake() {
         services().analytics->Record("engine", e.name, params);
     });
     m_QNSDK = std::make_unique<QNSDK>();
+    if (GameApp* app = App()) {
+        HttpUtil::Config& c = HttpUtil::config();
+        c.host = app->settings.leaderboardHost;
+        c.port = app->settings.leaderboardPort;
+        c.clearance = app->settings.leaderboardClearance;
+        auto name = app->settings.serviceIds.find("leaderboardPlayerName");
+        if (name != app->settings.serviceIds.end()) c.placeholderName = name->second;
+    }
     AD_PauseOrUnpauseMusicAndSoundAction = [](bool pause) {
         if (AudioManager* audio = AudioManager::Instance()) audio->PauseOrUnPause(pause);
         framework::AvatarResourceBase::audioSysOn = !pause;

@@ -34,12 +34,13 @@ void RunTask(engine::Routine routine) {
 }  // namespace
 
 void WebRequestUtil::Request(std::string url, ReqMethod method, Callback callback, std::string postData,
-                             int timeout) {
-    RunTask(IE_Request(std::move(url), method, std::move(callback), std::move(postData), timeout));
+                             int timeout, Headers headers) {
+    RunTask(IE_Request(std::move(url), method, std::move(callback), std::move(postData), timeout,
+                       std::move(headers)));
 }
 
 engine::Routine WebRequestUtil::IE_Request(std::string url, ReqMethod method, Callback callback,
-                                           std::string postData, int timeout) {
+                                           std::string postData, int timeout, Headers headers) {
     engine::HttpRequest request;
     request.url = std::move(url);
     request.method =
@@ -48,6 +49,7 @@ engine::Routine WebRequestUtil::IE_Request(std::string url, ReqMethod method, Ca
         request.body = std::move(postData);
         request.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
     }
+    for (auto& h : headers) request.headers.push_back(std::move(h));
     request.timeoutSeconds = timeout;
     request.maxBytes = kMaxAnswerBytes;
     auto pending = Send(std::move(request));
