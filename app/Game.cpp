@@ -104,12 +104,7 @@ void Game::Reset(bool first, bool /*needShowPlayData*/) {
     s_curHeroData = heroData;
     heroData->Init(heroId, *this);
     playDataStatistics = std::make_shared<PlayDataStatistics>();
-    std::vector<std::shared_ptr<Chapter>> chapters;
-    for (size_t i = 0; i < kChapters.size(); ++i)
-        chapters.push_back(
-            std::make_shared<Chapter>(kChapters[i].roomCount, int32_t(i), kChapters[i].difficulty));
-    chapterList = std::move(chapters);
-    curChapterIndex = -1;
+    NewRunChapters();
     if (curPetID != 0) {
         petData = std::make_shared<PetData>(curPetID);
         s_curPetData = petData;
@@ -122,6 +117,15 @@ void Game::Reset(bool first, bool /*needShowPlayData*/) {
         Save("Game.Reset", true);
         // Switching to the home screen comes with the state machine.
     }
+}
+
+void Game::NewRunChapters() {
+    std::vector<std::shared_ptr<Chapter>> chapters;
+    for (size_t i = 0; i < kChapters.size(); ++i)
+        chapters.push_back(
+            std::make_shared<Chapter>(kChapters[i].roomCount, int32_t(i), kChapters[i].difficulty));
+    chapterList = std::move(chapters);
+    curChapterIndex = -1;
 }
 
 bool Game::IsNowLastChapter() const {
@@ -141,18 +145,25 @@ void Game::ChangeToNewChapter(int32_t index) {
     }
     curChapterIndex = index;
     RecordChangeChapter(index);
-    if (index == 1) tryCount += 1;
+    if (index == 1) {
+        if (HeroData* h = curHeroData()) h->RefreshAttr();
+        tryCount += 1;
+    }
     // The chapter's stream; missing chapter streams are made in index order.
     ChapterRandom* stream =
         framework::GameRandom::current ? framework::GameRandom::current->AddChild(index) : nullptr;
     ChapterRandom::current = stream;
-    // Building the grid comes with the chapter generator; a chapter with a start room is entered here.
-    if (Chapter* c = curChapter(); c && c->startRoom()) {
-        ChangeRoom(c->startRoom()->pos);
+    Chapter* c = curChapter();
+    if (c && stream) {
+        if (stream->hasMap())
+            c->ResetTutorialMap();
+        else
+            c->ResetRooms();
     } else {
-        engine::Log::Info("Chapter " + std::to_string(index) +
-                          ": no room grid yet, so the first room's switch to the dungeon state is not made");
+        engine::Log::Error("Game.ChangeToNewChapter: chapter " + std::to_string(index) +
+                           (c ? " has no random stream" : " is not part of the run") + "; nothing is built");
     }
+    if (c && c->startRoom()) ChangeRoom(c->startRoom()->pos);
     onChangeChapter.Invoke();
 }
 

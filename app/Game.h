@@ -100,6 +100,8 @@ public:
     // ---- operations ----
     void Init();
     void Reset(bool firstInit, bool needShowPlayData);
+    // The run's ten chapters, not built yet.
+    void NewRunChapters();
     void ChangeToNewChapter(int32_t index);
     bool ChangeRoom(Vec pos);
     bool IsMovable(framework::Direction dir) const;

@@ -4,10 +4,13 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "app/DevOptions.h"
 #include "app/EngineSetup.h"
 #include "app/GameApp.h"
 #include "app/services/Services.h"
+#include "dungeon/ChapterDump.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -41,7 +44,20 @@ const char* SignalName(int sig) {
 
 int main(int argc, char** argv) {
     const std::string program = argc > 0 && argv[0] ? argv[0] : "tamble";
-    engine::CommandLine cl = engine::CommandLine::Parse(argc, argv);
+    std::vector<const char*> args(argv, argv + argc);
+    Tamble::DevOptions& dev = Tamble::DevOptions::Current();
+    std::string devError;
+    if (!dev.Extract(args, devError)) {
+        std::fprintf(stderr, "tamble: %s\n%s", devError.c_str(), engine::CommandLine::Usage(program).c_str());
+        return 2;
+    }
+    engine::CommandLine cl = engine::CommandLine::Parse(static_cast<int>(args.size()), args.data());
+    if (cl.ok && dev.dumpChapter && !cl.options.dev) {
+        cl.ok = false;
+        cl.error = "--dump-chapter is a developer switch; it needs --dev";
+    }
+    // A chapter dump needs no window: it ends as soon as the tables are loaded.
+    if (dev.dumpChapter) cl.options.headless = true;
     if (!cl.ok) {
         std::fprintf(stderr, "tamble: %s\n%s", cl.error.c_str(), engine::CommandLine::Usage(program).c_str());
         return 2;
@@ -75,6 +91,14 @@ int main(int argc, char** argv) {
         // Headless, nobody can read the start-up error, so the run ends there.
         if (gStopSignal != 0 || (openEndedHeadless && Tamble::GameApp::StartupStopped())) eng.Quit();
     });
+    int dumpCode = 0;
+    if (dev.dumpChapter) {
+        eng.AddHook(engine::FramePhase::Input, "app.dumpChapter", [&eng, &dev, &dumpCode] {
+            if (!Tamble::DumpTablesReady()) return;
+            if (!Tamble::DumpChapterToFile(dev.dumpSeed, dev.dumpChapterIndex, dev.dumpFile)) dumpCode = 1;
+            eng.Quit();
+        });
+    }
     Tamble::InstallEngineModules(cl.options);
     if (!Tamble::CreateBootScene()) {
         eng.Shutdown();
@@ -85,6 +109,7 @@ int main(int argc, char** argv) {
 
     int code = 0;
     if (Tamble::GameApp::StartupStopped()) code = 1;  // its error line is already in the log
+    if (dumpCode != 0) code = dumpCode;
     using Shot = engine::RenderSystem::ScreenshotState;
     switch (engine::RenderSystem::Instance().screenshotState()) {
         case Shot::Failed:

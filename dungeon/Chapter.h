@@ -2,18 +2,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "dungeon/Room.h"
 #include "framework/geometry/Array2D.h"
 
 namespace Tamble {
 
-// One floor of a run: 8 by 6 room cells. Building the grid comes with the
-// chapter generation.
-class Chapter {
+// One floor of a run: 8 by 6 room cells, built once when the run enters it, either by a seeded
+// random walk or from a fixed layout of the run's seed row.
+class Chapter : public std::enable_shared_from_this<Chapter> {
 public:
     static constexpr int32_t ROOM_COLUMN_COUNT = 8;
     static constexpr int32_t ROOM_ROW_COUNT = 6;
+    // Most rooms a random walk places.
+    static constexpr int32_t kMaxRoomCount = 30;
     using RoomGrid = framework::Array2D<std::shared_ptr<Room>>;
 
     Chapter() = default;  // for loading; roomCount stays 1
@@ -27,6 +30,22 @@ public:
     const std::shared_ptr<Room>& startRoom() const { return _startRoom; }
     void set_startRoom(std::shared_ptr<Room> r) { _startRoom = std::move(r); }
 
+    // The random walk. Needs ChapterRandom::current set to this chapter's stream.
+    void ResetRooms();
+    // The fixed layout of ChapterRandom::current's map row; without the row, the random walk.
+    void ResetTutorialMap();
+
+    // Cells next to pos where the walk may place a room (N, E, S, W).
+    std::vector<Vec> GetPropNeighborRoomPosList(Vec pos) const;
+    // Orthogonal neighbours with a scene row (N, E, S, W).
+    std::vector<std::shared_ptr<Room>> GetNeighborRoom(Vec pos) const;
+    // Orthogonal neighbours of that kind, with or without a scene row (N, E, S, W).
+    std::vector<std::shared_ptr<Room>> GetNeighborRoom(Vec pos, Room::SceneType sceneType) const;
+    // How many of the four orthogonal neighbours lie outside the grid.
+    int32_t GetNeighborWallCount(Vec pos) const;
+    // Special room kind `index` at the dead end `room`, or a refusal (false).
+    bool TryAddSpecialRoom(const std::shared_ptr<Room>& room, int32_t index);
+
     // Shared: the grid is one object however many chapter records refer to it.
     std::shared_ptr<RoomGrid> roomArray;
     int32_t roomCount = 1;
@@ -34,6 +53,11 @@ public:
     int32_t _chapterID = 0;
     std::shared_ptr<Room> _startRoom;
     int32_t _difficulty = 0;
+
+private:
+    template <class K>
+    std::shared_ptr<K> Place(Vec pos, int32_t id);
+    bool Holds(Vec pos) const { return roomArray->CheckBounds(pos) && (*roomArray)[pos] != nullptr; }
 };
 
 }  // namespace Tamble

@@ -3,11 +3,57 @@
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
 #include "engine/core/Time.h"
+#include "tables/DungeonTableManagers.h"
+#include "tables/ItemTableManager.h"
+#include "table.pb.h"
 
 namespace Tamble {
 
-Room::Room(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner) : pos(p), roomID(id), chapter(owner) {
+Room::Room(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner, SceneType kind)
+    : pos(p), roomID(id), chapter(owner) {
     if (owner) difficulty = owner->difficulty();
+    // The scene-row draw comes before the room's stream is seeded; kept so saved runs replay.
+    const Table::SCENE* row = SceneTableManager::Instance().GetRandomSceneTable(ChapterNumber(), kind, difficulty);
+    if (row) set_sceneID(SceneTableManager::RowKey(*row));
+}
+
+int32_t Room::ChapterNumber() const {
+    const auto owner = chapter.lock();
+    return owner ? owner->chapterID() : 0;
+}
+
+void Room::set_sceneID(int64_t key) {
+    auto& scenes = SceneTableManager::Instance();
+    _sceneID = key;
+    // A stale key that keeps drawing stale rows cannot happen (drawn rows are in the table), but
+    // the loop is bounded all the same.
+    for (int guard = 0; guard < 1024; ++guard) {
+        if (_sceneID == 0) {
+            _sTbl = nullptr;
+            return;
+        }
+        if ((_sTbl = scenes.TryGetValue(_sceneID, false))) return;
+        // The tables changed since the save was written: a fresh row of the same kind.
+        _sTbl = scenes.GetRandomSceneTable(ChapterNumber(), sceneType(), difficulty);
+        if (_sTbl == nullptr) return;  // the stale key stays stored
+        _sceneID = SceneTableManager::RowKey(*_sTbl);
+    }
+}
+
+void Room::SetTableID(uint32_t id) {
+    set_sceneID(SceneTableManager::MakeKey(ChapterNumber(), sceneType(), difficulty, id));
+}
+
+std::shared_ptr<ItemData> Room::DropItem(uint32_t id, glm::vec3 position, bool goods) {
+    if (HeroData* hero = Game::curHeroData()) hero->BeforeDropItem(id);
+    const Table::ITEM* row = ItemTableManager::Instance().TryGetValue(id, false);
+    if (row == nullptr) return nullptr;
+    const auto& game = Game::current();
+    if (row->item_type() == Table::ITEM_TYPE_GOLD && game && game->curChapterIndex == 0) return nullptr;
+    auto item = std::make_shared<ItemData>(id, position);
+    item->sellingGoods = goods;
+    itemDataList.push_back(item);
+    return item;
 }
 
 void Room::OnExit() {

@@ -8,7 +8,12 @@
 #include "dungeon/ItemBreakableData.h"
 #include "engine/core/Event.h"
 #include "framework/geometry/Vec.h"
+#include "framework/gameplay/random/RoomRandom.h"
 #include "items/ItemData.h"
+
+namespace Table {
+class SCENE;
+}
 
 namespace Tamble {
 
@@ -36,8 +41,18 @@ public:
 
     // For loading: only the defaults, nothing is drawn.
     Room() = default;
-    // A room of a chapter being built; the kinds set `locked` in their own constructors.
-    Room(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter);
+    // A room of a chapter being built: draws its scene row from the pool of `kind` (the kind's own
+    // scene type, passed in because the kind is not built yet). The kinds set `locked`.
+    Room(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter, SceneType kind);
+
+    // Constructs the kind (its scene-row draw), then its random stream (one draw of the chapter
+    // stream), registered with the chapter stream. This order is what a seed replays.
+    template <class T>
+    static std::shared_ptr<T> Create(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) {
+        auto room = std::make_shared<T>(pos, roomID, chapter);
+        framework::RoomRandom::Create<T>(roomID, nullptr);
+        return room;
+    }
     virtual ~Room() = default;
     Room(const Room&) = delete;
     Room& operator=(const Room&) = delete;
@@ -51,9 +66,20 @@ public:
     virtual int32_t saveSubtype() const = 0;
 
     int64_t sceneID() const { return _sceneID; }
-    void set_sceneID(int64_t key) { _sceneID = key; }
+    // Stores the key and resolves the row; a key whose row is gone is replaced by a fresh draw of
+    // the same chapter, kind and difficulty.
+    void set_sceneID(int64_t key);
+    // The row `id` of this room's chapter, kind and difficulty.
+    void SetTableID(uint32_t id);
+    // The design row, or null.
+    const Table::SCENE* sTbl() const { return _sTbl; }
 
     std::shared_ptr<Chapter> chapterPtr() const { return chapter.lock(); }
+
+    // The record side of a drop: the hero's drop hook may change the id, gold never drops in
+    // chapter index 0, and the new item record is kept in this room. Its pickup object comes with
+    // the room's scene. Null when nothing drops.
+    std::shared_ptr<ItemData> DropItem(uint32_t id, glm::vec3 position, bool goods);
 
     // Not saved.
     std::vector<MonsterData*> enemyDataList;
@@ -87,7 +113,10 @@ public:
     bool bTrigger = false;
 
 private:
+    int32_t ChapterNumber() const;
+
     int64_t _sceneID = 0;
+    const Table::SCENE* _sTbl = nullptr;
 };
 
 }  // namespace Tamble

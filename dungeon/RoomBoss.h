@@ -10,7 +10,7 @@ public:
     static constexpr int32_t kSaveSubtype = 102;
 
     RoomBoss() = default;
-    RoomBoss(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter) {
+    RoomBoss(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter, SCENE_TYPE_BOSS) {
         locked = false;
     }
 

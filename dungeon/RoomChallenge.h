@@ -11,7 +11,7 @@ public:
 
     RoomChallenge() = default;
     RoomChallenge(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter)
-        : Room(pos, roomID, chapter) {
+        : Room(pos, roomID, chapter, SCENE_TYPE_CHALLENGE) {
         locked = false;
     }
 

@@ -11,7 +11,7 @@ public:
 
     RoomGamble() = default;
     RoomGamble(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter)
-        : Room(pos, roomID, chapter) {
+        : Room(pos, roomID, chapter, SCENE_TYPE_ROLLING) {
         locked = false;
     }
 

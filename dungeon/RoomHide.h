@@ -10,7 +10,7 @@ public:
     static constexpr int32_t kSaveSubtype = 106;
 
     RoomHide() = default;
-    RoomHide(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter) {
+    RoomHide(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter, SCENE_TYPE_HIDE) {
         locked = true;
     }
 

@@ -11,7 +11,7 @@ public:
 
     RoomNormal() = default;
     RoomNormal(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter)
-        : Room(pos, roomID, chapter) {
+        : Room(pos, roomID, chapter, SCENE_TYPE_NORMAL) {
         locked = false;
     }
 

@@ -10,7 +10,7 @@ public:
     static constexpr int32_t kSaveSubtype = 100;
 
     RoomNull() = default;
-    RoomNull(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter) {
+    RoomNull(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter, SCENE_TYPE_INVALID) {
         locked = true;
     }
 

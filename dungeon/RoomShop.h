@@ -10,7 +10,7 @@ public:
     static constexpr int32_t kSaveSubtype = 104;
 
     RoomShop() = default;
-    RoomShop(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter) {
+    RoomShop(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter, SCENE_TYPE_SHOP) {
         locked = true;
     }
 

@@ -10,7 +10,7 @@ public:
     static constexpr int32_t kSaveSubtype = 105;
 
     RoomStart() = default;
-    RoomStart(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter) {
+    RoomStart(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter, SCENE_TYPE_START) {
         locked = false;
     }
 

@@ -4,7 +4,7 @@
 
 namespace Tamble {
 
-RoomTreasure::RoomTreasure(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner) : Room(p, id, owner) {
+RoomTreasure::RoomTreasure(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner) : Room(p, id, owner, SCENE_TYPE_TREASURE) {
     locked = owner && owner->chapterID() > 1;
 }
 

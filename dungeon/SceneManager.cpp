@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "framework/assets/ABMgr.h"
+#include "tables/DungeonTableManagers.h"
 
 namespace Tamble {
 
@@ -27,6 +28,11 @@ void SceneManager::GarbageGOCollection() {
 
 LevelDataMgr& LevelDataMgr::Instance() {
     static LevelDataMgr mgr;
+    // The scene table turns the list's names into its generated normal rows.
+    static const bool hooked = (SceneTableManager::levelNames = [](const std::string& bundle) {
+        return mgr.GetData(bundle);
+    }, true);
+    (void)hooked;
     return mgr;
 }
 

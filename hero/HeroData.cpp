@@ -3,12 +3,36 @@
 #include <algorithm>
 
 #include "app/Game.h"
+#include "framework/avatar/AvatarBase.h"
+#include "hero/HeroServices.h"
 #include "table.pb.h"
+#include "tables/ItemTableManager.h"
+#include "tables/OtherTableManagers.h"
+#include "tables/QNLocalize.h"
 
 namespace Tamble {
 
+namespace {
+void Tip(const char* text) {
+    HeroServices::ShowTip(QNLocalizeEx::Localize(text));
+}
+// Talent nodes whose effect RefreshAttr adds.
+constexpr int32_t kNodeCritDamage = 106, kNodeCrit = 107, kNodeLuck = 108, kNodeAttack = 109;
+}  // namespace
+
+void HeroData::set_hp(std::unique_ptr<framework::FluidStat> v) {
+    hp_ = std::move(v);
+    // The hearts-changed handler and the HUD heart row come with damage and the HUD.
+}
+
+void HeroData::set_armour(std::unique_ptr<framework::FluidStat> v) {
+    armour_ = std::move(v);
+}
+
 void HeroData::set_coin(int32_t v) {
+    const int32_t old = coin_;
     coin_ = std::clamp(v, 0, 99);
+    if (coin_ != old) onCoinChange.Invoke();
 }
 
 void HeroData::set_activeItem(std::shared_ptr<ItemData> item) {
@@ -20,7 +44,25 @@ void HeroData::set_activeItem(std::shared_ptr<ItemData> item) {
     if (!activeItem_->durability)
         activeItem_->durability =
             std::make_unique<framework::FluidStat>(row ? row->durability_max() : 0, false);
-    // The charge handler and the HUD slot refresh come with the hero and the HUD.
+}
+
+void HeroData::set_weaponData(std::shared_ptr<ItemData> item) {
+    weaponData = std::move(item);
+    if (weaponData) OnWeaponChange(*weaponData);
+    onChangeWeapon.Invoke();
+}
+
+void HeroData::OnWeaponChange(const ItemData& weapon) {
+    const Table::ITEM* row = weapon.iTbl();
+    if (row == nullptr) return;
+    // Keyed by the item type (2 for every weapon), so the next weapon replaces the bonus.
+    const int64_t key = row->item_type();
+    for (const Table::ItemPropInfo& prop : row->prop_info_list()) {
+        if (!prop.has_prop_name()) continue;
+        if (prop.prop_name() == "GJ" && atk_) atk_->SetBonus(key, prop.prop());
+        else if (prop.prop_name() == "FY" && def_) def_->SetBonus(key, prop.prop());
+        else if (prop.prop_name() == "BJ" && crit_) crit_->SetBonus(key, prop.prop());
+    }
 }
 
 void HeroData::Init(uint32_t id, const Game& game) {
@@ -32,17 +74,31 @@ void HeroData::Init(uint32_t id, const Game& game) {
     set_coin(0);
     greenCrystal = 1;
     itemPoolManager = std::make_shared<ItemPoolManager>();
-    // Pool building, the starting weapon and the HUD refresh need the item
-    // tables and the HUD; they come with the hero and item work.
+    itemPoolManager->Init(game);
+    const uint32_t weaponId = game.tryCount == 0 ? kFirstRunWeaponId : itemPoolManager->GetStartWeaponId();
+    if (ItemTableManager::Instance().TryGetValue(weaponId, false))
+        set_weaponData(std::make_shared<ItemData>(weaponId, glm::vec3(0.f)));
+    // The HUD refresh and the minimap's reveal rules come with the HUD.
 }
 
 void HeroData::SetUpgradeAttr(bool init, const Game& game) {
     // Values of a hero without an owned-hero entry or a HERO row.
     int32_t hpValue = 6, atkValue = 10, defValue = 0, critValue = 10, critDamageValue = 0;
-    (void)game;  // the HERO row lookup by (id, level) comes with the hero tables
+    for (const auto& c : game.charLevelDataList) {
+        if (!c || c->id != heroId) continue;
+        if (const Table::HERO* row = HeroTableManager::Instance().TryGetValue(
+                HeroTableManager::MakeKey(c->id, c->level), false)) {
+            hpValue = row->hp();
+            atkValue = row->atk();
+            critValue = row->crit();
+            critDamageValue = row->crit_damage();
+        }
+        break;
+    }
     if (init || !hp_) {
-        hp_ = std::make_unique<framework::FluidStat>(hpValue, false);
-        hp_->set_baseMax(MAX_HEART);
+        auto hp = std::make_unique<framework::FluidStat>(hpValue, false);
+        hp->set_baseMax(MAX_HEART);
+        set_hp(std::move(hp));
         atk_ = std::make_unique<framework::FixedStat>(atkValue);
         def_ = std::make_unique<framework::FixedStat>(defValue);
         crit_ = std::make_unique<framework::FixedStat>(critValue);
@@ -57,14 +113,255 @@ void HeroData::SetUpgradeAttr(bool init, const Game& game) {
     critDamage_->SetBase(critDamageValue);
 }
 
+void HeroData::SwitchHeroAvatar(uint32_t id) {
+    if (id == heroId) return;
+    heroId = id;
+    if (const auto& game = Game::current()) SetUpgradeAttr(false, *game);
+    waitSwitchAvatar = true;
+}
+
+void HeroData::RefreshAttr() {
+    const auto& game = Game::current();
+    const auto effect = [&](int32_t node) {
+        const AttrNodeData* data = game ? game->GetAttrNodeDataById(node) : nullptr;
+        return data ? data->LevelEffect() : 0;
+    };
+    if (atk_) atk_->SetBonus(kNodeAttack, effect(kNodeAttack));
+    if (critDamage_) critDamage_->SetBonus(kNodeCritDamage, effect(kNodeCritDamage));
+    if (crit_) crit_->SetBonus(kNodeCrit, effect(kNodeCrit));
+    if (luck_) luck_->SetBonus(kNodeLuck, effect(kNodeLuck));
+}
+
+void HeroData::SetHeroItems() {
+    const Table::HERO_UNLOCK* row = HeroUnlockTableManager::Instance().TryGetValue(heroId, false);
+    if (row == nullptr) return;
+    const auto& game = Game::current();
+    if (game && game->tryCount > 1) bomb = row->bomb();
+    set_coin(row->coin());
+    greenCrystal = row->green_crystal();
+    for (uint32_t id : row->item_list()) {
+        const Table::ITEM* item = ItemTableManager::Instance().TryGetValue(id, false);
+        if (item == nullptr) continue;
+        auto data = std::make_shared<ItemData>(id, glm::vec3(0.f));
+        switch (item->item_type()) {
+            case Table::ITEM_TYPE_ACTIVE: PickUpActive(data); break;
+            case Table::ITEM_TYPE_PASSIVE: AddPassiveItem(data); break;  // its HUD cell comes with the HUD
+            case Table::ITEM_TYPE_TRINKET: PickUpTrinket(data); break;
+            case Table::ITEM_TYPE_CARD: PickUpCard(data); break;
+            default: break;
+        }
+    }
+}
+
+void HeroData::RefreshSaveItems() {
+    if (!isFromLoad) return;
+    isFromLoad = false;
+    const auto passives = passiveItemList;
+    for (const auto& item : passives)
+        if (item) item->OnPickUp(false);
+    if (trinket) trinket->OnPickUp(false);
+    if (activeItem_) {
+        const Table::ITEM* row = activeItem_->iTbl();
+        if (row && !row->effect_func().empty()) activeItem_->OnPickUp(false);
+    }
+}
+
 void HeroData::GoHome(bool needShowPlayData) {
     const auto& game = Game::current();
     if (game) game->Reset(false, needShowPlayData);
 }
 
 void HeroData::Dispose() {
-    // Ending each item's effect comes with the item effects.
+    const size_t n = passiveItemList.size();
+    for (size_t i = 0; i < n && i < passiveItemList.size(); ++i)
+        if (passiveItemList[i]) passiveItemList[i]->Dispose();
     passiveItemList.clear();
+    for (const auto& item : {activeItem_, trinket, card, weaponData})
+        if (item) item->Dispose();
+}
+
+bool HeroData::ChangeCoin(ActionType cause, int32_t delta) {
+    int32_t d = delta;
+    beforeChangeCoin.Invoke(d, cause);
+    if (d > 0) HeroServices::Achievement(HeroServices::GET_COIN, d);
+    if (coin_ + d < 0) {
+        if (d < 0) Tip("没有足够的[JB]");
+        return false;
+    }
+    set_coin(coin_ + d);  // 100 and above read as 99
+    return true;
+}
+
+bool HeroData::ChangeGreenCrystal(ActionType cause, int32_t delta) {
+    int32_t d = delta;
+    beforeChangeGreenCrystal.Invoke(d, cause);
+    if (d > 0) HeroServices::Achievement(HeroServices::GET_GREEN_CRYSTAL, d);
+    if (greenCrystal + d < 0) {
+        if (d < 0) Tip("没有足够的[FW]");
+        return false;
+    }
+    greenCrystal = std::min(greenCrystal + d, 99);
+    // The request decides, not the hooked delta.
+    if (delta < 0) afterConsumeGreenCrystal.Invoke();
+    return true;
+}
+
+bool HeroData::ChangeBomb(ActionType cause, int32_t delta) {
+    int32_t d = delta;
+    beforeChangeBomb.Invoke(d, cause);
+    if (bomb + d < 0) {
+        if (d < 0) Tip("没有足够的[ZD]");
+        return false;
+    }
+    bomb = std::min(bomb + d, 99);
+    return true;
+}
+
+float HeroData::ShopDiscount() const {
+    // Single precision, as the prices players saw were computed.
+    float sum = 0.f;
+    for (const auto& e : discountFuncList.Snapshot())
+        if (e.fn) sum += e.fn();
+    return std::min(sum, 1.f);
+}
+
+void HeroData::AddDiscount(const void* owner, std::string name, std::function<float()> fn) {
+    discountFuncList.Add(owner, std::move(name), std::move(fn));
+}
+
+void HeroData::RemoveDiscount(const void* owner, const std::string& name) {
+    discountFuncList.RemoveFirst(owner, name);
+}
+
+void HeroData::PickUpActive(std::shared_ptr<ItemData> item) {
+    if (activeItem_) activeItem_->OnDrop();
+    set_activeItem(std::move(item));
+    if (!activeItem_) return;
+    const Table::ITEM* row = activeItem_->iTbl();
+    if (row && !row->effect_func().empty()) activeItem_->OnPickUp(true);
+}
+
+void HeroData::PickUpTrinket(std::shared_ptr<ItemData> item) {
+    // Throwing the old one back into the room comes with the room drops.
+    if (trinket) trinket->OnDrop();
+    trinket = std::move(item);
+    if (trinket) trinket->OnPickUp(true);
+}
+
+void HeroData::PickUpCard(std::shared_ptr<ItemData> item) {
+    if (card) card->OnDrop();
+    card = std::move(item);
+    if (card) card->OnPickUp(true);
+}
+
+void HeroData::AddPassiveItem(std::shared_ptr<ItemData> item) {
+    if (!item) return;
+    passiveItemList.push_back(item);
+    item->OnPickUp(true);
+}
+
+void HeroData::UseCardItem() {
+    if (card && card->OnUse()) card.reset();
+}
+
+bool HeroData::UseActiveItem(bool needEnergyLowTip) {
+    if (!activeItem_) return false;
+    const Table::ITEM* row = activeItem_->iTbl();
+    const int32_t recharge = row ? row->recharge() : 0;
+    const int32_t charge = activeItem_->energy ? activeItem_->energy->Current() : 0;
+    if (charge != 0 || recharge == 0) {
+        if (activeItem_->OnActive()) {
+            afterUseActiveItem.Invoke();
+            return true;
+        }
+        if (recharge >= 1 && charge < recharge) Tip("能量不足，清理房间可以充能！");
+        return false;
+    }
+    bool anyTrue = false;
+    for (const auto& e : onActiveItemEnergyEmptyUseFuncList.Snapshot())
+        if (e.fn && e.fn()) anyTrue = true;  // every entry is asked, also after a yes
+    if (needEnergyLowTip && !anyTrue) Tip("能量不足，清理房间可以充能！");
+    return false;
+}
+
+bool HeroData::CanRechargeActiveItem(bool needTips) const {
+    if (!activeItem_) {
+        if (needTips) Tip("没有主动道具，无法拾取[DC]");
+        return false;
+    }
+    const bool full = !activeItem_->energy || activeItem_->energy->IsMax();
+    if (full && needTips) Tip("道具电量已满");
+    return !full;
+}
+
+void HeroData::RechargeActiveItem(bool fullUp, ActionType cause) {
+    if (!CanRechargeActiveItem(false)) return;
+    framework::FluidStat& energy = *activeItem_->energy;
+    if (fullUp) {
+        energy.SetCurrent(energy.Max());
+    } else if (cause == ActionType::PassRoom) {
+        // The battery tutorial bubble comes with the HUD.
+        energy.SetCurrent(energy.Current() + 1);
+    }
+    afterActiveItemRechage.Invoke(cause);
+}
+
+void HeroData::AddHp(int32_t val) {
+    if (dead || !hp_) return;
+    hp_->SetCurrent(hp_->Current() + val);
+}
+
+void HeroData::PickUpReadHeart(int32_t val) {
+    if (dead) return;
+    AddHp(val);
+    onPickUpReadHeart.Invoke(val);
+}
+
+void HeroData::AddArmour(int32_t count) {
+    if (dead || !hp_ || !armour_) return;
+    const int32_t m = hp_->Max();
+    const int32_t a = armour_->Current();
+    // At or above the cap already, gaining hearts must not take armour away (the plain formula
+    // would lower it to 24 - m).
+    if (a + m >= MAX_HEART) return;
+    int32_t total = a + m + count;
+    if (total < a + m) total = a + m;  // the low bound first: a negative count changes nothing
+    if (total > MAX_HEART) total = MAX_HEART;
+    armour_->SetCurrent(total - m);
+}
+
+void HeroData::AddFlyAbility(const void* owner, std::string name, std::function<bool()> fn) {
+    flyAbilityList.Add(owner, std::move(name), std::move(fn));
+    JudgeFlyAbility();
+}
+
+void HeroData::AddFlyAbilityNoRepeat(const void* owner, std::string name, std::function<bool()> fn) {
+    flyAbilityList.RemoveFirst(owner, name);
+    flyAbilityList.Add(owner, std::move(name), std::move(fn));
+    JudgeFlyAbility();
+}
+
+void HeroData::RemoveFlyAbility(const void* owner, const std::string& name) {
+    flyAbilityList.RemoveFirst(owner, name);
+    JudgeFlyAbility();
+}
+
+bool HeroData::JudgeFlyAbility() {
+    bool fly = false;
+    for (const auto& e : flyAbilityList.Snapshot()) {
+        if (e.fn && e.fn()) {
+            fly = true;
+            break;
+        }
+    }
+    if (avatar) avatar->SetMoveType(fly ? framework::MoveType::Fly : framework::MoveType::Walk);
+    return fly;
+}
+
+void HeroData::OnKill(AvatarData* avatarData) {
+    if (const auto& game = Game::current(); game && game->playDataStatistics)
+        game->playDataStatistics->killEnemyCnt += 1;
+    onKillAvatar.Invoke(avatarData);
 }
 
 }  // namespace Tamble

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/core/HookList.h"
 #include "framework/gameplay/avatar/AvatarData.h"
 #include "framework/stats/FixedStat.h"
 #include "framework/stats/FluidStat.h"
@@ -15,33 +18,98 @@ namespace Tamble {
 
 class Game;
 
-// The hero's record for one run. Events, hooks, damage and revive come with
-// the hero; this holds the data, its set-up and the saved members.
+// The cause passed with currency changes, recharges and hero actions.
+enum class ActionType : int32_t {
+    None = 0,
+    UnlockBronzeChest = 5,
+    UnlockSilverChest = 6,
+    UnlockGoldChest = 7,
+    PassRoom = 10,
+};
+
+// The hero's record for one run: hearts, stats, currencies, held items, revive counters, and the
+// events, by-reference hooks and asked-in-turn lists through which item effects change the run.
+// Hooks keep duplicates and a removal takes one occurrence out; see framework::HookList.
 class HeroData : public StoredStatsAvatarData {
 public:
     static constexpr int32_t HALF_HEART = 1;
     static constexpr int32_t ONE_HEART = 2;
     static constexpr int32_t MAX_HEART = 24;
     static constexpr uint32_t DEFAULT_HERO_ID = 100001;
+    // The first weapon of the very first run.
+    static constexpr uint32_t kFirstRunWeaponId = 21012;
+
+    template <class... A>
+    using Hook = framework::HookList<void(A...)>;
+    template <class R>
+    using FuncList = framework::HookList<R()>;
 
     HeroData() = default;
 
-    // New record for a run of `game` (its counters pick the starting bombs).
+    // New record for a run of `game` (its counters pick the starting bombs and weapon).
     void Init(uint32_t heroId, const Game& game);
     // Hero level stats; with `init` the stats are made anew.
     void SetUpgradeAttr(bool init, const Game& game);
+    // The starting currencies and items of the hero's unlock row.
+    void SetHeroItems();
+    // Talent bonuses, keyed by the talent node id.
+    void RefreshAttr();
+    void SwitchHeroAvatar(uint32_t heroId);
     void OnLoaded() { isFromLoad = true; }
+    // Re-applies the held items once after a load.
+    void RefreshSaveItems();
     // Releases the held items.
     void Dispose();
     // Ends the run: a new run state at home. The advertisement owed for a
     // revive comes with the advertisement service.
     void GoHome(bool needShowPlayData);
 
+    // Currencies: the only way pickups, rooms and effects change them.
+    bool ChangeCoin(ActionType cause, int32_t delta);
+    bool ChangeGreenCrystal(ActionType cause, int32_t delta);
+    bool ChangeBomb(ActionType cause, int32_t delta);
+    // Sum of the discount sources, capped at 1.
+    float ShopDiscount() const;
+    void AddDiscount(const void* owner, std::string name, std::function<float()> fn);
+    void RemoveDiscount(const void* owner, const std::string& name);
+
+    // Held items.
+    void PickUpActive(std::shared_ptr<ItemData> item);
+    void PickUpTrinket(std::shared_ptr<ItemData> item);
+    void PickUpCard(std::shared_ptr<ItemData> item);
+    void AddPassiveItem(std::shared_ptr<ItemData> item);
+    bool UseActiveItem(bool needEnergyLowTip);
+    void UseCardItem();
+    bool CanRechargeActiveItem(bool needTips) const;
+    void RechargeActiveItem(bool fullUp, ActionType cause);
+    void Action(ActionType type) { afterAction.Invoke(type); }
+    void BeforeDropItem(uint32_t& id) { beforeDropItem.Invoke(id); }
+    void ProcessDropItemCount(int32_t& count, int32_t itemType) { dropItemCountFuncList.Invoke(count, itemType); }
+
+    // Hearts outside damage.
+    void AddHp(int32_t val);
+    void PickUpReadHeart(int32_t val);
+    void AddArmour(int32_t count);
+
+    // Flight.
+    void AddFlyAbility(const void* owner, std::string name, std::function<bool()> fn);
+    void AddFlyAbilityNoRepeat(const void* owner, std::string name, std::function<bool()> fn);
+    void RemoveFlyAbility(const void* owner, const std::string& name);
+    // Asks the fly sources in order; true when one said yes (the avatar then flies).
+    bool JudgeFlyAbility();
+
+    // Combat overrides: each raises its hook.
+    void OnKill(AvatarData* avatarData) override;
+    void OnAttack(AvatarData* targetData, bool isCrit) override { onAttackAvatar.Invoke(targetData, isCrit); }
+    void ChangeATKValue(int32_t enemyCurrentHp, int32_t enemyMaxHp, int32_t& attackValue) override {
+        tryChangeATKValue.Invoke(enemyCurrentHp, enemyMaxHp, attackValue);
+    }
+    void BeforeAttackDamage(int32_t& totalDamage) override { beforeAttackAvatarDamage.Invoke(totalDamage); }
 
     framework::FluidStat* hp() const { return hp_.get(); }
-    void set_hp(std::unique_ptr<framework::FluidStat> v) { hp_ = std::move(v); }
+    void set_hp(std::unique_ptr<framework::FluidStat> v);
     framework::FluidStat* armour() const { return armour_.get(); }
-    void set_armour(std::unique_ptr<framework::FluidStat> v) { armour_ = std::move(v); }
+    void set_armour(std::unique_ptr<framework::FluidStat> v);
     framework::FixedStat* luck() const { return luck_.get(); }
     void set_luck(std::unique_ptr<framework::FixedStat> v) { luck_ = std::move(v); }
 
@@ -49,10 +117,45 @@ public:
     // Holds the item; an item without a charge gets one of its row's recharge
     // (and a durability of its row's maximum).
     void set_activeItem(std::shared_ptr<ItemData> item);
+    // The weapon setter: holds the weapon, applies its stat bonuses and raises onChangeWeapon.
+    // (The save reader stores `weaponData` directly; the avatar re-applies it when it equips it.)
+    void set_weaponData(std::shared_ptr<ItemData> item);
 
     int32_t coin() const { return coin_; }
-    // Coins stay within 0..99.
+    // Coins stay within 0..99; a change raises onCoinChange.
     void set_coin(int32_t v);
+
+    // ---- events and before-hooks ----
+    Hook<ActionType> afterAction;
+    Hook<ActionType> afterActiveItemRechage;
+    Hook<uint32_t&> beforeDropItem;
+    Hook<> afterUseActiveItem;
+    Hook<int32_t> onPickUpReadHeart;
+    Hook<int32_t&> beforePurchaseArmour;
+    Hook<glm::vec3> onPurchase;
+    Hook<int32_t&> beforePurchase;
+    Hook<int32_t&, ActionType> beforeChangeGreenCrystal;
+    Hook<> afterConsumeGreenCrystal;
+    Hook<int32_t&, ActionType> beforeChangeCoin;
+    Hook<int32_t&, ActionType> beforeChangeBomb;
+    Hook<int32_t&, int32_t> beforeDamageJudgment;
+    Hook<int32_t&, int32_t> beforeDamage;
+    Hook<int32_t, int32_t> afterDamage;
+    Hook<AvatarData*> onKillAvatar;
+    Hook<AvatarData*, bool> onAttackAvatar;
+    Hook<int32_t&> beforeAttackAvatarDamage;
+    Hook<int32_t, int32_t, int32_t&> tryChangeATKValue;
+    Hook<> afterReborn;
+    Hook<> onChangeWeapon;
+    Hook<> onCoinChange;
+
+    // ---- asked-in-turn lists ----
+    FuncList<bool> flyAbilityList;
+    Hook<> rebornCountFuncList;
+    FuncList<bool> tryToRebornFuncList;
+    Hook<int32_t&, int32_t> dropItemCountFuncList;
+    FuncList<float> discountFuncList;
+    FuncList<bool> onActiveItemEnergyEmptyUseFuncList;
 
     // Not saved.
     bool waitSwitchAvatar = false;
@@ -63,6 +166,7 @@ public:
     // Saved.
     std::shared_ptr<ItemData> clothesData;
     std::shared_ptr<ItemData> weaponData;
+    // Unclamped here; ChangeGreenCrystal and ChangeBomb cap them at 99.
     int32_t greenCrystal = 0;
     int32_t bomb = 0;
     std::vector<std::shared_ptr<ItemData>> passiveItemList;
@@ -79,6 +183,8 @@ public:
     uint32_t heroId = 0;
 
 private:
+    void OnWeaponChange(const ItemData& weapon);
+
     std::unique_ptr<framework::FluidStat> hp_, armour_;
     std::unique_ptr<framework::FixedStat> luck_;
     int32_t coin_ = 0;

@@ -1,24 +1,50 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <glm/vec3.hpp>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "framework/stats/FluidStat.h"
 
 namespace Table {
 class ITEM;
 }
+namespace framework {
+class ItemEntityRandom;
+}
 
 namespace Tamble {
 
-// One item held by the hero, lying in a room or offered for sale, bound to one
-// item-table row by its id. Effect dispatch comes with the item effects.
+class HeroData;
+class Room;
+
+// One item held by the hero, lying in a room or offered for sale, bound to one item-table row by
+// its id. Its effect is a set of handlers found by name from the row's effect_func and a suffix.
 class ItemData {
 public:
+    // Handlers found by name. A pick-up handler gets the pick-up flag; use handlers answer whether
+    // they acted; lifecycle handlers (drop, dispose) take nothing.
+    using PickUpHandler = std::function<void(ItemData&, bool pickUp)>;
+    using UseHandler = std::function<bool(ItemData&)>;
+    using PlainHandler = std::function<void(ItemData&)>;
+    struct Handlers {
+        std::map<std::string, PickUpHandler> pickUp;
+        std::map<std::string, UseHandler> use;
+        std::map<std::string, PlainHandler> plain;
+    };
+    // The handler table the effect families fill in (process-wide, for the life of the process).
+    static Handlers& handlers();
+
     // Empty record for loading.
     ItemData() = default;
-    ItemData(uint32_t tableId, glm::vec3 position) : pos(position), _tableID(tableId) {}
+    // The record of a new item: its row and position, then its stream from the current room stream.
+    ItemData(uint32_t tableId, glm::vec3 position);
+    ItemData(const ItemData&) = delete;
+    ItemData& operator=(const ItemData&) = delete;
+    virtual ~ItemData() = default;
 
     // The row id. It is kept even while no table row resolves it, so an item
     // never loses its identity across a save.
@@ -33,6 +59,21 @@ public:
     void set_PosX(float v) { pos.x = v; }
     void set_PosY(float v) { pos.y = v; }
     void set_PosZ(float v) { pos.z = v; }
+
+    // The hero record and room the effect acts on, taken from the current run when unset.
+    HeroData* heroData();
+    Room* curRoom();
+
+    void OnPickUp(bool pickUp);
+    void OnDrop();
+    bool OnUse();
+    bool OnActive();
+    void Dispose();
+    // Shop price after the hero's discount, halved when this goods record is the discounted one.
+    int32_t Price();
+    static bool isConsumable(int32_t itemType);
+    // The item's stream: the registered one, else a new unregistered one off the current room.
+    framework::ItemEntityRandom* ItemRandom();
 
     glm::vec3 pos{0.0f};
     bool sellingGoods = false;
@@ -49,9 +90,18 @@ public:
     float tmpFloatVal1 = 0.0f;
     int32_t tmpIntVal1 = 0;
     float weaponRemainCD = 0.0f;  // not saved
+    // Removes the pickup's scene object; installed by the pickup.
+    std::function<void(std::function<void()>)> destoryItemDelegate;
 
 private:
+    std::string EffectFunc() const;
+    void Refresh();
+    bool RunUse(const std::string& name);
+
     uint32_t _tableID = 0;
+    HeroData* _heroData = nullptr;
+    Room* _curRoom = nullptr;
+    std::shared_ptr<framework::ItemEntityRandom> _itemRandom;
 };
 
 }  // namespace Tamble

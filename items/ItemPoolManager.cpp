@@ -2,9 +2,93 @@
 
 #include <algorithm>
 
+#include "app/Game.h"
+#include "dungeon/ChapterRandom.h"
+#include "dungeon/Room.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "framework/gameplay/random/GameRandom.h"
+#include "framework/random/Extension.h"
+#include "hero/HeroData.h"
+#include "table.pb.h"
 #include "tables/ItemTableManager.h"
 
 namespace Tamble {
+
+namespace {
+
+std::optional<int32_t> FragmentCount(const Game& game, uint32_t id) {
+    if (!game.achievementData) return std::nullopt;
+    for (const auto& s : game.achievementData->itemSliceDataList)
+        if (s && s->id == id) return s->count;
+    return std::nullopt;
+}
+
+bool Unlocked(const Game& game, const Table::ITEM& row, uint32_t fragmentId) {
+    const std::optional<int32_t> count = FragmentCount(game, fragmentId);
+    return count && *count >= row.unlock_slice_count();
+}
+
+ItemPoolManager* CurrentManager() {
+    HeroData* hero = Game::curHeroData();
+    return hero ? hero->itemPoolManager.get() : nullptr;
+}
+
+std::vector<ItemPoolManager::ValueAndWeight> Rows(const std::vector<Table::CONSUMABLE_POOL*>& pool) {
+    std::vector<ItemPoolManager::ValueAndWeight> rows;
+    for (const Table::CONSUMABLE_POOL* r : pool)
+        if (r) rows.push_back({r->item_type(), r->item_weight()});
+    return rows;
+}
+
+int32_t ExtraWeight(int32_t type) {
+    int32_t sum = 0;
+    for (const auto& e : ItemPoolManager::additionConsumablePool)
+        if (e.val == type) sum += e.weight;
+    return sum;
+}
+
+}  // namespace
+
+void ItemPoolManager::Init(const Game& game) {
+    auto& items = ItemTableManager::Instance();
+    uint32_t highest = 0;
+    for (const Table::ITEM* row : items.itemEquipList) {
+        if (row->random_pool() == 0) continue;
+        std::vector<uint32_t>& pool = equipPoolDic[row->random_pool()];
+        highest = std::max(highest, row->random_pool());
+        if (row->unlock_slice_count() > 0 && !Unlocked(game, *row, row->id() + ItemTableManager::sliceItemIDAdd))
+            continue;
+        pool.push_back(row->id());
+    }
+    if (equipPoolDic.size() != highest) engine::Log::Error("武器随机池ID有问题");
+    // The highest pool's weapons never drop from the pools in this run. With no pool at all there is
+    // nothing to empty.
+    if (std::vector<uint32_t>* top = equipPoolDic.Find(highest)) top->clear();
+
+    const auto cards = [&](const std::vector<Table::ITEM*>& list, std::vector<uint32_t>& pool) {
+        for (const Table::ITEM* row : list)
+            if (row->unlock_slice_count() == 0 || Unlocked(game, *row, row->id() + ItemTableManager::sliceItemIDAdd))
+                pool.push_back(row->id());
+    };
+    cards(items.itemCardList, cardItemPool);
+    cards(items.itemSkillCardList, skillCardItemPool);
+
+    for (const auto& [chapter, rows] : items.chapterToItemSliceList) {
+        for (const Table::ITEM* row : rows) {
+            if (row->unlock_slice_count() == 0) continue;
+            if (Unlocked(game, *row, row->id())) continue;  // its item is unlocked already
+            chapterToItemSliceList[chapter].push_back(row->id());
+        }
+    }
+    additionConsumablePool.clear();
+    CacheInit = false;
+}
+
+int32_t ItemPoolManager::passiveItemCount() const {
+    framework::GameRandom* run = framework::GameRandom::current;
+    return run && run->PassiveEntityPool ? static_cast<int32_t>(run->PassiveEntityPool->listEntityPool.size()) : 0;
+}
 
 void ItemPoolManager::addWeight(int32_t type, int32_t weight) {
     bool found = false;
@@ -22,9 +106,7 @@ void ItemPoolManager::removeWeight(int32_t type, int32_t weight) {
 }
 
 int32_t ItemPoolManager::getWeight(int32_t type) {
-    int32_t sum = 0;
-    for (const ValueAndWeight& e : additionConsumablePool)
-        if (e.val == type) sum += e.weight;
+    int32_t sum = ExtraWeight(type);
     for (const Table::CONSUMABLE_POOL* row :
          ConsumablePoolTableManager::Instance().GetConsumablePool(Table::HOARDER_TYPE_NORMAL))
         if (row && row->item_type() == type) sum += row->item_weight();
@@ -41,10 +123,180 @@ int32_t ItemPoolManager::getTotalWeight() {
 }
 
 float ItemPoolManager::getWeightPercent(int32_t type, int32_t weight) {
+    // Single precision, as the chances players saw were computed.
     const float total = static_cast<float>(weight + getTotalWeight());
     if (total == 0.f) return 0.f;
     const float share = static_cast<float>(weight + getWeight(type)) / total;
     return std::clamp(share, 0.f, 1.f) * 100.f;
+}
+
+int32_t ItemPoolManager::GetWeight(int32_t itemType, int32_t itemWeight) {
+    const ChapterRandom* chapter = ChapterRandom::current;
+    const int32_t favoured = chapter ? chapter->GetAddtionConsumableWeight() : 0;
+    return itemWeight + (favoured != 0 && itemType == favoured ? 15 : 0);
+}
+
+int32_t ItemPoolManager::PickType(const std::vector<ValueAndWeight>& rows, const DrawFn& draw) {
+    const ValueAndWeight* choice = framework::Extension::Random(
+        [&] {
+            std::vector<const ValueAndWeight*> ptrs;
+            for (const auto& r : rows) ptrs.push_back(&r);
+            return ptrs;
+        }(),
+        [](const ValueAndWeight* r) { return GetWeight(r->val, r->weight); }, draw);
+    return choice ? choice->val : 0;
+}
+
+const std::vector<ItemPoolManager::ValueAndWeight>& ItemPoolManager::DrawList(
+    const std::vector<ValueAndWeight>& rows) {
+    if (additionConsumablePool.empty()) return rows;
+    if (!CacheInit) {
+        CacheConsumablePool.clear();
+        CacheInit = true;
+    }
+    // The merged list lives for the run: a type an earlier draw brought in stays, at weight 0 plus
+    // its extras, and can be drawn from a pool that does not list it. Kept so saved runs replay.
+    for (ValueAndWeight& merged : CacheConsumablePool) {
+        const bool listed = std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.val == merged.val; });
+        if (!listed) merged.weight = 0;
+    }
+    for (const ValueAndWeight& row : rows) {
+        auto it = std::find_if(CacheConsumablePool.begin(), CacheConsumablePool.end(),
+                               [&](const auto& m) { return m.val == row.val; });
+        if (it != CacheConsumablePool.end())
+            it->weight = row.weight;
+        else
+            CacheConsumablePool.push_back(row);
+    }
+    for (const ValueAndWeight& extra : additionConsumablePool) {
+        auto it = std::find_if(CacheConsumablePool.begin(), CacheConsumablePool.end(),
+                               [&](const auto& m) { return m.val == extra.val; });
+        if (it != CacheConsumablePool.end()) it->weight += extra.weight;
+    }
+    return CacheConsumablePool;
+}
+
+int32_t ItemPoolManager::Substitute(int32_t type, bool goods) {
+    const auto& game = Game::current();
+    if (!goods && type == Table::ITEM_TYPE_BATTERY && (!game || game->tryCount < 4))
+        type = Table::ITEM_TYPE_RED_HEART_HALF;
+    if (type == Table::ITEM_TYPE_BOMB && !(game && game->lockBomb)) type = Table::ITEM_TYPE_RED_HEART_HALF;
+    return type;
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::Drop(uint32_t id, glm::vec3 position, bool goods) {
+    Room* room = Game::current() ? Game::current()->curRoom() : nullptr;
+    if (room == nullptr) return nullptr;
+    return room->DropItem(id, position, goods);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable(glm::vec3 position,
+                                                          const std::vector<Table::CONSUMABLE_POOL*>* pool,
+                                                          const DrawFn& draw, bool goods) {
+    if (pool == nullptr || pool->empty()) return nullptr;  // nothing is drawn
+    const std::vector<ValueAndWeight> rows = Rows(*pool);
+    int32_t type = PickType(DrawList(rows), draw);
+    if (type == 0) return nullptr;
+    if (type == Table::ITEM_TYPE_CARD) return DropConsumable_Card(position, draw, goods);
+    type = Substitute(type, goods);
+    auto dropped = Drop(static_cast<uint32_t>(type), position, goods);
+    if (type == Table::ITEM_TYPE_GRAY_HEART || type == Table::ITEM_TYPE_GRAY_HEART_HALF) {
+        const auto& game = Game::current();
+        if (game && game->achievementData) game->achievementData->CurGameDropGoaldHeart += 1;
+    }
+    return dropped;
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_Card(glm::vec3 position, const DrawFn& draw, bool good) {
+    ItemPoolManager* manager = CurrentManager();
+    static const std::vector<uint32_t> kNone;
+    // 0..100 inclusive: 50 and above is the skill-card pool.
+    const bool skill = draw(0, 100) >= 50;
+    const std::vector<uint32_t>& pool = manager ? (skill ? manager->skillCardItemPool : manager->cardItemPool) : kNone;
+    // Drawn even over an empty pool (the step is taken), so later draws stay where a seed puts them.
+    const int32_t index = draw(0, static_cast<int32_t>(pool.size()) - 1);
+    if (pool.empty() || index < 0 || static_cast<size_t>(index) >= pool.size()) return nullptr;
+    return Drop(pool[static_cast<size_t>(index)], position, good);  // the id stays: cards may repeat
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_All(glm::vec3 position, const DrawFn& draw,
+                                                              const std::vector<int32_t>& exceptTypes) {
+    std::vector<Table::CONSUMABLE_POOL*> rows =
+        ConsumablePoolTableManager::Instance().GetConsumablePool(Table::HOARDER_TYPE_INVALID);
+    for (int32_t type : exceptTypes) {
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const auto* r) { return r->item_type() == type; });
+        if (it != rows.end()) rows.erase(it);
+    }
+    std::vector<std::unique_ptr<Table::CONSUMABLE_POOL>> copies;
+    std::vector<Table::CONSUMABLE_POOL*> list;
+    for (const auto* r : rows) {
+        copies.push_back(std::make_unique<Table::CONSUMABLE_POOL>(*r));
+        // Counted again by the merge inside DropConsumable; kept so saved runs replay.
+        copies.back()->set_item_weight(r->item_weight() + ExtraWeight(r->item_type()));
+        list.push_back(copies.back().get());
+    }
+    return DropConsumable(position, &list, draw, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_All_Expect(glm::vec3 position, const DrawFn& draw,
+                                                                     const std::vector<int32_t>& expectedTypes) {
+    const std::vector<Table::CONSUMABLE_POOL*>& all =
+        ConsumablePoolTableManager::Instance().GetConsumablePool(Table::HOARDER_TYPE_INVALID);
+    std::vector<std::unique_ptr<Table::CONSUMABLE_POOL>> copies;
+    std::vector<Table::CONSUMABLE_POOL*> list;
+    for (int32_t type : expectedTypes) {
+        auto it = std::find_if(all.begin(), all.end(), [&](const auto* r) { return r->item_type() == type; });
+        if (it == all.end()) continue;
+        copies.push_back(std::make_unique<Table::CONSUMABLE_POOL>(**it));
+        copies.back()->set_item_weight((*it)->item_weight() + ExtraWeight(type));
+        list.push_back(copies.back().get());
+    }
+    return DropConsumable(position, &list, draw, false);
+}
+
+uint32_t ItemPoolManager::RandomSlice() {
+    ItemPoolManager* manager = CurrentManager();
+    const auto& game = Game::current();
+    if (manager == nullptr || !game) return 0;
+    const std::vector<uint32_t>* list = manager->chapterToItemSliceList.Find(game->curChapterIndex);
+    if (list == nullptr || list->empty()) return 0;
+    return (*list)[static_cast<size_t>(engine::Random::Range(0, static_cast<int32_t>(list->size())))];
+}
+
+void ItemPoolManager::RandomDropSlice(glm::vec3 position) {
+    const uint32_t id = RandomSlice();
+    if (id != 0) Drop(id, position, false);
+}
+
+int32_t ItemPoolManager::RandomShopAdsAwards() {
+    const ValueAndWeight* choice = framework::Extension::Random(
+        [] {
+            std::vector<const ValueAndWeight*> ptrs;
+            for (const auto& r : shopAdsAwardsPool) ptrs.push_back(&r);
+            return ptrs;
+        }(),
+        [](const ValueAndWeight* r) { return r->weight; });
+    return choice ? choice->val : 0;
+}
+
+uint32_t ItemPoolManager::GetStartWeaponId() {
+    std::vector<uint32_t>* pool = equipPoolDic.Find(1);
+    if (pool == nullptr || pool->empty()) return kStartWeaponFallback;
+    std::vector<uint32_t> candidates;
+    for (uint32_t id : *pool) {
+        const Table::ITEM* row = ItemTableManager::Instance().TryGetValue(id, false);
+        if (row && row->active_satk_skill_list_size() > 0) candidates.push_back(id);
+    }
+    if (candidates.empty()) return kStartWeaponFallback;
+    const uint32_t id = candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int32_t>(candidates.size())))];
+    pool->erase(std::find(pool->begin(), pool->end(), id));
+    return id;
+}
+
+void ItemPoolManager::ResetStatics() {
+    additionConsumablePool.clear();
+    CacheConsumablePool.clear();
+    CacheInit = false;
 }
 
 }  // namespace Tamble

@@ -1,10 +1,13 @@
-// Keyed managers of the scene, seed, map and chapter-icon tables. The room
-// generation that reads them lives with the dungeon code.
+// Keyed managers of the scene, seed, map and chapter-icon tables, and the scene pools that give
+// every new room its scene row.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "table.pb.h"
 #include "tables/TblMgr.h"
@@ -15,6 +18,29 @@ class SceneTableManager : public BaseTblMgr<Table::SCENE_ARRAY, Table::SCENE, in
 public:
     using BaseTblMgr::BaseTblMgr;
 
+    // The rows of one kind and difficulty: every pooled row, and those not drawn since the last refill.
+    struct ScenePool {
+        std::vector<Table::SCENE*> origList;
+        std::vector<Table::SCENE*> tempList;
+    };
+    // Difficulty -> pool, in insertion order.
+    using PoolDic = std::vector<std::pair<int32_t, std::unique_ptr<ScenePool>>>;
+    struct ChapterScenePool {
+        PoolDic startByDifficultyDic;
+        PoolDic normalByDifficultyDic;
+        PoolDic normalByDifficultyDicTemp;  // created empty, only ever cleared
+        PoolDic bossByDifficultyDic;
+        PoolDic treasureByDifficultyDic;
+        PoolDic shopByDifficultyDic;
+        PoolDic hideRoomByDifficultyDic;
+        PoolDic hotWaxRoomByDifficultyDic;
+        PoolDic challengeRoomByDifficultyDic;
+        PoolDic bossChallengeRoomByDifficultyDic;
+        PoolDic gambleRoomByDifficultyDic;
+        // The kind's dictionary, or null for a type without one.
+        PoolDic* ByType(int32_t sceneType);
+    };
+
     // chapter << 48 | scene_type << 32 | difficulty << 16 | id; signed parts widened with their sign.
     static int64_t MakeKey(int32_t chapter, int32_t sceneType, int32_t difficulty, uint32_t id) {
         return static_cast<int64_t>((static_cast<uint64_t>(static_cast<int64_t>(chapter)) << 48) |
@@ -22,20 +48,44 @@ public:
                                     (static_cast<uint64_t>(static_cast<int64_t>(difficulty)) << 16) |
                                     static_cast<uint64_t>(id));
     }
-
-    // Run after the file's rows are added: the dungeon code adds its generated rows
-    // for the level list here, through AddGeneratedRow.
-    std::function<void(SceneTableManager&)> afterRowsAdded;
-    Table::SCENE* AddGeneratedRow(std::unique_ptr<Table::SCENE> row) { return AddTable(std::move(row)); }
-
-protected:
-    int64_t GetKey(const Table::SCENE& row) override {
+    static int64_t RowKey(const Table::SCENE& row) {
         return MakeKey(row.chapter(), row.scene_type(), row.difficulty(), row.id());
     }
     std::string AnalysisKey(const int64_t& key) override;
-    void AllTblHandled() override {
-        if (afterRowsAdded) afterRowsAdded(*this);
-    }
+
+    // The level scene names that the level list gives for a bundle; installed by the level list.
+    // Without it no normal-room rows are generated.
+    static inline std::function<std::vector<std::string>(const std::string& bundleName)> levelNames;
+    // One inclusive draw (min, max) of the layout stream of the chapter being built
+    // (ChapterRandom::current); false when there is none. Installed by the chapter code; without a
+    // stream the draws use the engine's unseeded random.
+    static inline std::function<bool(int32_t min, int32_t max, int32_t& out)> layoutDraw;
+
+    // Chapter number -> its pools, in insertion order.
+    std::vector<std::pair<int32_t, std::unique_ptr<ChapterScenePool>>> chapterDic;
+
+    // The scene of a new room: a weighted draw without repetition from the kind's pool.
+    Table::SCENE* GetRandomSceneTable(int32_t chapter, int32_t type, int32_t difficulty);
+    // The chapter argument is not used.
+    Table::SCENE* GetRandomTable(int32_t chapter, int32_t difficulty, PoolDic& poolDic);
+    static int32_t GetWeight(const Table::SCENE& row) { return row.random_weight(); }
+    const Table::MonsterInfo* GetRandomMonster(int32_t chapter, int32_t difficulty);
+    // Empties every draw list; the pooled rows stay.
+    void ClearPoolTempList();
+    static void AddToDic(Table::SCENE* row, PoolDic& poolDic);
+
+    // Adds a row made in code (tests and tools) through the table's own add: pooled like a loaded row.
+    Table::SCENE* AddGeneratedRow(std::unique_ptr<Table::SCENE> row) { return AddTable(std::move(row)); }
+    // Runs the all-rows step for rows added in code.
+    void FinishRows() { AllTblHandled(); }
+
+protected:
+    int64_t GetKey(const Table::SCENE& row) override { return RowKey(row); }
+    void OneTblHandled(Table::SCENE& row) override;
+    void AllTblHandled() override;
+
+private:
+    ChapterScenePool* FindChapter(int32_t chapter) const;
 };
 
 class SeedTableManager

@@ -153,9 +153,10 @@ TEST_F(SampleTables, PoolsMonstersAndScenesCoverEveryKind) {
 
     auto& scenes = SceneTableManager::Instance();
     EXPECT_TRUE(scenes.HasKey(SceneTableManager::MakeKey(0, Table::SCENE_TYPE_INVALID, 0, 0)));  // home
+    // Every kind at the difficulty of each chapter of a run (chapters 5 to 9: 1 to 5).
     for (int chapter = 0; chapter <= 9; ++chapter)
         for (int kind : {1, 2, 3, 4, 5, 6, 7, 8, 9, 100})
-            EXPECT_TRUE(scenes.HasKey(SceneTableManager::MakeKey(chapter, kind, 0, 1)))
+            EXPECT_TRUE(scenes.HasKey(SceneTableManager::MakeKey(chapter, kind, chapter < 5 ? 0 : chapter - 4, 1)))
                 << chapter << "/" << kind;
     EXPECT_EQ(GuiderTableManager::Instance().GetDictionary().size(), 14u);
     EXPECT_EQ(AchievementTableManager::Instance().dicAchievement.size(), 20u);

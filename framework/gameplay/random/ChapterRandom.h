@@ -31,7 +31,7 @@ public:
     // The fixed layout of this chapter, when the run's seed row names one. Not saved.
     const Table::MAP* mtbl = nullptr;
 
-    ChapterRandom() = default;
+    ChapterRandom() { InstallLayoutDraw(); }
     ChapterRandom(int32_t chapterIndex, framework::TamblRandom* parent);
     ~ChapterRandom() override;
     ChapterRandom(const ChapterRandom&) = delete;
@@ -52,6 +52,9 @@ public:
     Table::ItemType GetAddtionConsumableWeight() const;
 
     void Reset() override;
+
+    // Points the scene pools' draws at the layout stream of ChapterRandom::current.
+    static void InstallLayoutDraw();
 };
 
 }  // namespace Tamble

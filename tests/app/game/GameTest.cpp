@@ -191,18 +191,16 @@ TEST_F(GameTest, NewPlayerAndFirstRun) {
     EXPECT_EQ(game_->heroData->hp()->baseMax(), 24);
     EXPECT_TRUE(game_->heroData->armour()->canOverflow());
     EXPECT_EQ(game_->heroData->greenCrystal, 1);
-    EXPECT_EQ(game_->lastSaveTag, "Game.Reset");
-    EXPECT_EQ(game_->saveCount, 1);
+    // The reset's save, then the entry into chapter 0's start room.
+    EXPECT_EQ(game_->lastSaveTag, "Game.ChangeRoom");
+    EXPECT_EQ(game_->saveCount, 2);
     EXPECT_TRUE(game_->playDataStatistics);
-    // The first save of the new record: index -1 in ten bytes, gold 20, no zero counters.
+    // The save of the first room: chapter index 0 (the default, not written), gold 20, no zero counters.
     {
         std::ifstream in(Game::saveFileFullPath(), std::ios::binary);
         std::string bytes{std::istreambuf_iterator<char>(in), {}};
         auto span = savetest::SpanOf(bytes);
-        ASSERT_EQ(savetest::Fields(span, 4).size(), 1u);
-        EXPECT_EQ(savetest::Fields(span, 4)[0].AsInt32(), -1);
-        EXPECT_NE(bytes.find(std::string("\x20\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", 11)),
-                  std::string::npos);
+        EXPECT_TRUE(savetest::Fields(span, 4).empty());
         ASSERT_EQ(savetest::Fields(span, 8).size(), 1u);
         EXPECT_EQ(savetest::Fields(span, 8)[0].varint, 20u);
         EXPECT_TRUE(savetest::Fields(span, 13).empty());
@@ -217,6 +215,16 @@ TEST_F(GameTest, NewPlayerAndFirstRun) {
 
 TEST_F(GameTest, ResetKeepsTheHeroAndRenewsThePet) {
     game_->Reset(false, false);
+    // The reset's save of a run not yet begun: index -1 in ten bytes.
+    {
+        std::ifstream in(Game::saveFileFullPath(), std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        auto span = savetest::SpanOf(bytes);
+        ASSERT_EQ(savetest::Fields(span, 4).size(), 1u);
+        EXPECT_EQ(savetest::Fields(span, 4)[0].AsInt32(), -1);
+        EXPECT_NE(bytes.find(std::string("\x20\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", 11)),
+                  std::string::npos);
+    }
     game_->heroData->heroId = 100003;
     auto oldHero = game_->heroData;
     game_->curPetID = 200001;
