@@ -7,6 +7,7 @@
 #include "app/save/SaveCodec.h"
 #include "app/save/SaveFile.h"
 #include "app/state/GameStateManager.h"
+#include "dungeon/SceneManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "framework/gameplay/random/ChapterRandom.h"
@@ -105,6 +106,7 @@ void Game::Reset(bool first, bool /*needShowPlayData*/) {
     heroData->Init(heroId, *this);
     playDataStatistics = std::make_shared<PlayDataStatistics>();
     NewRunChapters();
+    SceneManager::Home();
     if (curPetID != 0) {
         petData = std::make_shared<PetData>(curPetID);
         s_curPetData = petData;

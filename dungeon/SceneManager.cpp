@@ -15,6 +15,17 @@ std::vector<engine::Ref<engine::GameObject>>& SceneManager::garbageGOList() {
     return list;
 }
 
+void SceneManager::Home() {
+    auto& scenes = SceneTableManager::Instance();
+    const Table::SCENE* home =
+        scenes.TryGetValue(SceneTableManager::MakeKey(0, Table::SCENE_TYPE_INVALID, 0, 0), false);
+    scenes.ClearPoolTempList();
+    if (home != nullptr && home == sTbl_cur) return;
+    sTbl_last = sTbl_cur;
+    sTbl_cur = home;
+    if (toHomeState) toHomeState();
+}
+
 void SceneManager::AddGarbageGO(engine::GameObject* go) {
     if (go) garbageGOList().push_back(go);
 }

@@ -22,6 +22,11 @@ public:
     static inline const Table::SCENE* sTbl_last = nullptr;
     static std::vector<engine::Ref<engine::GameObject>>& garbageGOList();
 
+    // Shows the home scene: the home row becomes current and the scene pools forget what they drew.
+    // The switch to the home state is the state machine's (installed in toHomeState).
+    static void Home();
+    static inline std::function<void()> toHomeState;
+
     static void AddGarbageGO(engine::GameObject* go);
     // Destroys at once every recorded object that still exists, then empties the list.
     static void GarbageGOCollection();

@@ -1,0 +1,200 @@
+// Chapter floors built from the sample content: golden grids of three runs, the shape every
+// floor of a run must have over many seeds, and a run saved halfway that builds on identically.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "FloorContent.h"
+#include "app/Game.h"
+#include "dungeon/Chapter.h"
+#include "dungeon/ChapterDump.h"
+#include "dungeon/ChapterRandom.h"
+#include "engine/core/Engine.h"
+#include "framework/gameplay/random/GameRandom.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace Tamble;
+
+class ChapterGrid : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        engine::EngineOptions o;
+        o.headless = true;
+        o.logToFile = false;
+        o.dataDir = (fs::path(TAMBLE_BINARY_DIR) / "test-data" / "chapter-grid").string();
+        fs::create_directories(o.dataDir);
+        ASSERT_TRUE(engine::Engine::Instance().Init(o));
+        floortest::LoadSampleContent();
+    }
+    static void TearDownTestSuite() { engine::Engine::Instance().Shutdown(); }
+    void TearDown() override {
+        Game::SetCurrent(nullptr);
+        Game::SetCurHeroData(nullptr);
+        Game::SetSaveFileFullPath(std::nullopt);
+    }
+};
+
+const json& Cell(const json& grid, int x, int y) {
+    return grid["cells"][static_cast<size_t>(x + 8 * y)];
+}
+bool IsRoom(const json& c) {
+    return c["kind"].is_string() && c["kind"] != "SCENE_TYPE_INVALID";
+}
+
+// Seed 111111 has a fixed layout in chapter 0, 222222 in chapter 1; 424242 has no seed row.
+// Regenerate with TAMBLE_UPDATE_GOLDEN=1 and check the differences by hand before committing.
+TEST_F(ChapterGrid, GoldenGridsOfThreeRuns) {
+    const fs::path dir = fs::path(TAMBLE_SOURCE_DIR) / "tests/game/dungeon/golden";
+    const bool update = std::getenv("TAMBLE_UPDATE_GOLDEN") != nullptr;
+    for (int32_t seed : {111111, 222222, 424242}) {
+        for (int32_t chapter = 0; chapter <= 9; ++chapter) {
+            const json grid = DumpChapter(seed, chapter);
+            const fs::path file = dir / (std::to_string(seed) + "_" + std::to_string(chapter) + ".json");
+            if (update) {
+                fs::create_directories(dir);
+                std::ofstream(file) << grid.dump(1) << '\n';
+                continue;
+            }
+            const std::string text = floortest::ReadFile(file.string());
+            ASSERT_FALSE(text.empty()) << file;
+            EXPECT_EQ(grid, json::parse(text)) << "seed " << seed << " chapter " << chapter;
+        }
+    }
+}
+
+// The fixed layout of chapter 0 (MAP row 1) keeps its cells, ids in scan order and scene ids.
+TEST_F(ChapterGrid, FixedLayoutKeepsItsCellsAndSceneIds) {
+    const json grid = DumpChapter(111111, 0);
+    EXPECT_EQ(grid["start"], json::array({3, 2}));
+    struct Expect {
+        int x, y;
+        const char* kind;
+        int roomID;
+        const char* file;
+    };
+    // Scan order x outer, y inner: (2,2) 1, (3,1) 2, (3,2) 3, (4,2) 4, (5,2) 5, (5,3) 6.
+    const Expect cells[] = {{2, 2, "SCENE_TYPE_NORMAL", 1, "l0n_01"}, {3, 1, "SCENE_TYPE_TREASURE", 2, "l0t_01"},
+                            {3, 2, "SCENE_TYPE_START", 3, "l0s_01"},  {4, 2, "SCENE_TYPE_NORMAL", 4, "l0n_02"},
+                            {5, 2, "SCENE_TYPE_NORMAL", 5, "l0n_03"}, {5, 3, "SCENE_TYPE_BOSS", 6, "l0b_01"}};
+    int rooms = 0;
+    for (const auto& c : grid["cells"]) rooms += IsRoom(c) ? 1 : 0;
+    EXPECT_EQ(rooms, 6);
+    for (const auto& e : cells) {
+        const json& c = Cell(grid, e.x, e.y);
+        EXPECT_EQ(c["kind"], e.kind) << e.x << "," << e.y;
+        EXPECT_EQ(c["roomID"], e.roomID) << e.x << "," << e.y;
+        EXPECT_EQ(c["file"], e.file) << e.x << "," << e.y;
+        EXPECT_TRUE(c["blockGates"].empty());  // a fixed layout places no walls
+    }
+}
+
+// Over 100 free seeds every chapter of a run is a tree of rooms with scene rows and one boss room
+// at a dead end. The treasure and the shop take the next two dead ends, so a walk that leaves
+// fewer than three dead ends has no shop (and with one, no treasure room either).
+TEST_F(ChapterGrid, EveryChapterOfManyRunsIsAFloorWithItsSpecialRooms) {
+    const std::pair<int, int> steps[] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    int withoutShop = 0;
+    for (int32_t seed = 7001; seed < 7101; ++seed) {
+        for (int32_t chapter = 1; chapter <= 9; ++chapter) {
+            const json grid = DumpChapter(seed, chapter);
+            SCOPED_TRACE("seed " + std::to_string(seed) + " chapter " + std::to_string(chapter));
+            ASSERT_TRUE(grid["start"].is_array());
+            int bosses = 0, treasures = 0, shops = 0, deadEnds = 0;
+            // Walk every room the hero can reach from the start room (the hidden room included).
+            std::set<std::pair<int, int>> seen;
+            std::deque<std::pair<int, int>> open{{grid["start"][0], grid["start"][1]}};
+            while (!open.empty()) {
+                const auto [x, y] = open.front();
+                open.pop_front();
+                if (x < 0 || x >= 8 || y < 0 || y >= 6 || !seen.insert({x, y}).second) continue;
+                const json& c = Cell(grid, x, y);
+                if (!IsRoom(c)) continue;
+                EXPECT_TRUE(c["scene"].is_string()) << x << "," << y << " " << c["kind"];
+                const std::string kind = c["kind"];
+                int neighbours = 0;  // the hidden room behind its wall does not count
+                for (auto [dx, dy] : steps) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || nx >= 8 || ny < 0 || ny >= 6) continue;
+                    const json& n = Cell(grid, nx, ny);
+                    neighbours += IsRoom(n) && n["kind"] != "SCENE_TYPE_HIDE" ? 1 : 0;
+                }
+                if (kind != "SCENE_TYPE_START" && kind != "SCENE_TYPE_HIDE" && neighbours == 1) ++deadEnds;
+                if (kind == "SCENE_TYPE_BOSS") {
+                    ++bosses;
+                    EXPECT_EQ(neighbours, 1) << "boss room at " << x << "," << y;
+                }
+                treasures += kind == "SCENE_TYPE_TREASURE";
+                shops += kind == "SCENE_TYPE_SHOP";
+                for (auto [dx, dy] : steps) open.push_back({x + dx, y + dy});
+            }
+            int rooms = 0;
+            for (const auto& c : grid["cells"]) rooms += IsRoom(c) ? 1 : 0;
+            EXPECT_EQ(static_cast<int>(seen.size()) >= rooms, true);  // no room is cut off
+            EXPECT_EQ(bosses, 1);
+            EXPECT_EQ(treasures, deadEnds >= 2 ? 1 : 0);
+            EXPECT_EQ(shops, deadEnds >= 3 ? 1 : 0);
+            withoutShop += shops == 0;
+        }
+    }
+    // How often the walk leaves too few dead ends for a shop, over these 900 floors.
+    RecordProperty("floorsWithoutShop", withoutShop);
+    EXPECT_LE(withoutShop, 9);
+}
+
+// A run that is saved after chapter 4 and loaded builds chapters 5 to 9 exactly as a run that
+// goes straight on, and both match the dump of a fresh run (chapters 8 and 9 are past a run's end).
+TEST_F(ChapterGrid, ASavedRunBuildsTheLaterChaptersAlike) {
+    const fs::path dir = fs::path(TAMBLE_BINARY_DIR) / "test-data" / "chapter-grid" / "reload";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Game::SetSaveFileFullPath((dir / "TambleSave.save").string());
+    const int32_t seed = 222222;
+    const auto newRun = [&] {
+        auto game = std::make_shared<Game>();
+        Game::SetCurrent(game);
+        game->passGameCount = 1;  // a player who has finished a run reaches chapter 7
+        game->Reset(false, false);
+        game->gameRandom = std::make_shared<framework::GameRandom>(seed);
+        return game;
+    };
+    const auto expected = [&] {
+        std::vector<json> grids;
+        for (int32_t c = 0; c <= 9; ++c) grids.push_back(DumpChapter(seed, c));
+        return grids;
+    }();
+
+    auto straight = newRun();
+    std::vector<json> straightGrids(8);
+    for (int32_t c = 1; c <= 7; ++c) {
+        straight->ChangeToNewChapter(c);
+        straightGrids[c] = ChapterToJson(*straight->chapterList[c]);
+        straightGrids[c]["seed"] = seed;
+        EXPECT_EQ(straightGrids[c], expected[c]) << "chapter " << c;
+    }
+
+    auto halfway = newRun();
+    for (int32_t c = 1; c <= 4; ++c) halfway->ChangeToNewChapter(c);
+    ASSERT_TRUE(Game::Save("Test.Halfway", false));
+    std::shared_ptr<Game> loaded = Game::LoadSaveFile();
+    ASSERT_TRUE(loaded);
+    Game::SetCurrent(loaded);
+    loaded->OnLoaded();
+    for (int32_t c = 1; c <= 4; ++c)
+        EXPECT_EQ(ChapterToJson(*loaded->chapterList[c]), ChapterToJson(*halfway->chapterList[c])) << c;
+    for (int32_t c = 5; c <= 7; ++c) {
+        loaded->ChangeToNewChapter(c);
+        json grid = ChapterToJson(*loaded->chapterList[c]);
+        grid["seed"] = seed;
+        EXPECT_EQ(grid, straightGrids[c]) << "chapter " << c;
+    }
+}
+
+}  // namespace

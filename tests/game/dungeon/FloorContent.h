@@ -1,0 +1,13 @@
+#pragma once
+
+// The sample content's tables and level list, loaded once into the process-wide managers, so
+// that chapters are built from the same rows the game ships.
+
+#include <string>
+
+namespace floortest {
+
+void LoadSampleContent();
+std::string ReadFile(const std::string& path);
+
+}  // namespace floortest

@@ -1,0 +1,373 @@
+// The hero's run record: currencies and their hooks, the order and duplicates of hooks, armour
+// under the heart cap, shop prices, fly sources; the item record's dispatch by name and the
+// weighted pool draws.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Game.h"
+#include "hero/HeroData.h"
+#include "hero/HeroServices.h"
+#include "items/ItemData.h"
+#include "items/ItemPoolManager.h"
+#include "table.pb.h"
+#include "tables/ItemTableManager.h"
+
+namespace {
+
+using namespace Tamble;
+
+void AddItem(Table::ITEM_ARRAY& a, uint32_t id, Table::ItemType type, const std::string& effect, int32_t price = 0,
+             int32_t recharge = 0) {
+    Table::ITEM* row = a.add_rows();
+    row->set_id(id);
+    row->set_item_type(type);
+    row->set_effect_func(effect);
+    row->set_price(price);
+    row->set_recharge(recharge);
+}
+
+void LoadItemsOnce() {
+    static bool loaded = false;
+    if (loaded) return;
+    loaded = true;
+    Table::ITEM_ARRAY items;
+    AddItem(items, 21001, Table::ITEM_TYPE_WEAPON, "");  // no pool number: no equipment pool
+    AddItem(items, 31001, Table::ITEM_TYPE_ACTIVE, "A_USE", 0, 2);
+    AddItem(items, 41001, Table::ITEM_TYPE_PASSIVE, "P_OK");
+    AddItem(items, 41002, Table::ITEM_TYPE_PASSIVE, "P_MISSING");
+    AddItem(items, 41003, Table::ITEM_TYPE_PASSIVE, "P_THROW");
+    AddItem(items, 90015, Table::ITEM_TYPE_TRINKET, "", 15);
+    AddItem(items, 90010, Table::ITEM_TYPE_TRINKET, "", 10);
+    AddItem(items, 90007, Table::ITEM_TYPE_TRINKET, "", 7);
+    const std::string bytes = std::string(3, '\0') + items.SerializeAsString();
+    ItemTableManager::Instance().OnResLoaded(&bytes);
+}
+
+class HeroRecord : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadItemsOnce();
+        game = std::make_shared<Game>();
+        Game::SetCurrent(game);
+        hero = std::make_shared<HeroData>();
+        Game::SetCurHeroData(hero);
+        game->heroData = hero;
+        hero->Init(0, *game);
+        HeroServices::showTip = [this](const std::string& text, float) { tips.push_back(text); };
+        ItemPoolManager::ResetStatics();
+    }
+    void TearDown() override {
+        HeroServices::showTip = nullptr;
+        Game::SetCurrent(nullptr);
+        Game::SetCurHeroData(nullptr);
+        ItemPoolManager::ResetStatics();
+    }
+    std::shared_ptr<Game> game;
+    std::shared_ptr<HeroData> hero;
+    std::vector<std::string> tips;
+};
+
+TEST_F(HeroRecord, FirstRunStartsWithTheDefaultHeroAndCurrencies) {
+    EXPECT_EQ(hero->heroId, HeroData::DEFAULT_HERO_ID);
+    EXPECT_EQ(hero->bomb, 0);
+    EXPECT_EQ(hero->coin(), 0);
+    EXPECT_EQ(hero->greenCrystal, 1);
+    EXPECT_EQ(hero->hp()->Current(), 6);
+    // The pools are made even with no numbered weapon: nothing to empty, nothing thrown.
+    ASSERT_TRUE(hero->itemPoolManager);
+    EXPECT_EQ(hero->itemPoolManager->equipPoolDic.size(), 0u);
+}
+
+TEST_F(HeroRecord, CoinChangesWithHooks) {
+    struct Case {
+        const char* name;
+        int32_t start, delta;
+        std::vector<std::function<void(int32_t&)>> hooks;
+        bool ok;
+        int32_t coins;
+        bool tip;
+    };
+    const auto twice = [](int32_t& d) { d *= 2; };
+    const Case cases[] = {
+        {"capped at 99", 97, 5, {}, true, 99, false},
+        {"too few refuses and keeps", 2, -3, {}, false, 2, true},
+        {"two doubling hooks make 1 into 4", 0, 1, {twice, twice}, true, 4, false},
+        {"a hook that zeroes the delta succeeds", 5, -3, {[](int32_t& d) { d = 0; }}, true, 5, false},
+        {"the hooked delta decides the refusal", 0, 1, {[](int32_t& d) { d = -1; }}, false, 0, true},
+        {"a spend that a hook turns into a gain succeeds", 0, -1, {[](int32_t& d) { d = -d; }}, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeroData h;
+        h.set_coin(c.start);
+        int n = 0;
+        for (const auto& hook : c.hooks)
+            h.beforeChangeCoin.Add(this, "hook" + std::to_string(n++), [hook](int32_t& d, ActionType) { hook(d); });
+        tips.clear();
+        EXPECT_EQ(h.ChangeCoin(ActionType::None, c.delta), c.ok);
+        EXPECT_EQ(h.coin(), c.coins);
+        EXPECT_EQ(tips.size(), c.tip ? 1u : 0u);
+    }
+}
+
+TEST_F(HeroRecord, GreenCrystalConsumptionFollowsTheRequestedDelta) {
+    int consumed = 0;
+    hero->afterConsumeGreenCrystal.Add(this, "count", [&] { ++consumed; });
+    hero->beforeChangeGreenCrystal.Add(this, "free", [](int32_t& d, ActionType) { d = 0; });
+    EXPECT_TRUE(hero->ChangeGreenCrystal(ActionType::None, -1));
+    EXPECT_EQ(hero->greenCrystal, 1);
+    EXPECT_EQ(consumed, 1);  // the request was a spend, whatever the hook made of it
+
+    hero->beforeChangeGreenCrystal.RemoveLast(this, "free");
+    hero->beforeChangeGreenCrystal.Add(this, "flip", [](int32_t& d, ActionType) { d = -d; });
+    hero->greenCrystal = 0;
+    EXPECT_FALSE(hero->ChangeGreenCrystal(ActionType::None, 1));
+    EXPECT_EQ(hero->greenCrystal, 0);
+    EXPECT_EQ(consumed, 1);
+    ASSERT_EQ(tips.size(), 1u);
+
+    hero->beforeChangeGreenCrystal.Clear();
+    hero->greenCrystal = 98;
+    EXPECT_TRUE(hero->ChangeGreenCrystal(ActionType::None, 5));
+    EXPECT_EQ(hero->greenCrystal, 99);
+    hero->bomb = 98;
+    EXPECT_TRUE(hero->ChangeBomb(ActionType::None, 5));
+    EXPECT_EQ(hero->bomb, 99);
+}
+
+TEST_F(HeroRecord, HooksRunInSubscriptionOrderAndKeepDuplicates) {
+    std::vector<std::string> order;
+    const auto add = [&](const std::string& name) {
+        hero->afterAction.Add(this, name, [&order, name](ActionType t) {
+            order.push_back(name + ":" + std::to_string(static_cast<int>(t)));
+        });
+    };
+    add("a");
+    add("b");
+    add("a");  // the same handler twice: both run
+    hero->Action(ActionType::PassRoom);
+    EXPECT_EQ(order, (std::vector<std::string>{"a:10", "b:10", "a:10"}));
+
+    order.clear();
+    EXPECT_TRUE(hero->afterAction.RemoveLast(this, "a"));  // one occurrence goes
+    hero->Action(ActionType::UnlockGoldChest);
+    EXPECT_EQ(order, (std::vector<std::string>{"a:7", "b:7"}));
+
+    // A coin change raises the hook before it stores and the change event after.
+    order.clear();
+    hero->beforeChangeCoin.Add(this, "before", [&](int32_t&, ActionType) { order.push_back("before"); });
+    hero->onCoinChange.Add(this, "changed", [&] { order.push_back("changed@" + std::to_string(hero->coin())); });
+    hero->ChangeCoin(ActionType::None, 3);
+    hero->ChangeCoin(ActionType::None, 0);  // no change, no change event
+    EXPECT_EQ(order, (std::vector<std::string>{"before", "changed@3", "before"}));
+}
+
+TEST_F(HeroRecord, FlySourcesCountEveryCopy) {
+    bool flying = true;
+    const auto source = [&] { return flying; };
+    hero->AddFlyAbility(this, "wings", source);
+    hero->AddFlyAbility(this, "wings", source);
+    hero->RemoveFlyAbility(this, "wings");
+    EXPECT_TRUE(hero->JudgeFlyAbility());  // one copy is still there
+    hero->RemoveFlyAbility(this, "wings");
+    EXPECT_FALSE(hero->JudgeFlyAbility());
+
+    hero->AddFlyAbilityNoRepeat(this, "cape", source);
+    hero->AddFlyAbilityNoRepeat(this, "cape", source);
+    EXPECT_EQ(hero->flyAbilityList.Count(this, "cape"), 1u);
+}
+
+TEST_F(HeroRecord, ArmourNeverPassesTheHeartCapNorFalls) {
+    struct Case {
+        int32_t maxHp, armour, count, expected;
+    };
+    const Case cases[] = {
+        {20, 4, 2, 4},   // 24 already: no room left
+        {6, 4, 2, 6},    // room for the whole gain
+        {10, 0, 30, 14}, // the gain stops at the cap
+        {6, 4, -3, 4},   // a negative count changes nothing
+        {20, 6, 2, 6},   // above the cap through item effects: armour stays (it used to fall to 4)
+        {24, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.maxHp) + "/" + std::to_string(c.armour) + "+" + std::to_string(c.count));
+        hero->hp()->SetBase(c.maxHp);
+        hero->armour()->SetCurrent(c.armour);
+        hero->AddArmour(c.count);
+        EXPECT_EQ(hero->armour()->Current(), c.expected);
+    }
+    hero->dead = true;
+    hero->hp()->SetBase(6);
+    hero->armour()->SetCurrent(0);
+    hero->AddArmour(2);
+    EXPECT_EQ(hero->armour()->Current(), 0);
+}
+
+TEST_F(HeroRecord, PricesWithDiscounts) {
+    struct Case {
+        uint32_t item;
+        std::vector<float> discounts;
+        int32_t flag, price;
+    };
+    const Case cases[] = {
+        {90015, {0.3f}, 0, 10},
+        {90015, {0.3f}, 1, 5},
+        {90010, {0.7f}, 0, 3},  // single precision: 10 x (1 - 0.7) is 3, in double it would be 2
+        {90010, {0.6f, 0.7f}, 0, 0},  // the discount is capped at 1
+        {90007, {}, 1, 3},
+        {90007, {0.1f, 0.1f}, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.item) + " flag " + std::to_string(c.flag));
+        hero->discountFuncList.Clear();
+        for (size_t i = 0; i < c.discounts.size(); ++i) {
+            const float d = c.discounts[i];
+            hero->AddDiscount(this, "d" + std::to_string(i), [d] { return d; });
+        }
+        ItemData goods(c.item, glm::vec3(0.f));
+        goods.randomDiscountFlag = c.flag;
+        EXPECT_EQ(goods.Price(), c.price);
+    }
+}
+
+TEST_F(HeroRecord, ItemHandlersAreFoundByNameAndCountPassives) {
+    auto& handlers = ItemData::handlers();
+    int ran = 0;
+    handlers.pickUp["P_OK"] = [&](ItemData&, bool) { ++ran; };
+    handlers.pickUp["P_THROW"] = [&](ItemData&, bool) {
+        ++ran;
+        throw std::runtime_error("effect failed");
+    };
+    struct Case {
+        uint32_t id;
+        bool pickUp;
+        int counted;
+    };
+    const Case cases[] = {{41001, true, 1}, {41001, false, 0}, {41002, true, 0}, {41003, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        game->achievementData->CurGameGetPassiveNumber = 0;
+        ItemData item(c.id, glm::vec3(0.f));
+        EXPECT_NO_THROW(item.OnPickUp(c.pickUp));
+        EXPECT_EQ(game->achievementData->CurGameGetPassiveNumber, c.counted);
+    }
+    EXPECT_EQ(ran, 3);
+    handlers.pickUp.erase("P_OK");
+    handlers.pickUp.erase("P_THROW");
+}
+
+TEST_F(HeroRecord, ActiveUseSpendsTheChargeOrAnEmptyChargeUse) {
+    int uses = 0;
+    ItemData::handlers().use["A_USE"] = [&](ItemData&) { return ++uses, true; };
+    hero->PickUpActive(std::make_shared<ItemData>(31001, glm::vec3(0.f)));
+    auto& energy = *hero->activeItem()->energy;
+    energy.SetCurrent(energy.Max());
+    hero->emptyChargeUseActiveItemCount = 1;
+    EXPECT_TRUE(hero->UseActiveItem(true));
+    EXPECT_EQ(energy.Current(), 2);  // a full charge stays when an empty-charge use is spent
+    EXPECT_EQ(hero->emptyChargeUseActiveItemCount, 0);
+    EXPECT_TRUE(hero->UseActiveItem(true));
+    EXPECT_EQ(energy.Current(), 0);
+    tips.clear();
+    EXPECT_FALSE(hero->UseActiveItem(true));
+    EXPECT_EQ(uses, 2);
+    EXPECT_EQ(tips.size(), 1u);
+    hero->RechargeActiveItem(false, ActionType::PassRoom);
+    EXPECT_EQ(energy.Current(), 1);
+    ItemData::handlers().use.erase("A_USE");
+}
+
+// Draws as the pools make them: (min, max) of every call, answered from a script.
+struct ScriptedDraw {
+    std::vector<int32_t> answers;
+    std::vector<std::pair<int32_t, int32_t>> calls;
+    ItemPoolManager::DrawFn Fn() {
+        return [this](int32_t lo, int32_t hi) {
+            calls.emplace_back(lo, hi);
+            const size_t i = calls.size() - 1;
+            return i < answers.size() ? answers[i] : lo;
+        };
+    }
+};
+
+TEST_F(HeroRecord, PoolDrawsMakeOneDrawPerRow) {
+    using VW = ItemPoolManager::ValueAndWeight;
+    const std::vector<VW> three{{101, 100}, {102, 100}, {104, 100}};
+    struct Case {
+        const char* name;
+        std::vector<VW> rows;
+        std::vector<int32_t> answers;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {"the first row always wins its step", three, {0, 99, 199}, 101},
+        {"a later row replaces it at r >= t", three, {0, 100, 199}, 102},
+        {"the last row at its own bound", three, {0, 0, 300}, 104},
+        {"weight 0 wins only when r equals t", {{101, 10}, {102, 0}}, {0, 10}, 102},
+        {"weight 0 below t loses", {{101, 10}, {102, 0}}, {0, 9}, 101},
+        {"no rows, no draw", {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDraw draw{c.answers, {}};
+        EXPECT_EQ(ItemPoolManager::PickType(c.rows, draw.Fn()), c.type);
+        EXPECT_EQ(draw.calls.size(), c.rows.size());
+    }
+    ScriptedDraw draw;
+    ItemPoolManager::PickType(three, draw.Fn());
+    EXPECT_EQ(draw.calls, (std::vector<std::pair<int32_t, int32_t>>{{0, 100}, {0, 200}, {0, 300}}));
+}
+
+TEST_F(HeroRecord, ExtraWeightsMergeIntoTheRunsDrawList) {
+    using VW = ItemPoolManager::ValueAndWeight;
+    const std::vector<VW> noBombs{{101, 50}, {102, 50}};
+    EXPECT_EQ(&ItemPoolManager::DrawList(noBombs), &noBombs);  // no extras: the pool itself
+    ItemPoolManager::addWeight(104, 5);
+    ItemPoolManager::addWeight(104, 5);
+    ASSERT_EQ(ItemPoolManager::additionConsumablePool.size(), 1u);
+    EXPECT_EQ(ItemPoolManager::additionConsumablePool[0].weight, 10);
+    // A pool without bombs cannot draw one until an earlier draw brought bombs into the list.
+    std::vector<VW> merged = ItemPoolManager::DrawList(noBombs);
+    EXPECT_EQ(merged.size(), 2u);
+    merged = ItemPoolManager::DrawList({{104, 20}});
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[2].weight, 30);
+    merged = ItemPoolManager::DrawList(noBombs);
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[2].val, 104);
+    EXPECT_EQ(merged[2].weight, 10);  // 0 of its own plus the extra weight
+    ItemPoolManager::removeWeight(104, 10);
+    EXPECT_EQ(ItemPoolManager::additionConsumablePool[0].weight, 0);
+}
+
+TEST_F(HeroRecord, ConsumableSubstitutions) {
+    struct Case {
+        int32_t type;
+        bool goods, lockBomb;
+        int32_t tries, result;
+    };
+    const Case cases[] = {{103, false, false, 3, 113}, {103, true, false, 3, 103}, {103, false, false, 4, 103},
+                          {104, false, false, 9, 113}, {104, true, false, 9, 113}, {104, false, true, 0, 104},
+                          {101, false, false, 0, 101}};
+    for (const Case& c : cases) {
+        game->tryCount = c.tries;
+        game->lockBomb = c.lockBomb;
+        EXPECT_EQ(ItemPoolManager::Substitute(c.type, c.goods), c.result) << c.type << " goods " << c.goods;
+    }
+}
+
+TEST_F(HeroRecord, CardDrawFromAnEmptyPoolDrawsTwiceAndDropsNothing) {
+    for (int32_t pick : {49, 50}) {
+        ScriptedDraw draw{{pick, 0}, {}};
+        EXPECT_EQ(ItemPoolManager::DropConsumable_Card(glm::vec3(0.f), draw.Fn(), false), nullptr);
+        // The index draw is made over the empty span all the same, so later draws keep their place.
+        EXPECT_EQ(draw.calls, (std::vector<std::pair<int32_t, int32_t>>{{0, 100}, {0, -1}}));
+    }
+}
+
+}  // namespace
