@@ -16,6 +16,8 @@
 #include "dungeon/ChapterRandom.h"
 #include "engine/core/Engine.h"
 #include "framework/gameplay/random/GameRandom.h"
+#include "table.pb.h"
+#include "tables/DungeonTableManagers.h"
 
 namespace {
 
@@ -195,6 +197,73 @@ TEST_F(ChapterGrid, ASavedRunBuildsTheLaterChaptersAlike) {
         grid["seed"] = seed;
         EXPECT_EQ(grid, straightGrids[c]) << "chapter " << c;
     }
+}
+
+// Malformed tables never break the builder: rooms without scene rows leave no dead end (no special
+// room, one error line), a seed row naming a missing layout falls back to the walk, and a layout
+// with missing cells reads them as empty.
+TEST_F(ChapterGrid, MalformedTablesNeverBreakTheBuilder) {
+    const auto kinds = [](const Chapter& c) {
+        std::vector<int> k;
+        for (const auto& r : c.roomArray->mValues) k.push_back(r ? r->sceneType() : -1);
+        return k;
+    };
+    {
+        SCOPED_TRACE("a chapter number with no scene rows");
+        framework::GameRandom run(424242);
+        auto chapter = std::make_shared<Chapter>(10, 42, 0);
+        ChapterRandom::current = run.AddChild(3);
+        chapter->ResetRooms();
+        ASSERT_TRUE(chapter->startRoom());
+        int normal = 0, hidden = 0, special = 0;
+        for (int k : kinds(*chapter)) {
+            normal += k == Room::SCENE_TYPE_NORMAL;
+            hidden += k == Room::SCENE_TYPE_HIDE;
+            special += k != Room::SCENE_TYPE_NORMAL && k != Room::SCENE_TYPE_START &&
+                       k != Room::SCENE_TYPE_INVALID && k != Room::SCENE_TYPE_HIDE;
+        }
+        EXPECT_EQ(normal, 9);
+        EXPECT_EQ(special, 0);  // no boss, treasure or shop without a dead end
+        EXPECT_EQ(hidden, 1);   // the hidden room needs no row to be placed
+    }
+    {
+        SCOPED_TRACE("the seed row names a layout that is not in the table");
+        const json walk = [] {
+            framework::GameRandom run(111111);
+            auto chapter = std::make_shared<Chapter>(6, 0, 0);
+            ChapterRandom::current = run.AddChild(0);
+            SceneTableManager::Instance().ClearPoolTempList();
+            chapter->ResetRooms();
+            return ChapterToJson(*chapter);
+        }();
+        framework::GameRandom run(111111);
+        auto chapter = std::make_shared<Chapter>(6, 0, 0);
+        ChapterRandom::current = run.AddChild(0);
+        ASSERT_TRUE(ChapterRandom::current->hasMap());
+        ChapterRandom::current->mtbl = nullptr;
+        SceneTableManager::Instance().ClearPoolTempList();
+        chapter->ResetTutorialMap();
+        EXPECT_EQ(ChapterToJson(*chapter), walk);
+    }
+    {
+        SCOPED_TRACE("a layout of ten cells");
+        Table::MAP shortMap;
+        shortMap.set_id(99);
+        for (int k : {0, 0, 0, 100, 0, 0, 0, 0, 0, 1}) shortMap.add_mapinfo(k);
+        framework::GameRandom run(111111);
+        auto chapter = std::make_shared<Chapter>(6, 0, 0);
+        ChapterRandom::current = run.AddChild(0);
+        ChapterRandom::current->mtbl = &shortMap;
+        chapter->ResetTutorialMap();
+        ASSERT_TRUE(chapter->startRoom());
+        EXPECT_EQ(chapter->startRoom()->pos, Vec(3, 0));
+        EXPECT_EQ((*chapter->roomArray)(1, 1)->sceneType(), Room::SCENE_TYPE_NORMAL);
+        int rooms = 0;
+        for (int k : kinds(*chapter)) rooms += k != Room::SCENE_TYPE_INVALID;
+        EXPECT_EQ(rooms, 2);
+    }
+    ChapterRandom::current = nullptr;
+    SceneTableManager::Instance().ClearPoolTempList();
 }
 
 }  // namespace
