@@ -56,6 +56,22 @@ std::shared_ptr<ItemData> Room::DropItem(uint32_t id, glm::vec3 position, bool g
     return item;
 }
 
+void Room::SetPassed() {
+    if (!passed) {
+        const auto& game = Game::current();
+        if (game && game->playDataStatistics) {
+            const SceneType kind = sceneType();
+            if (kind == SCENE_TYPE_START || kind == SCENE_TYPE_NORMAL)
+                game->playDataStatistics->cleanRoomCnt += 1;
+            else
+                game->playDataStatistics->cleanSpecialRoomCnt += 1;
+        }
+        // The talent that shatters the props of a cleared room comes with the room's scene.
+    }
+    pre_passed = true;
+    passed = true;
+}
+
 void Room::OnExit() {
     if (enterTime == 0.0f) return;  // left before its load finished
     const auto& game = Game::current();

@@ -80,6 +80,9 @@ public:
     // chapter index 0, and the new item record is kept in this room. Its pickup object comes with
     // the room's scene. Null when nothing drops.
     std::shared_ptr<ItemData> DropItem(uint32_t id, glm::vec3 position, bool goods);
+    // Marks the room cleared; the first time, the run statistics count it (start and normal rooms
+    // apart from the others).
+    void SetPassed();
 
     // Not saved.
     std::vector<MonsterData*> enemyDataList;

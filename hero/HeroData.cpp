@@ -306,6 +306,31 @@ void HeroData::RechargeActiveItem(bool fullUp, ActionType cause) {
     afterActiveItemRechage.Invoke(cause);
 }
 
+void HeroData::RollPassiveItem() {
+    const int32_t left = itemPoolManager ? itemPoolManager->passiveItemCount() : 0;
+    const size_t n = std::min(passiveItemList.size(), static_cast<size_t>(std::max(left, 0)));
+    if (left <= 0) {
+        Tip("道具池被掏空！道具效果无法触发");
+        return;
+    }
+    std::vector<std::shared_ptr<ItemData>> rolled(passiveItemList.begin(),
+                                                  passiveItemList.begin() + static_cast<std::ptrdiff_t>(n));
+    for (const auto& item : rolled)
+        if (item) item->Dispose();
+    passiveItemList.erase(passiveItemList.begin(), passiveItemList.begin() + static_cast<std::ptrdiff_t>(n));
+    for (const auto& old : rolled) {
+        const uint32_t oldId = old ? old->tableID() : 0;
+        const bool attribute = oldId == ItemPoolManager::ADD_ATTACK_ID || oldId == ItemPoolManager::ADD_CRIT_ID ||
+                               oldId == ItemPoolManager::ADD_LUCKY_ID;
+        const uint32_t id = attribute ? ItemPoolManager::DropItem_Attribute() : ItemPoolManager::DropItem_Passive();
+        if (!ItemTableManager::Instance().TryGetValue(id, false)) continue;
+        auto item = std::make_shared<ItemData>(id, glm::vec3(0.f));
+        item->OnPickUp(true);
+        passiveItemList.push_back(item);
+    }
+    // Rebuilding the HUD's passive grid comes with the HUD.
+}
+
 void HeroData::AddHp(int32_t val) {
     if (dead || !hp_) return;
     hp_->SetCurrent(hp_->Current() + val);

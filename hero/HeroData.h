@@ -82,6 +82,8 @@ public:
     void UseCardItem();
     bool CanRechargeActiveItem(bool needTips) const;
     void RechargeActiveItem(bool fullUp, ActionType cause);
+    // Replaces the first passive items, as many as the passive pool still holds, by new ones.
+    void RollPassiveItem();
     void Action(ActionType type) { afterAction.Invoke(type); }
     void BeforeDropItem(uint32_t& id) { beforeDropItem.Invoke(id); }
     void ProcessDropItemCount(int32_t& count, int32_t itemType) { dropItemCountFuncList.Invoke(count, itemType); }

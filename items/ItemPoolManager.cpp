@@ -254,6 +254,20 @@ std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_All_Expect(glm::vec3 p
     return DropConsumable(position, &list, draw, false);
 }
 
+uint32_t ItemPoolManager::DropItem_Passive() {
+    framework::GameRandom* run = framework::GameRandom::current;
+    return run && run->PassiveEntityPool ? run->PassiveEntityPool->GetNextItemId() : BREACKFAST_ID;
+}
+
+uint32_t ItemPoolManager::DropItem_Attribute() {
+    // Unseeded: 0..99, then by its remainder of 3.
+    switch (engine::Random::Range(0, 100) % 3) {
+        case 0: return ADD_ATTACK_ID;
+        case 1: return ADD_CRIT_ID;
+        default: return ADD_LUCKY_ID;
+    }
+}
+
 uint32_t ItemPoolManager::RandomSlice() {
     ItemPoolManager* manager = CurrentManager();
     const auto& game = Game::current();

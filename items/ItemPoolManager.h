@@ -78,6 +78,10 @@ public:
     static const std::vector<ValueAndWeight>& DrawList(const std::vector<ValueAndWeight>& rows);
     // Batteries early on and bombs before the bomb is unlocked become half red hearts.
     static int32_t Substitute(int32_t type, bool goods);
+    // The next id of the run's passive pool, not dropped.
+    static uint32_t DropItem_Passive();
+    // One of the three attribute items, by the engine's unseeded random.
+    static uint32_t DropItem_Attribute();
     static uint32_t RandomSlice();
     static void RandomDropSlice(glm::vec3 position);
     static int32_t RandomShopAdsAwards();

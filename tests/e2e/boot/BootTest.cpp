@@ -170,7 +170,10 @@ TEST_F(BootTest, ANewPlayerSeesTheMovieThenTheFirstRunIsSavedWithItsSeed) {
     ASSERT_TRUE(saved && saved->gameRandom);
     EXPECT_EQ(saved->gameRandom->GameSeed(), 111111);
     EXPECT_EQ(Game::current()->curChapterIndex, 0) << "the tutorial chapter";
-    EXPECT_TRUE(cap.Contains(engine::LogLevel::Info, "first room"));
+    // The tutorial chapter is built from its fixed layout and the record stands in its start room.
+    ASSERT_TRUE(Game::current()->curRoom());
+    EXPECT_EQ(Game::current()->curRoom()->sceneType(), Room::SCENE_TYPE_START);
+    EXPECT_EQ(Game::current()->curRoom()->pos, Vec(3, 2));
     EXPECT_EQ(cap.Count(engine::LogLevel::Warn), 0);
     EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
 }

@@ -14,6 +14,9 @@
 #include "dungeon/Chapter.h"
 #include "dungeon/ChapterDump.h"
 #include "dungeon/ChapterRandom.h"
+#include "dungeon/RoomNormal.h"
+#include "dungeon/RoomNull.h"
+#include "dungeon/RoomTreasure.h"
 #include "engine/core/Engine.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "table.pb.h"
@@ -262,6 +265,47 @@ TEST_F(ChapterGrid, MalformedTablesNeverBreakTheBuilder) {
         for (int k : kinds(*chapter)) rooms += k != Room::SCENE_TYPE_INVALID;
         EXPECT_EQ(rooms, 2);
     }
+    ChapterRandom::current = nullptr;
+    SceneTableManager::Instance().ClearPoolTempList();
+}
+
+// The room record: a stored key whose row is gone is replaced by a row of the same chapter, kind
+// and difficulty; empty cells have no row and no stream; treasure rooms lock from chapter 2; a room
+// passed twice counts once.
+TEST_F(ChapterGrid, RoomRecordsResolveTheirRowsAndCountTheirPass) {
+    auto game = std::make_shared<Game>();
+    Game::SetCurrent(game);
+    game->playDataStatistics = std::make_shared<PlayDataStatistics>();
+    auto first = std::make_shared<Chapter>(10, 1, 0);
+    auto second = std::make_shared<Chapter>(10, 2, 0);
+
+    RoomTreasure loaded;  // as the save reader makes it
+    loaded.chapter = first;
+    loaded.set_sceneID(SceneTableManager::MakeKey(1, Table::SCENE_TYPE_TREASURE, 0, 77));
+    ASSERT_NE(loaded.sTbl(), nullptr);
+    EXPECT_EQ(loaded.sceneID(), SceneTableManager::MakeKey(1, Table::SCENE_TYPE_TREASURE, 0, 1));
+    loaded.set_sceneID(0);
+    EXPECT_EQ(loaded.sTbl(), nullptr);
+
+    framework::GameRandom run(424242);
+    ChapterRandom::current = run.AddChild(1);
+    const size_t streams = ChapterRandom::current->listRoom.size();
+    auto empty = Room::Create<RoomNull>(Vec(0, 0), 0, first);
+    EXPECT_EQ(empty->sceneID(), 0);
+    EXPECT_TRUE(empty->locked);
+    EXPECT_EQ(ChapterRandom::current->listRoom.size(), streams);
+    EXPECT_FALSE(Room::Create<RoomTreasure>(Vec(1, 0), 5, first)->locked);
+    auto locked = Room::Create<RoomTreasure>(Vec(1, 0), 5, second);
+    EXPECT_TRUE(locked->locked);
+    EXPECT_EQ(ChapterRandom::current->listRoom.size(), streams + 1);  // the same room id replaces
+
+    auto normal = Room::Create<RoomNormal>(Vec(2, 0), 6, first);
+    normal->SetPassed();
+    normal->SetPassed();
+    locked->SetPassed();
+    EXPECT_TRUE(normal->passed && normal->pre_passed);
+    EXPECT_EQ(game->playDataStatistics->cleanRoomCnt, 1);
+    EXPECT_EQ(game->playDataStatistics->cleanSpecialRoomCnt, 1);
     ChapterRandom::current = nullptr;
     SceneTableManager::Instance().ClearPoolTempList();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "framework/gameplay/random/GameRandom.h"
 #include "hero/HeroData.h"
 #include "hero/HeroServices.h"
 #include "items/ItemData.h"
@@ -368,6 +369,26 @@ TEST_F(HeroRecord, CardDrawFromAnEmptyPoolDrawsTwiceAndDropsNothing) {
         // The index draw is made over the empty span all the same, so later draws keep their place.
         EXPECT_EQ(draw.calls, (std::vector<std::pair<int32_t, int32_t>>{{0, 100}, {0, -1}}));
     }
+}
+
+TEST_F(HeroRecord, RollingPassivesReplacesAsManyAsThePoolStillHolds) {
+    framework::GameRandom run(424242);
+    // Three passives in the table; one is handed out, two are left.
+    const uint32_t taken = run.PassiveEntityPool->GetNextItemId();
+    ASSERT_EQ(hero->itemPoolManager->passiveItemCount(), 2);
+    std::vector<uint32_t> held{41001, 41002, 41003};
+    for (uint32_t id : held) hero->passiveItemList.push_back(std::make_shared<ItemData>(id, glm::vec3(0.f)));
+    const auto third = hero->passiveItemList[2];
+    hero->RollPassiveItem();
+    ASSERT_EQ(hero->passiveItemList.size(), 3u);
+    EXPECT_EQ(hero->passiveItemList[0], third);  // kept; the two new ones come after it
+    EXPECT_EQ(hero->itemPoolManager->passiveItemCount(), 0);
+    for (size_t i = 1; i < 3; ++i) EXPECT_NE(hero->passiveItemList[i]->tableID(), taken);
+
+    tips.clear();
+    hero->RollPassiveItem();  // the pool is empty now: nothing changes
+    EXPECT_EQ(hero->passiveItemList[0], third);
+    EXPECT_EQ(tips.size(), 1u);
 }
 
 }  // namespace
