@@ -7,6 +7,7 @@
 #include "dungeon/Room.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/ResetRegistry.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/random/Extension.h"
 #include "hero/HeroData.h"
@@ -14,6 +15,9 @@
 #include "tables/ItemTableManager.h"
 
 namespace Tamble {
+
+// The extra weights and the merged draw list live for the process; tests start them afresh.
+TAMBLE_REGISTER_RESET("items.consumablePools", [] { ItemPoolManager::ResetStatics(); });
 
 namespace {
 

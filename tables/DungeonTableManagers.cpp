@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/core/ResetRegistry.h"
+
 namespace Tamble {
+
+// The scene pools' draw memory lives for the process (home clears it); tests start it afresh.
+TAMBLE_REGISTER_RESET("tables.scenePools", [] { SceneTableManager::Instance().ClearPoolTempList(); });
 
 namespace {
 // Unseeded engine random in [lo, hi).
