@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/render/RenderSystem.h"
+#include "ui/UIKitPreview.h"
 
 namespace {
 
@@ -100,7 +101,9 @@ int main(int argc, char** argv) {
         });
     }
     Tamble::InstallEngineModules(cl.options);
-    if (!Tamble::CreateBootScene()) {
+    if (!cl.uiPreview.empty()) {
+        Tamble::StartUiPreview(cl.uiPreview);
+    } else if (!Tamble::CreateBootScene()) {
         eng.Shutdown();
         engine::Log::Shutdown();
         return 1;

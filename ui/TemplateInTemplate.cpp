@@ -2,35 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/assets/Asset.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "framework/assets/ABMgr.h"
+#include "ui/TemplateSource.h"
 #include "ui/UGUIEventListener.h"
 
 namespace Tamble {
-
-namespace {
-
-void LoadTemplate(const std::string& bundle, const std::string& name,
-                  std::function<void(std::shared_ptr<const engine::Template>)> done) {
-    if (TemplateInTemplate::templateLoader) {
-        TemplateInTemplate::templateLoader(bundle, name, std::move(done));
-        return;
-    }
-    framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>(
-        bundle, name,
-        [done = std::move(done)](std::shared_ptr<engine::TemplateAsset> a) {
-            done(a ? std::make_shared<engine::Template>(a->json()) : nullptr);
-        },
-        false);
-}
-
-}  // namespace
 
 void TemplateInTemplate::Visit(engine::FieldVisitor& v) {
     v.Visit("DoDebug", DoDebug);
@@ -42,7 +23,7 @@ void TemplateInTemplate::Visit(engine::FieldVisitor& v) {
 void TemplateInTemplate::Awake() {
     if (templateName.empty()) return;
     engine::Ref<TemplateInTemplate> self(this);
-    LoadTemplate(templateBundle, templateName, [self](std::shared_ptr<const engine::Template> tpl) {
+    TemplateSource::Load(templateBundle, templateName, [self](std::shared_ptr<const engine::Template> tpl) {
         if (self && tpl && !self->generatedObject) self->Generate(std::move(tpl));
     });
 }

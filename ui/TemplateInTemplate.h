@@ -17,12 +17,6 @@ namespace Tamble {
 class TemplateInTemplate : public engine::MonoBehaviour {
 public:
     using ChildCallback = std::function<void(engine::GameObject*)>;
-    // Loads a template by bundle and name and calls back with it (null when missing); unset, templates come
-    // from the asset-bundle manager (at once when cached).
-    using TemplateLoader =
-        std::function<void(const std::string& bundle, const std::string& name,
-                           std::function<void(std::shared_ptr<const engine::Template>)> done)>;
-    static inline TemplateLoader templateLoader;
 
     bool DoDebug = false;
     std::string templateBundle = "ui/windows";

@@ -5,7 +5,9 @@
 #include "ui/CameraFade.h"
 #include "ui/ConfirmTip.h"
 #include "ui/ExemptWindows.h"
+#include "framework/core/DestroyTimer.h"
 #include "ui/FullScreenCtrMatch.h"
+#include "ui/FxComponents.h"
 #include "ui/ScreenMatch.h"
 #include "ui/ServiceUi.h"
 #include "ui/InfinitelyGridLayoutGroup.h"
@@ -20,8 +22,10 @@
 #include "ui/UGUIEventListener.h"
 #include "ui/UIGameUpdate.h"
 #include "ui/UIGetGold.h"
+#include "ui/UIKitPreview.h"
 #include "ui/UIMask.h"
 #include "ui/UIStory.h"
+#include "ui/UIUtil.h"
 
 namespace Tamble {
 
@@ -55,6 +59,20 @@ void RegisterUIComponents() {
     r.Register<TemplateInTemplateAsset::VirtualTemplate>("VirtualTemplate");
     r.Register<TabMgr>("TabMgr");
     r.Register<LayoutEditor>("LayoutEditor");
+    r.Register<UIFX>("UIFX");
+    r.Register<UIFXController>("UIFXController");
+    r.Register<UIFXListener>("UIFXListener");
+    r.Register<framework::DestroyTimer>("DestroyTimer");
+    r.Register<billboard>("billboard");
+    r.Register<YBillboard>("YBillboard");
+    r.Register<LookAt>("LookAt");
+    r.Register<BlendDisappear>("BlendDisappear");
+    r.Register<ChangeColor>("ChangeColor");
+    r.Register<OutLineBlink>("OutLineBlink");
+    r.Register<ProjectorsControl>("ProjectorsControl");
+    r.Register<ShapeProjectorsControl>("ShapeProjectorsControl");
+    r.Register<UIKitPreview>("UIKitPreview");
+    r.Register<PreviewGridLayout>("PreviewGridLayout");
     r.AddOperation("Tip", "FadeOut", &Tip::FadeOut);
     r.AddOperation("ConfirmTip", "OnOKClick", &ConfirmTip::OnOKClick);
     r.AddOperation("ConfirmTip", "OnCancelClick", &ConfirmTip::OnCancelClick);

@@ -64,6 +64,9 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             std::uint64_t n = 0;
             if (!next(v) || !ParseNumber(v, n)) return fail("--seed-engine-random needs a whole number");
             cl.options.seedEngineRandom = n;
+        } else if (arg == "--ui-preview") {
+            if (!next(v) || v.empty()) return fail("--ui-preview needs a window name");
+            cl.uiPreview = std::string(v);
         } else if (arg == "--screenshot") {
             if (!next(v) || v.empty()) return fail("--screenshot needs a file name");
             cl.options.screenshot = std::string(v);
@@ -71,6 +74,9 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             return fail("unknown option '" + std::string(argv[i]) + "'");
         }
     }
+    // A developer facility is never open to a release run.
+    if (!cl.uiPreview.empty() && !cl.options.dev && !cl.help)
+        return fail("--ui-preview is a developer facility and needs --dev");
     // A headless run draws nothing, so there is no frame to write.
     if (cl.options.headless && !cl.options.screenshot.empty() && !cl.help)
         return fail("--screenshot needs a window and cannot be used with --headless");
@@ -88,6 +94,7 @@ std::string CommandLine::Usage(const std::string& program) {
            "  --seed-engine-random N   make the engine random repeatable (tests)\n"
            "  --screenshot FILE        write the last frame as a PNG (windowed)\n"
            "  --dev                    developer facilities (developer panel, test resource server)\n"
+           "  --ui-preview NAME        (with --dev) show the window layout NAME over an empty scene\n"
            "  --help                   show this text\n";
 }
 

@@ -11,6 +11,7 @@ struct CommandLine {
     bool help = false;
     bool ok = true;
     std::string error;  // why parsing failed
+    std::string uiPreview;  // --ui-preview NAME (with --dev): one window layout over an empty scene
 
     static CommandLine Parse(int argc, const char* const* argv);
     static std::string Usage(const std::string& program);

@@ -47,6 +47,7 @@ uniform int uLit;
 uniform vec3 uAmbient;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
+uniform int uGray;
 out vec4 fragColor;
 void main() {
     vec4 c = texture(uTex, vUV) * uColor * vColor;
@@ -56,6 +57,7 @@ void main() {
         c.rgb *= uAmbient + uLightColor * d;
     }
     c.rgb += uAddColor.rgb;  // hurt flashes
+    if (uGray == 1) c.rgb = vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114)));
     fragColor = c;
 }
 )";
@@ -78,8 +80,13 @@ const char* kScreenFragment = R"(#version 330 core
 in vec2 vUV;
 in vec4 vColor;
 uniform sampler2D uTex;
+uniform int uGray;
 out vec4 fragColor;
-void main() { fragColor = texture(uTex, vUV) * vColor; }
+void main() {
+    vec4 c = texture(uTex, vUV) * vColor;
+    if (uGray == 1) c.rgb = vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114)));
+    fragColor = c;
+}
 )";
 
 unsigned Compile(GLenum type, const char* src) {
@@ -341,6 +348,7 @@ void GLRenderBackend::DrawCamera(const CameraPass& pass, const std::vector<DrawI
     GLint locLit = glGetUniformLocation(meshProgram_, "uLit");
     GLint locOutline = glGetUniformLocation(meshProgram_, "uOutline");
     GLint locAdd = glGetUniformLocation(meshProgram_, "uAddColor");
+    GLint locGray = glGetUniformLocation(meshProgram_, "uGray");
     glActiveTexture(GL_TEXTURE0);
 
     for (const DrawItem& item : items) {
@@ -348,6 +356,7 @@ void GLRenderBackend::DrawCamera(const CameraPass& pass, const std::vector<DrawI
         GpuMesh& gm = Upload(*item.mesh);
         if (gm.indexCount == 0) continue;
         const Shader& sh = *item.material->shader();
+        glUniform1i(locGray, sh.desaturate ? 1 : 0);
         auto colorOf = [&](const std::string& prop) {
             if (item.block) {
                 if (const Color* c = item.block->FindColor(prop)) return *c;
@@ -428,6 +437,7 @@ void GLRenderBackend::DrawScreen(const std::vector<ScreenBatch>& batches, glm::i
     glUniform2f(glGetUniformLocation(screenProgram_, "uScreen"), static_cast<float>(screenSize.x),
                 static_cast<float>(screenSize.y));
     glUniform1i(glGetUniformLocation(screenProgram_, "uTex"), 0);
+    const GLint locScreenGray = glGetUniformLocation(screenProgram_, "uGray");
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(screenVao_);
     glBindBuffer(GL_ARRAY_BUFFER, screenVbo_);
@@ -446,6 +456,7 @@ void GLRenderBackend::DrawScreen(const std::vector<ScreenBatch>& batches, glm::i
         glBufferData(GL_ARRAY_BUFFER, data.size() * sizeof(float), data.data(), GL_STREAM_DRAW);
         unsigned tex = b.renderTexture ? Target(b.renderTexture.get()).color : TextureId(b.texture.get());
         glBindTexture(GL_TEXTURE_2D, tex);
+        glUniform1i(locScreenGray, b.desaturate ? 1 : 0);
         if (b.clipRect) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(static_cast<int>(b.clipRect->x), static_cast<int>(b.clipRect->y),

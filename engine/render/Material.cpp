@@ -44,9 +44,10 @@ std::vector<Shader> BuiltInShaders() {
         }
         list.push_back(p);
     }
-    for (const char* name : {"Sprites/Default", "UI/Default"}) {
+    for (const char* name : {"Sprites/Default", "UI/Default", "UI/Gray"}) {
         Shader s = make(name, false, BlendMode::AlphaBlend, false, 3000);
         s.cullBack = false;
+        s.desaturate = std::string_view(name) == "UI/Gray";
         s.properties = {"_Color", "_MainTex"};
         list.push_back(s);
     }

@@ -24,6 +24,7 @@ struct Shader {
     bool zWrite = true;
     bool cullBack = true;
     bool outline = false;                  // draws a back-face hull in "_OutlineColor", "_Outline" wide
+    bool desaturate = false;               // draws in grey (the locked-icon material)
     std::string colorProperty = "_Color";  // the tint the shader multiplies with
     int renderQueue = 2000;
     // Properties the shader declares (a material answers HasProperty for these even when unset).

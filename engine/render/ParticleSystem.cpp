@@ -1,5 +1,7 @@
 #include "engine/render/ParticleSystem.h"
 
+#include "engine/core/Time.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -204,7 +206,7 @@ Bounds ParticleSystem::bounds() const {
 }
 
 void ParticleSystem::CollectDraws(const DrawContext& ctx, DrawList& out) {
-    if (particles_.empty()) return;
+    if (particles_.empty() || uiDrawnFrame == Time::frameCount()) return;
     glm::mat4 m = simulationToWorld();
     glm::vec3 ls =
         simulationSpace == ParticleSimulationSpace::Local ? transform()->lossyScale() : glm::vec3(1.0f);

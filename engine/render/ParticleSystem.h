@@ -79,6 +79,10 @@ public:
     void CollectDraws(const DrawContext& context, DrawList& out) override;
     void Visit(FieldVisitor& visitor) override;
 
+    // The frame in which the UI drew this system (a system under a screen-space canvas); the cameras
+    // leave it alone in that frame.
+    std::int64_t uiDrawnFrame = -1;
+
     // Every live particle system, in creation order.
     static const std::vector<ParticleSystem*>& All();
     ~ParticleSystem() override;

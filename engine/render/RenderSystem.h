@@ -78,6 +78,7 @@ struct ScreenBatch {
     std::shared_ptr<Texture> texture;              // null: white
     std::shared_ptr<RenderTexture> renderTexture;  // drawn instead of `texture` when set
     std::optional<glm::vec4> clipRect;             // x, y, width, height in pixels
+    bool desaturate = false;                       // drawn in grey (a graphic with the "UI/Gray" material)
     void AddQuad(glm::vec4 rect, Color color, glm::vec4 uvRect = {0, 0, 1, 1});
 };
 

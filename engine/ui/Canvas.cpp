@@ -13,6 +13,8 @@
 #include "engine/tween/DOTween.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/UIParticles.h"
+#include "engine/render/Material.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -188,6 +190,7 @@ glm::vec4 ScreenBounds(const UIPlacement& p) {
 
 struct Walker {
     std::vector<DrawnGraphic>& out;
+    std::vector<UIParticleDraw>* particles = nullptr;  // effects under UI elements, when drawing
     void Walk(GameObject* go, const UIPlacement& place, std::optional<glm::vec4> clip, GroupState group) {
         // One look at each component (type tests dominate the walk's cost): groups, the first mask of
         // each kind, enabled graphics in component order (told their group once it is known).
@@ -223,7 +226,11 @@ struct Walker {
             GameObject* c = child->gameObject();
             if (!c->activeSelf()) continue;
             RectTransform* rt = c->GetComponent<RectTransform>();
-            if (!rt) continue;
+            if (!rt) {
+                if (particles && place.canvas && !place.worldSpace)
+                    CollectUIParticles(c, glm::mat4(1.f), place, clip, group.alpha, *particles);
+                continue;
+            }
             Walk(c, PlaceChild(place, *rt), clip, group);
         }
     }
@@ -246,18 +253,22 @@ std::vector<DrawnGraphic> UISystem::Collect(bool relayout) {
 std::vector<ScreenBatch> UISystem::BuildBatches() {
     std::vector<ScreenBatch> batches;
     VertexHelper vh;
-    for (const DrawnGraphic& d : Collect()) {
-        if (d.group.alpha <= 0.f) continue;
+    auto emit = [&](const DrawnGraphic& d) {
+        if (d.group.alpha <= 0.f) return;
         vh.Clear();
         d.graphic->OnPopulateMesh(vh, d.placement.rect);
-        if (vh.vertices.empty()) continue;
+        if (vh.vertices.empty()) return;
         std::shared_ptr<Texture> tex = d.graphic->mainTexture();
+        const bool grey = d.graphic->material && d.graphic->material->shader() &&
+                          d.graphic->material->shader()->desaturate;
         bool sameClip = !batches.empty() && batches.back().clipRect.has_value() == d.clip.has_value() &&
                         (!d.clip || *batches.back().clipRect == *d.clip);
-        if (batches.empty() || batches.back().texture != tex || !sameClip) {
+        if (batches.empty() || batches.back().texture != tex || !sameClip || batches.back().desaturate != grey ||
+            batches.back().renderTexture) {
             batches.emplace_back();
             batches.back().texture = tex;
             batches.back().clipRect = d.clip;
+            batches.back().desaturate = grey;
         }
         Color tint = d.graphic->canvasRendererColor();
         auto& verts = batches.back().vertices;
@@ -272,6 +283,18 @@ std::vector<ScreenBatch> UISystem::BuildBatches() {
                 verts.push_back(sv);
             }
         }
+    };
+    // Canvas by canvas: its graphics, then the particle effects under it (one order above the canvas).
+    for (Canvas* c : Canvas::RootCanvasesInDrawOrder()) {
+        LayoutRebuilder::RebuildTree(c->gameObject());
+        RectTransform* rt = c->gameObject()->GetComponent<RectTransform>();
+        if (!rt) continue;
+        std::vector<DrawnGraphic> graphics;
+        std::vector<UIParticleDraw> particles;
+        Walker w{graphics, &particles};
+        w.Walk(c->gameObject(), rt->Place(), std::nullopt, GroupState{});
+        for (const DrawnGraphic& d : graphics) emit(d);
+        for (const UIParticleDraw& p : particles) AppendUIParticleQuads(p, batches);
     }
     return batches;
 }

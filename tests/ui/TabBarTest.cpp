@@ -5,6 +5,7 @@
 #include "engine/ui/Text.h"
 #include "ui/TabMgr.h"
 #include "ui/TemplateInTemplate.h"
+#include "ui/TemplateSource.h"
 #include "ui/UIUtil.h"
 
 using namespace Tamble;
@@ -17,8 +18,7 @@ class TabBarTest : public UiGameFixture {
 protected:
     void SetUp() override {
         UiGameFixture::SetUp();
-        TemplateInTemplate::templateLoader = [this](const std::string&, const std::string& name,
-                                                    std::function<void(std::shared_ptr<const engine::Template>)> done) {
+        TemplateSource::loader = [this](const std::string&, const std::string& name, TemplateSource::Done done) {
             ++requests;
             auto tpl = engine::Template::Parse(
                 uigame::ReadText(std::string(TAMBLE_SOURCE_DIR) + "/content/ui/" + name + ".json"));
@@ -31,7 +31,7 @@ protected:
         UIUtil::soundPlayer = [this](const std::string& s) { sounds.push_back(s); };
     }
     void TearDown() override {
-        TemplateInTemplate::templateLoader = nullptr;
+        TemplateSource::loader = nullptr;
         UIUtil::soundPlayer = nullptr;
         UiGameFixture::TearDown();
     }

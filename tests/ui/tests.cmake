@@ -13,3 +13,13 @@ target_compile_definitions(test_ui_screenshot PRIVATE UI_SAMPLE_EXE="$<TARGET_FI
 add_dependencies(test_ui_screenshot ui_screenshot_sample)
 add_test(NAME test_ui_screenshot COMMAND test_ui_screenshot)
 set_tests_properties(test_ui_screenshot PROPERTIES TIMEOUT 180 LABELS e2e)
+
+# The developer window preview of the UI kit sample, shot under xvfb-run.
+add_executable(test_ui_preview_screenshot ${CMAKE_CURRENT_LIST_DIR}/screenshot/ui_preview_test.cc)
+target_link_libraries(test_ui_preview_screenshot PRIVATE GTest::gtest GTest::gtest_main)
+target_include_directories(test_ui_preview_screenshot PRIVATE ${CMAKE_SOURCE_DIR} ${STB_INCLUDE_DIR})
+target_compile_definitions(test_ui_preview_screenshot PRIVATE TAMBLE_EXE="$<TARGET_FILE:tamble>"
+                                                              UI_SHOT_DIR="${CMAKE_BINARY_DIR}/ui-screenshot")
+add_dependencies(test_ui_preview_screenshot tamble content_package packaged_resources)
+add_test(NAME test_ui_preview_screenshot COMMAND test_ui_preview_screenshot)
+set_tests_properties(test_ui_preview_screenshot PROPERTIES TIMEOUT 180 LABELS e2e)

@@ -257,6 +257,16 @@ Result BuildUnchecked(const Options& opt) {
             ok = b.AddDir(w, d.value("dir", ""), *type) && ok;
         }
         if (bj.contains("tables")) ok = b.AddTables(w, bj.value("tables", "tables")) && ok;
+        // Icon sets drawn into the bundle as texture assets named after the icons.
+        for (const auto& f : bj.value("iconSets", std::vector<std::string>{})) {
+            std::vector<std::pair<std::string, std::string>> icons;
+            if (!engine::IsSafeBundleName(f) || !DrawIconSet(opt.contentDir / f, icons, result.errors)) {
+                b.Error(name + ": icon set \"" + f + "\" not drawn");
+                ok = false;
+                continue;
+            }
+            for (auto& [iconName, png] : icons) w.AddAsset(iconName, engine::AssetType::Texture, std::move(png));
+        }
         if (!ok) continue;
         std::string err;
         auto bytes = w.Finish(&err);

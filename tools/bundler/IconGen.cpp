@@ -24,7 +24,23 @@ namespace fs = std::filesystem;
 namespace {
 
 // Inside test of a shape in [-1, 1] coordinates, y up.
-bool Inside(const std::string& shape, float x, float y) {
+// Seven segments of a digit (a top, b upper right, c lower right, d bottom, e lower left, f upper left,
+// g middle) in [-1, 1] coordinates.
+bool InsideDigit(int digit, float x, float y) {
+    static const unsigned char kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    if (digit < 0 || digit > 9) return false;
+    const unsigned s = kSegments[digit];
+    const float w = 0.16f, h = 0.5f, v = 0.85f;
+    auto horizontal = [&](float cy) { return std::abs(y - cy) <= w && std::abs(x) <= h; };
+    auto vertical = [&](float cx, float y0, float y1) { return std::abs(x - cx) <= w && y >= y0 && y <= y1; };
+    return ((s & 0x01) && horizontal(v)) || ((s & 0x02) && vertical(h, 0.f, v)) ||
+           ((s & 0x04) && vertical(h, -v, 0.f)) || ((s & 0x08) && horizontal(-v)) ||
+           ((s & 0x10) && vertical(-h, -v, 0.f)) || ((s & 0x20) && vertical(-h, 0.f, v)) ||
+           ((s & 0x40) && horizontal(0.f));
+}
+
+bool Inside(const std::string& shape, float x, float y, int digit = -1) {
+    if (shape == "digit") return InsideDigit(digit, x, y);
     if (shape == "circle") return x * x + y * y <= 0.81f;
     if (shape == "ring") {
         float r2 = x * x + y * y;
@@ -53,8 +69,8 @@ bool Inside(const std::string& shape, float x, float y) {
 }
 
 bool KnownShape(const std::string& s) {
-    static const char* kShapes[] = {"circle",  "ring",   "heart", "heart_half",
-                                    "diamond", "square", "bomb",  "battery"};
+    static const char* kShapes[] = {"circle", "ring", "heart",   "heart_half", "diamond",
+                                    "square", "bomb", "battery", "digit"};
     return std::find(std::begin(kShapes), std::end(kShapes), s) != std::end(kShapes);
 }
 
@@ -79,6 +95,7 @@ std::vector<unsigned char> DrawIcon(const nlohmann::json& icon, int size, std::s
         if (error) *error = "unknown icon shape \"" + shape + "\"";
         return {};
     }
+    const int digit = icon.value("digit", -1);
     auto fill = ColorOf(icon, "color", {1, 1, 1, 1});
     std::array<float, 4> dark{fill[0] * 0.45f, fill[1] * 0.45f, fill[2] * 0.45f, fill[3]};
     auto outline = ColorOf(icon, "outline", dark);
@@ -92,9 +109,9 @@ std::vector<unsigned char> DrawIcon(const nlohmann::json& icon, int size, std::s
                 for (int sx = 0; sx < ss; ++sx) {
                     float x = ((pxl + (sx + 0.5f) / ss) / size) * 2.f - 1.f;
                     float y = 1.f - ((py + (sy + 0.5f) / ss) / size) * 2.f;
-                    if (!Inside(shape, x, y)) continue;
+                    if (!Inside(shape, x, y, digit)) continue;
                     // The shape shrunk by 12 % is the fill; the rim left around it is the outline.
-                    bool core = Inside(shape, x / 0.88f, y / 0.88f);
+                    bool core = Inside(shape, x / 0.88f, y / 0.88f, digit);
                     const auto& c = !core ? outline : (shape == "heart_half" && x > 0.f) ? grey : fill;
                     for (int k = 0; k < 3; ++k) acc[k] += c[k] * c[3];
                     acc[3] += c[3];
@@ -166,6 +183,34 @@ bool GenerateIcons(const fs::path& specFile, const fs::path& outDir, const std::
             continue;
         }
         ++written;
+    }
+    return ok;
+}
+
+bool DrawIconSet(const fs::path& specFile, std::vector<std::pair<std::string, std::string>>& out,
+                 std::vector<std::string>& errors) {
+    std::ifstream in(specFile, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    nlohmann::json spec = nlohmann::json::parse(ss.str(), nullptr, false);
+    if (!in || !spec.is_object() || !spec.contains("icons") || !spec["icons"].is_array()) {
+        errors.push_back(specFile.string() + ": expected {\"size\", \"icons\": [...]}");
+        return false;
+    }
+    const int size = std::clamp(spec.value("size", 64), 8, 512);
+    bool ok = true;
+    for (const auto& icon : spec["icons"]) {
+        std::string name = icon.is_object() ? icon.value("name", "") : "";
+        std::string why;
+        std::vector<unsigned char> rgba = engine::IsSafeBundleName(name) ? DrawIcon(icon, size, &why) : std::vector<unsigned char>{};
+        if (rgba.empty()) {
+            errors.push_back(specFile.string() + ": icon \"" + name + "\": " + (why.empty() ? "bad name" : why));
+            ok = false;
+            continue;
+        }
+        std::string png;
+        stbi_write_png_to_func(AppendBytes, &png, size, size, 4, rgba.data(), size * 4);
+        out.emplace_back(name, std::move(png));
     }
     return ok;
 }

@@ -124,6 +124,9 @@ TEST(CommandLineTest, ParsesTheOptionsAndRefusesUnknownOnes) {
         {{"--data-dir"}, false, "--data-dir"},
         {{"--headless", "--screenshot", "s.png"}, false, "--headless"},
         {{"--screenshot=s.png", "--headless"}, false, "--headless"},
+        {{"--dev", "--ui-preview", "UIKitPreview"}, true, ""},
+        {{"--ui-preview=UIKitPreview"}, false, "--dev"},  // a developer facility never runs without it
+        {{"--dev", "--ui-preview"}, false, "--ui-preview"},
     };
     for (auto& c : cases) {
         std::vector<const char*> argv = {"tamble"};
@@ -144,6 +147,11 @@ TEST(CommandLineTest, ParsesTheOptionsAndRefusesUnknownOnes) {
     EXPECT_EQ(cl.options.packageDir, "/p");
     EXPECT_EQ(cl.options.seedEngineRandom, 42u);
     EXPECT_EQ(cl.options.screenshot, "s.png");
+    EXPECT_FALSE(cl.options.dev);
+    const char* dev[] = {"tamble", "--dev", "--ui-preview", "UIKitPreview"};
+    CommandLine devCl = CommandLine::Parse(4, dev);
+    EXPECT_TRUE(devCl.options.dev);
+    EXPECT_EQ(devCl.uiPreview, "UIKitPreview");
     const char* help[] = {"tamble", "--help"};
     EXPECT_TRUE(CommandLine::Parse(2, help).help);
 }
