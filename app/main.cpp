@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
 
     int code = 0;
     if (Tamble::GameApp::StartupStopped()) code = 1;  // its error line is already in the log
+    if (!cl.uiPreview.empty() && Tamble::UiPreviewFailed()) code = 1;
     if (dumpCode != 0) code = dumpCode;
     using Shot = engine::RenderSystem::ScreenshotState;
     switch (engine::RenderSystem::Instance().screenshotState()) {

@@ -5,7 +5,7 @@
 #include "ui/CameraFade.h"
 #include "ui/ConfirmTip.h"
 #include "ui/ExemptWindows.h"
-#include "framework/core/DestroyTimer.h"
+#include "framework/avatar/EffectTimers.h"
 #include "ui/FullScreenCtrMatch.h"
 #include "ui/FxComponents.h"
 #include "ui/ScreenMatch.h"

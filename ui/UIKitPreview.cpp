@@ -14,7 +14,6 @@
 #include "ui/ClientUtil.h"
 #include "ui/LinkImageText.h"
 #include "ui/TabMgr.h"
-#include "ui/TemplateSource.h"
 #include "ui/UIUtil.h"
 
 namespace Tamble {
@@ -73,6 +72,11 @@ void PreviewCell::TryRefreshUI(ILayoutItemData* data) {
 
 namespace {
 
+bool& Failed() {
+    static bool failed = false;
+    return failed;
+}
+
 engine::Routine PreviewRoutine(std::string windowName) {
     using framework::ABMgr;
     auto code = std::make_shared<int>(-1);
@@ -84,6 +88,7 @@ engine::Routine PreviewRoutine(std::string windowName) {
     if (*code & (ABMgr::kPackagedListMissing | ABMgr::kPackagedListInvalid)) {
         engine::Log::Error("UI preview: the packaged version file cannot be read (error bits " +
                            std::to_string(*code) + ")");
+        Failed() = true;
         engine::Engine::Instance().Quit();
         co_return;
     }
@@ -120,6 +125,7 @@ engine::Routine PreviewRoutine(std::string windowName) {
     }
     if (*missing) {
         engine::Log::Error("UI preview: no window layout " + windowName + " in bundle " + kWindowsBundle);
+        Failed() = true;
         engine::Engine::Instance().Quit();
         co_return;
     }
@@ -128,7 +134,12 @@ engine::Routine PreviewRoutine(std::string windowName) {
 
 }  // namespace
 
+bool UiPreviewFailed() {
+    return Failed();
+}
+
 void StartUiPreview(const std::string& windowName) {
+    Failed() = false;
     static std::shared_ptr<framework::CorTask> task;
     task = std::make_shared<framework::CorTask>(PreviewRoutine(windowName), true, nullptr, task);
 }

@@ -39,5 +39,7 @@ class PreviewGridLayout : public InfinitelyGridLayoutGroup<PreviewCell, PreviewC
 
 // Developer facility (`--dev --ui-preview NAME`): the packaged window layout NAME over an empty scene.
 void StartUiPreview(const std::string& windowName);
+// True once the preview could not show its window (the process then exits non-zero).
+bool UiPreviewFailed();
 
 }  // namespace Tamble

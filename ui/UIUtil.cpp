@@ -14,7 +14,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "framework/core/DestroyTimer.h"
+#include "framework/avatar/EffectTimers.h"
 #include "framework/core/Util.h"
 #include "ui/TemplateSource.h"
 

@@ -10,7 +10,20 @@ namespace engine {
 
 // A platform input event (SDL key codes for keys; window pixels for the mouse, origin top left).
 struct InputEvent {
-    enum class Type { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, JoyButtonDown, JoyButtonUp, Text, Quit };
+    enum class Type {
+        KeyDown,
+        KeyUp,
+        MouseMove,
+        MouseDown,
+        MouseUp,
+        JoyButtonDown,
+        JoyButtonUp,
+        Text,
+        Quit,
+        FingerDown,  // a touch screen finger: `key` is its touch id (1, 2, ... while it is down)
+        FingerMove,
+        FingerUp
+    };
     Type type = Type::KeyDown;
     int key = 0;  // SDL keycode for keys; button number for mouse and controller buttons
     glm::vec2 position{0.f};

@@ -1,6 +1,8 @@
 #include "engine/input/Input.h"
 
+#include <map>
 #include <set>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/ResetRegistry.h"
@@ -22,7 +24,20 @@ struct State {
     bool touchEnded = false;
     bool touchBegan = false;
     bool touchEndsNextFrame = false;  // pressed and released within one frame
+    // Touch-screen fingers by touch id, in the order they touched down.
+    struct Finger {
+        int id = 0;
+        glm::vec2 pos{0.f}, lastPos{0.f};
+        bool began = false, ended = false, endsNextFrame = false;
+    };
+    std::vector<Finger> fingers;
 };
+
+State::Finger* FindFinger(State& s, int id) {
+    for (auto& f : s.fingers)
+        if (f.id == id) return &f;
+    return nullptr;
+}
 
 State& S() {
     static State s;
@@ -52,6 +67,13 @@ void Sync() {
     s.touchBegan = false;
     s.touchEnded = s.touchEndsNextFrame;
     s.touchEndsNextFrame = false;
+    std::erase_if(s.fingers, [](const State::Finger& f) { return f.ended; });
+    for (auto& f : s.fingers) {
+        f.lastPos = f.pos;
+        f.began = false;
+        f.ended = f.endsNextFrame;
+        f.endsNextFrame = false;
+    }
     for (const InputEvent& e : Engine::Instance().frameInputEvents()) {
         switch (e.type) {
             case InputEvent::Type::KeyDown:
@@ -91,6 +113,28 @@ void Sync() {
                     s.mouseUp[e.key] = true;
                     // A tap shorter than a frame still shows Began, then Ended in the next frame.
                     if (e.key == 0) (s.touchBegan ? s.touchEndsNextFrame : s.touchEnded) = true;
+                }
+                break;
+            case InputEvent::Type::FingerDown:
+                if (State::Finger* f = FindFinger(s, e.key)) {
+                    // Down again before its end was reported: the touch goes on.
+                    f->pos = FromWindow(e.position);
+                    f->ended = f->endsNextFrame = false;
+                } else {
+                    State::Finger nf;
+                    nf.id = e.key;
+                    nf.pos = nf.lastPos = FromWindow(e.position);
+                    nf.began = true;
+                    s.fingers.push_back(nf);
+                }
+                break;
+            case InputEvent::Type::FingerMove:
+                if (State::Finger* f = FindFinger(s, e.key)) f->pos = FromWindow(e.position);
+                break;
+            case InputEvent::Type::FingerUp:
+                if (State::Finger* f = FindFinger(s, e.key)) {
+                    f->pos = FromWindow(e.position);
+                    (f->began ? f->endsNextFrame : f->ended) = true;
                 }
                 break;
             default:
@@ -166,13 +210,25 @@ glm::vec2 Input::mousePosition() {
 
 int Input::touchCount() {
     Sync();
-    return S().touchActive ? 1 : 0;
+    return (S().touchActive ? 1 : 0) + static_cast<int>(S().fingers.size());
 }
 
 Touch Input::GetTouch(int index) {
     Sync();
     State& s = S();
     Touch t;
+    // The mouse comes first (touch 0) while its left button is held, then the fingers.
+    const int fingerIndex = index - (s.touchActive ? 1 : 0);
+    if (fingerIndex >= 0 && fingerIndex < static_cast<int>(s.fingers.size())) {
+        const State::Finger& f = s.fingers[static_cast<size_t>(fingerIndex)];
+        t.fingerId = f.id;
+        t.position = f.pos;
+        t.deltaPosition = f.began ? glm::vec2(0.f) : f.pos - f.lastPos;
+        t.phase = f.began   ? TouchPhase::Began
+                  : f.ended ? TouchPhase::Ended
+                            : (t.deltaPosition == glm::vec2(0.f) ? TouchPhase::Stationary : TouchPhase::Moved);
+        return t;
+    }
     if (index != 0 || !s.touchActive) return t;
     t.position = s.mousePos;
     t.deltaPosition = s.touchBegan ? glm::vec2(0.f) : s.mousePos - s.lastTouchPos;
@@ -221,6 +277,15 @@ void ScriptedInput::PressMouse(int button, glm::vec2 p) {
 }
 void ScriptedInput::ReleaseMouse(int button, glm::vec2 p) {
     Queue(InputEvent::Type::MouseUp, button, p);
+}
+void ScriptedInput::PressTouch(int touchId, glm::vec2 p) {
+    Queue(InputEvent::Type::FingerDown, touchId, p);
+}
+void ScriptedInput::MoveTouch(int touchId, glm::vec2 p) {
+    Queue(InputEvent::Type::FingerMove, touchId, p);
+}
+void ScriptedInput::ReleaseTouch(int touchId, glm::vec2 p) {
+    Queue(InputEvent::Type::FingerUp, touchId, p);
 }
 
 }  // namespace engine

@@ -83,7 +83,7 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-// Keyboard, controller buttons and the mouse as a single touch, read from the engine's events of the
+// Keyboard, controller buttons, the mouse as touch 0 and touch-screen fingers, read from the engine's events of the
 // current frame. State changes become visible in the frame whose input phase delivered them.
 class Input {
 public:
@@ -102,7 +102,8 @@ public:
     static bool GetMouseButtonUp(int button);
     static glm::vec2 mousePosition();  // pixels, origin bottom left
 
-    // The left mouse button as touch 0: began on press, moved/stationary while held, ended on release.
+    // The left mouse button as touch 0 (began on press, moved/stationary while held, ended on release),
+    // then every touch-screen finger that is down, in the order they touched (fingerId = its touch id).
     static int touchCount();
     static Touch GetTouch(int index);
 
@@ -120,6 +121,10 @@ public:
     static void MoveMouse(glm::vec2 position);  // pixels, origin bottom left
     static void PressMouse(int button, glm::vec2 position);
     static void ReleaseMouse(int button, glm::vec2 position);
+    // Touch-screen fingers, several at once (touch ids from 1; the mouse stays touch 0).
+    static void PressTouch(int touchId, glm::vec2 position);
+    static void MoveTouch(int touchId, glm::vec2 position);
+    static void ReleaseTouch(int touchId, glm::vec2 position);
 };
 
 }  // namespace engine

@@ -125,7 +125,50 @@ void EventSystem::Update() {
             continue;
         ProcessPointer(b, pos, pressed, released);
     }
+    // Fingers after the mouse; a finger that vanished without an end is lifted where it was.
+    std::vector<int> seen;
+    for (int i = 0; i < Input::touchCount(); ++i) {
+        const Touch t = Input::GetTouch(i);
+        if (t.fingerId == 0) continue;  // the mouse, handled above
+        seen.push_back(t.fingerId);
+        ProcessTouch(t.fingerId, t.position, t.phase == TouchPhase::Began,
+                     t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled);
+    }
+    std::vector<std::pair<int, glm::vec2>> lost;
+    for (auto& [id, e] : touchPointers_)
+        if (std::find(seen.begin(), seen.end(), id) == seen.end()) lost.emplace_back(id, e.position);
+    for (auto& [id, p] : lost) ProcessTouch(id, p, false, true);
     ProcessKeys();
+}
+
+PointerEventData* EventSystem::touchPointerData(int touchId) {
+    auto it = touchPointers_.find(touchId);
+    return it == touchPointers_.end() ? nullptr : &it->second;
+}
+
+void EventSystem::ProcessTouch(int touchId, glm::vec2 position, bool pressed, bool released) {
+    auto [it, isNew] = touchPointers_.try_emplace(touchId);
+    if (isNew && !pressed) {  // a finger this system never saw go down
+        touchPointers_.erase(it);
+        return;
+    }
+    PointerEventData& e = it->second;
+    e.eventSystem = this;
+    e.button = PointerEventData::InputButton::Left;
+    e.pointerId = touchId;
+    e.delta = isNew ? glm::vec2(0.f) : position - e.position;
+    e.position = position;
+    auto hits = RaycastAll(position);
+    e.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+    if (pressed) HandlePointerExitAndEnter(e, e.pointerCurrentRaycast.gameObject.get());
+    ProcessPress(e, pressed, released);
+    if (released) {
+        HandlePointerExitAndEnter(e, nullptr);
+        touchPointers_.erase(touchId);
+        return;
+    }
+    ProcessMove(e);
+    ProcessDrag(e);
 }
 
 void EventSystem::ProcessPointer(int button, glm::vec2 position, bool pressed, bool released) {

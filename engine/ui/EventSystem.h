@@ -185,6 +185,11 @@ public:
 
     // Runs one pointer step by hand: the position and whether the button went down or up this step.
     void ProcessPointer(int button, glm::vec2 position, bool pressed, bool released);
+    // One step of a touch-screen finger: a pointer of its own (pointerId = the touch id), so several
+    // fingers press, drag and click at once. It enters what it touches and leaves it when lifted.
+    void ProcessTouch(int touchId, glm::vec2 position, bool pressed, bool released);
+    // The pointer of a finger that is down; null otherwise.
+    PointerEventData* touchPointerData(int touchId);
 
 private:
     void ProcessPress(PointerEventData& e, bool pressed, bool released);
@@ -196,6 +201,7 @@ private:
     Ref<GameObject> selected_;
     bool selecting_ = false;
     PointerEventData pointers_[3];
+    std::map<int, PointerEventData> touchPointers_;
     glm::vec2 lastPosition_{-1.f};
     bool hasLastPosition_ = false;
 };

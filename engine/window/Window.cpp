@@ -84,6 +84,31 @@ void Window::PollEvents(std::vector<InputEvent>& out) {
     while (SDL_PollEvent(&e)) {
         InputEvent ev;
         switch (e.type) {
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // Touch ids: the lowest one not held by another finger.
+                auto it = fingers_.find(e.tfinger.fingerId);
+                if (it == fingers_.end()) {
+                    if (e.type != SDL_FINGERDOWN) continue;
+                    int id = 1;
+                    for (bool taken = true; taken;) {
+                        taken = false;
+                        for (auto& kv : fingers_) taken = taken || kv.second == id;
+                        if (taken) ++id;
+                    }
+                    it = fingers_.emplace(e.tfinger.fingerId, id).first;
+                }
+                ev.type = e.type == SDL_FINGERDOWN   ? InputEvent::Type::FingerDown
+                          : e.type == SDL_FINGERUP ? InputEvent::Type::FingerUp
+                                                   : InputEvent::Type::FingerMove;
+                ev.key = it->second;
+                // Normalised to the window; events carry window pixels, origin top left.
+                const glm::ivec2 size = drawableSize();
+                ev.position = {e.tfinger.x * static_cast<float>(size.x), e.tfinger.y * static_cast<float>(size.y)};
+                if (e.type == SDL_FINGERUP) fingers_.erase(it);
+                break;
+            }
             case SDL_QUIT:
                 ev.type = InputEvent::Type::Quit;
                 break;
@@ -94,11 +119,14 @@ void Window::PollEvents(std::vector<InputEvent>& out) {
                 ev.repeat = e.key.repeat != 0;
                 break;
             case SDL_MOUSEMOTION:
+                // Touches also arrive as fingers; the mouse copies SDL makes of them are dropped.
+                if (e.motion.which == SDL_TOUCH_MOUSEID) continue;
                 ev.type = InputEvent::Type::MouseMove;
                 ev.position = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID) continue;
                 ev.type =
                     e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
                 // SDL numbers buttons from 1 (left); the engine from 0.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/vec2.hpp>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ public:
 private:
     void* window_ = nullptr;   // SDL_Window*
     void* context_ = nullptr;  // SDL_GLContext
+    std::map<std::int64_t, int> fingers_;  // SDL finger id -> touch id, while the finger is down
 };
 
 // Lets Engine::Init open windows. Linking this module already does it at start-up.

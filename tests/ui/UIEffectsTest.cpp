@@ -5,7 +5,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Graphic.h"
-#include "framework/core/DestroyTimer.h"
+#include "framework/avatar/EffectTimers.h"
 #include "ui/TemplateSource.h"
 #include "ui/UIUtil.h"
 

@@ -150,6 +150,38 @@ TEST_F(BundlerTest, NamesThatLookLikeTemporaryFilesAreOrdinaryBundles) {
     }
 }
 
+TEST_F(BundlerTest, IconSetsBecomeTexturesOfTheirBundle) {
+    Write(content() / "icons/card.json", R"({"size": 32, "icons": [
+        {"name": "number_1", "shape": "digit", "digit": 1, "color": [1, 1, 1, 1]},
+        {"name": "number_8", "shape": "digit", "digit": 8, "color": [1, 1, 1, 1]},
+        {"name": "icon_temp", "shape": "ring", "color": [0.6, 0.6, 0.6, 1]}]})");
+    auto r = Build(R"({"bundles":[{"name":"icon/card","iconSets":["icons/card.json"]}]})");
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    auto bundle = engine::BundleArchive::Open(Read(out() / "Android/icon/card"), nullptr);
+    ASSERT_TRUE(bundle);
+    auto lit = [&](const char* name) {
+        auto tex = std::dynamic_pointer_cast<engine::Texture2D>(engine::ReadAsset(*bundle, name, nullptr));
+        EXPECT_TRUE(tex) << name;
+        if (!tex) return 0;
+        EXPECT_EQ(tex->width(), 32);
+        int n = 0;
+        for (size_t i = 3; i < tex->rgba().size(); i += 4) n += tex->rgba()[i] > 128;
+        return n;
+    };
+    const int one = lit("number_1"), eight = lit("number_8");
+    EXPECT_GT(one, 20);
+    EXPECT_GT(eight, 2 * one) << "seven segments against two";
+    EXPECT_GT(lit("icon_temp"), 0);
+
+    for (const char* bad : {R"({"bundles":[{"name":"a","iconSets":["icons/none.json"]}]})",
+                            R"({"bundles":[{"name":"a","iconSets":["../icons/card.json"]}]})"}) {
+        fs::remove_all(out());
+        EXPECT_FALSE(Build(bad).ok) << bad;
+    }
+    Write(content() / "icons/bad.json", R"({"icons": [{"name": "x", "shape": "star"}]})");
+    EXPECT_FALSE(Build(R"({"bundles":[{"name":"a","iconSets":["icons/bad.json"]}]})").ok) << "unknown shape";
+}
+
 TEST(ShippedContentTest, BuildsIntoAPackageWhoseEveryAssetReads) {
     fs::path out = fs::path(TAMBLE_BINARY_DIR) / "test-tmp" / "bundler" / "shipped";
     fs::remove_all(out);
