@@ -225,4 +225,17 @@ TEST_F(TabBarTest, ScrollingBarMovesWithSetPro) {
     EXPECT_NEAR(bar->m_Scroll->normalizedPosition().x, 1.f, 1e-3f);
 }
 
+TEST_F(TabBarTest, PreviewOnlyObjectsLeaveTheRunningGame) {
+    engine::Log::Capture log;
+    engine::GameObject* wrong = FromLayout(R"({"name": "Panel", "components": [{"type": "VirtualTemplate"}]})");
+    EXPECT_TRUE(log.Contains("This is dummy script."));
+    EXPECT_EQ(wrong->GetComponent<TemplateInTemplateAsset::VirtualTemplate>(), nullptr) << "removed at once";
+    engine::Ref<engine::GameObject> kept(wrong);
+    engine::Ref<engine::GameObject> preview(
+        FromLayout(R"({"name": ">TemplateInTemplate TabScrollView", "components": [{"type": "VirtualTemplate"}]})"));
+    Frame();
+    EXPECT_TRUE(kept);
+    EXPECT_FALSE(preview) << "a preview object is destroyed while the game runs";
+}
+
 }  // namespace
