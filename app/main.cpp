@@ -16,7 +16,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/render/RenderSystem.h"
-#include "ui/UIKitPreview.h"
+
+// The developer window preview lives in the interface layer above this one; the entry point links it.
+namespace Tamble {
+void StartUiPreview(const std::string& windowName);
+bool UiPreviewFailed();
+}  // namespace Tamble
 
 namespace {
 
