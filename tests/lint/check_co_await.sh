@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Finds owning temporaries inside co_await operands (g++ 12 destroys them twice; see docs/engine.md).
+# Finds lambdas and owning braced temporaries inside co_await operands (g++ 12 destroys them twice; see docs/engine.md).
 #   check_co_await.sh SOURCE_DIR BUILD_DIR            every source file of the tree that contains co_await
 #   check_co_await.sh SOURCE_DIR BUILD_DIR FILE...    just these files
 # Prints one "file:line:col: owning temporary in a co_await operand" line per finding.
@@ -63,7 +63,7 @@ done
 findings=$(cat "$out"/*.out | grep -E '^[^ ]+:[0-9]+:[0-9]+: note: "unsafe" binds here' |
            sed -E 's/: note: "unsafe" binds here//' | sort -u)
 if [ -n "$findings" ]; then
-  while read -r loc; do echo "$loc: owning temporary in a co_await operand (name it first)"; done <<<"$findings"
+  while read -r loc; do echo "$loc: temporary in a co_await operand (name it first)"; done <<<"$findings"
   [ $status -eq 0 ] && status=1
 fi
 [ $status -eq 0 ] && echo "co_await check: ${#files[@]} files clean"

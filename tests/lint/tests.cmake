@@ -4,15 +4,16 @@
 set(LINT_DIR ${CMAKE_CURRENT_LIST_DIR})
 foreach(n 0 1 2 3 4 5)
   if(n EQUAL 0)
-    set(expect "test $? -eq 0 && echo COMPILED")
-    set(pass COMPILED)
+    set(pass "COMPILED")
+    set(fail "REFUSED")
   else()
-    set(expect "test $? -ne 0 && echo REFUSED")
     set(pass "use of deleted function.*REFUSED")
+    set(fail "COMPILED")
   endif()
   add_test(NAME routine_temporary_wait_${n}
-           COMMAND sh -c "${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${CMAKE_SOURCE_DIR} -DWAIT_CASE=${n} ${LINT_DIR}/fixtures/temporary_waits.cc 2>&1; ${expect}")
-  set_tests_properties(routine_temporary_wait_${n} PROPERTIES LABELS lint TIMEOUT 120 PASS_REGULAR_EXPRESSION "${pass}")
+           COMMAND bash ${LINT_DIR}/compile_wait_case.sh ${CMAKE_CXX_COMPILER} ${CMAKE_SOURCE_DIR} ${n})
+  set_tests_properties(routine_temporary_wait_${n} PROPERTIES LABELS lint TIMEOUT 120
+                       PASS_REGULAR_EXPRESSION "${pass}" FAIL_REGULAR_EXPRESSION "${fail}")
 endforeach()
 
 add_test(NAME co_await_check_tree COMMAND bash ${LINT_DIR}/check_co_await.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})

@@ -82,12 +82,10 @@ TEST_F(ABMgrLoadTest, CachedAssetAnswersInsideTheCallUncachedOneInALaterFrame) {
 
 // A routine waiting on the routine form resumes only after the callback has run.
 engine::Routine WaitForSlime(std::vector<std::string>& log) {
-    co_await ABMgr::LoadAssetAsync_IE<TextAsset>(
-        "monsters", "Slime", [&log](std::shared_ptr<TextAsset> a) { log.push_back(a ? a->text() : "null"); });
+    auto record = [&log](std::shared_ptr<TextAsset> a) { log.push_back(a ? a->text() : "null"); };
+    co_await ABMgr::LoadAssetAsync_IE<TextAsset>("monsters", "Slime", record);
     log.push_back("resumed");
-    co_await ABMgr::LoadAssetAsync_IE<TextAsset>(
-        "monsters", "Dragon", [&log](std::shared_ptr<TextAsset> a) { log.push_back(a ? a->text() : "null"); },
-        true);
+    co_await ABMgr::LoadAssetAsync_IE<TextAsset>("monsters", "Dragon", record, true);
     log.push_back("resumed after failure");
 }
 
