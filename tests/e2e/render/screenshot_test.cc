@@ -14,30 +14,12 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/render/Projection.h"
+#include "tests/e2e/ScreenshotImage.h"
 
 namespace {
 
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> px;
-    glm::vec3 At(int x, int y) const {
-        const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
-        return glm::vec3(p[0], p[1], p[2]) / 255.0f;
-    }
-    // Mean over a small square, so that one aliased pixel cannot decide a check.
-    glm::vec3 Around(glm::vec2 screen, int r = 3) const {
-        int cx = static_cast<int>(screen.x), cy = h - 1 - static_cast<int>(screen.y);
-        glm::vec3 sum(0.0f);
-        int n = 0;
-        for (int y = cy - r; y <= cy + r; ++y)
-            for (int x = cx - r; x <= cx + r; ++x)
-                if (x >= 0 && y >= 0 && x < w && y < h) {
-                    sum += At(x, y);
-                    ++n;
-                }
-        return n ? sum / static_cast<float>(n) : sum;
-    }
-};
+using Image = e2e::ScreenshotImage;
+const auto Str = e2e::ColourText;
 
 // The camera of content/scenes/sample_render.json.
 engine::Projection SceneCamera() {
@@ -49,10 +31,6 @@ engine::Projection SceneCamera() {
     p.forward = q * glm::vec3(0, 0, 1);
     p.up = q * glm::vec3(0, 1, 0);
     return p;
-}
-
-std::string Str(glm::vec3 c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
 }  // namespace
