@@ -825,6 +825,25 @@ bool SeesTriggers(QueryTriggerInteraction qti, bool global) {
 bool Admits(const Collider* c, std::uint32_t mask, bool triggers) {
     return c && (mask & (1u << (c->gameObject()->layer & 31))) && (triggers || !c->isTrigger());
 }
+// Every collider the probe's shape touches where it stands (the probe itself is not in the world).
+std::set<Collider*> Touching(btCollisionWorld& world, btCollisionObject& probe) {
+    struct Cb : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* self;
+        std::set<Collider*> found;
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                                 const btCollisionObjectWrapper* w1, int, int i1) override {
+            if (cp.getDistance() > 1e-4f) return 0;
+            const bool selfFirst = w0->getCollisionObject() == self;
+            if (Collider* c = PartOf(selfFirst ? w1->getCollisionObject() : w0->getCollisionObject(),
+                                     selfFirst ? i1 : i0))
+                found.insert(c);
+            return 0;
+        }
+    } cb;
+    cb.self = &probe;
+    world.contactTest(&probe, cb);
+    return std::move(cb.found);
+}
 }  // namespace
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& dir,
@@ -901,21 +920,7 @@ bool PhysicsWorld::Sweep(const glm::vec3& p1, const glm::vec3& p2, float radius,
     btCollisionObject probe;
     probe.setCollisionShape(shape.get());
     probe.setWorldTransform(Bt(centre, rot));
-    struct Start : btCollisionWorld::ContactResultCallback {
-        const btCollisionObject* self;
-        std::set<Collider*> inside;
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
-                                 const btCollisionObjectWrapper* w1, int, int i1) override {
-            if (cp.getDistance() > 1e-4f) return 0;
-            const bool selfFirst = w0->getCollisionObject() == self;
-            if (Collider* c = PartOf(selfFirst ? w1->getCollisionObject() : w0->getCollisionObject(),
-                                     selfFirst ? i1 : i0))
-                inside.insert(c);
-            return 0;
-        }
-    } start;
-    start.self = &probe;
-    impl_->world.contactTest(&probe, start);
+    const std::set<Collider*> inside = Touching(impl_->world, probe);
 
     struct Cb : btCollisionWorld::ConvexResultCallback {
         std::uint32_t mask;
@@ -939,7 +944,7 @@ bool PhysicsWorld::Sweep(const glm::vec3& p1, const glm::vec3& p2, float radius,
     } cb;
     cb.mask = mask;
     cb.triggers = triggers;
-    cb.inside = &start.inside;
+    cb.inside = &inside;
     impl_->world.convexSweepTest(shape.get(), Bt(centre, rot), Bt(centre + d * dist, rot), cb, 0.0f);
     if (!cb.best) return false;
     hit.collider = cb.best;
@@ -963,28 +968,9 @@ std::vector<Collider*> PhysicsWorld::Overlap(int kind, const glm::vec3& center, 
     btCollisionObject probe;
     probe.setCollisionShape(shape.get());
     probe.setWorldTransform(Bt(center, rot));
-    const bool hitTriggers = qti == QueryTriggerInteraction::Collide ||
-                             (qti == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
-    struct Cb : btCollisionWorld::ContactResultCallback {
-        const btCollisionObject* self;
-        std::set<Collider*> found;
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
-                                 const btCollisionObjectWrapper* w1, int, int i1) override {
-            if (cp.getDistance() > 1e-4f) return 0;
-            const bool selfFirst = w0->getCollisionObject() == self;
-            if (Collider* c = PartOf(selfFirst ? w1->getCollisionObject() : w0->getCollisionObject(),
-                                     selfFirst ? i1 : i0))
-                found.insert(c);
-            return 0;
-        }
-    } cb;
-    cb.self = &probe;
-    impl_->world.contactTest(&probe, cb);
-    for (Collider* c : cb.found) {
-        if (!(mask & (1u << (c->gameObject()->layer & 31)))) continue;
-        if (c->isTrigger() && !hitTriggers) continue;
-        out.push_back(c);
-    }
+    const bool hitTriggers = SeesTriggers(qti, queriesHitTriggers);
+    for (Collider* c : Touching(impl_->world, probe))
+        if (Admits(c, mask, hitTriggers)) out.push_back(c);
     std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
     return out;
 }
