@@ -111,7 +111,7 @@ void GameApp::Awake() {
     transform()->SetLocalPosition({0, 0, 0});
     transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
     transform()->SetLocalScale({1, 1, 1});
-    // Screen sleep is a device setting; a desktop window has none to disable.
+    engine::Engine::Instance().SetScreenSleepAllowed(false);
     framework::TimeManagerBase::SetManager(TimeManager::Instance());
     engine::Engine::Instance().SetTargetFrameRate(kTargetFrameRate);
     ABMgrInit();

@@ -111,7 +111,12 @@ void StartWindow::OnClickSetting() {
 void StartWindow::OnClickPrivacyBtn() {
     GameApp* app = GameApp::Instance();
     const std::string url = app ? app->settings.privacyUrl : std::string();
-    engine::Log::Info("Privacy policy page: " + (url.empty() ? std::string("(no address set)") : url));
+    if (url.empty()) {
+        engine::Log::Info("Privacy policy page: no address set");
+        return;
+    }
+    // The address comes from the settings file: the engine opens only plain http(s) addresses.
+    engine::Engine::Instance().OpenURL(url);
 }
 
 void StartWindow::SetPrivacyStateOK() {

@@ -21,6 +21,7 @@
 #include "ui/Tip.h"
 #include "ui/UGUIEventListener.h"
 #include "ui/UIGameUpdate.h"
+#include "ui/UIGMEntry.h"
 #include "ui/UIGetGold.h"
 #include "ui/UIKitPreview.h"
 #include "ui/UIMask.h"
@@ -72,6 +73,7 @@ void RegisterUIComponents() {
     r.Register<ProjectorsControl>("ProjectorsControl");
     r.Register<ShapeProjectorsControl>("ShapeProjectorsControl");
     r.Register<UIKitPreview>("UIKitPreview");
+    r.Register<UIGMEntry>("UIGMEntry");
     r.Register<PreviewGridLayout>("PreviewGridLayout");
     r.AddOperation("Tip", "FadeOut", &Tip::FadeOut);
     r.AddOperation("ConfirmTip", "OnOKClick", &ConfirmTip::OnOKClick);
@@ -85,6 +87,7 @@ void RegisterUIComponents() {
     r.AddOperation("PrivacyConfirm", "OnClickOK", &PrivacyConfirm::OnClickOK);
     r.AddOperation("PrivacyConfirm", "OnClickCancel", &PrivacyConfirm::OnClickCancel);
     r.AddOperation("PrivacyConfirm", "OnClickLink", &PrivacyConfirm::OnClickLink);
+    r.AddOperation("UIGMEntry", "OnClickEnter", &UIGMEntry::OnClickEnter);
     InstallShellUiHooks();
     InstallServiceUiHooks();
 }

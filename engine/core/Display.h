@@ -22,13 +22,15 @@ struct InputEvent {
         Quit,
         FingerDown,  // a touch screen finger: `key` is its touch id (1, 2, ... while it is down)
         FingerMove,
-        FingerUp
+        FingerUp,
+        JoyAxis  // a controller stick axis: `key` 0 left stick x, 1 left stick y; `value` in [-1, 1], y up
     };
     Type type = Type::KeyDown;
     int key = 0;  // SDL keycode for keys; button number for mouse and controller buttons
     glm::vec2 position{0.f};
     std::string text;
     bool repeat = false;
+    float value = 0.f;  // JoyAxis
 };
 
 // What the frame loop needs of a platform window. The window module (engine/window) provides one and
@@ -44,6 +46,10 @@ public:
     virtual void Clear(float r = 0.f, float g = 0.f, float b = 0.f, float a = 1.f) = 0;
     virtual void Swap() = 0;
     virtual void Close() = 0;
+    // The platform's screen saver (screen sleep); a display without one ignores it.
+    virtual void SetScreenSaverEnabled(bool) {}
+    // Hands an address to the system browser; false when the display cannot.
+    virtual bool OpenURL(const std::string&) { return false; }
 };
 
 // Opens a display, or gives null (after logging why) when it cannot.

@@ -86,8 +86,43 @@ void Engine::Reset() {
     frameEvents_.clear();
     queuedEvents_.clear();
     quit_ = false;
+    screenSleepAllowed_ = true;
     internal::ResetClock();
     ResetRegistry::RunAll();
+}
+
+void Engine::SetScreenSleepAllowed(bool allowed) {
+    screenSleepAllowed_ = allowed;
+    if (window_) window_->SetScreenSaverEnabled(allowed);
+}
+
+bool Engine::IsOpenableURL(std::string_view url) {
+    if (url.size() > 2048) return false;
+    const bool http = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    const size_t schemeEnd = url.find("://");
+    if (!http || schemeEnd + 3 >= url.size()) return false;
+    // Nothing a browser launcher could read as a second argument or an option.
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f || c == '"' || c == '\\' || c == '`') return false;
+    return true;
+}
+
+bool Engine::OpenURL(const std::string& url) {
+    if (!IsOpenableURL(url)) {
+        Log::Warn("Address not opened (only plain http and https addresses are): " +
+                  std::to_string(url.size()) + " bytes");
+        return false;
+    }
+    if (!window_) {
+        Log::Info("No browser without a window: " + url);
+        return false;
+    }
+    if (!window_->OpenURL(url)) {
+        Log::Warn("The system browser could not open " + url);
+        return false;
+    }
+    Log::Info("Opened in the system browser: " + url);
+    return true;
 }
 
 glm::ivec2 Engine::drawableSize() const {

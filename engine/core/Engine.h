@@ -65,6 +65,13 @@ public:
     // The frame-rate target of paced frames, changeable while running.
     void SetTargetFrameRate(int fps) { options_.targetFrameRate = fps; }
     bool quitRequested() const { return quit_; }
+    // Screen sleep while the game runs (a phone's sleep time-out; a desktop's screen saver).
+    void SetScreenSleepAllowed(bool allowed);
+    bool screenSleepAllowed() const { return screenSleepAllowed_; }
+    // Opens an http or https address in the system browser. Anything else (another scheme, blanks,
+    // control characters, more than 2048 bytes) is refused with a warning; headless nothing opens.
+    bool OpenURL(const std::string& url);
+    static bool IsOpenableURL(std::string_view url);
 
     // Hooks of one phase run in the order they were added; a key already present is replaced in place.
     // A standing hook survives Reset: a module that must see every frame from the start installs one.
@@ -104,6 +111,7 @@ private:
     EngineOptions options_;
     bool initialized_ = false;
     bool quit_ = false;
+    bool screenSleepAllowed_ = true;
     std::unique_ptr<Display> window_;
     std::vector<std::vector<Hook>> hooks_;
     std::vector<InputEvent> frameEvents_;

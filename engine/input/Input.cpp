@@ -1,5 +1,7 @@
 #include "engine/input/Input.h"
 
+#include <algorithm>
+#include <glm/geometric.hpp>
 #include <map>
 #include <set>
 #include <vector>
@@ -15,6 +17,7 @@ struct State {
     std::int64_t frame = -1;
     std::set<int> held, down, up;
     std::set<int> joyHeld;
+    glm::vec2 stick{0.f};  // the controller's left stick as the pad reports it, y up
     bool mouse[3] = {false, false, false};
     bool mouseDown[3] = {false, false, false};
     bool mouseUp[3] = {false, false, false};
@@ -88,6 +91,9 @@ void Sync() {
                 break;
             case InputEvent::Type::JoyButtonUp:
                 s.joyHeld.erase(e.key);
+                break;
+            case InputEvent::Type::JoyAxis:
+                if (e.key == 0 || e.key == 1) s.stick[e.key] = std::clamp(e.value, -1.f, 1.f);
                 break;
             case InputEvent::Type::MouseMove:
                 s.mousePos = FromWindow(e.position);
@@ -170,16 +176,34 @@ bool Input::GetKeyUp(KeyCode key) {
     return S().up.count(static_cast<int>(key)) > 0;
 }
 
+glm::vec2 Input::ApplyDeadZone(glm::vec2 raw) {
+    const float m = glm::length(raw);
+    if (!(m > kStickDeadZone)) return glm::vec2(0.f);
+    // Rescaled so that the stick leaves the dead zone at 0 and reaches 1 at full deflection.
+    const float scaled = (std::min(m, 1.f) - kStickDeadZone) / (1.f - kStickDeadZone);
+    return raw * (scaled / m);
+}
+
+glm::vec2 Input::stick() {
+    Sync();
+    return ApplyDeadZone(S().stick);
+}
+
 float Input::GetAxis(std::string_view name) {
     Sync();
     float v = 0.f;
+    int axis = -1;
     if (name == "Horizontal") {
+        axis = 0;
         if (Held(KeyCode::D) || Held(KeyCode::RightArrow)) v += 1.f;
         if (Held(KeyCode::A) || Held(KeyCode::LeftArrow)) v -= 1.f;
     } else if (name == "Vertical") {
+        axis = 1;
         if (Held(KeyCode::W) || Held(KeyCode::UpArrow)) v += 1.f;
         if (Held(KeyCode::S) || Held(KeyCode::DownArrow)) v -= 1.f;
     }
+    // A held key is full deflection; otherwise the stick speaks.
+    if (axis >= 0 && v == 0.f) v = ApplyDeadZone(S().stick)[axis];
     return v;
 }
 
@@ -268,6 +292,15 @@ void ScriptedInput::PressJoystickButton(int b) {
 }
 void ScriptedInput::ReleaseJoystickButton(int b) {
     Queue(InputEvent::Type::JoyButtonUp, b);
+}
+void ScriptedInput::MoveStick(glm::vec2 value) {
+    for (int axis = 0; axis < 2; ++axis) {
+        InputEvent e;
+        e.type = InputEvent::Type::JoyAxis;
+        e.key = axis;
+        e.value = value[axis];
+        Engine::Instance().QueueInputEvent(e);
+    }
 }
 void ScriptedInput::MoveMouse(glm::vec2 p) {
     Queue(InputEvent::Type::MouseMove, 0, p);

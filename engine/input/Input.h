@@ -91,11 +91,17 @@ public:
     static bool GetKeyDown(KeyCode key);
     static bool GetKeyUp(KeyCode key);
     // "Horizontal": A/D and left/right arrows; "Vertical": S/W and down/up arrows. -1, 0 or 1; opposite
-    // keys cancel. Unknown axes are 0.
+    // keys cancel. With no key of the axis held, a game controller's left stick gives the value
+    // (analog, y up, past the dead zone). Unknown axes are 0.
     static float GetAxis(std::string_view name);
     static float GetAxisRaw(std::string_view name) { return GetAxis(name); }
 
     static bool GetJoystickButton(int button);  // controller buttons numbered from 0
+    // The left stick after the dead zone: a radial one of kStickDeadZone, rescaled so the value grows
+    // from 0 at its edge to length 1 at full deflection.
+    static glm::vec2 stick();
+    static glm::vec2 ApplyDeadZone(glm::vec2 raw);
+    static constexpr float kStickDeadZone = 0.2f;
 
     static bool GetMouseButton(int button);  // 0 left, 1 middle, 2 right
     static bool GetMouseButtonDown(int button);
@@ -118,6 +124,8 @@ public:
     static void ReleaseKey(KeyCode key);
     static void PressJoystickButton(int button);
     static void ReleaseJoystickButton(int button);
+    // The left stick as a pad reports it (-1..1 per axis, y up), before the dead zone.
+    static void MoveStick(glm::vec2 value);
     static void MoveMouse(glm::vec2 position);  // pixels, origin bottom left
     static void PressMouse(int button, glm::vec2 position);
     static void ReleaseMouse(int button, glm::vec2 position);

@@ -266,6 +266,15 @@ void SpriteRenderer::CollectDraws(const DrawContext& ctx, DrawList& out) {
 
 void SpriteRenderer::Visit(FieldVisitor& v) {
     Renderer::Visit(v);
+    std::string spriteName = sprite && resolved_.lock() == sprite ? spriteName_ : std::string();
+    v.Visit("sprite", spriteName);
+    if (v.reading() && !spriteName.empty() && spriteResolver) {
+        if (std::shared_ptr<Sprite> found = spriteResolver(spriteName)) {
+            sprite = found;
+            spriteName_ = spriteName;
+            resolved_ = found;
+        }
+    }
     v.Visit("flipX", flipX);
     v.Visit("flipY", flipY);
     v.Visit("size", size);

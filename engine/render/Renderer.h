@@ -112,13 +112,23 @@ public:
 
     Bounds bounds() const override;
     void CollectDraws(const DrawContext& context, DrawList& out) override;
+    // Templates name the sprite ("sprite": "UI/Story/boss_name"); it is looked up through the
+    // resolver when the template is read. Without a resolver, or when nothing is found, the
+    // renderer keeps no sprite and draws its plain quad.
     void Visit(FieldVisitor& visitor) override;
+    using SpriteResolver = std::shared_ptr<Sprite> (*)(const std::string& name);
+    // The UI module installs its sprite lookup here, so world sprites and UI images resolve alike.
+    static inline SpriteResolver spriteResolver = nullptr;
 
 protected:
     const char* defaultShader() const override { return "Sprites/Default"; }
 
 private:
     Mesh quad_;
+    // The template's sprite name, written back only while that sprite is still the one shown (a
+    // sprite set by code has no name a template could find again).
+    std::string spriteName_;
+    std::weak_ptr<Sprite> resolved_;
 };
 
 // A camera-facing ribbon through a list of points (lightning, beams).

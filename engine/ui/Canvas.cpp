@@ -15,6 +15,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/UIParticles.h"
 #include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -166,6 +167,14 @@ std::shared_ptr<Sprite> UISystem::LoadPackagedSprite(const std::string& path) {
     packaged_[*file] = sprite;
     return sprite;
 }
+
+namespace {
+// World sprites named by templates resolve like UI images.
+const bool kSpriteResolverInstalled = [] {
+    SpriteRenderer::spriteResolver = [](const std::string& name) { return UISystem::Instance().ResolveSprite(name); };
+    return true;
+}();
+}  // namespace
 
 namespace {
 

@@ -51,6 +51,8 @@ bool Window::Open(const std::string& title, int width, int height) {
     }
     glGetError();               // glewInit can leave an error behind in core profiles
     SDL_GL_SetSwapInterval(0);  // the engine paces frames itself
+    // SDL turns the screen saver off with its first window; the game decides that itself.
+    SDL_EnableScreenSaver();
     window_ = w;
     context_ = ctx;
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -60,6 +62,8 @@ bool Window::Open(const std::string& title, int width, int height) {
 }
 
 void Window::Close() {
+    for (auto& kv : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(kv.second));
+    controllers_.clear();
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     if (context_ || window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -135,13 +139,60 @@ void Window::PollEvents(std::vector<InputEvent>& out) {
                 break;
             case SDL_JOYBUTTONDOWN:
             case SDL_JOYBUTTONUP:
+                // A pad that SDL knows reports through the controller events below instead.
+                if (controllers_.count(e.jbutton.which)) continue;
                 ev.type = e.type == SDL_JOYBUTTONDOWN ? InputEvent::Type::JoyButtonDown
                                                       : InputEvent::Type::JoyButtonUp;
                 ev.key = e.jbutton.button;
                 break;
             case SDL_JOYDEVICEADDED:
-                SDL_JoystickOpen(e.jdevice.which);
+                if (!SDL_IsGameController(e.jdevice.which)) SDL_JoystickOpen(e.jdevice.which);
                 continue;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+                    if (controllers_.count(id))
+                        SDL_GameControllerClose(pad);  // already open (reported twice at start)
+                    else
+                        controllers_[id] = pad;
+                }
+                continue;
+            case SDL_CONTROLLERDEVICEREMOVED: {
+                auto it = controllers_.find(e.cdevice.which);
+                if (it == controllers_.end()) continue;
+                SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
+                controllers_.erase(it);
+                // A pad pulled out mid-press lets go of everything, so no button or stick stays held.
+                for (int b = 0; b <= 10; ++b) {
+                    InputEvent up;
+                    up.type = InputEvent::Type::JoyButtonUp;
+                    up.key = b;
+                    out.push_back(up);
+                }
+                for (int axis = 0; axis < 2; ++axis) {
+                    InputEvent rest;
+                    rest.type = InputEvent::Type::JoyAxis;
+                    rest.key = axis;
+                    out.push_back(rest);
+                }
+                continue;
+            }
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                const int number = ControllerButtonNumber(e.cbutton.button);
+                if (number < 0) continue;
+                ev.type = e.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Type::JoyButtonDown
+                                                             : InputEvent::Type::JoyButtonUp;
+                ev.key = number;
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION:
+                if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) continue;
+                ev.type = InputEvent::Type::JoyAxis;
+                ev.key = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1;
+                // SDL's stick y grows downwards; the game's vertical axis grows upwards.
+                ev.value = ControllerAxisValue(e.caxis.value) * (ev.key == 1 ? -1.f : 1.f);
+                break;
             case SDL_TEXTINPUT:
                 ev.type = InputEvent::Type::Text;
                 ev.text = e.text.text;
@@ -161,6 +212,41 @@ void Window::Clear(float r, float g, float b, float a) {
 
 void Window::Swap() {
     if (window_) SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+}
+
+void Window::SetScreenSaverEnabled(bool enabled) {
+    if (enabled)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
+bool Window::OpenURL(const std::string& url) {
+    // SDL starts the desktop's opener with the address as its one argument: no shell reads it.
+    return SDL_OpenURL(url.c_str()) == 0;
+}
+
+int ControllerButtonNumber(int sdlButton) {
+    switch (sdlButton) {
+        case SDL_CONTROLLER_BUTTON_A: return 0;
+        case SDL_CONTROLLER_BUTTON_B: return 1;
+        case SDL_CONTROLLER_BUTTON_X: return 2;
+        case SDL_CONTROLLER_BUTTON_Y: return 3;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return 4;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return 5;
+        case SDL_CONTROLLER_BUTTON_BACK: return 6;
+        case SDL_CONTROLLER_BUTTON_START: return 7;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return 8;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return 9;
+        case SDL_CONTROLLER_BUTTON_GUIDE: return 10;
+        default: return -1;
+    }
+}
+
+float ControllerAxisValue(int raw) {
+    // The negative side reaches one step further; both ends read as full deflection.
+    const float v = raw < 0 ? static_cast<float>(raw) / 32768.f : static_cast<float>(raw) / 32767.f;
+    return v < -1.f ? -1.f : v > 1.f ? 1.f : v;
 }
 
 void InstallWindow() {

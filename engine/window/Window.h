@@ -23,13 +23,23 @@ public:
     void PollEvents(std::vector<InputEvent>& out) override;
     void Clear(float r = 0.f, float g = 0.f, float b = 0.f, float a = 1.f) override;
     void Swap() override;
+    void SetScreenSaverEnabled(bool enabled) override;
+    bool OpenURL(const std::string& url) override;
     void* nativeWindow() const { return window_; }
 
 private:
     void* window_ = nullptr;   // SDL_Window*
     void* context_ = nullptr;  // SDL_GLContext
     std::map<std::int64_t, int> fingers_;  // SDL finger id -> touch id, while the finger is down
+    std::map<std::int32_t, void*> controllers_;  // SDL joystick instance id -> SDL_GameController*
 };
+
+// Game controllers in the standard layout: SDL's button of the pad as the engine's button number
+// (0 south, 1 east, 2 west, 3 north, 4 left shoulder, 5 right shoulder, 6 back, 7 start, 8 left stick,
+// 9 right stick, 10 guide), or -1 for a button the game does not number.
+int ControllerButtonNumber(int sdlButton);
+// A raw stick axis (-32768..32767) as -1..1.
+float ControllerAxisValue(int raw);
 
 // Lets Engine::Init open windows. Linking this module already does it at start-up.
 void InstallWindow();

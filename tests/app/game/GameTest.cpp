@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "app/Game.h"
+#include "app/state/GameStateManager.h"
 #include "app/save/SaveCodec.h"
 #include "app/save/SaveFile.h"
 #include "framework/gameplay/random/ChapterRandom.h"
@@ -329,6 +330,39 @@ TEST_F(GameTest, ChangeRoomRevealsWalkableNeighbours) {
     EXPECT_EQ(game_->playDataStatistics->gameTime, 2);
     EXPECT_TRUE(Game::CheckBounds(Vec(7, 5)));
     EXPECT_FALSE(Game::CheckBounds(Vec(-1, 0)));
+}
+
+TEST_F(GameTest, ChangeRoomWhileASwitchLoadsMovesNothingAndSavesNothing) {
+    game_->Reset(false, false);
+    auto c = GridChapter(1);
+    auto start = Place<RoomStart>(c, Vec(3, 2), 0);
+    auto east = Place<RoomNormal>(c, Vec(4, 2), 1);
+    c->set_startRoom(start);
+    game_->ChangeToNewChapter(1);
+    ASSERT_EQ(game_->curRoom(), start.get());
+    int roomEvents = 0;
+    game_->onChangeRoom.Add(this, "count", [&] { ++roomEvents; });
+    const std::string trail = game_->chapterRoomChangeRecord;
+    const auto savedBefore = fs::last_write_time(Game::saveFileFullPath());
+    game_->lastSaveTag = "before";
+
+    engine::GameObject* go = engine::GameObject::Create("GameStateManager");
+    auto* manager = go->AddComponent<GameStateManager>();
+    manager->SetIsLoading(true);
+    EXPECT_FALSE(game_->ChangeRoom(Vec(4, 2))) << "a loading switch refuses the move";
+    EXPECT_EQ(game_->curPos, Vec(3, 2));
+    EXPECT_EQ(game_->curRoom(), start.get());
+    EXPECT_EQ(roomEvents, 0);
+    EXPECT_EQ(game_->chapterRoomChangeRecord, trail);
+    EXPECT_EQ(game_->lastSaveTag, "before") << "nothing saved: the saved room stays the shown one";
+    EXPECT_EQ(fs::last_write_time(Game::saveFileFullPath()), savedBefore);
+
+    // Once the switch has loaded the same move goes through.
+    manager->SetIsLoading(false);
+    EXPECT_TRUE(game_->ChangeRoom(Vec(4, 2)));
+    EXPECT_EQ(game_->curRoom(), east.get());
+    EXPECT_EQ(roomEvents, 1);
+    engine::DestroyImmediate(go);
 }
 
 TEST_F(GameTest, LoadedRecordReentersTheSavedRoomOrGoesHome) {

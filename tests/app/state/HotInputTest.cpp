@@ -63,4 +63,18 @@ TEST(HotInputAxis, RestIsExactlyZeroAndAPressedKeyGivesItsSign) {
     engine::Engine::Instance().Reset();
 }
 
+TEST(HotInputAxis, APadStickIsAnalogAndRestsAtExactlyZeroInsideItsDeadZone) {
+    engine::Engine::Instance().Reset();
+    ScriptedInput::MoveStick({0.1f, -0.15f});
+    engine::Engine::Instance().RunFrame();
+    EXPECT_EQ(HotInput::GetAxis("Horizontal"), 0.f);
+    EXPECT_EQ(HotInput::GetAxis("Vertical"), 0.f);
+    EXPECT_FALSE(std::signbit(HotInput::GetAxis("Vertical")));
+    // Half way out of the dead zone walks instead of running, like a half-pushed touch stick.
+    ScriptedInput::MoveStick({0.f, 0.6f});
+    engine::Engine::Instance().RunFrame();
+    EXPECT_NEAR(HotInput::GetAxis("Vertical"), 0.5f, 1e-5f);
+    engine::Engine::Instance().Reset();
+}
+
 }  // namespace

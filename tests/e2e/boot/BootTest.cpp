@@ -28,6 +28,8 @@
 #include "ui/Tip.h"
 #include "ui/UIGameUpdate.h"
 #include "ui/UIStory.h"
+#include "ui/UIUtil.h"
+#include "framework/avatar/AvatarResourceBase.h"
 
 namespace {
 
@@ -144,6 +146,24 @@ TEST_F(BootTest, StartWithoutConsentOnlyShowsTheToast) {
     EXPECT_FALSE(Game::current());
 }
 
+TEST_F(BootTest, TheBootKeepsTheScreenAwakeRecordsItsSizeAndTitleClicksSound) {
+    StoreConsent(-1);
+    BootToTitle();
+    EXPECT_FALSE(engine::Engine::Instance().screenSleepAllowed());
+    GameApp* app = GameApp::Instance();
+    ASSERT_TRUE(UIUtil::startupScreenSize);
+    EXPECT_EQ(UIUtil::startupScreenSize(), glm::ivec2(app->GameScreenWidth(), app->GameScreenHeight()));
+    EXPECT_EQ(UIUtil::startupScreenSize(), glm::ivec2(1280, 720));
+    // The title's buttons click through the UI kit's sound path.
+    const int before = framework::AvatarResourceBase::soundsPlayed;
+    Click(Under(StartWindow::Instance(), "StartBtn"));
+    EXPECT_EQ(framework::AvatarResourceBase::soundsPlayed, before + 1);
+    // Headless there is no browser: the policy link names its address in the log and opens nothing.
+    engine::Log::Capture cap;
+    StartWindow::Instance()->OnClickPrivacyBtn();
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Info, "No browser without a window: " + app->settings.privacyUrl));
+}
+
 TEST_F(BootTest, ConsentIsStoredAndTheDialogCloses) {
     BootToTitle();
     Click(Under(PrivacyConfirm::Instance(), "OK"));
@@ -224,6 +244,43 @@ INSTANTIATE_TEST_SUITE_P(Taps, DeveloperEntry,
                                     std::to_string(info.param.taps) + "Taps";
                          });
 
+// The floating entry: the stored switch and the run's --dev, and whether the button shows.
+struct EntryCase {
+    bool dev;
+    int stored;
+    bool shown;
+};
+
+class DeveloperEntryButton : public BootTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(DeveloperEntryButton, ShowsOnlyInADevRunWithItsSwitchOnAndOpensThePanel) {
+    const EntryCase& c = GetParam();
+    std::ofstream(data / "prefs.json") << R"({"PrivacyState": 1, "UIGM_SHOW_ENTER_BTN": )" << c.stored << "}";
+    BootToTitle(c.dev);
+    engine::GameObject* entry = engine::GameObject::Find("UIGMEntry");
+    ASSERT_NE(entry, nullptr);
+    engine::GameObject* button = FindChildDeep(entry, "EnterBtn");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->activeInHierarchy(), c.shown);
+    if (!c.shown) return;
+    int opened = 0;
+    StartWindow::onOpenDeveloperPanel.Add(this, "count", [&opened] { ++opened; });
+    Click(button);
+    EXPECT_EQ(opened, 1);
+    // Hiding every window at a state change leaves the entry where it is.
+    SingleWindowManager::HideAll();
+    EXPECT_TRUE(button->activeInHierarchy());
+    StartWindow::onOpenDeveloperPanel.RemoveOwner(this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, DeveloperEntryButton,
+                         ::testing::Values(EntryCase{true, 1, true}, EntryCase{true, 0, false},
+                                           EntryCase{false, 1, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.dev ? "Dev" : "Player") + "Stored" +
+                                    std::to_string(info.param.stored);
+                         });
+
 TEST_F(BootTest, AMissingPackagedVersionFileShowsTheDialogAndNeverTheTitle) {
     const fs::path pkg = data / "package";
     fs::create_directories(pkg / "Android");
@@ -294,10 +351,22 @@ TEST_F(BootTest, ABossStoryWithoutItsPicturesCallsBackAtOnce) {
     Frames(5);
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(UIStory::Instance()->IsVisible());
-    UIStory::Instance()->ShowStory("boss_slimeking", [&done] { ++done; });
-    Frames(5);
-    EXPECT_TRUE(UIStory::Instance()->IsVisible()) << "two pictures: the introduction plays";
-    Frames(90);  // 2 s of tweens
+    UIStory* story = UIStory::Instance();
+    story->ShowStory("boss_slimeking", [&done] { ++done; });
+    ASSERT_GT(RunUntil([story] { return story->bossAnimSeq != nullptr; }, 10), 0);
+    EXPECT_TRUE(story->IsVisible()) << "two pictures: the introduction plays";
+    // The pictures come from the template's sprite renderers, at their native sizes.
+    ASSERT_TRUE(story->bossName->sprite && story->bossBody->sprite);
+    const float nameW = story->bossName->sprite->rect.z, bodyW = story->bossBody->sprite->rect.z;
+    EXPECT_EQ(nameW, 160.f);
+    EXPECT_EQ(bodyW, 320.f);
+    EXPECT_EQ(engine::RectTransform::Of(story->bossBody->gameObject())->sizeDelta, glm::vec2(320.f, 320.f));
+    Frames(20);  // half a second: the plate has slid in, the body drifts left
+    EXPECT_NEAR(story->bossName->transform()->localPosition().x, nameW - 625.f, 0.5f);
+    const float bodyX = story->bossBody->transform()->localPosition().x;
+    EXPECT_LT(bodyX, 640.f - bodyW);
+    EXPECT_GT(bodyX, 640.f - (bodyW + 25.f));
+    Frames(70);  // the rest of the 2 s of tweens
     EXPECT_EQ(done, 2);
     EXPECT_FALSE(UIStory::Instance()->IsVisible());
 }

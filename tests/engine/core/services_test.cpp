@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/core/CommandLine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/FileUtil.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -192,6 +193,39 @@ TEST(RandomTest, SeedingRepeatsTheSequenceAndBoundsHold) {
     EXPECT_TRUE(sawMin && sawMax);
     EXPECT_EQ(Random::Range(5, 5), 5);
     EXPECT_EQ(Random::Range(INT32_MIN, INT32_MAX) < INT32_MAX, true);
+}
+
+}  // namespace
+
+namespace {
+
+// Addresses from settings files reach the desktop's opener only when they are plain http(s).
+TEST(OpenURLTest, OnlyPlainWebAddressesAreOpenable) {
+    const std::pair<std::string, bool> cases[] = {
+        {"https://example.invalid/tamble/privacy.html", true},
+        {"http://example.invalid/p?a=1&b=%20", true},
+        {"HTTPS://example.invalid/", false},  // scheme compared as written: nothing else is passed on
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"--help", false},
+        {"https://", false},
+        {"https://example.invalid/a b", false},
+        {"https://example.invalid/\n--new-window", false},
+        {"https://example.invalid/\"; rm -rf ~", false},
+        {"https://example.invalid/`id`", false},
+        {"", false},
+        {"https://example.invalid/" + std::string(2100, 'a'), false},
+    };
+    for (const auto& [url, ok] : cases) EXPECT_EQ(Engine::IsOpenableURL(url), ok) << url;
+}
+
+TEST(OpenURLTest, HeadlessOpensNothingAndRefusalsAreWarned) {
+    Log::Capture cap;
+    EXPECT_FALSE(Engine::Instance().OpenURL("https://example.invalid/privacy"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "No browser without a window: https://example.invalid/privacy"));
+    EXPECT_FALSE(Engine::Instance().OpenURL("file:///etc/passwd"));
+    EXPECT_EQ(cap.Count(LogLevel::Warn), 1);
+    EXPECT_FALSE(cap.Contains(LogLevel::Warn, "/etc/passwd")) << "a refused address is not echoed";
 }
 
 }  // namespace

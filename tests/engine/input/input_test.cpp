@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
+#include <glm/geometric.hpp>
 
 using namespace engine;
 
@@ -130,6 +131,41 @@ TEST_F(InputTest, ControllerButtonsAreHeldUntilReleased) {
     ScriptedInput::ReleaseJoystickButton(2);
     Frame();
     EXPECT_FALSE(Input::GetJoystickButton(2));
+}
+
+TEST_F(InputTest, TheLeftStickDrivesTheAxesPastItsDeadZoneAndAKeyOutranksIt) {
+    struct Case {
+        glm::vec2 stick;
+        float horizontal, vertical;
+    };
+    // Radial dead zone 0.2, then rescaled: 0.6 along one axis reads (0.6 - 0.2) / 0.8 = 0.5.
+    const Case cases[] = {
+        {{0.f, 0.f}, 0.f, 0.f},     {{0.19f, 0.f}, 0.f, 0.f}, {{0.12f, 0.12f}, 0.f, 0.f},
+        {{0.6f, 0.f}, 0.5f, 0.f},   {{0.f, -0.6f}, 0.f, -0.5f}, {{1.f, 0.f}, 1.f, 0.f},
+        {{-1.f, 0.f}, -1.f, 0.f},   {{0.8f, 0.6f}, 0.8f, 0.6f},
+    };
+    for (const Case& c : cases) {
+        ScriptedInput::MoveStick(c.stick);
+        Frame();
+        EXPECT_NEAR(Input::GetAxis("Horizontal"), c.horizontal, 1e-5f) << c.stick.x << ", " << c.stick.y;
+        EXPECT_NEAR(Input::GetAxis("Vertical"), c.vertical, 1e-5f) << c.stick.x << ", " << c.stick.y;
+    }
+    // Beyond full deflection (a worn pad reports more on a diagonal) the length stays 1.
+    ScriptedInput::MoveStick({1.f, 1.f});
+    Frame();
+    EXPECT_NEAR(glm::length(Input::stick()), 1.f, 1e-5f);
+    // A held key is full deflection whatever the stick says; the other axis still follows the stick.
+    ScriptedInput::MoveStick({0.6f, 0.6f});
+    ScriptedInput::PressKey(KeyCode::A);
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Horizontal"), -1.f);
+    EXPECT_GT(Input::GetAxis("Vertical"), 0.f);
+    // A stick back at rest is exactly 0 again.
+    ScriptedInput::ReleaseKey(KeyCode::A);
+    ScriptedInput::MoveStick({0.f, 0.f});
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.f);
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.f);
 }
 
 }  // namespace

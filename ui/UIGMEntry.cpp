@@ -1,0 +1,35 @@
+#include "ui/UIGMEntry.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "ui/SingleWindow.h"
+#include "ui/StartWindow.h"
+
+namespace Tamble {
+
+TAMBLE_REGISTER_COMPONENT(UIGMEntry);
+TAMBLE_REGISTER_OPERATION(UIGMEntry, OnClickEnter);
+
+bool UIGMEntry::ShouldShow() {
+    return engine::Engine::Instance().options().dev && engine::Prefs::GetInt(KEY_SHOW_ENTER_BTN, 0) == 1;
+}
+
+void UIGMEntry::Start() {
+    Refresh();
+}
+
+void UIGMEntry::Refresh() {
+    if (engine::GameObject* button = FindChildDeep(gameObject(), "EnterBtn")) button->SetActive(ShouldShow());
+}
+
+void UIGMEntry::OnClickEnter() {
+    // A stale button (the preference changed under it) opens nothing in a normal run.
+    if (!ShouldShow()) return;
+    engine::Log::Info("Developer panel opened from the entry button");
+    StartWindow::onOpenDeveloperPanel.Invoke();
+}
+
+}  // namespace Tamble
