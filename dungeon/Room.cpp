@@ -1,13 +1,19 @@
 #include "dungeon/Room.h"
 
+#include <algorithm>
+
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
+#include "hero/HeroHud.h"
 #include "tables/DungeonTableManagers.h"
 #include "tables/ItemTableManager.h"
 #include "table.pb.h"
 
 namespace Tamble {
+
+TAMBLE_REGISTER_RESET("dungeon.room.placePickup", [] { Room::placePickup = nullptr; });
 
 Room::Room(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner, SceneType kind)
     : pos(p), roomID(id), chapter(owner) {
@@ -54,6 +60,26 @@ std::shared_ptr<ItemData> Room::DropItem(uint32_t id, glm::vec3 position, bool g
     item->sellingGoods = goods;
     itemDataList.push_back(item);
     return item;
+}
+
+void Room::ReDropItem(const std::shared_ptr<ItemData>& data, std::optional<glm::vec3> startPos,
+                      const std::string& component) {
+    const auto& game = Game::current();
+    Room* room = game ? game->curRoom() : nullptr;
+    if (room == nullptr || !data) return;
+    if (placePickup && !placePickup(*data, startPos, component)) return;
+    auto& list = room->itemDataList;
+    if (std::find(list.begin(), list.end(), data) == list.end()) list.push_back(data);
+    HeroHud::Call(HeroHud::Get().refreshMapRoom);
+}
+
+void Room::RemoveItem(const std::shared_ptr<ItemData>& data) {
+    const auto& game = Game::current();
+    Room* room = game ? game->curRoom() : nullptr;
+    if (room == nullptr) return;
+    auto& list = room->itemDataList;
+    if (auto it = std::find(list.begin(), list.end(), data); it != list.end()) list.erase(it);
+    HeroHud::Call(HeroHud::Get().refreshMapRoom);
 }
 
 void Room::SetPassed() {

@@ -2,11 +2,16 @@
 
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "dungeon/ItemBreakableData.h"
 #include "engine/core/Event.h"
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Ref.h"
 #include "framework/geometry/Vec.h"
 #include "framework/gameplay/random/RoomRandom.h"
 #include "items/ItemData.h"
@@ -15,10 +20,24 @@ namespace Table {
 class SCENE;
 }
 
+namespace framework {
+class AvatarBase;
+}
+
 namespace Tamble {
 
 class Chapter;
 class MonsterData;
+
+// A lit bomb lying in a room, as the room and the hero record see it; the bomb avatar implements it
+// beside its component base, so the room holds it by a checked reference.
+class RoomBomb {
+public:
+    virtual ~RoomBomb() = default;
+    virtual framework::AvatarBase* creator() const = 0;
+    // Starts or restarts the fuse, unless exploded or held by remote control.
+    virtual void BombDelay() = 0;
+};
 
 // One cell of a chapter's room grid. The kinds derive from it; the room
 // lifecycle (loading, spawning, clearing, gates) comes with the dungeon.
@@ -84,8 +103,30 @@ public:
     // apart from the others).
     void SetPassed();
 
+    // Rebuilds the pickup of an existing record in the current room and keeps the record there.
+    // With a start the pickup is thrown from it to a free spot near it (the record moves there);
+    // without one it lies where the record says. `component` names the pickup component ("ItemSell"
+    // for goods); empty takes the component of the item's kind.
+    static void ReDropItem(const std::shared_ptr<ItemData>& data, std::optional<glm::vec3> startPos = std::nullopt,
+                           const std::string& component = {});
+    // Takes a record out of the current room (collected, sold or used up).
+    static void RemoveItem(const std::shared_ptr<ItemData>& data);
+    // The scene side of ReDropItem, installed by the pickups: builds the pickup object of the record
+    // (moving the record to the spot found near a start); false when the item's kind has no pickup,
+    // and then the record is not kept. Unset (no room scene, tests), the record is kept unplaced.
+    static inline std::function<bool(ItemData& record, std::optional<glm::vec3> startPos, const std::string& component)>
+        placePickup;
+    static constexpr const char* kGoodsComponent = "ItemSell";
+
+    std::vector<MonsterData*> enemyDataListCopy() const { return enemyDataList; }
+    int32_t EnemyDataCount() const { return static_cast<int32_t>(enemyDataList.size()); }
+    bool IsGateShowed() const { return m_IsGateShowed; }
+
     // Not saved.
     std::vector<MonsterData*> enemyDataList;
+    // Bombs lying in the room: the dungeon state adds a bomb when it wakes and takes it out when it
+    // explodes; each is a component that implements RoomBomb.
+    std::vector<engine::Ref<engine::MonoBehaviour>> bombAvatarList;
     // Raised for every monster set up in the room.
     engine::Event<MonsterData*> onInitMonster;
     bool aiRunning = true;

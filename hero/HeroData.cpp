@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "app/Game.h"
+#include "dungeon/Room.h"
+#include "engine/core/ResetRegistry.h"
+#include "engine/core/Transform.h"
 #include "framework/avatar/AvatarBase.h"
+#include "hero/HeroHud.h"
 #include "hero/HeroServices.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
@@ -12,9 +16,24 @@
 
 namespace Tamble {
 
+TAMBLE_REGISTER_RESET("hero.hud", [] { HeroHud::Get() = HeroHud{}; });
+TAMBLE_REGISTER_RESET("hero.services", [] {
+    HeroServices::showTip = nullptr;
+    HeroServices::achievementChange = nullptr;
+});
+
 namespace {
 void Tip(const char* text) {
     HeroServices::ShowTip(QNLocalizeEx::Localize(text));
+}
+// The counters' "D2" format: at least two digits.
+std::string D2(int32_t v) {
+    std::string digits = std::to_string(v < 0 ? -static_cast<int64_t>(v) : static_cast<int64_t>(v));
+    if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+    return v < 0 ? "-" + digits : digits;
+}
+HeroHud& Hud() {
+    return HeroHud::Get();
 }
 // Talent nodes whose effect RefreshAttr adds.
 constexpr int32_t kNodeCritDamage = 106, kNodeCrit = 107, kNodeLuck = 108, kNodeAttack = 109;
@@ -22,28 +41,96 @@ constexpr int32_t kNodeCritDamage = 106, kNodeCrit = 107, kNodeLuck = 108, kNode
 
 void HeroData::set_hp(std::unique_ptr<framework::FluidStat> v) {
     hp_ = std::move(v);
-    // The hearts-changed handler and the HUD heart row come with damage and the HUD.
+    if (hp_) {
+        hp_->onChange.Remove(this, "Hp_onChange");
+        hp_->onChange.Add(this, "Hp_onChange", [this](framework::StatBase&) { OnHPOrArmourChanged(); });
+    }
+    Hud().Call(Hud().refreshMyHP, hp_.get(), armour_.get());
 }
 
 void HeroData::set_armour(std::unique_ptr<framework::FluidStat> v) {
     armour_ = std::move(v);
+    if (armour_) {
+        armour_->onChange.Remove(this, "Armour_onChange");
+        armour_->onChange.Add(this, "Armour_onChange", [this](framework::StatBase&) { OnHPOrArmourChanged(); });
+    }
+    Hud().Call(Hud().refreshMyHP, hp_.get(), armour_.get());
+}
+
+void HeroData::OnHPOrArmourChanged() {
+    Hud().Call(Hud().refreshMyHP, hp_.get(), armour_.get());
+    // Death at no hearts comes with the hero's damage rules.
 }
 
 void HeroData::set_coin(int32_t v) {
     const int32_t old = coin_;
     coin_ = std::clamp(v, 0, 99);
     if (coin_ != old) onCoinChange.Invoke();
+    // 0 always refreshes, so a new run's zero shows even when the old run also ended at zero.
+    if (coin_ != old || coin_ == 0) Hud().Call(Hud().setCoinText, "x " + D2(coin_));
+}
+
+void HeroData::set_greenCrystal(int32_t v) {
+    const int32_t old = greenCrystal;
+    greenCrystal = v;
+    if (v == 0 || v != old) Hud().Call(Hud().setGreenCrystalText, "x " + D2(v));
+}
+
+void HeroData::set_bomb(int32_t v) {
+    const int32_t old = bomb;
+    bomb = v;
+    if (v == 0 || v != old) Hud().Call(Hud().setBombText, D2(v));
+}
+
+void HeroData::set_trinket(std::shared_ptr<ItemData> item) {
+    trinket = std::move(item);
+    Hud().Call(Hud().refreshTrinket, trinket.get());
+}
+
+void HeroData::set_card(std::shared_ptr<ItemData> item) {
+    card = std::move(item);
+    Hud().Call(Hud().refreshCard, card.get());
+}
+
+void HeroData::set_HasCtrBombAbility(bool v) {
+    if (v == hasCtrBombAbility_) return;
+    hasCtrBombAbility_ = v;
+    if (v) return;
+    // Released: the hero's held bombs take up their fuse again.
+    const auto& game = Game::current();
+    Room* room = game && game->heroData ? game->curRoom() : nullptr;
+    if (room == nullptr) return;
+    const auto bombs = room->bombAvatarList;  // a bomb may leave the list while its fuse restarts
+    for (const auto& ref : bombs) {
+        auto* bomb = dynamic_cast<RoomBomb*>(ref.get());
+        if (bomb && avatar && bomb->creator() == avatar) bomb->BombDelay();
+    }
+}
+
+HeroData::~HeroData() {
+    // The item can lie on in a room after this record is gone.
+    if (activeItem_ && activeItem_->energy) activeItem_->energy->onChange.Remove(this, "ActiveItemEnergy_onChange");
 }
 
 void HeroData::set_activeItem(std::shared_ptr<ItemData> item) {
+    if (activeItem_ && activeItem_ != item && activeItem_->energy)
+        activeItem_->energy->onChange.Remove(this, "ActiveItemEnergy_onChange");
     activeItem_ = std::move(item);
-    if (!activeItem_) return;
+    if (!activeItem_) {
+        Hud().Call(Hud().refreshActiveItem, nullptr);
+        return;
+    }
     const Table::ITEM* row = activeItem_->iTbl();
     if (!activeItem_->energy)
         activeItem_->energy = std::make_unique<framework::FluidStat>(row ? row->recharge() : 0, false);
     if (!activeItem_->durability)
         activeItem_->durability =
             std::make_unique<framework::FluidStat>(row ? row->durability_max() : 0, false);
+    activeItem_->energy->onChange.Remove(this, "ActiveItemEnergy_onChange");
+    activeItem_->energy->onChange.Add(this, "ActiveItemEnergy_onChange", [this](framework::StatBase&) {
+        Hud().Call(Hud().refreshActiveItem, activeItem_.get());
+    });
+    Hud().Call(Hud().refreshActiveItem, activeItem_.get());
 }
 
 void HeroData::set_weaponData(std::shared_ptr<ItemData> item) {
@@ -70,15 +157,24 @@ void HeroData::Init(uint32_t id, const Game& game) {
     SetUpgradeAttr(true, game);
     set_armour(std::make_unique<framework::FluidStat>(0, true));
     set_luck(std::make_unique<framework::FixedStat>(0));
-    bomb = game.tryCount > 1 ? 1 : 0;
+    set_bomb(game.tryCount > 1 ? 1 : 0);
     set_coin(0);
-    greenCrystal = 1;
+    set_greenCrystal(1);
     itemPoolManager = std::make_shared<ItemPoolManager>();
     itemPoolManager->Init(game);
     const uint32_t weaponId = game.tryCount == 0 ? kFirstRunWeaponId : itemPoolManager->GetStartWeaponId();
     if (ItemTableManager::Instance().TryGetValue(weaponId, false))
         set_weaponData(std::make_shared<ItemData>(weaponId, glm::vec3(0.f)));
-    // The HUD refresh and the minimap's reveal rules come with the HUD.
+    HeroHud& hud = Hud();
+    hud.Call(hud.refreshTrinket, nullptr);
+    hud.Call(hud.refreshCard, nullptr);
+    hud.Call(hud.refreshActiveItem, nullptr);
+    hud.Call(hud.refreshLifeCount, true);
+    hud.Call(hud.refreshMyHP, hp_.get(), armour_.get());
+    hud.Call(hud.refreshAttr);
+    hud.Call(hud.refreshPassiveGrid);
+    hud.Call(hud.newRunStarted);
+    hud.Call(hud.resetMapAttr);
 }
 
 void HeroData::SetUpgradeAttr(bool init, const Game& game) {
@@ -136,16 +232,23 @@ void HeroData::SetHeroItems() {
     const Table::HERO_UNLOCK* row = HeroUnlockTableManager::Instance().TryGetValue(heroId, false);
     if (row == nullptr) return;
     const auto& game = Game::current();
-    if (game && game->tryCount > 1) bomb = row->bomb();
+    if (game && game->tryCount > 1) set_bomb(row->bomb());
     set_coin(row->coin());
-    greenCrystal = row->green_crystal();
+    set_greenCrystal(row->green_crystal());
     for (uint32_t id : row->item_list()) {
         const Table::ITEM* item = ItemTableManager::Instance().TryGetValue(id, false);
         if (item == nullptr) continue;
         auto data = std::make_shared<ItemData>(id, glm::vec3(0.f));
         switch (item->item_type()) {
             case Table::ITEM_TYPE_ACTIVE: PickUpActive(data); break;
-            case Table::ITEM_TYPE_PASSIVE: AddPassiveItem(data); break;  // its HUD cell comes with the HUD
+            case Table::ITEM_TYPE_PASSIVE: {
+                // The cell is asked for before the item's effect runs.
+                std::function<void()> bind;
+                if (Hud().tryAddPassiveItemCell) bind = Hud().tryAddPassiveItemCell(*data);
+                AddPassiveItem(data);
+                if (bind) bind();
+                break;
+            }
             case Table::ITEM_TYPE_TRINKET: PickUpTrinket(data); break;
             case Table::ITEM_TYPE_CARD: PickUpCard(data); break;
             default: break;
@@ -164,6 +267,7 @@ void HeroData::RefreshSaveItems() {
         const Table::ITEM* row = activeItem_->iTbl();
         if (row && !row->effect_func().empty()) activeItem_->OnPickUp(false);
     }
+    Hud().Call(Hud().refreshPassiveGrid);
 }
 
 void HeroData::GoHome(bool needShowPlayData) {
@@ -200,7 +304,7 @@ bool HeroData::ChangeGreenCrystal(ActionType cause, int32_t delta) {
         if (d < 0) Tip("没有足够的[FW]");
         return false;
     }
-    greenCrystal = std::min(greenCrystal + d, 99);
+    set_greenCrystal(std::min(greenCrystal + d, 99));
     // The request decides, not the hooked delta.
     if (delta < 0) afterConsumeGreenCrystal.Invoke();
     return true;
@@ -213,8 +317,46 @@ bool HeroData::ChangeBomb(ActionType cause, int32_t delta) {
         if (d < 0) Tip("没有足够的[ZD]");
         return false;
     }
-    bomb = std::min(bomb + d, 99);
+    set_bomb(std::min(bomb + d, 99));
     return true;
+}
+
+bool HeroData::Purchase(const Goods& goods) {
+    if (!goods.item) return false;
+    int32_t price = goods.item->Price();
+    beforePurchase.Invoke(price);
+    if (coin_ < price) {
+        Tip("没有足够的[JB]");
+        return false;
+    }
+    set_coin(coin_ - price);  // not ChangeCoin: paying is no coin pick-up for hooks or achievements
+    Deliver(goods);
+    onPurchase.Invoke(goods.position);
+    HeroServices::Achievement(HeroServices::BUY_ITEM, 1);
+    return true;
+}
+
+bool HeroData::PurchaseArmour(const Goods& goods) {
+    if (!goods.item || !armour_) return false;
+    int32_t price = goods.item->Price();
+    beforePurchaseArmour.Invoke(price);
+    // One heart of armour always stays.
+    if (armour_->Current() < price + ONE_HEART) {
+        Tip("没有足够的[XZRQ]");
+        return false;
+    }
+    armour_->SetCurrent(armour_->Current() - price);
+    Deliver(goods);
+    onPurchase.Invoke(goods.position);
+    return true;
+}
+
+void HeroData::Deliver(const Goods& goods) {
+    const auto& game = Game::current();
+    if (Room* room = game ? game->curRoom() : nullptr) room->DropItem(goods.item->tableID(), goods.position, false);
+    if (goods.destroyObject) goods.destroyObject();
+    Room::RemoveItem(goods.item);
+    Hud().Call(Hud().removePriceTag, *goods.item);
 }
 
 float HeroData::ShopDiscount() const {
@@ -241,16 +383,22 @@ void HeroData::PickUpActive(std::shared_ptr<ItemData> item) {
     if (row && !row->effect_func().empty()) activeItem_->OnPickUp(true);
 }
 
+void HeroData::ThrowBack(const std::shared_ptr<ItemData>& old) {
+    old->OnDrop();
+    std::optional<glm::vec3> from;
+    if (avatar && avatar->transform()) from = avatar->transform()->position();
+    Room::ReDropItem(old, from);
+}
+
 void HeroData::PickUpTrinket(std::shared_ptr<ItemData> item) {
-    // Throwing the old one back into the room comes with the room drops.
-    if (trinket) trinket->OnDrop();
-    trinket = std::move(item);
+    if (trinket) ThrowBack(trinket);
+    set_trinket(std::move(item));
     if (trinket) trinket->OnPickUp(true);
 }
 
 void HeroData::PickUpCard(std::shared_ptr<ItemData> item) {
-    if (card) card->OnDrop();
-    card = std::move(item);
+    if (card) ThrowBack(card);
+    set_card(std::move(item));
     if (card) card->OnPickUp(true);
 }
 
@@ -261,7 +409,7 @@ void HeroData::AddPassiveItem(std::shared_ptr<ItemData> item) {
 }
 
 void HeroData::UseCardItem() {
-    if (card && card->OnUse()) card.reset();
+    if (card && card->OnUse()) set_card(nullptr);
 }
 
 bool HeroData::UseActiveItem(bool needEnergyLowTip) {
@@ -300,7 +448,7 @@ void HeroData::RechargeActiveItem(bool fullUp, ActionType cause) {
     if (fullUp) {
         energy.SetCurrent(energy.Max());
     } else if (cause == ActionType::PassRoom) {
-        // The battery tutorial bubble comes with the HUD.
+        Hud().Call(Hud().tryShowGuider, HeroHud::GUIDER_ID_BATTERY);
         energy.SetCurrent(energy.Current() + 1);
     }
     afterActiveItemRechage.Invoke(cause);
@@ -328,7 +476,7 @@ void HeroData::RollPassiveItem() {
         item->OnPickUp(true);
         passiveItemList.push_back(item);
     }
-    // Rebuilding the HUD's passive grid comes with the HUD.
+    Hud().Call(Hud().refreshPassiveGrid);
 }
 
 void HeroData::AddHp(int32_t val) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
     using FuncList = framework::HookList<R()>;
 
     HeroData() = default;
+    ~HeroData() override;
 
     // New record for a run of `game` (its counters pick the starting bombs and weapon).
     void Init(uint32_t heroId, const Game& game);
@@ -68,6 +70,17 @@ public:
     bool ChangeCoin(ActionType cause, int32_t delta);
     bool ChangeGreenCrystal(ActionType cause, int32_t delta);
     bool ChangeBomb(ActionType cause, int32_t delta);
+    // Shop goods as a purchase sees them: the goods' record and where it lies. The goods component
+    // fills it and gives the call that destroys its own object once the goods are paid.
+    struct Goods {
+        std::shared_ptr<ItemData> item;
+        glm::vec3 position{0.0f};
+        std::function<void()> destroyObject;
+    };
+    // Buys goods with coins (or, PurchaseArmour, with armour, one heart always left): pays, drops a
+    // fresh pickup of the goods' item near them, takes the goods out of the room.
+    bool Purchase(const Goods& goods);
+    bool PurchaseArmour(const Goods& goods);
     // Sum of the discount sources, capped at 1.
     float ShopDiscount() const;
     void AddDiscount(const void* owner, std::string name, std::function<float()> fn);
@@ -126,6 +139,15 @@ public:
     int32_t coin() const { return coin_; }
     // Coins stay within 0..99; a change raises onCoinChange.
     void set_coin(int32_t v);
+    // Unclamped (ChangeGreenCrystal and ChangeBomb cap them); both refresh their HUD counter.
+    void set_greenCrystal(int32_t v);
+    void set_bomb(int32_t v);
+    void set_trinket(std::shared_ptr<ItemData> item);
+    void set_card(std::shared_ptr<ItemData> item);
+    // Remote detonation: while set, the hero's bombs do not go off by their fuse; clearing it
+    // restarts the fuse of the hero's bombs lying in the current room.
+    bool HasCtrBombAbility() const { return hasCtrBombAbility_; }
+    void set_HasCtrBombAbility(bool v);
 
     // ---- events and before-hooks ----
     Hook<ActionType> afterAction;
@@ -163,12 +185,11 @@ public:
     bool waitSwitchAvatar = false;
     bool isFromLoad = false;
     int32_t abilityOfOpenGreenCrystalGate = 0;
-    bool HasCtrBombAbility = false;
 
     // Saved.
     std::shared_ptr<ItemData> clothesData;
     std::shared_ptr<ItemData> weaponData;
-    // Unclamped here; ChangeGreenCrystal and ChangeBomb cap them at 99.
+    // Written directly only by the save reader; everything else goes through the setters.
     int32_t greenCrystal = 0;
     int32_t bomb = 0;
     std::vector<std::shared_ptr<ItemData>> passiveItemList;
@@ -186,11 +207,17 @@ public:
 
 private:
     void OnWeaponChange(const ItemData& weapon);
+    // The hearts-changed handlers of hp and armour.
+    void OnHPOrArmourChanged();
+    // The replaced trinket or card: its drop handler, then back into the room from the hero.
+    void ThrowBack(const std::shared_ptr<ItemData>& old);
+    void Deliver(const Goods& goods);
 
     std::unique_ptr<framework::FluidStat> hp_, armour_;
     std::unique_ptr<framework::FixedStat> luck_;
     int32_t coin_ = 0;
     std::shared_ptr<ItemData> activeItem_;
+    bool hasCtrBombAbility_ = false;
 };
 
 }  // namespace Tamble

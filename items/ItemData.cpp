@@ -3,6 +3,9 @@
 #include <exception>
 
 #include "app/Game.h"
+#include "app/state/GameStateManager.h"
+#include "dungeon/Room.h"
+#include "engine/core/GameObject.h"
 #include "dungeon/random/RoomStreams.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
@@ -147,8 +150,23 @@ bool ItemData::OnActive() {
     return true;
 }
 
+void ItemData::CreatSceneItem() {
+    const std::shared_ptr<ItemData> self = weak_from_this().lock();
+    if (!self) return;  // a record nobody holds has no room to lie in
+    Room::ReDropItem(self, std::nullopt, sellingGoods ? Room::kGoodsComponent : std::string());
+}
+
 void ItemData::Dispose() {
+    // Effects subscribe to these with the record as owner; whatever else they bound is their
+    // dispose handler's to undo.
     if (const auto& game = Game::current()) game->onChangeRoom.RemoveOwner(this);
+    // Never made here: a record disposed outside a scene has nothing bound to the manager.
+    if (engine::GameObject* go = engine::GameObject::Find("GameStateManager")) {
+        if (auto* states = go->GetComponent<GameStateManager>()) {
+            states->onStateExit.RemoveOwner(this);
+            states->onLoadEnd.RemoveOwner(this);
+        }
+    }
     auto& table = handlers().plain;
     auto it = table.find(EffectFunc() + "_DISPOSE");
     if (it == table.end()) return;

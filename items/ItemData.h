@@ -23,7 +23,7 @@ class Room;
 
 // One item held by the hero, lying in a room or offered for sale, bound to one item-table row by
 // its id. Its effect is a set of handlers found by name from the row's effect_func and a suffix.
-class ItemData {
+class ItemData : public std::enable_shared_from_this<ItemData> {
 public:
     // Handlers found by name. A pick-up handler gets the pick-up flag; use handlers answer whether
     // they acted; lifecycle handlers (drop, dispose) take nothing.
@@ -69,6 +69,9 @@ public:
     bool OnUse();
     bool OnActive();
     void Dispose();
+    // Rebuilds the pickup of this stored room item when its room loads: goods as goods, anything
+    // else with the pickup of its kind, lying where it lay.
+    void CreatSceneItem();
     // Shop price after the hero's discount, halved when this goods record is the discounted one.
     int32_t Price();
     static bool isConsumable(int32_t itemType);

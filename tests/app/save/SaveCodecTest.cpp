@@ -326,7 +326,7 @@ TEST(SaveRoundTrip, AbsentMembersKeepConstructorValues) {
     EXPECT_EQ(c->chapterList.at(0)->chapterID(), 4);
 }
 
-TEST(SaveRoundTrip, LoadedStatsHaveNoHandlers) {
+TEST(SaveRoundTrip, LoadedStatsHaveOnlyTheRecordsOwnHandlers) {
     Game g;
     auto h = std::make_shared<HeroData>();
     h->set_hp(std::make_unique<framework::FluidStat>(6, false));
@@ -337,7 +337,9 @@ TEST(SaveRoundTrip, LoadedStatsHaveNoHandlers) {
     ASSERT_TRUE(back);
     back->heroData->hp()->SetCurrent(2);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(back->heroData->hp()->onChange.Count(), 0);
+    // The loaded record hangs its hearts handler on the stat, as a new record does.
+    EXPECT_EQ(back->heroData->hp()->onChange.Count(), 1);
+    EXPECT_TRUE(back->heroData->hp()->onChange.Contains(back->heroData.get(), "Hp_onChange"));
 }
 
 TEST(SaveRoundTrip, UnknownFieldsAreSkipped) {

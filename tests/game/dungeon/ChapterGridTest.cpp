@@ -19,6 +19,8 @@
 #include "dungeon/RoomTreasure.h"
 #include "engine/core/Engine.h"
 #include "framework/gameplay/random/GameRandom.h"
+#include "items/ItemPoolManager.h"
+#include "engine/core/Log.h"
 #include "table.pb.h"
 #include "tables/DungeonTableManagers.h"
 
@@ -308,6 +310,24 @@ TEST_F(ChapterGrid, RoomRecordsResolveTheirRowsAndCountTheirPass) {
     EXPECT_EQ(game->playDataStatistics->cleanSpecialRoomCnt, 1);
     ChapterRandom::current = nullptr;
     SceneTableManager::Instance().ClearPoolTempList();
+}
+
+// The shipped weapons number their pools 1 to N, and only the highest, emptied at every run,
+// keeps its weapons out of the chests; the pools the silver chest walks down from hold weapons.
+TEST_F(ChapterGrid, SampleWeaponPoolsAreContiguousAndOnlyTheHighestIsEmptied) {
+    auto game = std::make_shared<Game>();
+    Game::SetCurrent(game);
+    engine::Log::Capture log;
+    ItemPoolManager pools;
+    pools.Init(*game);
+    EXPECT_FALSE(log.Contains(engine::LogLevel::Error, "武器随机池ID有问题"));
+    const uint32_t highest = static_cast<uint32_t>(pools.equipPoolDic.size());
+    ASSERT_GE(highest, 2u);
+    for (uint32_t n = 1; n <= highest; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_NE(pools.equipPoolDic.Find(n), nullptr);
+        EXPECT_EQ(pools.equipPoolDic.Find(n)->empty(), n == highest);
+    }
 }
 
 }  // namespace

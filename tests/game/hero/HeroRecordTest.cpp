@@ -10,8 +10,15 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "app/state/GameStateManager.h"
+#include "dungeon/Chapter.h"
+#include "dungeon/RoomShop.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "framework/avatar/AvatarBase.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "hero/HeroData.h"
+#include "hero/HeroHud.h"
 #include "hero/HeroServices.h"
 #include "items/ItemData.h"
 #include "items/ItemPoolManager.h"
@@ -45,6 +52,7 @@ void LoadItemsOnce() {
     AddItem(items, 90015, Table::ITEM_TYPE_TRINKET, "", 15);
     AddItem(items, 90010, Table::ITEM_TYPE_TRINKET, "", 10);
     AddItem(items, 90007, Table::ITEM_TYPE_TRINKET, "", 7);
+    AddItem(items, 90020, Table::ITEM_TYPE_TRINKET, "T_DROPS");
     const std::string bytes = std::string(3, '\0') + items.SerializeAsString();
     ItemTableManager::Instance().OnResLoaded(&bytes);
 }
@@ -389,6 +397,289 @@ TEST_F(HeroRecord, RollingPassivesReplacesAsManyAsThePoolStillHolds) {
     hero->RollPassiveItem();  // the pool is empty now: nothing changes
     EXPECT_EQ(hero->passiveItemList[0], third);
     EXPECT_EQ(tips.size(), 1u);
+}
+
+// A chapter with one current shop room at (2, 3), for the record operations that work on the room
+// the hero stands in.
+std::shared_ptr<Room> EnterShop(Game& game) {
+    auto chapter = std::make_shared<Chapter>(1, 1, 0);
+    chapter->roomArray = std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
+    auto room = std::make_shared<RoomShop>();
+    (*chapter->roomArray)[Vec(2, 3)] = room;
+    game.chapterList = {chapter};
+    game.curChapterIndex = 0;
+    game.curPos = Vec(2, 3);
+    return room;
+}
+
+class HeroInRoom : public HeroRecord {
+protected:
+    void SetUp() override {
+        HeroRecord::SetUp();
+        room = EnterShop(*game);
+        HeroServices::achievementChange = [this](int32_t type, int32_t value, bool) {
+            achievements.emplace_back(type, value);
+        };
+    }
+    void TearDown() override {
+        HeroHud::Get() = HeroHud{};
+        Room::placePickup = nullptr;
+        HeroServices::achievementChange = nullptr;
+        ItemData::handlers().plain.clear();
+        HeroRecord::TearDown();
+    }
+    std::shared_ptr<Room> room;
+    std::vector<std::pair<int32_t, int32_t>> achievements;
+};
+
+TEST_F(HeroInRoom, HudCountersRefreshOnChangeAndAlwaysAtZero) {
+    std::vector<std::string> shown;
+    HeroHud& hud = HeroHud::Get();
+    hud.setCoinText = [&](const std::string& t) { shown.push_back("coin " + t); };
+    hud.setGreenCrystalText = [&](const std::string& t) { shown.push_back("crystal " + t); };
+    hud.setBombText = [&](const std::string& t) { shown.push_back("bomb " + t); };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"coins at 0 twice refresh twice", [&] { hero->set_coin(0); hero->set_coin(0); }, {"coin x 00", "coin x 00"}},
+        {"coins at 5 twice refresh once", [&] { hero->set_coin(5); hero->set_coin(5); }, {"coin x 05"}},
+        {"coins show clamped", [&] { hero->set_coin(140); }, {"coin x 99"}},
+        {"crystals through the currency change", [&] { hero->set_greenCrystal(3); hero->ChangeGreenCrystal(ActionType::None, 9); },
+         {"crystal x 03", "crystal x 12"}},
+        {"crystals at 0 twice refresh twice", [&] { hero->set_greenCrystal(0); hero->set_greenCrystal(0); },
+         {"crystal x 00", "crystal x 00"}},
+        {"bombs have no prefix", [&] { hero->set_bomb(2); hero->ChangeBomb(ActionType::None, 1); hero->set_bomb(3); },
+         {"bomb 02", "bomb 03"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hero->set_coin(50);
+        hero->set_greenCrystal(50);
+        hero->set_bomb(50);
+        shown.clear();
+        c.change();
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST_F(HeroInRoom, HeartsAndActiveChargeRefreshTheHud) {
+    int hearts = 0, activeSlot = 0;
+    HeroHud::Get().refreshMyHP = [&](const framework::FluidStat* hp, const framework::FluidStat* armour) {
+        ASSERT_TRUE(hp && armour);
+        ++hearts;
+    };
+    HeroHud::Get().refreshActiveItem = [&](ItemData*) { ++activeSlot; };
+    hero->AddHp(-1);
+    EXPECT_GE(hearts, 1);
+    const int afterHp = hearts;
+    hero->AddArmour(2);
+    EXPECT_GT(hearts, afterHp);
+    hero->set_activeItem(std::make_shared<ItemData>(31001, glm::vec3(0.f)));
+    EXPECT_EQ(activeSlot, 1);
+    hero->activeItem()->energy->SetCurrent(0);
+    EXPECT_EQ(activeSlot, 2);  // the charge's change shows at once
+    std::vector<int32_t> guides;
+    HeroHud::Get().tryShowGuider = [&](int32_t id) { guides.push_back(id); };
+    hero->RechargeActiveItem(false, ActionType::PassRoom);
+    EXPECT_EQ(activeSlot, 3);
+    EXPECT_EQ(guides, std::vector<int32_t>{HeroHud::GUIDER_ID_BATTERY});
+
+    // A replaced active item may lie on in a room: its charge no longer reaches this record.
+    const auto old = hero->activeItem();
+    hero->set_activeItem(std::make_shared<ItemData>(31001, glm::vec3(0.f)));
+    activeSlot = 0;
+    old->energy->SetCurrent(0);
+    EXPECT_EQ(activeSlot, 0);
+}
+
+TEST_F(HeroInRoom, PurchasesPayDeliverAndRefuse) {
+    struct Case {
+        const char* name;
+        bool armour;
+        int32_t funds;
+        std::function<void(int32_t&)> priceHook;
+        bool ok;
+        int32_t left;
+        const char* tip;
+    };
+    const auto half = [](int32_t& p) { p /= 2; };
+    const Case cases[] = {
+        {"coins pay the price", false, 12, nullptr, true, 2, nullptr},
+        {"too few coins", false, 9, nullptr, false, 9, "没有足够的[JB]"},
+        {"a hook lowers the coin price", false, 5, half, true, 0, nullptr},
+        {"armour pays and keeps a heart", true, 12, nullptr, true, 2, nullptr},
+        {"armour never pays its last heart", true, 11, nullptr, false, 11, "没有足够的[XZRQ]"},
+        {"a hook lowers the armour price", true, 7, half, true, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hero->beforePurchase.Clear();
+        hero->beforePurchaseArmour.Clear();
+        hero->onPurchase.Clear();
+        auto& hook = c.armour ? hero->beforePurchaseArmour : hero->beforePurchase;
+        if (c.priceHook) hook.Add(this, "price", c.priceHook);
+        int coinHooks = 0;
+        hero->beforeChangeCoin.Add(this, "count", [&](int32_t&, ActionType) { ++coinHooks; });
+        std::vector<glm::vec3> purchasedAt;
+        hero->onPurchase.Add(this, "at", [&](glm::vec3 p) { purchasedAt.push_back(p); });
+        int tags = 0;
+        HeroHud::Get().removePriceTag = [&](ItemData&) { ++tags; };
+        c.armour ? hero->armour()->SetCurrent(c.funds) : hero->set_coin(c.funds);
+        room->itemDataList.clear();
+        const glm::vec3 where(4.f, 0.f, 6.f);
+        const auto goods = room->DropItem(90010, where, true);  // priced 10
+        ASSERT_TRUE(goods);
+        int destroyed = 0;
+        tips.clear();
+        achievements.clear();
+
+        const HeroData::Goods sold{goods, where, [&] { ++destroyed; }};
+        EXPECT_EQ(c.armour ? hero->PurchaseArmour(sold) : hero->Purchase(sold), c.ok);
+        EXPECT_EQ(c.armour ? hero->armour()->Current() : hero->coin(), c.left);
+        EXPECT_EQ(coinHooks, 0);  // paying is no coin change for the coin hooks
+        hero->beforeChangeCoin.Clear();
+        if (!c.ok) {
+            EXPECT_EQ(room->itemDataList, std::vector<std::shared_ptr<ItemData>>{goods});
+            EXPECT_EQ(destroyed, 0);
+            ASSERT_EQ(tips.size(), 1u);
+            EXPECT_EQ(tips[0], c.tip);
+            continue;
+        }
+        // The goods leave the room; a plain pickup of the same item lies in their place.
+        ASSERT_EQ(room->itemDataList.size(), 1u);
+        EXPECT_NE(room->itemDataList[0], goods);
+        EXPECT_EQ(room->itemDataList[0]->tableID(), 90010u);
+        EXPECT_FALSE(room->itemDataList[0]->sellingGoods);
+        EXPECT_EQ(room->itemDataList[0]->pos, where);
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(tags, 1);
+        EXPECT_EQ(purchasedAt, std::vector<glm::vec3>{where});
+        const std::vector<std::pair<int32_t, int32_t>> bought{{HeroServices::BUY_ITEM, 1}};
+        EXPECT_EQ(achievements, c.armour ? decltype(bought){} : bought);
+    }
+}
+
+TEST_F(HeroInRoom, ReplacedTrinketOrCardGoesBackIntoTheRoom) {
+    std::vector<std::string> order;
+    ItemData::handlers().plain["T_DROPS_ONDROP"] = [&](ItemData&) { order.push_back("drop handler"); };
+    struct Case {
+        const char* name;
+        void (HeroData::*pickUp)(std::shared_ptr<ItemData>);
+        std::shared_ptr<ItemData> HeroData::*slot;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"trinket", &HeroData::PickUpTrinket, &HeroData::trinket, true},
+        {"card", &HeroData::PickUpCard, &HeroData::card, true},
+        {"trinket whose kind has no pickup", &HeroData::PickUpTrinket, &HeroData::trinket, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        room->itemDataList.clear();
+        order.clear();
+        hero->trinket = hero->card = nullptr;
+        std::vector<std::string> slotShown;
+        HeroHud::Get().refreshTrinket = [&](ItemData* i) { slotShown.push_back(i ? std::to_string(i->tableID()) : "-"); };
+        HeroHud::Get().refreshCard = HeroHud::Get().refreshTrinket;
+        Room::placePickup = [&](ItemData& record, std::optional<glm::vec3> start, const std::string& component) {
+            order.push_back("placed " + std::to_string(record.tableID()) + (start ? " thrown" : "") + component);
+            return c.placed;
+        };
+        auto old = std::make_shared<ItemData>(90020, glm::vec3(0.f));
+        ((*hero).*c.pickUp)(old);
+        EXPECT_TRUE(room->itemDataList.empty());  // an empty slot throws nothing back
+        ((*hero).*c.pickUp)(std::make_shared<ItemData>(90007, glm::vec3(0.f)));
+
+        EXPECT_EQ(((*hero).*c.slot)->tableID(), 90007u);
+        EXPECT_EQ(slotShown, (std::vector<std::string>{"90020", "90007"}));
+        // No hero avatar here, so the old one lies where its record says.
+        EXPECT_EQ(order, (std::vector<std::string>{"drop handler", "placed 90020"}));
+        EXPECT_EQ(room->itemDataList, c.placed ? std::vector<std::shared_ptr<ItemData>>{old}
+                                               : std::vector<std::shared_ptr<ItemData>>{});
+    }
+}
+
+TEST_F(HeroInRoom, StoredItemsRebuildTheirPickupOnce) {
+    std::vector<std::string> components;
+    Room::placePickup = [&](ItemData& record, std::optional<glm::vec3> start, const std::string& component) {
+        EXPECT_FALSE(start);  // they lie where they lay
+        components.push_back(std::to_string(record.tableID()) + ":" + component);
+        return true;
+    };
+    const auto goods = room->DropItem(90010, glm::vec3(1.f), true);
+    const auto plain = room->DropItem(90015, glm::vec3(2.f), false);
+    const auto stored = room->itemDataList;
+    for (const auto& item : stored) item->CreatSceneItem();
+    EXPECT_EQ(components, (std::vector<std::string>{"90010:ItemSell", "90015:"}));
+    EXPECT_EQ(room->itemDataList, stored);  // already in the room: not listed twice
+
+    Room::RemoveItem(goods);
+    EXPECT_EQ(room->itemDataList, std::vector<std::shared_ptr<ItemData>>{plain});
+    // A record held by nobody has no room to be rebuilt in.
+    ItemData loose(90015, glm::vec3(0.f));
+    loose.CreatSceneItem();
+    EXPECT_EQ(components.size(), 2u);
+}
+
+// A bomb as the room lists it.
+class TestBomb : public engine::MonoBehaviour, public RoomBomb {
+public:
+    framework::AvatarBase* creator() const override { return placedBy; }
+    void BombDelay() override {
+        ++fuseStarts;
+        if (leaveOnFuse && list) list->clear();  // leaving the list while it is walked
+    }
+    framework::AvatarBase* placedBy = nullptr;
+    int fuseStarts = 0;
+    bool leaveOnFuse = false;
+    std::vector<engine::Ref<engine::MonoBehaviour>>* list = nullptr;
+};
+
+TEST_F(HeroInRoom, ReleasingRemoteDetonationRestartsOnlyTheHerosBombs) {
+    engine::Engine::Instance().Reset();
+    auto* heroAvatar = engine::GameObject::Create("MainPlayer")->AddComponent<framework::AvatarBase>();
+    hero->avatar = heroAvatar;
+    auto* mine = engine::GameObject::Create("Bomb")->AddComponent<TestBomb>();
+    auto* mine2 = engine::GameObject::Create("Bomb")->AddComponent<TestBomb>();
+    auto* theirs = engine::GameObject::Create("Bomb")->AddComponent<TestBomb>();
+    mine->placedBy = mine2->placedBy = heroAvatar;
+    mine->leaveOnFuse = true;
+    mine->list = &room->bombAvatarList;
+    room->bombAvatarList = {mine, theirs, mine2};
+
+    hero->set_HasCtrBombAbility(true);
+    EXPECT_EQ(mine->fuseStarts, 0);
+    hero->set_HasCtrBombAbility(true);  // no change: nothing happens
+    hero->set_HasCtrBombAbility(false);
+    EXPECT_EQ(mine->fuseStarts, 1);
+    EXPECT_EQ(mine2->fuseStarts, 1);  // reached although the first bomb emptied the list
+    EXPECT_EQ(theirs->fuseStarts, 0);
+    hero->set_HasCtrBombAbility(false);
+    EXPECT_EQ(mine->fuseStarts, 1);
+    hero->avatar = nullptr;
+    engine::Engine::Instance().Reset();
+}
+
+TEST_F(HeroInRoom, DisposeUnbindsTheItemFromRoomAndStateEvents) {
+    engine::Engine::Instance().Reset();
+    auto* states = engine::GameObject::Create("GameStateManager")->AddComponent<GameStateManager>();
+    ItemData item(90020, glm::vec3(0.f));
+    ItemData other(90020, glm::vec3(0.f));
+    for (ItemData* owner : {&item, &other}) {
+        game->onChangeRoom.Add(owner, "T_DROPS_onChangeRoom", [] {});
+        states->onStateExit.Add(owner, "T_DROPS_onStateExit", [](IGameState*) {});
+        states->onLoadEnd.Add(owner, "T_DROPS_onLoadEnd", [](IGameState*) {});
+    }
+    item.Dispose();
+    EXPECT_EQ(game->onChangeRoom.Count(), 1);
+    EXPECT_EQ(states->onStateExit.Count(), 1);
+    EXPECT_EQ(states->onLoadEnd.Count(), 1);
+    EXPECT_TRUE(states->onLoadEnd.Contains(&other, "T_DROPS_onLoadEnd"));
+    engine::Engine::Instance().Reset();
+    EXPECT_NO_THROW(other.Dispose());  // no state manager: nothing to unbind there
 }
 
 }  // namespace
