@@ -9,6 +9,7 @@
 #include "framework/scene/Camera_Editor.h"
 #include "framework/scene/Level.h"
 #include "framework/scene/Scene.h"
+#include "framework/scene/SceneHooks.h"
 
 namespace framework {
 
@@ -20,6 +21,7 @@ void Reg() {
 }  // namespace
 
 void RegisterCombatComponents() {
+    InstallSceneHooks();
     Reg<Camera_Editor>();
     Reg<CameraShakeConfig>();
     Reg<Level>();

@@ -167,7 +167,7 @@ public:
         if (over) psm->ChangeState(PlayerState::SkillReset, true);
     }
     void OnExit() override {
-        if (psm->skillPaused()) psm->PauseSkill(0.f);
+        psm->EndPauses();
         // A skill that goes on in the next Skill state was begun afresh already.
         const bool restarted = psm->NextStateType() == PlayerState::Skill && skill_.get() == psm->skillCur();
         if (skill_ && !restarted) skill_->EndSkill();
@@ -235,6 +235,7 @@ public:
         if (over) psm->ChangeState(PlayerState::AttackWait, true);
     }
     void OnExit() override {
+        psm->EndPauses();
         if (skill_) skill_->EndSkill();
     }
     bool passive() const override { return false; }

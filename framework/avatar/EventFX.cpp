@@ -7,12 +7,15 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/AvatarResourceBase.h"
+#include "framework/avatar/CombatHooks.h"
 #include "framework/avatar/EffectTimers.h"
+#include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
 #include "framework/core/Util.h"
 
@@ -91,6 +94,14 @@ void EventFX::Begin() {
     elapsed_ = 0.0;
     steps_ = 0;
     done_.assign(fxInfoList.size(), false);
+    // The entries marked random are alternatives: one of them plays in each run of the timeline.
+    std::vector<size_t> alternatives;
+    for (size_t i = 0; i < fxInfoList.size(); ++i)
+        if (fxInfoList[i].random) alternatives.push_back(i);
+    if (!alternatives.empty()) {
+        const size_t pick = alternatives[engine::Random::Range(0, static_cast<int>(alternatives.size()))];
+        for (size_t i : alternatives) done_[i] = i != pick;
+    }
     running_ = true;
     paused_ = false;
     Step();  // entries without delay show with the skill's first frame
@@ -112,6 +123,11 @@ void EventFX::Step() {
 }
 
 void EventFX::Spawn(const Info& info) {
+    AvatarBase* av = avatar ? avatar.get() : (skillInfo ? skillInfo->avatar() : nullptr);
+    // The entry's camera shake and hit pause come with its time, whether or not its effect is loaded.
+    if (info.cameraShakeType != CameraShakeType::None) CombatHooks::Shake(static_cast<int>(info.cameraShakeType));
+    if (info.hitPause && skillInfo && av)
+        if (PlayerStateManager* psm = av->PsmNoAdd()) psm->HitPause(skillInfo->hurtPauseTime);
     auto it = AvatarResourceBase::fxTemplateDic.find(info.fxName);
     if (it == AvatarResourceBase::fxTemplateDic.end() || !it->second) {
         engine::Log::Warn("EventFX: effect \"" + info.fxName + "\" is not loaded");
@@ -120,7 +136,6 @@ void EventFX::Spawn(const Info& info) {
     engine::Transform* parent = nullptr;
     glm::vec3 worldAt(0.f);
     bool follow = true;
-    AvatarBase* av = avatar ? avatar.get() : (skillInfo ? skillInfo->avatar() : nullptr);
     switch (info.bindType) {
         case FXBindType::Player:
             parent = av ? av->transform() : nullptr;

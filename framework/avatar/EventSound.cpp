@@ -4,6 +4,7 @@
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "framework/avatar/AvatarResourceBase.h"
 #include "framework/core/PublicComponentExt.h"
@@ -40,9 +41,20 @@ void EventSound::OnEnable() {
 
 void EventSound::Begin() {
     beginTime = engine::Time::time();
-    done_.assign(soundInfoList.size(), false);
+    ChooseEntries();
     played_.clear();
     paused_ = false;
+}
+
+void EventSound::ChooseEntries() {
+    done_.assign(soundInfoList.size(), false);
+    // The entries marked random are alternatives: one of them plays in each run of the timeline.
+    std::vector<size_t> alternatives;
+    for (size_t i = 0; i < soundInfoList.size(); ++i)
+        if (soundInfoList[i].random) alternatives.push_back(i);
+    if (alternatives.empty()) return;
+    const size_t pick = alternatives[engine::Random::Range(0, static_cast<int>(alternatives.size()))];
+    for (size_t i : alternatives) done_[i] = i != pick;
 }
 
 void EventSound::Pause() {
@@ -59,7 +71,7 @@ void EventSound::Restore() {
 
 void EventSound::Step() {
     if (paused_) return;
-    if (done_.size() != soundInfoList.size()) done_.assign(soundInfoList.size(), false);
+    if (done_.size() != soundInfoList.size()) ChooseEntries();
     const float now = engine::Time::time();
     for (size_t i = 0; i < soundInfoList.size(); ++i) {
         if (done_[i] || now + 1e-6f < beginTime + soundInfoList[i].delayTime) continue;

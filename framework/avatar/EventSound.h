@@ -34,6 +34,7 @@ public:
 
 private:
     void Step();
+    void ChooseEntries();
     std::vector<bool> done_;
     std::vector<std::string> played_;
     bool paused_ = false;

@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/AvatarResourceBase.h"
+#include "framework/avatar/CombatHooks.h"
 #include "framework/avatar/Config.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
@@ -204,7 +205,8 @@ HurtInfo HitBoxGroup::MakeHurtInfo(const HitBox* box, AvatarBase* target) const 
 
 bool HitBoxGroup::HitTest(Target& t, HitBox* box) {
     AvatarBase* target = t.avatar.get();
-    if (!target || !box || target->Dead()) return false;
+    // Dead or inside its protection after a hit: not hurt now, so the box stays unused on it.
+    if (!target || !box || target->Dead() || target->isProtecting()) return false;
     for (const auto& s : spent_)
         if (s.get() == box) return false;
     const bool hitBefore = std::any_of(t.hitBy.begin(), t.hitBy.end(), [box](const auto& r) { return r.get() == box; });
@@ -228,17 +230,27 @@ bool HitBoxGroup::HitTest(Target& t, HitBox* box) {
         return true;
     }
     const HurtInfo info = MakeHurtInfo(box, target);
+    // Counted before the handlers run: they may touch the group and move its records.
+    const int index = t.hitCount++;
     engine::Ref<HitBoxGroup> self(this);
     engine::Ref<AvatarBase> keep(target);
+    engine::Ref<PlayerStateManager> targetPsm(psm);
     if (psm) psm->Hurt(info);
-    if (keep) keep->OnDamage(Attacker(), box, t.hitCount);
+    if (keep) keep->OnDamage(Attacker(), box, index);
     if (!self) return true;
-    if (t.hitCount++ == 0) ++hurtAvatarCount_;
-    if (AvatarBase* a = Attacker())
-        if (PlayerStateManager* own = a->PsmNoAdd()) own->onHitTarget.Invoke(psm, this);
+    if (index == 0) ++hurtAvatarCount_;
+    AvatarBase* attacker = Attacker();
+    PlayerStateManager* own = attacker ? attacker->PsmNoAdd() : nullptr;
+    if (own) own->onHitTarget.Invoke(targetPsm.get(), this);
     if (keep && !info.hurtFXName.empty())
         AvatarResourceBase::PlayFX(info.hurtFXName, keep->transform(), glm::vec3(0.f, 1.f, 0.f), false, 1.f);
     if (!info.hurtSoundName.empty()) AvatarResourceBase::SoundEffectBegin(info.hurtSoundName);
+    // The weight of the hit: the attacker's skill holds for its pause time, the camera shakes the
+    // skill's shake, and a creature that asks for it gets the hit slow motion.
+    SkillInfo* skill = box->skillInfo.get();
+    if (own && info.hurtPauseTime > 0.f) own->HitPause(info.hurtPauseTime);
+    if (skill && info.cameraShake > 0.f) CombatHooks::Shake(skill->cameraShakeSize);
+    if (keep && keep->hitSlowMotion()) CombatHooks::SlowMotion(kHitSlowMotionTime);
     return true;
 }
 

@@ -57,6 +57,7 @@ private:
 class HitBoxGroup : public engine::MonoBehaviour {
 public:
     static constexpr float kRehitInterval = 0.5f;
+    static constexpr float kHitSlowMotionTime = 0.1f;  // asked by hits on creatures with hitSlowMotion
 
     engine::Ref<HitBox> groupBox;
     engine::Ref<AvatarBase> owner;

@@ -373,43 +373,62 @@ void PlayerStateManager::PauseSkill(float seconds) {
     if (seconds <= 0.f) {
         PublicComponentExt::StopRoutineNullChecking(this, skillPause_);
         skillPause_ = {};
-        if (skillPaused_) {
-            skillPaused_ = false;
-            if (Model* m = CurModel()) m->SetAnimationHeld(false);
-            if (skillCur_) {
-                skillCur_->SetPaused(false);
-                skillCur_->gameObject()->SendMessage("OnSkillRestore");
-            }
-        }
+        SetHold(chargeHeld_, false);
         return;
     }
     if (!gameObject()->activeInHierarchy()) return;
-    PublicComponentExt::StartRoutineSingleton(this, PauseRoutine(seconds), skillPause_);
+    PublicComponentExt::StartRoutineSingleton(this, PauseRoutine(seconds, &chargeHeld_), skillPause_);
 }
 
-engine::Routine PlayerStateManager::PauseRoutine(float seconds) {
-    engine::Ref<SkillInfo> skill = skillCur_;
-    if (skill) {
-        skill->SetPaused(true);
-        skill->gameObject()->SendMessage("OnSkillPause");
+void PlayerStateManager::HitPause(float seconds) {
+    if (seconds <= 0.f || !gameObject()->activeInHierarchy() || !CurSkillOrAttack()) return;
+    // A new hit restarts the hold from its own length; holds never stack.
+    PublicComponentExt::StartRoutineSingleton(this, PauseRoutine(seconds, &hitHeld_), hitPause_);
+}
+
+void PlayerStateManager::EndPauses() {
+    PublicComponentExt::StopRoutineNullChecking(this, skillPause_);
+    PublicComponentExt::StopRoutineNullChecking(this, hitPause_);
+    skillPause_ = {};
+    hitPause_ = {};
+    SetHold(chargeHeld_, false);
+    SetHold(hitHeld_, false);
+}
+
+void PlayerStateManager::SetHold(bool& slot, bool on) {
+    if (slot == on) return;
+    slot = on;
+    if (on && holds_++ == 0) {
+        // The first hold pauses the running skill, its model and its behaviours.
+        heldSkill_ = CurSkillOrAttack();
+        if (heldSkill_) {
+            heldSkill_->SetPaused(true);
+            heldSkill_->gameObject()->SendMessage("OnSkillPause");
+        }
+        if (Model* m = CurModel()) m->SetAnimationHeld(true);
+    } else if (!on && --holds_ == 0) {
+        if (Model* m = CurModel()) m->SetAnimationHeld(false);
+        engine::Ref<SkillInfo> skill = std::move(heldSkill_);
+        if (skill) {
+            skill->SetPaused(false);
+            skill->gameObject()->SendMessage("OnSkillRestore");
+        }
     }
-    skillPaused_ = true;
-    if (Model* m = CurModel()) m->SetAnimationHeld(true);
+}
+
+engine::Routine PlayerStateManager::PauseRoutine(float seconds, bool* slot) {
+    // A restarted pause finds its slot held already and keeps the one hold.
+    SetHold(*slot, true);
     engine::WaitForSeconds wait{seconds};
     co_await wait;
-    skillPaused_ = false;
-    if (Model* m = CurModel()) m->SetAnimationHeld(false);
-    if (skill) {
-        skill->SetPaused(false);
-        skill->gameObject()->SendMessage("OnSkillRestore");
-    }
+    SetHold(*slot, false);
 }
 
 void PlayerStateManager::ShakeNew(float fPeriod, float fAmptitue, float fRed, float fColorTimeSpan) {
     if (!gameObject()->activeInHierarchy()) return;
     EndShake();  // a new shake replaces the running one, its tint and offset included
     PublicComponentExt::StartRoutineSingleton(this, ShakeRoutine(fPeriod, fAmptitue, fRed, fColorTimeSpan),
-                                              hitPause_);
+                                              shake_.handle);
 }
 
 void PlayerStateManager::EndShake() {

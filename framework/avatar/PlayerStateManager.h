@@ -103,7 +103,12 @@ public:
     // Halts the running skill for `seconds` (the charge pause, hit pauses): its behaviours hear
     // "OnSkillPause" and later "OnSkillRestore".
     void PauseSkill(float seconds);
-    bool skillPaused() const { return skillPaused_; }
+    // The hit pause: a hit of the running skill holds it (and its model) for `seconds`; a later hit
+    // restarts the hold. Pauses of both kinds count: the skill goes on when the last one ends.
+    void HitPause(float seconds);
+    void EndPauses();
+    bool skillPaused() const { return holds_ > 0; }
+    bool hitPaused() const { return hitHeld_; }
     float strength = 0.f;
     void StartRecoverStrength(float perSecond, int max);
     bool dodgeCooling() const { return dodgeCooling_; }
@@ -146,7 +151,8 @@ private:
     void FixedStep();
     void Raise(PlayerState s);
     engine::Routine CoolDown(float seconds, bool* flag);
-    engine::Routine PauseRoutine(float seconds);
+    engine::Routine PauseRoutine(float seconds, bool* slot);
+    void SetHold(bool& slot, bool on);
     engine::Routine ShakeRoutine(float period, float amplitude, float red, float span);
     void EndShake();
     struct Shake {
@@ -154,6 +160,7 @@ private:
         engine::Color tint;
         glm::vec3 home{0.f};
         bool active = false;
+        engine::RoutineHandle handle;
     } shake_;
     engine::Routine RecoverRoutine(float perSecond, int max);
 
@@ -171,7 +178,10 @@ private:
     mutable engine::Ref<Model> model_;
     mutable engine::Ref<AvatarBase> avatar_;
     double stateTime_ = 0.0;
-    bool dodgeCooling_ = false, bombCooling_ = false, skillPaused_ = false;
+    bool dodgeCooling_ = false, bombCooling_ = false;
+    bool chargeHeld_ = false, hitHeld_ = false;
+    int holds_ = 0;
+    engine::Ref<SkillInfo> heldSkill_;
     std::set<std::string> warned_;
     engine::RoutineHandle loop_, dodgeCd_, bombCd_, adjust_, skillPause_, hitPause_, recover_;
 };

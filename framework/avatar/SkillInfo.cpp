@@ -9,6 +9,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/CombatHooks.h"
 #include "framework/avatar/EventColor.h"
 #include "framework/avatar/EventFX.h"
 #include "framework/avatar/EventSound.h"
@@ -105,6 +106,7 @@ bool SkillInfo::Begin() {
     for (auto& [name, g] : groupsByBox_)
         if (g) g->Stop();
     sceneDark_ = darkScene;
+    if (sceneDark_) CombatHooks::Dark();
     av->ApplyColorEvents(listEventColor);
     if (eventFX) {
         eventFX->avatar = av;
@@ -121,7 +123,7 @@ void SkillInfo::EndSkill() {
     running_ = false;
     direct_ = false;
     SetBulletTime(false);
-    sceneDark_ = false;
+    DarkScene_End();
     if (eventFX) eventFX->DestroyAllFX();
     for (auto& [name, g] : groupsByBox_)
         if (g) g->Stop();
@@ -227,7 +229,10 @@ void SkillInfo::BulletTime_End() {
     SetBulletTime(false);
 }
 void SkillInfo::DarkScene_End() {
+    // Each darkening skill restores its own one request, once.
+    if (!sceneDark_) return;
     sceneDark_ = false;
+    CombatHooks::Restore();
 }
 
 void SkillInfo::OnDestroy() {

@@ -37,6 +37,7 @@ public:
     engine::GameObject* target() const { return target_.get(); }
     void Shake(int number);
     bool shaking() const { return shakeIndex_ >= 0; }
+    int shakeNumber() const { return shakeIndex_; }  // -1 when still
     void HitSlowMotion(float duration);
     bool slowMotionRunning() const { return slowActive_; }
     void PlayOneShot(const std::shared_ptr<engine::AudioClip>& clip);
