@@ -1,0 +1,178 @@
+#include "hero/HeroControllerBase.h"
+
+#include <glm/geometric.hpp>
+
+#include "app/HotInput.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/ResetRegistry.h"
+#include "engine/core/Time.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/Model.h"
+#include "framework/avatar/PlayerStateManager.h"
+#include "framework/avatar/SkillInfo.h"
+#include "hero/HeroHooks.h"
+#include "hero/HeroServices.h"
+#include "hero/SkillBase.h"
+#include "tables/QNLocalize.h"
+
+namespace Tamble {
+
+engine::Ref<HeroControllerBase> HeroControllerBase::instance;
+TAMBLE_REGISTER_RESET("hero.controller", [] { HeroControllerBase::instance.reset(); });
+
+namespace {
+
+bool CanMoveIn(framework::PlayerState s) {
+    using framework::PlayerState;
+    switch (s) {
+        case PlayerState::Idle:
+        case PlayerState::Walk:
+        case PlayerState::Run:
+        case PlayerState::Skill:
+        case PlayerState::SkillReset:
+        case PlayerState::Attack:
+        case PlayerState::AttackWait:
+        case PlayerState::AttackReset:
+        case PlayerState::Hurt:
+        case PlayerState::HurtReset:
+        case PlayerState::StandUp:
+        case PlayerState::Dodge:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void HeroControllerBase::KeyDown(engine::KeyCode key) {
+    if (instance) instance->OnKeyDown(key);
+}
+
+void HeroControllerBase::KeyUp(engine::KeyCode key) {
+    if (instance) instance->OnKeyUp(key);
+}
+
+void HeroControllerBase::Awake() {
+    instance = this;
+}
+
+void HeroControllerBase::OnDestroy() {
+    if (psm_) psm_->onChangeState.Remove(this, "OnChangeState");
+    if (instance.get() == this) instance.reset();
+}
+
+framework::PlayerStateManager* HeroControllerBase::psm() {
+    if (!psm_ && framework::AvatarBase::mainAvatar) {
+        psm_ = framework::AvatarBase::mainAvatar->Psm();
+        if (psm_) {
+            psm_->onChangeState.Remove(this, "OnChangeState");
+            psm_->onChangeState.Add(
+                this, "OnChangeState",
+                [this](framework::PlayerStateManager* m, framework::PlayerState s) { OnChangeState(m, s); });
+        }
+    }
+    return psm_.get();
+}
+
+void HeroControllerBase::Update() {
+    framework::PlayerStateManager* m = psm();
+    if (!m) return;
+    if (HeroHooks::CanControl()) {
+        ReadKeyboard();
+        UpdateMovingInput();
+        UpdateSkillInput();
+    } else {
+        m->attackPress = false;
+        m->isMoving = false;
+    }
+}
+
+// The keyboard presses the same keys as the HUD's buttons.
+void HeroControllerBase::ReadKeyboard() {
+    for (engine::KeyCode key : {kAttackKey, kHeavyAttackKey, kDodgeKey}) {
+        if (HotInput::GetKeyDown(key)) KeyDown(key);
+        if (HotInput::GetKeyUp(key)) KeyUp(key);
+    }
+}
+
+void HeroControllerBase::OnKeyDown(engine::KeyCode key) {
+    if (key != kAttackKey) return;
+    key_J_Pressed = true;
+    framework::PlayerStateManager* m = psm();
+    if (!m) return;
+    const framework::PlayerState s = m->CurStateType();
+    const bool canPick = s == framework::PlayerState::Run || s == framework::PlayerState::Walk ||
+                         s == framework::PlayerState::Idle;
+    if (canPick && HeroHooks::hasTouchedItem && HeroHooks::hasTouchedItem() && HeroHooks::pickUpTouchedItem)
+        HeroHooks::pickUpTouchedItem();
+    m->attackPress = true;
+}
+
+void HeroControllerBase::OnKeyUp(engine::KeyCode key) {
+    if (key == kAttackKey) key_J_Pressed = false;
+}
+
+glm::vec3 HeroControllerBase::move_dir() {
+    framework::PlayerStateManager* m = psm();
+    if (m && m->CurModel() && m->CurModel()->Freeze()) return glm::vec3(0.f);
+    if (HeroHooks::stickDir) {
+        const glm::vec3 stick = HeroHooks::stickDir();
+        if (stick != glm::vec3(0.f)) return stick;
+    }
+    const float reach = HeroHooks::walkRadius + 10.f;
+    return {HotInput::GetAxis("Horizontal") * reach, 0.f, HotInput::GetAxis("Vertical") * reach};
+}
+
+bool HeroControllerBase::Trigger3DTouch() const {
+    // No touch pressure reaches the game on this platform.
+    return false;
+}
+
+void HeroControllerBase::UpdateMovingInput() {
+    framework::PlayerStateManager* m = psm();
+    if (!m) return;
+    const float now = engine::Time::time();
+    if (now - pressStartTime > doubleClickInterval) clickCount = 0;
+    const glm::vec3 d = move_dir();
+    if (d != glm::vec3(0.f)) m->SetDir(d);
+    if (d == glm::vec3(0.f) || !CanMoveIn(m->CurStateType())) {
+        m->isMoving = false;
+        m->run = false;
+        return;
+    }
+    if (glm::length(d) > HeroHooks::walkRadius || Trigger3DTouch()) m->run = true;
+    if (!m->isMoving) {
+        pressStartTime = now;
+        if (++clickCount >= 2) {
+            clickCount = 0;
+            m->run = true;
+        }
+    }
+    m->isMoving = true;
+}
+
+bool HeroControllerBase::UseSkill(const std::string& skillName, const std::string& breakableSkillName) {
+    framework::PlayerStateManager* m = psm();
+    if (!m) return false;
+    framework::SkillInfo* info = nullptr;
+    for (const auto& c : m->skillList)
+        if (c.skillInfo && c.skillInfo->gameObject()->name == skillName) {
+            info = c.skillInfo.get();
+            break;
+        }
+    if (!info) return false;
+    auto& dic = SkillBase::skillDic();
+    auto it = dic.find(skillName);
+    SkillBase* slot = it != dic.end() ? it->second.get() : nullptr;
+    const float cost = slot ? static_cast<float>(slot->energyCost()) : 0.f;
+    if (HeroHooks::canUseStrength && HeroHooks::canUseStrength(cost)) {
+        if (!m->TryUseSkill(info, true, true, breakableSkillName)) return false;
+        if (HeroHooks::reduceStrength) HeroHooks::reduceStrength(cost);
+        return true;
+    }
+    if (slot && slot->lackStrengthTip) HeroServices::ShowTip(QNLocalizeEx::Localize("体力不足 !"), 0.f);
+    return false;
+}
+
+}  // namespace Tamble

@@ -1,0 +1,155 @@
+// The game booted in-process from the built package up to the title (tables, bundles, the state
+// manager and its hero animator controllers), then a hero spawned on a plain floor with a run record
+// of our own. The HUD's stick and stamina bar are stood in for through HeroHooks.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/EngineSetup.h"
+#include "app/Game.h"
+#include "app/state/GameStateManager.h"
+#include "app/state/StartState.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "framework/avatar/PlayerStateManager.h"
+#include "framework/avatar/SkillInfo.h"
+#include "hero/Hero.h"
+#include "hero/HeroControllerBase.h"
+#include "hero/HeroData.h"
+#include "hero/HeroHooks.h"
+#include "hero/HeroServices.h"
+#include "hero/SkillBase.h"
+#include "items/ItemData.h"
+
+namespace hero_test {
+
+namespace fs = std::filesystem;
+using framework::PlayerState;
+
+class HeroFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        package = fs::path(TAMBLE_BINARY_DIR) / "package";
+        if (!fs::exists(package / "boot" / "boot_scene.json")) GTEST_SKIP() << "package not built";
+        data = fs::temp_directory_path() / ("tamble_hero_" + std::to_string(::getpid()));
+        fs::remove_all(data);
+        fs::create_directories(data);
+        std::ofstream(data / "prefs.json") << R"({"PrivacyState": 1})";
+        engine::EngineOptions o;
+        o.headless = true;
+        o.logToFile = false;
+        o.dataDir = data.string();
+        o.packageDir = package.string();
+        ASSERT_TRUE(engine::Engine::Instance().Init(o));
+        booted = true;
+        Tamble::InstallEngineModules(o);
+        ASSERT_TRUE(Tamble::CreateBootScene());
+        ASSERT_GT(RunUntil(
+                      [] {
+                          auto* m = Tamble::GameStateManager::Instance();
+                          return m->CurState() == Tamble::StartState::Instance() && !m->IsLoading();
+                      },
+                      600),
+                  0);
+        bool controllers = false;
+        Tamble::GameStateManager::Instance()->LoadController([&controllers] { controllers = true; });
+        ASSERT_GT(RunUntil([&] { return controllers; }, 200), 0);
+
+        Tamble::HeroHooks::stickDir = [this] { return stick; };
+        Tamble::HeroHooks::canUseStrength = [this](float cost) { return cost <= stamina; };
+        Tamble::HeroHooks::reduceStrength = [this](float cost) { stamina = std::max(0.f, stamina - cost); };
+        Tamble::HeroHooks::canControl = [this] { return control; };
+        Tamble::HeroServices::showTip = [this](const std::string& text, float wait) {
+            tips.emplace_back(text, wait);
+        };
+
+        auto* floor = engine::GameObject::Create("Floor");
+        floor->transform()->SetPosition({0, -0.5f, 0});
+        floor->AddComponent<engine::BoxCollider>()->size = {80, 1, 80};
+    }
+    void TearDown() override {
+        Tamble::HeroHooks::stickDir = nullptr;
+        Tamble::HeroHooks::canUseStrength = nullptr;
+        Tamble::HeroHooks::reduceStrength = nullptr;
+        Tamble::HeroHooks::canControl = nullptr;
+        Tamble::HeroHooks::reDropItem = nullptr;
+        Tamble::HeroHooks::createBomb = nullptr;
+        Tamble::HeroHooks::hasTouchedItem = nullptr;
+        Tamble::HeroHooks::pickUpTouchedItem = nullptr;
+        Tamble::HeroServices::showTip = nullptr;
+        Tamble::Game::SetCurrent(nullptr);
+        Tamble::Game::SetCurHeroData(nullptr);
+        if (booted) {
+            engine::Engine::Instance().Shutdown();
+            engine::Engine::Instance().Reset();
+        }
+        engine::Input::Reset();
+        fs::remove_all(data);
+    }
+
+    static int RunUntil(const std::function<bool()>& done, int limit) {
+        for (int i = 1; i <= limit; ++i) {
+            engine::Engine::Instance().RunFrame();
+            if (done()) return i;
+        }
+        return -1;
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
+    }
+
+    // A run record of a new game holding `weaponId`, and its hero spawned at `at` with every slot loaded.
+    Tamble::Hero* Spawn(uint32_t weaponId, uint32_t heroId = Tamble::HeroData::DEFAULT_HERO_ID,
+                        glm::vec3 at = {0, 0, 0}) {
+        game = std::make_shared<Tamble::Game>();
+        Tamble::Game::SetCurrent(game);
+        record = std::make_shared<Tamble::HeroData>();
+        game->heroData = record;
+        Tamble::Game::SetCurHeroData(record);
+        record->Init(heroId, *game);
+        record->heroId = heroId;
+        record->set_weaponData(std::make_shared<Tamble::ItemData>(weaponId, glm::vec3(0.f)));
+        auto* go = engine::GameObject::Create("MainPlayer");
+        go->transform()->SetPosition(at);
+        Tamble::Hero* hero = go->AddComponent<Tamble::Hero>();
+        hero->Init(record);
+        EXPECT_GT(RunUntil([hero] { return Loaded(hero); }, 200), 0) << "hero slots never loaded";
+        return hero;
+    }
+    // The model, the weapon and every slot of the held weapon are in place.
+    static bool Loaded(Tamble::Hero* hero) {
+        if (!hero->modelGO || hero->loadingWeapon || !Tamble::HeroControllerBase::instance) return false;
+        auto* psm = hero->PsmNoAdd();
+        for (auto* slot : hero->GetComponents<Tamble::SkillBase>())
+            if (!slot->skillInfo) return false;
+        return psm && psm->attckList.size() == 4;
+    }
+    static std::vector<std::string> SkillNames(framework::PlayerStateManager* psm) {
+        std::vector<std::string> names;
+        for (const auto& c : psm->skillList)
+            names.push_back(c.skillInfo ? c.skillInfo->gameObject()->name : "?");
+        return names;
+    }
+
+    fs::path package, data;
+    bool booted = false;
+    std::shared_ptr<Tamble::Game> game;
+    std::shared_ptr<Tamble::HeroData> record;
+    glm::vec3 stick{0.f};
+    float stamina = 100.f;
+    bool control = true;
+    std::vector<std::pair<std::string, float>> tips;
+};
+
+}  // namespace hero_test
