@@ -13,6 +13,7 @@
 #include "engine/tween/DOTween.h"
 #include "framework/ai/CombatComponents.h"
 #include "framework/avatar/CreatureComponents.h"
+#include "monsters/MonsterSetup.h"
 #include "tables/engine/TblEngineBinding.h"
 
 namespace Tamble {
@@ -44,6 +45,7 @@ void InstallEngineModules(const engine::EngineOptions& options) {
     framework::RegisterCreatureComponents();
     framework::RegisterCombatComponents();
     RegisterAppComponents();
+    RegisterMonsterComponents();
     // Tables and localisation read through the engine's bundles, log and folders.
     UseEngineTblPlatform();
 }

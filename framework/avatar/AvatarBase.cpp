@@ -41,10 +41,11 @@ void AvatarBase::Visit(engine::FieldVisitor& v) {
     v.Visit("protectTime", protectTime);
     v.Visit("shadowBone", shadowBone_);
     v.Visit("shadowScale", shadowScale_);
+    // Filled also when reading: a visitor that passes over the list (the pass resolving object
+    // references) must leave it as it was.
     std::vector<std::string> skills;
-    if (!v.reading())
-        for (auto& s : skillList)
-            skills.push_back(s.skillName + ":" + std::to_string(static_cast<int>(s.skillDamageLev)));
+    for (auto& s : skillList)
+        skills.push_back(s.skillName + ":" + std::to_string(static_cast<int>(s.skillDamageLev)));
     v.Visit("skillList", skills);
     if (v.reading()) {
         // "name:level" per skill; a missing level is None.

@@ -5,11 +5,14 @@
 #include "engine/bt/BuiltinTasks.h"
 #include "engine/bt/TreeLoader.h"
 #include "engine/bt/Variables.h"
+#include "monsters/MonsterSetup.h"
 
 namespace bundler {
 
 void CheckTreeFiles(const std::vector<TreeFile>& files, std::vector<std::string>& errors) {
     engine::bt::RegisterBuiltinTasks();
+    // Trees name the game's own tasks too; their parameters are checked like the built-ins'.
+    Tamble::RegisterBehaviorTasks();
     std::vector<std::pair<const TreeFile*, nlohmann::json>> trees;
     engine::bt::VariableSet globals;
     const TreeFile* globalsFile = nullptr;

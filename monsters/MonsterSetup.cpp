@@ -1,0 +1,80 @@
+#include "monsters/MonsterSetup.h"
+
+#include "engine/bt/TaskRegistry.h"
+#include "engine/core/ComponentRegistry.h"
+#include "hero/HeroServices.h"
+#include "monsters/BehaviorVariable.h"
+#include "monsters/Monster.h"
+#include "monsters/MonsterLinks.h"
+#include "monsters/MovementTasks.h"
+#include "monsters/SkillTasks.h"
+
+namespace Tamble {
+
+void RegisterMonsterComponents() {
+    auto& r = engine::ComponentRegistry::Instance();
+    r.Register<AvatarNPC>("AvatarNPC");
+    r.Register<Monster>("Monster");
+    r.Register<DunMonster>("DunMonster");
+    r.Register<BehaviorVariable>("BehaviorVariable");
+    r.Register<CheckCollision>("CheckCollision");
+    r.Register<UseRepeatSkill>("UseRepeatSkill");
+    RegisterBehaviorTasks();
+    InstallMonsterLinks();
+}
+
+void RegisterBehaviorTasks() {
+    auto& t = engine::bt::TaskRegistry::Instance();
+    t.Register<MoveBack>("MoveBack");
+    t.Register<Flee>("Flee");
+    t.Register<Seek>("Seek");
+    t.Register<MoveTo>("MoveTo");
+    t.Register<RandomMove>("RandomMove");
+    t.Register<MoveDiffToTarget>("MoveDiffToTarget");
+    t.Register<MoveOffsetToTarget>("MoveOffsetToTarget");
+    t.Register<MoveToTargetBehind>("MoveToTargetBehind");
+    t.Register<MoveDiffToSelf>("MoveDiffToSelf");
+    t.Register<MoveOffsetToSelf>("MoveOffsetToSelf");
+    t.Register<Teleport>("Teleport");
+    t.Register<TurnTo>("TurnTo");
+    t.Register<SetAvatarTransform>("SetAvatarTransform");
+    t.Register<UseSkill>("UseSkill");
+    t.Register<UseFollowSkill>("UseFollowSkill");
+    t.Register<UseMovableSkill>("UseMovableSkill");
+    t.Register<SkillMovableSetDir>("SkillMovableSetDir");
+    t.Register<SkillMoveToTarget>("SkillMoveToTarget");
+    t.Register<UseSkillWithoutReset>("UseSkillWithoutReset");
+    t.Register<SetAvatarVeloccityDelayTime>("SetAvatarVeloccityDelayTime");
+    t.Register<SetAvatarVeloccity>("SetAvatarVeloccity");
+    t.Register<ResetAvatarVeloccity>("ResetAvatarVeloccity");
+    t.Register<SetAvatarSpeed>("SetAvatarSpeed");
+    t.Register<SetAvatarNeedCalcReflect>("SetAvatarNeedCalcReflect");
+    t.Register<PlayPerformState>("PlayPerformState");
+    t.Register<WaitForStateEnd>("WaitForStateEnd");
+    t.Register<PlayFX>("PlayFX");
+    t.Register<ColorUpdate>("ColorUpdate");
+    t.Register<AddBehaviorComponent>("AddBehaviorComponent");
+    t.Register<MonsterWakeup>("MonsterWakeup");
+    t.Register<RandomRepeaterCount>("RandomRepeaterCount");
+    t.Register<GetTargetOffset>("GetTargetOffset");
+    t.Register<FindGo>("FindGo");
+    t.Register<InstanceGo>("InstanceGo");
+    t.Register<SetData>("SetData");
+    t.Register<GetData>("GetData");
+    t.Register<CheckPlayerState>("CheckPlayerState");
+    t.Register<CheckPlayerHp>("CheckPlayerHp");
+    t.Register<GetSummonNumber>("GetSummonNumber");
+    t.Register<IsMonsterWakeup>("IsMonsterWakeup");
+    t.Register<WithinDistanceXZ>("WithinDistanceXZ");
+    t.Register<WithinDistanceByRect>("WithinDistanceByRect");
+}
+
+void InstallMonsterLinks() {
+    auto& links = MonsterLinks::Get();
+    links.healthFraction = [](framework::AvatarBase* avatar, float fraction) {
+        if (auto* m = dynamic_cast<Monster*>(avatar)) m->SetHpPercentage(fraction);
+    };
+    links.achievementProgress = [](int32_t type, int32_t delta) { HeroServices::Achievement(type, delta); };
+}
+
+}  // namespace Tamble

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace Tamble {
+
+// Start-up of the monster side: its components and tree tasks by name (a static link keeps only what
+// is named) and the links of the monster records that this folder serves itself. Idempotent.
+void RegisterMonsterComponents();
+// The game's own behaviour-tree tasks, by the names tree files give them; the bundler's tree check
+// calls it too.
+void RegisterBehaviorTasks();
+// The monster records' links served here: the avatar's health fraction and achievement progress.
+void InstallMonsterLinks();
+
+}  // namespace Tamble

@@ -1,0 +1,563 @@
+#include "monsters/MovementTasks.h"
+
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "engine/bt/BehaviorTree.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Rigidbody.h"
+#include "framework/avatar/PlayerStateManager.h"
+
+namespace Tamble {
+
+using framework::PlayerState;
+
+namespace {
+glm::vec3 Flat(glm::vec3 p) {
+    p.y = 0.f;
+    return p;
+}
+// Zero stays zero, as the engine's normalised vectors do.
+glm::vec3 Normalized(const glm::vec3& v) {
+    const float len = glm::length(v);
+    return len > 1e-5f ? v / len : glm::vec3(0.f);
+}
+engine::GameObject* Obj(const SharedGameObject& s) {
+    return s.Value().get();
+}
+}  // namespace
+
+void PlaceAvatar(framework::AvatarBase* avatar, const glm::vec3& p) {
+    if (!avatar) return;
+    avatar->transform()->SetPosition(p);
+    if (engine::Rigidbody* body = avatar->rig()) body->SetPosition(p);
+}
+
+// ---- movement base ----
+
+NavMeshMovement::~NavMeshMovement() {
+    if (runner_ && followPath) runner_->StopCoroutine(followPath);
+}
+
+void NavMeshMovement::VisitParams(engine::bt::ParamVisitor& v) {
+    v.Param("speed", speed);
+    v.Param("speedScale", speedScale);
+    v.Param("run", run);
+    v.Param("arriveDistance", arriveDistance);
+    v.Param("stopOnTaskEnd", stopOnTaskEnd);
+}
+
+void NavMeshMovement::OnAwake() {
+    AvatarAction::OnAwake();
+    runner_ = owner();
+    navMeshAgent = gameObject() ? gameObject()->GetComponent<engine::NavMeshAgent>() : nullptr;
+    if (navMeshAgent) {
+        navMeshAgent->updateRotation = false;
+        navMeshAgent->updatePosition = false;
+    }
+}
+
+void NavMeshMovement::OnStart() {
+    if (!navMeshAgent) return;
+    navMeshAgent->Warp(SelfPosition());
+    navMeshAgent->speed = speed.Value();
+    if (navMeshAgent->isOnNavMesh()) navMeshAgent->SetIsStopped(false);
+}
+
+void NavMeshMovement::OnEnd() {
+    if (stopOnTaskEnd.Value()) Stop();
+}
+
+void NavMeshMovement::OnBehaviorComplete() {
+    Stop();
+}
+
+framework::PlayerStateManager* NavMeshMovement::Psm() const {
+    return avatar ? avatar->PsmNoAdd() : nullptr;
+}
+
+glm::vec3 NavMeshMovement::SelfPosition() const {
+    if (avatar) return avatar->transform()->position();
+    return transform() ? transform()->position() : glm::vec3(0.f);
+}
+
+int NavMeshMovement::AreaMask() const {
+    return navMeshAgent ? navMeshAgent->areaMask : engine::NavMesh::AllAreas;
+}
+
+bool NavMeshMovement::NearMesh(const glm::vec3& p) const {
+    engine::NavMeshHit hit;
+    return engine::NavMesh::SamplePosition(p, hit, 1.f, AreaMask());
+}
+
+bool NavMeshMovement::SamplePosition(const glm::vec3& position) const {
+    engine::NavMeshHit hit;
+    return engine::NavMesh::SamplePosition(position, hit, -1.f, AreaMask());
+}
+
+engine::RoutineHandle NavMeshMovement::StartRoutine(engine::Routine r) {
+    return runner_ ? runner_->StartCoroutine(std::move(r)) : engine::RoutineHandle{};
+}
+
+void NavMeshMovement::StopRoutine(engine::RoutineHandle& h) {
+    if (h && runner_) runner_->StopCoroutine(h);
+    h = {};
+}
+
+bool NavMeshMovement::SetDestination(const glm::vec3& destination, engine::GameObject* face) {
+    if (InPassiveState() || InActiveState()) return false;
+    // Re-aims that land close by must not restart the walk.
+    if (destination_cur && glm::distance(*destination_cur, destination) < moveThreshold) return true;
+    faceTarget = face;
+    if (navMeshAgent && navMeshAgent->isOnNavMesh()) navMeshAgent->SetIsStopped(false);
+    if (avatar) {
+        if (!navMeshAgent) return false;
+        navMeshAgent->Warp(SelfPosition());
+        if (navMeshAgent->isOnNavMesh() && navMeshAgent->CalculatePath(destination, path) &&
+            path.status == engine::NavMeshPathStatus::PathComplete) {
+            destination_cur = destination;
+            StopRoutine(followPath);
+            followPath = StartRoutine(FollowPath());
+            return true;
+        }
+        return false;
+    }
+    return navMeshAgent && navMeshAgent->SetDestination(destination);
+}
+
+engine::Routine NavMeshMovement::FollowPath() {
+    cornerIndex = 1;  // corner 0 is where the creature stands
+    while (cornerIndex < static_cast<int>(path.corners.size())) {
+        framework::PlayerStateManager* psm = Psm();
+        if (!psm) co_return;
+        psm->run = run.Value();
+        psm->MoveTo(path.corners[cornerIndex], speedScale.Value(), faceTarget.get(), nullptr, nullptr, {});
+        while (Psm() && Psm()->CurStateType() == PlayerState::MoveToTarget) {
+            engine::NextFrame next;
+            co_await next;
+        }
+        ++cornerIndex;
+    }
+    engine::NextFrame last;
+    co_await last;
+    followPath = {};
+}
+
+bool NavMeshMovement::HasPath() const {
+    return navMeshAgent && navMeshAgent->hasPath() && navMeshAgent->remainingDistance() > arriveDistance.Value();
+}
+
+glm::vec3 NavMeshMovement::Velocity() const {
+    return navMeshAgent ? navMeshAgent->velocity() : glm::vec3(0.f);
+}
+
+bool NavMeshMovement::HasArrived() const {
+    if (destination_cur && glm::distance(SelfPosition(), *destination_cur) <= arriveDistance.Value()) return true;
+    const framework::PlayerStateManager* psm = Psm();
+    if (!psm || psm->CurStateType() != PlayerState::Idle) return false;
+    return cornerIndex >= static_cast<int>(path.corners.size());
+}
+
+void NavMeshMovement::Stop() {
+    framework::PlayerStateManager* psm = Psm();
+    const PlayerState s = psm ? psm->CurStateType() : PlayerState::None;
+    if (s != PlayerState::Die && s != PlayerState::AfterDie) {
+        if (navMeshAgent && navMeshAgent->isOnNavMesh()) navMeshAgent->SetIsStopped(true);
+        if (s == PlayerState::MoveToTarget) psm->ResetStateToIdle();
+    }
+    destination_cur.reset();
+    path.ClearCorners();
+    StopRoutine(followPath);
+}
+
+// ---- MoveBack, Flee, MoveTo, RandomMove ----
+
+void MoveBack::VisitParams(engine::bt::ParamVisitor& v) {
+    NavMeshMovement::VisitParams(v);
+    v.Param("backDistance", backDistance);
+    v.Param("target", target);
+}
+
+void MoveBack::OnStart() {
+    NavMeshMovement::OnStart();
+    accepted_ = false;
+    engine::GameObject* t = Obj(target);
+    if (!t) return;
+    const glm::vec3 self = SelfPosition();
+    const glm::vec3 away = Normalized(self - t->transform()->position());
+    accepted_ = SetDestination(Flat(self + away * backDistance.Value()), nullptr);
+}
+
+TaskStatus MoveBack::OnUpdate() {
+    if (!Obj(target) || !accepted_) return TaskStatus::Failure;
+    return HasArrived() ? TaskStatus::Success : TaskStatus::Running;
+}
+
+void Flee::VisitParams(engine::bt::ParamVisitor& v) {
+    NavMeshMovement::VisitParams(v);
+    v.Param("fleedDistance", fleedDistance);
+    v.Param("target", target);
+}
+
+void Flee::OnStart() {
+    NavMeshMovement::OnStart();
+    accepted_ = false;
+    engine::GameObject* t = Obj(target);
+    if (!t) return;
+    const glm::vec3 from = t->transform()->position();
+    const glm::vec3 away = Normalized(SelfPosition() - from);
+    accepted_ = SetDestination(Flat(from + away * (fleedDistance.Value() + moveThreshold)), nullptr);
+}
+
+TaskStatus Flee::OnUpdate() {
+    if (!Obj(target) || !accepted_) return TaskStatus::Failure;
+    return HasArrived() ? TaskStatus::Success : TaskStatus::Running;
+}
+
+void MoveTo::VisitParams(engine::bt::ParamVisitor& v) {
+    NavMeshMovement::VisitParams(v);
+    v.Param("target", target);
+    v.Param("offset", offset);
+}
+
+void MoveTo::OnStart() {
+    NavMeshMovement::OnStart();
+    accepted_ = false;
+    if (engine::GameObject* t = Obj(target))
+        accepted_ = SetDestination(Flat(t->transform()->position() + offset.Value()), t);
+}
+
+TaskStatus MoveTo::OnUpdate() {
+    if (!Obj(target) || !accepted_ || InPassiveState()) return TaskStatus::Failure;
+    return HasArrived() ? TaskStatus::Success : TaskStatus::Running;
+}
+
+void RandomMove::VisitParams(engine::bt::ParamVisitor& v) {
+    NavMeshMovement::VisitParams(v);
+    v.Param("lookAt", lookAt);
+    v.Param("radius", radius);
+    v.Param("onTheEdge", onTheEdge);
+}
+
+void RandomMove::OnStart() {
+    NavMeshMovement::OnStart();
+    const glm::vec3 self = SelfPosition();
+    const float angle = engine::Random::Range(0.f, 6.2831853f);
+    const float dist = onTheEdge.Value() ? radius.Value()
+                                         : radius.Value() * std::sqrt(engine::Random::Range(0.f, 1.f));
+    glm::vec3 dest = Flat(self + glm::vec3(std::cos(angle) * dist, 0.f, std::sin(angle) * dist));
+    if (!NearMesh(dest)) dest = self;
+    accepted_ = SetDestination(dest, Obj(lookAt));
+}
+
+TaskStatus RandomMove::OnUpdate() {
+    if (!accepted_ || InPassiveState()) return TaskStatus::Failure;
+    return HasArrived() ? TaskStatus::Success : TaskStatus::Running;
+}
+
+// ---- Seek ----
+
+void Seek::VisitParams(engine::bt::ParamVisitor& v) {
+    NavMeshMovement::VisitParams(v);
+    v.Param("target", target);
+    v.Param("location", location);
+    v.Param("offsetX", offsetX);
+    v.Param("offsetZRandomRange", offsetZRandomRange);
+}
+
+glm::vec3 Seek::SeekPoint() const {
+    const glm::vec3 t = Obj(target)->transform()->position();
+    const glm::vec3 self = SelfPosition();
+    bool right = t.x < self.x;
+    switch (location) {
+        case ToTheRight:
+            right = true;
+            break;
+        case ToTheLeft:
+            right = false;
+            break;
+        case ToRandom:
+            right = randomVal > 0.f;
+            break;
+        default:
+            break;
+    }
+    const float zSign = t.z < self.z ? 1.f : -1.f;
+    const float z = t.z + zSign * offsetZ;
+    const float side = right ? 1.f : -1.f;
+    const glm::vec3 first(t.x + side * offsetX.Value(), 0.f, z);
+    if (NearMesh(first)) return first;
+    const glm::vec3 mirrored(t.x - side * offsetX.Value(), 0.f, z);
+    if (NearMesh(mirrored)) return mirrored;
+    return {t.x, 0.f, t.z};
+}
+
+void Seek::OnStart() {
+    NavMeshMovement::OnStart();
+    accepted_ = false;
+    // The z offset is drawn before the side value.
+    const float r = offsetZRandomRange.Value();
+    offsetZ = engine::Random::Range(-r, r);
+    engine::GameObject* t = Obj(target);
+    if (!t) return;
+    randomVal = engine::Random::Range(-1.f, 1.f);
+    accepted_ = SetDestination(SeekPoint(), t);
+    StopRoutine(reSeek_);
+    reSeek_ = StartRoutine(ReSeek());
+}
+
+engine::Routine Seek::ReSeek() {
+    for (;;) {
+        engine::WaitForSeconds wait{engine::Random::Range(1.f, 1.5f)};
+        co_await wait;
+        if (engine::GameObject* t = Obj(target)) accepted_ = SetDestination(SeekPoint(), t);
+        engine::NextFrame next;
+        co_await next;
+    }
+}
+
+TaskStatus Seek::OnUpdate() {
+    if (!Obj(target) || !accepted_ || InPassiveState()) return TaskStatus::Failure;
+    return HasArrived() ? TaskStatus::Success : TaskStatus::Running;
+}
+
+void Seek::OnEnd() {
+    StopRoutine(reSeek_);
+    NavMeshMovement::OnEnd();
+}
+
+// ---- offsets around the target ----
+
+void MoveDiffToTarget::VisitParams(engine::bt::ParamVisitor& v) {
+    NavMeshMovement::VisitParams(v);
+    v.Param("target", target);
+    v.Param("minOffset", minOffset);
+    v.Param("maxOffset", maxOffset);
+    v.Param("totalTime", totalTime);
+}
+
+glm::vec3 MoveDiffToTarget::HalvingSearch(const NavMeshMovement& m, const glm::vec3& around, glm::vec3& offset) {
+    glm::vec3 c(0.f);
+    for (int i = 0; i < 4; ++i) {
+        c = glm::vec3(around.x + offset.x, 0.f, around.z + offset.z);
+        if (m.NearMesh(c)) return c;
+        if (i < 3) offset *= 0.5f;  // the fourth candidate is used as it is
+    }
+    return c;
+}
+
+glm::vec3 MoveDiffToTarget::OffsetPoint() {
+    const glm::vec3 t = Obj(target)->transform()->position();
+    const glm::vec3 self = SelfPosition();
+    glm::vec3 off(engine::Random::Range(minOffset.x, maxOffset.x), 0.f, 0.f);
+    off.z = engine::Random::Range(minOffset.z, maxOffset.z);
+    // On the creature's side of the target.
+    if (t.x > self.x) off.x = -off.x;
+    if (!(t.z < self.z)) off.z = -off.z;
+    return HalvingSearch(*this, t, off);
+}
+
+bool MoveDiffToTarget::Aim() {
+    engine::GameObject* t = Obj(target);
+    return t && SetDestination(OffsetPoint(), t);
+}
+
+void MoveDiffToTarget::OnStart() {
+    NavMeshMovement::OnStart();
+    curTime = 0.f;
+    accepted_ = Aim();
+    StopRoutine(reAim_);
+    reAim_ = StartRoutine(ReAim(1.f, 1.5f));
+}
+
+engine::Routine MoveDiffToTarget::ReAim(float minWait, float maxWait) {
+    for (;;) {
+        const float t = engine::Random::Range(minWait, maxWait);
+        engine::WaitForSeconds wait{t};
+        co_await wait;
+        curTime += t;
+        if (Obj(target)) accepted_ = Aim();
+        engine::NextFrame next;
+        co_await next;
+    }
+}
+
+TaskStatus MoveDiffToTarget::OnUpdate() {
+    if (!accepted_ || InPassiveState()) return TaskStatus::Failure;
+    if (curTime > totalTime || HasArrived()) return TaskStatus::Success;
+    return TaskStatus::Running;
+}
+
+void MoveDiffToTarget::OnEnd() {
+    StopRoutine(reAim_);
+    NavMeshMovement::OnEnd();
+}
+
+void MoveOffsetToTarget::VisitParams(engine::bt::ParamVisitor& v) {
+    MoveDiffToTarget::VisitParams(v);
+    v.Param("bTargetOnMyRight", bTargetOnMyRight);
+    v.Param("bTargetOnMyBotton", bTargetOnMyBotton);
+}
+
+glm::vec3 MoveOffsetToTarget::KeptOffsetPoint() {
+    const glm::vec3 t = Obj(target)->transform()->position();
+    if (diff != glm::vec3(0.f)) {
+        const glm::vec3 kept(t.x + diff.x, 0.f, t.z + diff.z);
+        if (NearMesh(kept)) return kept;
+    }
+    const glm::vec3 self = SelfPosition();
+    diff = glm::vec3(engine::Random::Range(minOffset.x, maxOffset.x), 0.f, 0.f);
+    diff.z = engine::Random::Range(minOffset.z, maxOffset.z);
+    if (t.x > self.x) diff.x = -diff.x;
+    if (!(t.z < self.z)) diff.z = -diff.z;
+    return HalvingSearch(*this, t, diff);
+}
+
+bool MoveOffsetToTarget::Aim() {
+    engine::GameObject* t = Obj(target);
+    return t && SetDestination(KeptOffsetPoint(), t);
+}
+
+void MoveOffsetToTarget::OnStart() {
+    NavMeshMovement::OnStart();
+    passTime = curTime = 0.f;
+    accepted_ = false;
+    if (engine::GameObject* t = Obj(target)) {
+        const glm::vec3 self = SelfPosition(), tp = t->transform()->position();
+        bTargetOnMyRight.SetValue(self.x < tp.x);
+        bTargetOnMyBotton.SetValue(self.z > tp.z);
+        accepted_ = Aim();
+    }
+    StopRoutine(reAim_);
+    reAim_ = StartRoutine(ReAim(0.3f, 0.5f));
+}
+
+TaskStatus MoveOffsetToTarget::OnUpdate() {
+    if (!accepted_) {
+        diff = glm::vec3(0.f);
+        return TaskStatus::Failure;
+    }
+    if (InPassiveState()) return TaskStatus::Failure;
+    if (curTime > totalTime || HasArrived()) {
+        diff = glm::vec3(0.f);
+        return TaskStatus::Success;
+    }
+    passTime += engine::Time::deltaTime();
+    engine::GameObject* t = Obj(target);
+    if (avatar && t && std::fabs(SelfPosition().z - t->transform()->position().z) < minOffset.z &&
+        passTime > 0.1f) {
+        accepted_ = Aim();
+        passTime = 0.f;
+    }
+    return TaskStatus::Running;
+}
+
+// ---- behind the target ----
+
+void MoveToTargetBehind::VisitParams(engine::bt::ParamVisitor& v) {
+    NavMeshMovement::VisitParams(v);
+    v.Param("target", target);
+    v.Param("minOffset", minOffset);
+    v.Param("maxOffset", maxOffset);
+    v.Param("totalTime", totalTime);
+    v.Param("bTargetOnMyRight", bTargetOnMyRight);
+    v.Param("bTargetOnMyBotton", bTargetOnMyBotton);
+}
+
+void MoveToTargetBehind::OnStart() {
+    NavMeshMovement::OnStart();
+    passTime = 0.f;
+    accepted_ = false;
+    engine::GameObject* t = Obj(target);
+    if (!t) return;
+    glm::vec3 off(engine::Random::Range(minOffset.x, maxOffset.x), 0.f, 0.f);
+    off.z = engine::Random::Range(minOffset.z, maxOffset.z);
+    if (!bTargetOnMyRight.Value()) off.x = -off.x;
+    if (!bTargetOnMyBotton.Value()) off.z = -off.z;
+    accepted_ = SetDestination(MoveDiffToTarget::HalvingSearch(*this, t->transform()->position(), off), t);
+}
+
+TaskStatus MoveToTargetBehind::OnUpdate() {
+    if (!accepted_ || InPassiveState()) return TaskStatus::Failure;
+    if (passTime > totalTime) return TaskStatus::Success;
+    engine::GameObject* t = Obj(target);
+    if (!avatar || !t) return TaskStatus::Failure;
+    if (HasArrived()) {
+        const bool nowRight = SelfPosition().x < t->transform()->position().x;
+        if (nowRight != bTargetOnMyRight.Value()) return TaskStatus::Success;
+    }
+    passTime += engine::Time::deltaTime();
+    return TaskStatus::Running;
+}
+
+// ---- direct moves ----
+
+void Teleport::VisitParams(engine::bt::ParamVisitor& v) {
+    v.Param("backDistanceX", backDistanceX);
+    v.Param("randomRangeZ", randomRangeZ);
+    v.Param("skillInterruptable", skillInterruptable);
+    v.Param("target", target);
+    v.Param("fxTemplate", fxTemplate);
+}
+
+TaskStatus Teleport::OnUpdate() {
+    if (InPassiveState()) return TaskStatus::Failure;
+    if (InActiveState() && !skillInterruptable.Value()) return TaskStatus::Failure;
+    engine::GameObject* t = Obj(target);
+    auto* other = t ? t->GetComponent<framework::AvatarBase>() : nullptr;
+    if (!avatar || !other) return TaskStatus::Failure;
+    const glm::vec3 tp = t->transform()->position();
+    const float rz = randomRangeZ.Value();
+    const int mask = avatar->navMeshAgent() ? avatar->navMeshAgent()->areaMask : engine::NavMesh::AllAreas;
+    const float back = backDistanceX.Value() + engine::Random::Range(0.f, 0.5f);
+    glm::vec3 dest(tp.x - other->lookAt() * back, 0.f, tp.z + engine::Random::Range(-rz, rz));
+    // Five candidates are tested; the sixth drawn is used untested.
+    for (int i = 0; i < 5; ++i) {
+        engine::NavMeshHit hit;
+        if (engine::NavMesh::SamplePosition(dest, hit, 1.f, mask)) break;
+        dest = glm::vec3(tp.x, 0.f, tp.z + engine::Random::Range(-rz, rz));
+    }
+    if (engine::GameObject* fx = fxTemplate.Value().get()) {
+        engine::GameObject* copy = engine::Instantiate(fx, nullptr);
+        if (copy) {
+            copy->SetActive(true);
+            copy->transform()->SetPosition(avatar->transform()->position());
+            copy->transform()->SetParent(avatar->transform(), true);
+        }
+    }
+    if (auto* psm = avatar->PsmNoAdd()) psm->ResetStateToIdle();
+    PlaceAvatar(avatar.get(), dest);
+    return TaskStatus::Success;
+}
+
+void TurnTo::VisitParams(engine::bt::ParamVisitor& v) {
+    v.Param("target", target);
+    v.Param("dir", dir);
+}
+
+void TurnTo::OnStart() {
+    auto* psm = avatar ? avatar->PsmNoAdd() : nullptr;
+    if (!psm) return;
+    if (engine::GameObject* t = Obj(target))
+        psm->SetDir(t->transform()->position() - avatar->transform()->position());
+    else if (dir < 0.f)
+        psm->SetDir({-avatar->lookAt(), 0.f, 0.f});
+}
+
+void SetAvatarTransform::VisitParams(engine::bt::ParamVisitor& v) {
+    v.Param("position", position);
+    v.Param("dir", dir);
+}
+
+TaskStatus SetAvatarTransform::OnUpdate() {
+    if (!avatar) return TaskStatus::Failure;
+    if (auto* psm = avatar->PsmNoAdd()) psm->SetDir(dir);
+    PlaceAvatar(avatar.get(), position);
+    return TaskStatus::Success;
+}
+
+}  // namespace Tamble
