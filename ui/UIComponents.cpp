@@ -8,6 +8,7 @@
 #include "framework/avatar/EffectTimers.h"
 #include "ui/FullScreenCtrMatch.h"
 #include "ui/FxComponents.h"
+#include "ui/HurtNum.h"
 #include "ui/ScreenMatch.h"
 #include "ui/ServiceUi.h"
 #include "ui/InfinitelyGridLayoutGroup.h"
@@ -89,6 +90,8 @@ void RegisterUIComponents() {
     r.AddOperation("PrivacyConfirm", "OnClickLink", &PrivacyConfirm::OnClickLink);
     r.AddOperation("UIGMEntry", "OnClickEnter", &UIGMEntry::OnClickEnter);
     InstallShellUiHooks();
+    r.Register<HurtNum>("HurtNum");
+    InstallHurtNumLink();
     InstallServiceUiHooks();
 }
 
