@@ -48,6 +48,14 @@ void Monster::LoadAI() {
     behaviorTree = GetComponent<engine::bt::BehaviorTree>();
 }
 
+void Monster::SetAIRunning(bool run) {
+    if (!behaviorTree) return;
+    if (run)
+        behaviorTree->EnableBehavior();
+    else
+        behaviorTree->DisableBehavior();
+}
+
 void Monster::Awake() {
     AvatarNPC::Awake();
     onAvatarDead.Add(this, "OnDeath", [this](framework::AvatarBase* self) { OnDeath(self); });

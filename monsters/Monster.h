@@ -50,6 +50,8 @@ public:
     bool lookAtForward() const override { return false; }
     bool hurtCanUseSkill() const override { return false; }
     void LoadAI() override;
+    // Runs or pauses the tree.
+    void SetAIRunning(bool run) override;
     void Visit(engine::FieldVisitor& visitor) override;
 
     static constexpr const char* kDeathFx1 = "FX_Monster_boom_Clip01";

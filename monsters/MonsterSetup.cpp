@@ -6,6 +6,7 @@
 #include "monsters/BehaviorVariable.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterLinks.h"
+#include "monsters/MonsterSpawn.h"
 #include "monsters/MovementTasks.h"
 #include "monsters/SkillTasks.h"
 
@@ -18,6 +19,7 @@ void RegisterMonsterComponents() {
     r.Register<DunMonster>("DunMonster");
     r.Register<BehaviorVariable>("BehaviorVariable");
     r.Register<CheckCollision>("CheckCollision");
+    r.Register<MonsterRecord>("MonsterRecord");
     r.Register<UseRepeatSkill>("UseRepeatSkill");
     RegisterBehaviorTasks();
     InstallMonsterLinks();

@@ -1,0 +1,158 @@
+#include "monsters/MonsterSpawn.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dungeon/Chapter.h"
+#include "dungeon/Room.h"
+#include "engine/assets/Asset.h"
+#include "engine/bt/BehaviorTree.h"
+#include "engine/bt/TreeLoader.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Template.h"
+#include "engine/core/Transform.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "framework/assets/ABMgr.h"
+#include "framework/scene/Level.h"
+#include "monsters/BehaviorAssets.h"
+#include "monsters/Monster.h"
+#include "monsters/MovementTasks.h"
+#include "tables/MonsterTableManager.h"
+
+namespace Tamble {
+
+namespace {
+std::weak_ptr<Room> Shared(Room* room) {
+    if (!room) return {};
+    auto chapter = room->chapterPtr();
+    if (!chapter || !chapter->roomArray || !chapter->roomArray->CheckBounds(room->pos)) return {};
+    auto held = (*chapter->roomArray)[room->pos];
+    return held.get() == room ? std::weak_ptr<Room>(held) : std::weak_ptr<Room>();
+}
+
+void LeaveList(Room* room, MonsterData* md) {
+    if (room) std::erase(room->enemyDataList, md);
+}
+
+std::unique_ptr<MonsterData> MakeRecord(const Table::MONSTER& row) {
+    switch (row.monsterdatatype()) {
+        case Table::MONSTER_DATA_TYPE_PLAY_HURT:
+            return std::make_unique<PlayHurtData>(row);
+        case Table::MONSTER_DATA_TYPE_TOEMS:
+            return std::make_unique<ToemsMonsterData>(row);
+        default:
+            return std::make_unique<MonsterData>(row);
+    }
+}
+
+// Tree names a monster template asks for: its tree component's and the room's choices.
+void TreeNames(const nlohmann::json& node, std::set<std::string>& out, int depth = 0) {
+    if (depth > 64 || !node.is_object()) return;
+    if (auto comps = node.find("components"); comps != node.end() && comps->is_array()) {
+        for (const auto& c : *comps) {
+            if (!c.is_object()) continue;
+            const std::string type = c.value("type", std::string());
+            if (type == "BehaviorTree" && c.contains("externalBehavior") && c["externalBehavior"].is_string())
+                out.insert(c["externalBehavior"].get<std::string>());
+            if (auto ext = c.find("externalBehaviors"); ext != c.end() && ext->is_array())
+                for (const auto& n : *ext)
+                    if (n.is_string()) out.insert(n.get<std::string>());
+        }
+    }
+    if (auto kids = node.find("children"); kids != node.end() && kids->is_array())
+        for (const auto& k : *kids) TreeNames(k, out, depth + 1);
+}
+}  // namespace
+
+void MonsterRecord::OnDestroy() {
+    if (auto r = room.lock(); r && data) LeaveList(r.get(), data.get());
+}
+
+MonsterData* InitMonster(Monster* monster, uint32_t tableID, Room* room) {
+    if (!monster) return nullptr;
+    const Table::MONSTER* row = MonsterTableManager::Instance().TryGetValue(tableID);
+    if (!row) {
+        engine::Log::Error("InitMonster: no MONSTER row " + std::to_string(tableID));
+        return nullptr;
+    }
+    if (auto* agent = monster->navMeshAgent()) {
+        agent->updatePosition = false;
+        agent->updateRotation = false;
+    }
+    auto* holder = monster->gameObject()->AddComponent<MonsterRecord>();
+    holder->data = MakeRecord(*row);
+    holder->room = Shared(room);
+    MonsterData* md = holder->data.get();
+    monster->SetAvatarData(md);
+    md->SetAvatar(monster);
+    if (md->IsBoss() && framework::Level::Instance) PlaceAvatar(monster, framework::Level::Instance->centerPos());
+    if (room) {
+        room->onInitMonster.Invoke(md);
+        if (monster->gameObject()->CompareTag("TagEnemy")) {
+            std::weak_ptr<Room> weak = holder->room;
+            monster->onAvatarDead.Add(room, "OnMonsterDead", [weak, md](framework::AvatarBase*) {
+                if (auto r = weak.lock()) LeaveList(r.get(), md);
+            });
+            room->enemyDataList.push_back(md);
+        }
+    }
+    const int index = row->behavior_index();
+    if (monster->behaviorTree && index > 0 && index < static_cast<int>(monster->externalBehaviors.size())) {
+        if (auto tree = engine::bt::BehaviorLibrary::Instance().Find(monster->externalBehaviors[index]))
+            monster->behaviorTree->SetExternalBehavior(tree);
+    }
+    monster->SetAIRunning(room ? room->aiRunning : true);
+    return md;
+}
+
+void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void(Monster*)> done) {
+    const Table::MONSTER* row = MonsterTableManager::Instance().TryGetValue(tableID);
+    if (!row) {
+        if (done) done(nullptr);
+        return;
+    }
+    const std::string model = row->model_name();
+    std::weak_ptr<Room> weakRoom = Shared(room);
+    const bool hadRoom = room != nullptr;
+    framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>(
+        "char/" + model, model + "_prf",
+        [tableID, pos, weakRoom, hadRoom, done](std::shared_ptr<engine::TemplateAsset> asset) {
+            if (!asset) {
+                if (done) done(nullptr);
+                return;
+            }
+            std::set<std::string> names;
+            TreeNames(asset->json(), names);
+            std::erase_if(names, [](const std::string& n) {
+                return n.empty() || engine::bt::BehaviorLibrary::Instance().Find(n) != nullptr;
+            });
+            auto pending = std::make_shared<int>(static_cast<int>(names.size()) + 1);
+            auto finish = [tableID, pos, weakRoom, hadRoom, done, asset, pending](bool) {
+                if (--*pending > 0) return;
+                auto r = weakRoom.lock();
+                if (hadRoom && !r) {  // the room went while loading
+                    if (done) done(nullptr);
+                    return;
+                }
+                engine::GameObject* go = engine::Instantiate(engine::Template(asset->json()), nullptr);
+                auto* m = go ? go->GetComponent<Monster>() : nullptr;
+                if (!m) {
+                    if (go) engine::Destroy(go);
+                    if (done) done(nullptr);
+                    return;
+                }
+                PlaceAvatar(m, pos);
+                InitMonster(m, tableID, r.get());
+                if (done) done(m);
+            };
+            for (const auto& n : names) LoadBehaviorTree(kBehaviorBundle, n, finish);
+            finish(true);
+        },
+        true);
+}
+
+}  // namespace Tamble
