@@ -47,6 +47,8 @@ void SDKMgr::UseLocalServices() {
     if (!s.crash) s.crash = std::make_unique<LocalCrashReport>();
     if (!s.ads) {
         auto ads = std::make_unique<LocalAds>();
+        // A player in a window sees the stand-in's panel; headless runs answer in the next frame.
+        ads->showPanel = !engine::Engine::Instance().headless();
         if (GameApp* app = App()) {
             auto it = app->settings.serviceIds.find("adsStandInOutcome");
             if (it != app->settings.serviceIds.end()) ads->outcome = LocalAds::ParseOutcome(it->second);

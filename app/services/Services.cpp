@@ -1,5 +1,7 @@
 #include "app/services/Services.h"
 
+#include "app/services/AdStandInPanel.h"
+
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -181,7 +183,19 @@ void LocalAds::Answer_(Outcome o) {
 
 void LocalAds::Show(const std::string&) {
     const Outcome o = outcome == Outcome::Unavailable ? Outcome::ShowFailed : outcome;
-    ServiceQueue::Post([this, o] { Answer_(o); });
+    std::weak_ptr<int> alive = alive_;
+    auto answer = [this, alive](Outcome which) {
+        if (!alive.expired()) Answer_(which);
+    };
+    if (o == Outcome::ShowFailed || !showPanel) {
+        ServiceQueue::Post([answer, o] { answer(o); });
+        return;
+    }
+    // The panel answers in a later frame; if it is torn down first, the caller hears show-failed in
+    // the frame after (never inside a destroy).
+    AdStandInPanel::Open(
+        seconds, [answer, o] { answer(o); },
+        [answer] { ServiceQueue::Post([answer] { answer(Outcome::ShowFailed); }); });
 }
 
 void LocalRemoteSettings::Load() {

@@ -92,8 +92,8 @@ public:
     static bool handlerInstalled();
 };
 
-// Stands in for a rewarded video: a few seconds of panel in a window, one frame headless, then the
-// configured outcome.
+// Stands in for a rewarded video: a full-screen panel counting down `seconds` in a window, one frame
+// headless, then the configured outcome.
 class LocalAds : public IAdsService {
 public:
     enum class Outcome { RewardSuccess, RewardFailed, ShowFailed, Unavailable };
@@ -110,10 +110,14 @@ public:
     void ReportShown(const std::string&) override {}
     void ReportRejected(const std::string&) override {}
     bool inited() const { return inited_; }
+    // Whether a show opens the panel (a window) or answers in the next frame (headless).
+    bool showPanel = false;
 
 private:
     void Answer_(Outcome o);
     bool inited_ = false;
+    // Answers queued or waiting on the panel check this, so a replaced service is never called.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     Answer showFailed_, rewardSuccess_, rewardFailed_;
 };
 

@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "app/Analytics.h"
+#include "app/services/AdStandInPanel.h"
 #include "app/services/SDKMgr.h"
+#include "engine/ui/Text.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Paths.h"
@@ -313,6 +315,41 @@ TEST_F(SDKMgrTest, TheLocalAdStandInAnswersItsOutcomeInALaterFrame) {
     }
     EXPECT_EQ(LocalAds::ParseOutcome("showFailed"), LocalAds::Outcome::ShowFailed);
     EXPECT_EQ(LocalAds::ParseOutcome("anything"), LocalAds::Outcome::RewardSuccess);
+}
+
+TEST_F(SDKMgrTest, TheStandInPanelCountsDownThenPaysOnceAndATornDownPanelAnswersShowFailed) {
+    for (bool tornDown : {false, true}) {
+        SCOPED_TRACE(tornDown ? "torn down" : "counted down");
+        TearDown();
+        SetUp();
+        auto local = std::make_unique<LocalAds>();
+        local->showPanel = true;
+        local->seconds = 1.f;
+        SDKMgr::services().ads = std::move(local);
+        Make();
+        std::vector<std::string> heard;
+        mgr->AD_ShowAd(SDKMgr::ADSceneType::AdGetGold, [&] { heard.push_back("success"); },
+                       [&] { heard.push_back("rewardFailed"); }, [&] { heard.push_back("showFailed"); });
+        engine::GameObject* panelObject = engine::GameObject::Find(AdStandInPanel::kObjectName);
+        ASSERT_NE(panelObject, nullptr);
+        auto* panel = panelObject->GetComponent<AdStandInPanel>();
+        EXPECT_EQ(panel->countdown->text(), "1");
+        if (tornDown) {
+            Frame();
+            engine::DestroyImmediate(panelObject);
+            EXPECT_TRUE(heard.empty()) << "never inside the destroy";
+            Frame();
+            EXPECT_EQ(heard, std::vector<std::string>{"showFailed"});
+            continue;
+        }
+        // One second of frames at 40 a second: nothing is paid while the panel is up.
+        for (int i = 0; i < 39; ++i) Frame();
+        EXPECT_TRUE(heard.empty());
+        EXPECT_NE(engine::GameObject::Find(AdStandInPanel::kObjectName), nullptr);
+        for (int i = 0; i < 3; ++i) Frame();
+        EXPECT_EQ(heard, std::vector<std::string>{"success"});
+        EXPECT_EQ(engine::GameObject::Find(AdStandInPanel::kObjectName), nullptr);
+    }
 }
 
 struct MovingBridge : QNSDKImpl {
