@@ -13,7 +13,10 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_RESET("dungeon.room.placePickup", [] { Room::placePickup = nullptr; });
+TAMBLE_REGISTER_RESET("dungeon.room.sceneSide", [] {
+    Room::placePickup = nullptr;
+    Room::shatterClearedProps = nullptr;
+});
 
 Room::Room(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner, SceneType kind)
     : pos(p), roomID(id), chapter(owner) {
@@ -92,7 +95,7 @@ void Room::SetPassed() {
             else
                 game->playDataStatistics->cleanSpecialRoomCnt += 1;
         }
-        // The talent that shatters the props of a cleared room comes with the room's scene.
+        if (game && game->GetAttrNodeDataById(kAttrNodeRoomClean) && shatterClearedProps) shatterClearedProps(*this);
     }
     pre_passed = true;
     passed = true;

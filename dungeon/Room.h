@@ -100,7 +100,7 @@ public:
     // the room's scene. Null when nothing drops.
     std::shared_ptr<ItemData> DropItem(uint32_t id, glm::vec3 position, bool goods);
     // Marks the room cleared; the first time, the run statistics count it (start and normal rooms
-    // apart from the others).
+    // apart from the others) and, with the room-clean talent, the room's props shatter.
     void SetPassed();
 
     // Rebuilds the pickup of an existing record in the current room and keeps the record there.
@@ -117,6 +117,10 @@ public:
     static inline std::function<bool(ItemData& record, std::optional<glm::vec3> startPos, const std::string& component)>
         placePickup;
     static constexpr const char* kGoodsComponent = "ItemSell";
+    // The scene side of the room-clean talent, installed by the breakable props: the hero breaks
+    // every prop of the level that any hit breaks and that is not part of a gate.
+    static inline std::function<void(Room& room)> shatterClearedProps;
+    static constexpr int32_t kAttrNodeRoomClean = 103;  // ATTR_NODE_TYPE_ROOM_CLEAN
 
     std::vector<MonsterData*> enemyDataListCopy() const { return enemyDataList; }
     int32_t EnemyDataCount() const { return static_cast<int32_t>(enemyDataList.size()); }

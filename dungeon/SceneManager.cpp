@@ -5,10 +5,18 @@
 #include "engine/assets/Asset.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "framework/assets/ABMgr.h"
 #include "tables/DungeonTableManagers.h"
 
 namespace Tamble {
+
+// The rows point into the scene table, which a reset may reload.
+TAMBLE_REGISTER_RESET("dungeon.sceneManager", [] {
+    SceneManager::sTbl_cur = nullptr;
+    SceneManager::sTbl_last = nullptr;
+    SceneManager::garbageGOList().clear();
+});
 
 std::vector<engine::Ref<engine::GameObject>>& SceneManager::garbageGOList() {
     static std::vector<engine::Ref<engine::GameObject>> list;

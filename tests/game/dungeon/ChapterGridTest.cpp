@@ -301,12 +301,22 @@ TEST_F(ChapterGrid, RoomRecordsResolveTheirRowsAndCountTheirPass) {
     EXPECT_TRUE(locked->locked);
     EXPECT_EQ(ChapterRandom::current->listRoom.size(), streams + 1);  // the same room id replaces
 
+    std::vector<Room*> shattered;
+    Room::shatterClearedProps = [&](Room& r) { shattered.push_back(&r); };
     auto normal = Room::Create<RoomNormal>(Vec(2, 0), 6, first);
-    normal->SetPassed();
+    normal->SetPassed();  // without the room-clean talent the props stay
+    EXPECT_TRUE(shattered.empty());
+    auto talented = Room::Create<RoomNormal>(Vec(3, 0), 7, first);
+    game->attrNodeDataList.push_back(std::make_shared<AttrNodeData>(Room::kAttrNodeRoomClean, 1));
+    game->BuildAtrrNodeDataDic();
+    talented->SetPassed();
+    talented->SetPassed();
     normal->SetPassed();
     locked->SetPassed();
+    EXPECT_EQ(shattered, (std::vector<Room*>{talented.get(), locked.get()}));  // the first pass only
+    Room::shatterClearedProps = nullptr;
     EXPECT_TRUE(normal->passed && normal->pre_passed);
-    EXPECT_EQ(game->playDataStatistics->cleanRoomCnt, 1);
+    EXPECT_EQ(game->playDataStatistics->cleanRoomCnt, 2);
     EXPECT_EQ(game->playDataStatistics->cleanSpecialRoomCnt, 1);
     ChapterRandom::current = nullptr;
     SceneTableManager::Instance().ClearPoolTempList();

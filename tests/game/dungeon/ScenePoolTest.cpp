@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "dungeon/SceneManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "table.pb.h"
 #include "tables/DungeonTableManagers.h"
 #include "tables/TblLoader.h"
@@ -149,6 +151,21 @@ TEST_F(ScenePools, TheLevelListGivesTheFirstEntryOfABundle) {
     EXPECT_FALSE(list.Parse("not json"));
     EXPECT_TRUE(list.GetData("scene/x").empty());
     list.data = std::move(saved);
+}
+
+// The shown rows point into the scene table, so an engine reset (which may reload it) forgets
+// them, with the objects recorded for the scene.
+TEST(SceneManagerState, AnEngineResetForgetsTheShownRowsAndRecordedObjects) {
+    engine::Engine::Instance().Reset();
+    Table::SCENE row;
+    SceneManager::sTbl_cur = &row;
+    SceneManager::sTbl_last = &row;
+    SceneManager::AddGarbageGO(engine::GameObject::Create("Item_1"));
+    ASSERT_EQ(SceneManager::garbageGOList().size(), 1u);
+    engine::Engine::Instance().Reset();
+    EXPECT_EQ(SceneManager::sTbl_cur, nullptr);
+    EXPECT_EQ(SceneManager::sTbl_last, nullptr);
+    EXPECT_TRUE(SceneManager::garbageGOList().empty());
 }
 
 }  // namespace
