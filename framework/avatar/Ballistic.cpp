@@ -2,10 +2,12 @@
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "framework/avatar/GameLayers.h"
 #include "framework/avatar/Shadow.h"
 
 namespace framework {
@@ -34,6 +36,7 @@ engine::GameObject* Ballistic::Shoot(engine::GameObject* go, const glm::vec3& st
     b->flightTime_ = timeToTarget > 0.f ? timeToTarget : 0.0;
     b->v0_ = LaunchVelocity(startPos, targetPos, timeToTarget, fxInfo.gravity);
     b->elapsed_ = 0.0;
+    b->steps_ = 0;
     b->flying_ = true;
     b->landed_ = false;
 
@@ -49,19 +52,24 @@ engine::GameObject* Ballistic::Shoot(engine::GameObject* go, const glm::vec3& st
     go->transform()->SetPosition(timeToTarget > 0.f ? startPos : targetPos);
     rig->SetPosition(go->transform()->position());
     if (!go->GetComponent<Shadow>()) Shadow::AddShadow(go, fxInfo.fxRadius * 2.f);
-    if (fxInfo.fxTemplate_fly && !fxInfo.fxTemplate_fly->empty())
+    if (fxInfo.fxTemplate_fly && !fxInfo.fxTemplate_fly->empty()) {
         b->flyFx_ = engine::Instantiate(*fxInfo.fxTemplate_fly, go->transform());
+        if (b->flyFx_)
+            b->flyFx_->transform()->SetLocalPosition(fxInfo.fxBindCenter ? glm::vec3(0.f)
+                                                                         : glm::vec3(0.f, -fxInfo.fxRadius, 0.f));
+    }
     return go;
 }
 
 void Ballistic::FixedUpdate() {
     if (!flying_) return;
+    ++steps_;
     elapsed_ += engine::Time::fixedDeltaTime();
     // Within a microsecond counts as there, so sums of steps do not miss the landing step by rounding.
     if (elapsed_ + 1e-6 >= flightTime_) {
         if (rig_) rig_->MovePosition(target_);
         transform()->SetPosition(target_);
-        Land();
+        Land(target_);
         return;
     }
     const glm::vec3 p = PointAt(start_, v0_, info_.gravity, elapsed_);
@@ -69,13 +77,26 @@ void Ballistic::FixedUpdate() {
     transform()->SetPosition(p);
 }
 
-void Ballistic::Land() {
+void Ballistic::OnTriggerEnter(engine::Collider* other) {
+    if (!flying_ || !info_.canCollide || !other || other->isTrigger()) return;
+    // What it overlapped at the launch (its thrower, the chest it leaves) arrives in the first step.
+    if (steps_ <= 1) return;
+    if (other->transform()->IsChildOf(transform())) return;  // its own parts
+    const int floor = engine::Layers::NameToLayer(GameLayers::kFloor);
+    if (floor >= 0 && other->gameObject()->layer == floor) return;
+    const glm::vec3 at = transform()->position();
+    if (rig_) rig_->MovePosition(at);
+    Land(at);
+}
+
+void Ballistic::Land(const glm::vec3& at) {
     flying_ = false;
     landed_ = true;
+    landAt_ = at;
     if (flyFx_) engine::Destroy(flyFx_.get());
     if (info_.fxTemplate_land && !info_.fxTemplate_land->empty()) {
         landFx_ = engine::Instantiate(*info_.fxTemplate_land, nullptr);
-        if (landFx_) landFx_->transform()->SetPosition(target_);
+        if (landFx_) landFx_->transform()->SetPosition(at);
     }
     if (info_.onland) info_.onland();
     if (info_.landDestoryRig && rig_) {

@@ -16,6 +16,9 @@ namespace framework {
 
 // Moves a thrown object along the arc from its start to its target under a gravity, landing exactly on
 // the target after the given time. The body is kinematic: it follows the curve and nothing pushes it.
+// With canCollide the first solid collider it meets on its way (not the floor, not one it touched at the
+// launch) ends the flight where it is; the flight effect sits at its centre with fxBindCenter, else at its
+// foot.
 class Ballistic : public engine::MonoBehaviour {
 public:
     struct ShootFXInfo {
@@ -38,13 +41,17 @@ public:
     static glm::vec3 PointAt(const glm::vec3& from, const glm::vec3& v0, float g, double elapsed);
 
     bool landed() const { return landed_; }
+    glm::vec3 landPoint() const { return landAt_; }
     glm::vec3 launchVelocity() const { return v0_; }
+    engine::GameObject* flyEffect() const { return flyFx_.get(); }
     void FixedUpdate() override;
+    void OnTriggerEnter(engine::Collider* other) override;
 
 private:
-    void Land();
+    void Land(const glm::vec3& at);
     ShootFXInfo info_;
-    glm::vec3 start_{0.f}, target_{0.f}, v0_{0.f};
+    glm::vec3 start_{0.f}, target_{0.f}, v0_{0.f}, landAt_{0.f};
+    int steps_ = 0;  // fixed steps since the launch
     double flightTime_ = 0.0;
     double elapsed_ = 0.0;
     engine::Ref<engine::Rigidbody> rig_;

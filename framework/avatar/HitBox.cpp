@@ -5,6 +5,7 @@
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "framework/avatar/AvatarBase.h"
@@ -24,8 +25,47 @@ void HitBox::OnTriggerEnter(engine::Collider* other) {
     if (group_) group_->Touch(this, other);
 }
 
+void HitBox::OnTriggerStay(engine::Collider* other) {
+    if (group_) group_->Stay(this, other);
+}
+
 void HitBox::OnTriggerExit(engine::Collider* other) {
     if (group_) group_->Leave(this, other);
+}
+
+void HitBox::BeginRandom() {
+    if (!random) return;
+    if (!homeKept_) {
+        home_ = transform()->localPosition();
+        homeRotation_ = transform()->localRotation();
+        homeKept_ = true;
+    }
+    randomStep_ = 0;
+    placements_ = 0;
+    lifeLeft_ = 0;
+    placementLive_ = false;
+}
+
+bool HitBox::RandomStep() {
+    if (!random) return false;
+    if (!homeKept_) BeginRandom();  // made random after its activation began
+    const int step = randomStep_++;
+    if (placementLive_ && RFrameLife > 0 && --lifeLeft_ < 0) placementLive_ = false;
+    const bool inWindow = step >= RFrameBegin && (RFrameEnd <= 0 || step <= RFrameEnd);
+    const int every = std::max(1, RFrameDelay);
+    if (!inWindow || (step - RFrameBegin) % every != 0 || (RCount > 0 && placements_ >= RCount)) return false;
+    ++placements_;
+    placementLive_ = true;
+    lifeLeft_ = RFrameLife - 1;
+    // Draws in this order: x, z, then the turn.
+    const float u = engine::Random::Range(-0.5f, 0.5f);
+    const float w = engine::Random::Range(-0.5f, 0.5f);
+    transform()->SetLocalPosition(home_ + glm::vec3(RRangeOffsetX + u * RRangeX, 0.f, RRangeOffsetZ + w * RRangeZ));
+    if (RRotation) {
+        const float turn = engine::Random::Range(0.f, 360.f);
+        transform()->SetLocalRotation(homeRotation_ * glm::quat(glm::vec3(0.f, glm::radians(turn), 0.f)));
+    }
+    return true;
 }
 
 void HitBox::Visit(engine::FieldVisitor& v) {
@@ -47,6 +87,18 @@ void HitBox::Visit(engine::FieldVisitor& v) {
     v.Visit("loseEffectAfterHit", loseEffectAfterHit);
     v.Visit("moveDir", moveDir);
     v.Visit("damageScale", damageScale);
+    v.Visit("useAngelOff", useAngelOff);
+    v.Visit("random", random);
+    v.Visit("RRotation", RRotation);
+    v.Visit("RCount", RCount);
+    v.Visit("RFrameDelay", RFrameDelay);
+    v.Visit("RFrameLife", RFrameLife);
+    v.Visit("RFrameBegin", RFrameBegin);
+    v.Visit("RFrameEnd", RFrameEnd);
+    v.Visit("RRangeX", RRangeX);
+    v.Visit("RRangeZ", RRangeZ);
+    v.Visit("RRangeOffsetX", RRangeOffsetX);
+    v.Visit("RRangeOffsetZ", RRangeOffsetZ);
 }
 
 void HitBoxGroup::SetUp() {
@@ -70,6 +122,17 @@ void HitBoxGroup::BeginActivation() {
         t.hitCount = 0;
         t.sinceHit = 0.f;
         t.hitBy.clear();
+    }
+    for (auto& b : boxes_)
+        if (b) b->BeginRandom();
+}
+
+void HitBoxGroup::Replaced(HitBox* box) {
+    std::erase_if(spent_, [box](const auto& r) { return !r || r.get() == box; });
+    for (auto& [go, t] : targets_) {
+        std::erase_if(t.hitBy, [box](const auto& r) { return !r || r.get() == box; });
+        // Until the physics step says where the box is now.
+        if (boxes_.size() == 1) t.inside = false;
     }
 }
 
@@ -106,7 +169,10 @@ void HitBoxGroup::Step(float dt) {
         }
         if (testing_ && !wasTesting) BeginActivation();
     }
-    if (testing_) HitStep(dt);
+    if (!testing_) return;
+    for (auto& b : boxes_)
+        if (b && b->RandomStep()) Replaced(b.get());
+    HitStep(dt);
 }
 
 AvatarBase* HitBoxGroup::Attacker() const {
@@ -141,6 +207,18 @@ void HitBoxGroup::Touch(HitBox* box, engine::Collider* other) {
     rec->inside = true;
     // A touch in an active window is tested at once; the step goes on testing it while it stays.
     if (testing_) HitTest(*rec, box);
+}
+
+void HitBoxGroup::Stay(HitBox* box, engine::Collider* other) {
+    auto* target = other ? other->GetComponentInParent<AvatarBase>() : nullptr;
+    if (!target || target == Attacker()) return;
+    for (auto& [key, t] : targets_)
+        if (key.get() == target->gameObject() && !t.inside) {
+            // Back inside after a placement moved the box (no enter comes for what it still covers).
+            t.inside = true;
+            if (testing_) HitTest(t, box);
+            return;
+        }
 }
 
 void HitBoxGroup::Leave(HitBox* /*box*/, engine::Collider* other) {
@@ -206,7 +284,7 @@ HurtInfo HitBoxGroup::MakeHurtInfo(const HitBox* box, AvatarBase* target) const 
 bool HitBoxGroup::HitTest(Target& t, HitBox* box) {
     AvatarBase* target = t.avatar.get();
     // Dead or inside its protection after a hit: not hurt now, so the box stays unused on it.
-    if (!target || !box || target->Dead() || target->isProtecting()) return false;
+    if (!target || !box || !box->live() || target->Dead() || target->isProtecting()) return false;
     for (const auto& s : spent_)
         if (s.get() == box) return false;
     const bool hitBefore = std::any_of(t.hitBy.begin(), t.hitBy.end(), [box](const auto& r) { return r.get() == box; });

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 #include <string>
 #include <vector>
 
@@ -41,13 +43,27 @@ public:
 
     HitBoxGroup* group() const { return group_.get(); }
     engine::Collider* collider() const;
+    // A random box hits only while one of its placements lives.
+    bool live() const { return !random || placementLive_; }
+    int placements() const { return placements_; }
     void OnTriggerEnter(engine::Collider* other) override;
+    void OnTriggerStay(engine::Collider* other) override;
     void OnTriggerExit(engine::Collider* other) override;
     void Visit(engine::FieldVisitor& visitor) override;
 
 private:
     friend class HitBoxGroup;
+    // Random placement (docs/combat.md): a new activation starts the count again; each step of an
+    // active group may place the box anew. True when it was placed in this step.
+    void BeginRandom();
+    bool RandomStep();
+
     engine::Ref<HitBoxGroup> group_;
+    glm::vec3 home_{0.f};
+    glm::quat homeRotation_{1.f, 0.f, 0.f, 0.f};
+    bool homeKept_ = false;
+    int randomStep_ = 0, placements_ = 0, lifeLeft_ = 0;
+    bool placementLive_ = false;
 };
 
 // The boxes of one attack; active from its begin time for its duration (the largest float: until Stop).
@@ -89,12 +105,16 @@ public:
     int HurtAvatarCount() const { return hurtAvatarCount_; }
     void AddHurtAvatar() { ++hurtAvatarCount_; }
     void Touch(HitBox* box, engine::Collider* other);
+    void Stay(HitBox* box, engine::Collider* other);
     void Leave(HitBox* box, engine::Collider* other);
     const Target* FindTarget(const AvatarBase* avatar) const;
     AvatarBase* Attacker() const;
 
 private:
     void BeginActivation();
+    // The box was placed anew: it may hit again what it hit before, and what it touches now is
+    // learnt again from the physics step.
+    void Replaced(HitBox* box);
     void HitStep(float dt);
     // False when the box gave no hit (filtered or spent); a blocked hit counts as given.
     bool HitTest(Target& target, HitBox* box);

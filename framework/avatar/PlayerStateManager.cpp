@@ -362,6 +362,52 @@ void PlayerStateManager::Hurt(const HurtInfo& info) {
     if (auto* attr = AvatarAttribute(); attr && attr->BStoic()) return;
     if (a && !a->PlayHurtAnimation()) return;
     ChangeState(info.isUpHurt ? PlayerState::AirHurt : PlayerState::Hurt, true);
+    KnockBack(info);
+}
+
+namespace {
+bool InHurtCourse(PlayerState s) {
+    switch (s) {
+        case PlayerState::Hurt:
+        case PlayerState::HurtReset:
+        case PlayerState::AirHurt:
+        case PlayerState::AirHurtDown:
+        case PlayerState::AirHurtLand:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+void PlayerStateManager::KnockBack(const HurtInfo& info) {
+    const glm::vec3 flat(info.moveDist.x, 0.f, info.moveDist.z);
+    const float dist = glm::length(flat);
+    if (dist <= 1e-5f || !gameObject()->activeInHierarchy()) return;
+    const float dt = engine::Time::fixedDeltaTime();
+    // Without a speed the push takes its smoothing time (one step at least).
+    const float speed = info.hurtSpeed > 0.f ? info.hurtSpeed : dist / std::max(info.hurtSmoothTime, dt);
+    PublicComponentExt::StartRoutineSingleton(this, KnockBackRoutine(flat / dist, dist, speed), adjust_);
+}
+
+engine::Routine PlayerStateManager::KnockBackRoutine(glm::vec3 dir, float dist, float speed) {
+    float left = dist;
+    for (;;) {
+        engine::NextFixedStep step;
+        co_await step;
+        // A state outside the hurt's course (a skill that broke it, a death) owns the body now.
+        engine::Rigidbody* b = body();
+        if (!b || !InHurtCourse(cur_)) co_return;
+        const float dt = engine::Time::fixedDeltaTime();
+        if (left <= 1e-5f || dt <= 0.f) {
+            b->SetVelocity(glm::vec3(0.f, b->velocity().y, 0.f));
+            co_return;
+        }
+        // The body's velocity, so walls stop the push; the last step takes just what is left.
+        const float v = std::min(speed, left / dt);
+        b->SetVelocity(glm::vec3(dir.x * v, b->velocity().y, dir.z * v));
+        left -= v * dt;
+    }
 }
 
 void PlayerStateManager::Die() {

@@ -163,6 +163,9 @@ private:
         engine::RoutineHandle handle;
     } shake_;
     engine::Routine RecoverRoutine(float perSecond, int max);
+    // The hurt's push (the machine's position adjustment): the body slides along the hit's moveDist.
+    void KnockBack(const HurtInfo& info);
+    engine::Routine KnockBackRoutine(glm::vec3 dir, float dist, float speed);
 
     std::array<std::unique_ptr<ActionState>, kPlayerStateCount> states_;
     PlayerState cur_ = PlayerState::None, last_ = PlayerState::None, next_ = PlayerState::None;

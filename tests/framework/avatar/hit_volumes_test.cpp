@@ -125,7 +125,9 @@ TEST_F(HitVolumeTest, HurtBeginHitsATargetOnceWithTheBoxHurtInfoInTheStatedOrder
     // A second use is a new activation: one more hit.
     a->PsmNoAdd()->ResetStateToIdle();
     t->PsmNoAdd()->ResetStateToIdle();
-    Frames(1);
+    EXPECT_GT(t->transform()->position().x, 2.5f);  // the first hit pushed it away; back in reach
+    t->PsmNoAdd()->SetPostion({1.5f, 0, 0}, {-1, 0, 0});
+    Frames(2);
     ASSERT_TRUE(a->PsmNoAdd()->TryUseSkill(s, true, true, ""));
     Frames(20);
     EXPECT_EQ(t->calls.size(), 2u);
