@@ -2,6 +2,7 @@
 
 #include "app/Game.h"
 #include "app/state/GameStateManager.h"
+#include "dungeon/Room.h"
 #include "engine/anim/Animator.h"
 #include "engine/assets/Asset.h"
 #include "engine/core/ComponentRegistry.h"
@@ -184,7 +185,10 @@ void Hero::ChangeWeapon(std::shared_ptr<ItemData> itemData, bool changeArmor) {
         if (!changeArmor && weapon != itemData) {
             weapon->weaponRemainCD = HeroHooks::weaponRemainCD ? HeroHooks::weaponRemainCD() : 0.f;
             weapon->OnDrop();
-            if (HeroHooks::reDropItem) HeroHooks::reDropItem(weapon, transform()->position());
+            if (HeroHooks::reDropItem)
+                HeroHooks::reDropItem(weapon, transform()->position());
+            else
+                Room::ReDropItem(weapon, transform()->position());
         }
         for (auto& w : weaponGOList)
             if (w) engine::DestroyImmediate(w.get());

@@ -2,6 +2,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "app/CharLevelData.h"
+#include "app/Game.h"
 #include "app/HotInput.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/ResetRegistry.h"
@@ -166,13 +168,40 @@ bool HeroControllerBase::UseSkill(const std::string& skillName, const std::strin
     auto it = dic.find(skillName);
     SkillBase* slot = it != dic.end() ? it->second.get() : nullptr;
     const float cost = slot ? static_cast<float>(slot->energyCost()) : 0.f;
-    if (HeroHooks::canUseStrength && HeroHooks::canUseStrength(cost)) {
+    if (StrengthCanUse(cost)) {
         if (!m->TryUseSkill(info, true, true, breakableSkillName)) return false;
-        if (HeroHooks::reduceStrength) HeroHooks::reduceStrength(cost);
+        ReduceStrength(cost);
         return true;
     }
-    if (slot && slot->lackStrengthTip) HeroServices::ShowTip(QNLocalizeEx::Localize("体力不足 !"), 0.f);
+    if (slot && slot->lackStrengthTip) ShowLackStrengthTip();
     return false;
+}
+
+bool HeroControllerBase::TalentHeld(int nodeId) {
+    const auto& game = Game::current();
+    return game && game->GetAttrNodeDataById(nodeId) != nullptr;
+}
+
+int HeroControllerBase::TalentEffect(int nodeId) {
+    const auto& game = Game::current();
+    const AttrNodeData* node = game ? game->GetAttrNodeDataById(nodeId) : nullptr;
+    return node ? node->LevelEffect() : 0;
+}
+
+bool HeroControllerBase::TalentUnlocked(int nodeId) {
+    return TalentHeld(nodeId) && TalentEffect(nodeId) > 0;
+}
+
+bool HeroControllerBase::StrengthCanUse(float cost) {
+    return HeroHooks::canUseStrength && HeroHooks::canUseStrength(cost);
+}
+
+void HeroControllerBase::ReduceStrength(float cost) {
+    if (HeroHooks::reduceStrength) HeroHooks::reduceStrength(cost);
+}
+
+void HeroControllerBase::ShowLackStrengthTip() {
+    HeroServices::ShowTip(QNLocalizeEx::Localize(std::string("体力不足 !")), 0.f);
 }
 
 }  // namespace Tamble

@@ -57,6 +57,17 @@ protected:
     virtual void UpdateSkillInput() {}
     virtual void OnChangeState(framework::PlayerStateManager* /*psm*/, framework::PlayerState /*state*/) {}
 
+    // Talent nodes: held when the player owns the node, unlocked when held with an effect above 0;
+    // the effect counts 0 when not held.
+    static bool TalentHeld(int nodeId);
+    static bool TalentUnlocked(int nodeId);
+    static int TalentEffect(int nodeId);
+    // The HUD's stamina bar: CanUse (false also when there is no bar) and ReduceStrength.
+    static bool StrengthCanUse(float cost);
+    static void ReduceStrength(float cost);
+    // "体力不足 !", fading at once.
+    static void ShowLackStrengthTip();
+
 private:
     void ReadKeyboard();
 

@@ -35,7 +35,7 @@ struct HeroHooks {
     static inline std::function<void()> pickUpTouchedItem;
 
     // ---- the room and the bombs ----
-    // Room::ReDropItem: a replaced weapon thrown back into the room from the hero's position.
+    // Where a replaced weapon goes; unset: Room::ReDropItem, thrown from the hero's position.
     static inline std::function<void(std::shared_ptr<ItemData> item, glm::vec3 from)> reDropItem;
     // BombAvatar::Create at the position with the hero as creator.
     static inline std::function<void(glm::vec3 position, Hero* creator)> createBomb;

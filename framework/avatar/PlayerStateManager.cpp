@@ -233,7 +233,8 @@ bool AcceptsSkill(PlayerState s) {
 bool PlayerStateManager::TryUseSkill(SkillInfo* info, bool ignoreCD, bool /*needAni*/,
                                      const std::string& breakableSkillName) {
     if (!info || !isActiveAndEnabled()) return false;
-    bool allowed = AcceptsSkill(cur_);
+    // A dodge may turn into a skill (the sword's heavy attack out of a dodge); it cannot dodge again.
+    bool allowed = AcceptsSkill(cur_) || cur_ == PlayerState::Dodge;
     // A creature that may act while hurt breaks a ground hurt with a skill (the pet may not).
     if ((cur_ == PlayerState::Hurt || cur_ == PlayerState::HurtReset) && AvatarComponent() &&
         AvatarComponent()->hurtCanUseSkill())

@@ -114,6 +114,7 @@ protected:
                         glm::vec3 at = {0, 0, 0}) {
         game = std::make_shared<Tamble::Game>();
         Tamble::Game::SetCurrent(game);
+        OnGameMade(*game);
         record = std::make_shared<Tamble::HeroData>();
         game->heroData = record;
         Tamble::Game::SetCurHeroData(record);
@@ -127,6 +128,8 @@ protected:
         EXPECT_GT(RunUntil([hero] { return Loaded(hero); }, 200), 0) << "hero slots never loaded";
         return hero;
     }
+    // Before the record and the hero are made (talents the controllers read).
+    virtual void OnGameMade(Tamble::Game& /*game*/) {}
     // The model, the weapon and every slot of the held weapon are in place.
     static bool Loaded(Tamble::Hero* hero) {
         if (!hero->modelGO || hero->loadingWeapon || !Tamble::HeroControllerBase::instance) return false;
