@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "app/Analytics.h"
 #include "app/RunContextBinding.h"
 #include "app/save/SaveCodec.h"
 #include "app/save/SaveFile.h"
+#include "app/services/SDKMgr.h"
 #include "app/state/GameStateManager.h"
 #include "dungeon/SceneManager.h"
 #include "engine/core/Log.h"
@@ -137,7 +139,11 @@ bool Game::IsNowLastChapter() const {
 void Game::ChangeToNewChapter(int32_t index) {
     if (IsNowLastChapter()) {
         passGameCount += 1;
-        // The pass event and analytics come with the services.
+        if (SDKMgr* sdk = SDKMgr::Existing()) sdk->QNData_Event(SDKMgr::EventType::pass, nullptr);
+        Analytics::CustomEvent("GamePassed", {{"GamePassCount", std::to_string(passGameCount)},
+                                              {"GameTryCount", std::to_string(tryCount)},
+                                              {"GameFailedCount", std::to_string(failedCount)},
+                                              {"Time", Analytics::NowText()}});
         if (HeroData* h = curHeroData()) h->GoHome(false);
         return;
     }
@@ -149,12 +155,16 @@ void Game::ChangeToNewChapter(int32_t index) {
     RecordChangeChapter(index);
     if (index == 1) {
         if (HeroData* h = curHeroData()) h->RefreshAttr();
+        if (SDKMgr* sdk = SDKMgr::Existing()) sdk->QNData_Event(SDKMgr::EventType::enter_chapter_1, nullptr);
         tryCount += 1;
     }
     // The chapter's stream; missing chapter streams are made in index order.
     ChapterRandom* stream =
         framework::GameRandom::current ? framework::GameRandom::current->AddChild(index) : nullptr;
     ChapterRandom::current = stream;
+    if (SDKMgr* sdk = SDKMgr::Existing()) sdk->Analytics_MissionBegin("Chapter_" + std::to_string(index));
+    Analytics::CustomEvent("ChangeChapter",
+                           {{"ChapterIndex", std::to_string(index)}, {"Time", Analytics::NowText()}});
     Chapter* c = curChapter();
     if (c && stream) {
         if (stream->hasMap())

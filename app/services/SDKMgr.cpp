@@ -2,15 +2,23 @@
 
 #include "app/Analytics.h"
 #include "app/AudioManager.h"
+#include "app/Game.h"
 #include "app/GameApp.h"
+#include "app/state/GameState.h"
+#include "hero/HeroData.h"
+#include "items/ItemData.h"
+#include "dungeon/Room.h"
 #include "app/services/LeaderboardClient.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "framework/avatar/AvatarResourceBase.h"
 
 namespace Tamble {
+
+TAMBLE_REGISTER_RESET("app.sdkmgr.events", [] { SDKMgr::onQNDataEvent.Clear(); });
 
 namespace {
 // Service ids of this build (no vendor SDK reads them here); the boot settings may replace them.
@@ -29,6 +37,11 @@ GameApp* SDKMgr::App() {
     // Never creates the boot object: only the first scene does.
     engine::GameObject* go = engine::GameObject::Find("GameApp");
     return go ? go->GetComponent<GameApp>() : nullptr;
+}
+
+SDKMgr* SDKMgr::Existing() {
+    engine::GameObject* go = engine::GameObject::Find("SDKMgr");
+    return go ? go->GetComponent<SDKMgr>() : nullptr;
 }
 
 bool SDKMgr::ShowAd() {
@@ -389,6 +402,101 @@ engine::Routine SDKMgr::IE_WaitRecordPreview() {
 engine::Routine SDKMgr::IE_CheckRecordRealStart() {
     co_await engine::EndOfFrame{};
     co_await engine::EndOfFrame{};
+}
+
+void SDKMgr::QNData_Event(EventType type, const PostData* data) {
+    onQNDataEvent.Invoke(type, data);
+}
+
+void SDKMgr::QNData_OnStateLoadEnd(IGameState* state) {
+    if (!state || state->StateClassName() != "Tamble::DungeonState") return;
+    const float now = engine::Time::realtimeSinceStartup();
+    if (now - lastLoadEndTime < kLoadEndEventGap) return;
+    lastLoadEndTime = now;
+    const auto& game = Game::current();
+    if (game && game->tryCount <= 1) {
+        std::unique_ptr<PostData> data = FillEventData(EventType::enter_room);
+        QNData_Event(EventType::enter_room, data.get());
+    }
+    std::unique_ptr<PostData> data = FillEventData(EventType::logout);
+    QNData_Event(EventType::logout, data.get());
+}
+
+std::unique_ptr<SDKMgr::PostData> SDKMgr::FillEventData(EventType type) const {
+    auto data = std::make_unique<PostData>();
+    switch (type) {
+        case EventType::pass:
+            FillEventData_Pass(*data);
+            break;
+        case EventType::enter_room:
+            FillEventData_EnterRoom(*data);
+            break;
+        case EventType::logout:
+            if (loginDBId == 0) return nullptr;
+            data->loginDBId = loginDBId;
+            data->gameTime = static_cast<long long>(engine::Time::time());
+            break;
+        default:
+            break;
+    }
+    return data;
+}
+
+std::string SDKMgr::FillEventData_Func_PassiveItems() {
+    HeroData* hero = Game::curHeroData();
+    if (!hero) return "unknow";
+    std::string out;
+    for (const auto& item : hero->passiveItemList) {
+        if (!item) continue;
+        if (!out.empty()) out += "|";
+        out += std::to_string(item->tableID());
+    }
+    return out;
+}
+
+int SDKMgr::FillEventData_Func_HP() {
+    HeroData* hero = Game::curHeroData();
+    if (!hero) return -1;
+    return (hero->hp() ? hero->hp()->Current() : 0) + (hero->armour() ? hero->armour()->Current() : 0);
+}
+
+void SDKMgr::FillEventData_EnterRoom(PostData& data) {
+    data.heartCnt = FillEventData_Func_HP();
+    const auto& game = Game::current();
+    Room* room = game ? game->curRoom() : nullptr;
+    if (room) {
+        data.lastChapterRoom = std::to_string(game->curChapterIndex) + "_" + std::to_string(room->roomID);
+        data.lastChapterRoomIsPass = room->passed ? 1 : 0;
+    } else {
+        data.lastChapterRoom = "unknow";
+        data.lastChapterRoomIsPass = -1;
+    }
+    data.passiveList = FillEventData_Func_PassiveItems();
+    // Spelt as the event's readers have always seen it.
+    data.roomList = game ? game->chapterRoomChangeRecord : "unkonw";
+}
+
+void SDKMgr::FillEventData_Pass(PostData& data) {
+    const auto& game = Game::current();
+    data.pass_cnt = game ? game->passGameCount : -1;
+    data.talentCost = game ? game->talentCost : -1;
+    data.talentCnt = game ? static_cast<int>(game->attrNodeDataList.size()) : -1;
+    HeroData* hero = Game::curHeroData();
+    auto idOf = [hero](const std::shared_ptr<ItemData>& item) {
+        return !hero ? -1 : item ? static_cast<int>(item->tableID()) : 0;
+    };
+    data.active_id = hero ? idOf(hero->activeItem()) : -1;
+    data.passiveList = FillEventData_Func_PassiveItems();
+    data.trinket_id = hero ? idOf(hero->trinket) : -1;
+    data.weapon_id = hero ? idOf(hero->weaponData) : -1;
+    data.heartCnt = FillEventData_Func_HP();
+    auto current = [](const framework::FixedStat* stat) { return stat ? stat->Current() : -1; };
+    data.attack = hero ? current(hero->atk()) : -1;
+    data.crit = hero ? current(hero->crit()) : -1;
+    data.crit_damage = hero ? current(hero->crit_damage()) : -1;
+    const std::pair<int, int> lives = hudLifeCounts ? hudLifeCounts() : std::pair<int, int>(-1, -1);
+    data.life = lives.first;
+    data.life_random = lives.second;
 }
 
 }  // namespace Tamble

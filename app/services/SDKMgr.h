@@ -7,6 +7,7 @@
 
 #include "app/services/QNSDK.h"
 #include "app/services/Services.h"
+#include "engine/core/Event.h"
 #include "engine/core/Routine.h"
 #include "framework/core/SingletonMono.h"
 #include "nlohmann/json.hpp"
@@ -14,6 +15,7 @@
 namespace Tamble {
 
 class GameApp;
+class IGameState;
 
 // The game's one entry to the outside services. Every answer of a service reaches the game on the
 // main thread in a later frame than the call that caused it.
@@ -55,6 +57,8 @@ public:
     static inline bool AD_AllowCarrierDataNetworkPlayAds = false;
     // The boot object when the first scene made one (never created here).
     static GameApp* App();
+    // The manager of the first scene, or null (records call it without making one).
+    static SDKMgr* Existing();
     // Whether rewarded ads are on: the boot object's setting, else this (tests without a boot).
     static bool ShowAd();
     static inline bool showAdWithoutBoot = false;
@@ -152,8 +156,28 @@ public:
     // Runs when a preview wait ends (the recording indicator listens).
     static inline std::function<void()> onRecordPreviewEnd;
 
-    // Own event hook: nothing leaves the device.
-    void QNData_Event(EventType type, const PostData* data) {}
+    struct LastLoginData {
+        long long last_id = 0;
+    };
+
+    // Own event hook: nothing leaves the device. The event is raised for whatever listens (a hot
+    // patch, a test); the record is only valid during the call.
+    void QNData_Event(EventType type, const PostData* data);
+    static inline engine::Event<EventType, const PostData*> onQNDataEvent;
+    // A dungeon room finished loading, at most once per 5 s of real time: enter_room (first runs
+    // only), then logout.
+    void QNData_OnStateLoadEnd(IGameState* state);
+    static constexpr float kLoadEndEventGap = 5.f;
+    // A new record filled for the kind; null for logout without a login record id.
+    std::unique_ptr<PostData> FillEventData(EventType type) const;
+    static void FillEventData_EnterRoom(PostData& data);
+    static void FillEventData_Pass(PostData& data);
+    // The held passive items' table ids joined by "|"; "unknow" without a hero record.
+    static std::string FillEventData_Func_PassiveItems();
+    // Current hearts plus current armour in half hearts; -1 without a hero record.
+    static int FillEventData_Func_HP();
+    // The HUD's certain and random extra-life counts (the HUD installs it; unset, both read -1).
+    static inline std::function<std::pair<int, int>()> hudLifeCounts;
     void ExitGame() {}
 
 private:

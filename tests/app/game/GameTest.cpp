@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "app/Game.h"
+#include "app/Analytics.h"
+#include "app/services/SDKMgr.h"
 #include "app/state/GameStateManager.h"
 #include "app/save/SaveCodec.h"
 #include "app/save/SaveFile.h"
@@ -256,6 +258,12 @@ TEST_F(GameTest, ChapterChangesCountTriesAndFinishedRuns) {
     game_->Reset(false, false);
     int changes = 0;
     game_->onChangeChapter.Add(this, "count", [&] { ++changes; });
+    // The own events and analytics of chapter changes, through a service manager of the scene.
+    engine::GameObject* sdkObject = engine::GameObject::Create("SDKMgr");
+    sdkObject->AddComponent<SDKMgr>();
+    std::vector<SDKMgr::EventType> ownEvents;
+    SDKMgr::onQNDataEvent.Add(this, "own", [&](SDKMgr::EventType t, const SDKMgr::PostData*) { ownEvents.push_back(t); });
+    Analytics::Clear();
     game_->ChangeToNewChapter(0);
     EXPECT_EQ(game_->tryCount, 0);
     game_->ChangeToNewChapter(1);
@@ -264,15 +272,32 @@ TEST_F(GameTest, ChapterChangesCountTriesAndFinishedRuns) {
     game_->ChangeToNewChapter(1);
     EXPECT_EQ(game_->tryCount, 2);
     EXPECT_EQ(changes, 3);
+    EXPECT_EQ(ownEvents, std::vector<SDKMgr::EventType>(2, SDKMgr::EventType::enter_chapter_1));
+    std::vector<std::string> chapterEvents;
+    for (const auto& e : Analytics::Recent())
+        if (e.name == "ChangeChapter") chapterEvents.push_back(e.params.at(0).first + "=" + e.params.at(0).second);
+    EXPECT_EQ(chapterEvents, (std::vector<std::string>{"ChapterIndex=0", "ChapterIndex=1", "ChapterIndex=1"}));
 
     // Leaving chapter 6 while no run was finished ends the run instead of entering 7.
     game_->curChapterIndex = 6;
     auto hero = game_->heroData;
+    ownEvents.clear();
     game_->ChangeToNewChapter(7);
     EXPECT_EQ(game_->passGameCount, 1);
     EXPECT_EQ(game_->curChapterIndex, -1);  // home, with a new run state
     EXPECT_NE(game_->heroData, hero);
     EXPECT_EQ(changes, 3);
+    EXPECT_EQ(ownEvents, std::vector<SDKMgr::EventType>{SDKMgr::EventType::pass});
+    ASSERT_FALSE(Analytics::Recent().empty());
+    const Analytics::Event* passed = nullptr;
+    for (const auto& e : Analytics::Recent())
+        if (e.name == "GamePassed") passed = &e;
+    ASSERT_NE(passed, nullptr);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : passed->params) keys.push_back(k + (k == "Time" ? "" : "=" + v));
+    EXPECT_EQ(keys, (std::vector<std::string>{"GamePassCount=1", "GameTryCount=2", "GameFailedCount=0", "Time"}));
+    SDKMgr::onQNDataEvent.RemoveOwner(this);
+    engine::DestroyImmediate(sdkObject);
 
     hero = game_->heroData;
     game_->ChangeToNewChapter(-1);

@@ -7,6 +7,12 @@
 #include "app/Analytics.h"
 #include "app/services/AdStandInPanel.h"
 #include "app/services/SDKMgr.h"
+#include "app/Game.h"
+#include "app/state/GameState.h"
+#include "dungeon/RoomNormal.h"
+#include "engine/core/Time.h"
+#include "hero/HeroData.h"
+#include "items/ItemData.h"
 #include "engine/ui/Text.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -400,6 +406,156 @@ TEST_F(SDKMgrTest, RecordingHooksStayStoppedWhenNothingRecords) {
     EXPECT_EQ(mgr->QNSDK_RecordState(), SDKMgr::RecordState::WaitingPreview);
     mgr->QNSDK_CancelWaitRecordPreview();
     EXPECT_EQ(mgr->QNSDK_RecordState(), SDKMgr::RecordState::Stoping);
+}
+
+}  // namespace
+
+namespace {
+
+using Tamble::Chapter;
+using Tamble::Game;
+using Tamble::HeroData;
+using Tamble::ItemData;
+using Tamble::Vec;
+
+class OwnEventTest : public SDKMgrTest {
+protected:
+    void TearDown() override {
+        Game::SetCurrent(nullptr);
+        Game::SetCurHeroData(nullptr);
+        SDKMgrTest::TearDown();
+    }
+    // A run in chapter 2 standing in room 9, with a hero holding three items and two passives.
+    void MakeRun(bool roomPassed) {
+        auto game = std::make_shared<Game>();
+        game->NewRunChapters();
+        game->curChapterIndex = 2;
+        game->passGameCount = 3;
+        game->talentCost = 450;
+        game->attrNodeDataList.resize(4);
+        game->chapterRoomChangeRecord = "0&3&5|1";
+        auto c = game->chapterList.at(2);
+        c->roomArray = std::make_shared<Chapter::RoomGrid>(8, 6);
+        auto room = std::make_shared<Tamble::RoomNormal>(Vec(3, 2), 9, c);
+        room->passed = roomPassed;
+        (*c->roomArray)[Vec(3, 2)] = room;
+        game->curPos = Vec(3, 2);
+        Game::SetCurrent(game);
+        auto hero = std::make_shared<HeroData>();
+        auto hp = std::make_unique<framework::FluidStat>(6, false);
+        hp->set_baseMax(24);
+        hero->set_hp(std::move(hp));
+        hero->set_armour(std::make_unique<framework::FluidStat>(3, true));
+        hero->set_atk(std::make_unique<framework::FixedStat>(12));
+        hero->set_crit(std::make_unique<framework::FixedStat>(5));
+        hero->set_crit_damage(std::make_unique<framework::FixedStat>(150));
+        for (uint32_t id : {31803u, 31001u}) {
+            auto item = std::make_shared<ItemData>();
+            item->set_tableID(id);
+            hero->passiveItemList.push_back(item);
+        }
+        hero->trinket = std::make_shared<ItemData>();
+        hero->trinket->set_tableID(50002);
+        hero->weaponData = std::make_shared<ItemData>();
+        hero->weaponData->set_tableID(20001);
+        game->heroData = hero;
+        Game::SetCurHeroData(hero);
+    }
+};
+
+TEST_F(OwnEventTest, FillersReadTheRunAndWriteMinusOneOrUnknowWhereTheSourceIsMissing) {
+    Make();
+    // Nothing to read: no run record, no hero, no HUD.
+    auto enter = mgr->FillEventData(SDKMgr::EventType::enter_room);
+    ASSERT_TRUE(enter);
+    EXPECT_EQ(enter->heartCnt, -1);
+    EXPECT_EQ(enter->lastChapterRoom, "unknow");
+    EXPECT_EQ(enter->lastChapterRoomIsPass, -1);
+    EXPECT_EQ(enter->passiveList, "unknow");
+    EXPECT_EQ(enter->roomList, "unkonw");
+    auto pass = mgr->FillEventData(SDKMgr::EventType::pass);
+    for (int v : {pass->pass_cnt, pass->talentCost, pass->talentCnt, pass->active_id, pass->trinket_id,
+                  pass->weapon_id, pass->heartCnt, pass->attack, pass->crit, pass->crit_damage, pass->life,
+                  pass->life_random})
+        EXPECT_EQ(v, -1);
+
+    MakeRun(true);
+    SDKMgr::hudLifeCounts = [] { return std::pair<int, int>(2, 1); };
+    enter = mgr->FillEventData(SDKMgr::EventType::enter_room);
+    EXPECT_EQ(enter->heartCnt, 9) << "six half hearts and three of armour";
+    EXPECT_EQ(enter->lastChapterRoom, "2_9");
+    EXPECT_EQ(enter->lastChapterRoomIsPass, 1);
+    EXPECT_EQ(enter->passiveList, "31803|31001");
+    EXPECT_EQ(enter->roomList, "0&3&5|1");
+    pass = mgr->FillEventData(SDKMgr::EventType::pass);
+    EXPECT_EQ(pass->pass_cnt, 3);
+    EXPECT_EQ(pass->talentCost, 450);
+    EXPECT_EQ(pass->talentCnt, 4);
+    EXPECT_EQ(pass->active_id, 0) << "no active item held";
+    EXPECT_EQ(pass->trinket_id, 50002);
+    EXPECT_EQ(pass->weapon_id, 20001);
+    EXPECT_EQ(pass->passiveList, "31803|31001");
+    EXPECT_EQ(pass->heartCnt, 9);
+    EXPECT_EQ(pass->attack, 12);
+    EXPECT_EQ(pass->crit, 5);
+    EXPECT_EQ(pass->crit_damage, 150);
+    EXPECT_EQ(pass->life, 2);
+    EXPECT_EQ(pass->life_random, 1);
+    SDKMgr::hudLifeCounts = nullptr;
+    // The fillers change nothing they read.
+    EXPECT_EQ(Game::curHeroData()->hp()->Current(), 6);
+    EXPECT_EQ(Game::current()->chapterRoomChangeRecord, "0&3&5|1");
+
+    // A logout needs the login record's id; the game time is cut to whole seconds.
+    EXPECT_EQ(mgr->FillEventData(SDKMgr::EventType::logout), nullptr);
+    mgr->loginDBId = 77;
+    for (int i = 0; i < 100; ++i) Frame();  // 2.5 s
+    auto logout = mgr->FillEventData(SDKMgr::EventType::logout);
+    ASSERT_TRUE(logout);
+    EXPECT_EQ(logout->loginDBId, 77);
+    EXPECT_EQ(logout->gameTime, static_cast<long long>(engine::Time::time()));
+    EXPECT_EQ(logout->heartCnt, 0) << "only the logout fields";
+    auto login = mgr->FillEventData(SDKMgr::EventType::login);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->heartCnt, 0);
+    EXPECT_EQ(login->passiveList, "");
+}
+
+// A stand-in for the dungeon state: only its class name matters to the hook.
+class FakeDungeonState : public Tamble::IGameState {
+public:
+    std::string name = "Tamble::DungeonState";
+    void OnEnter() override {}
+    std::string StateClassName() const override { return name; }
+};
+
+TEST_F(OwnEventTest, DungeonLoadEndsRaiseEnterRoomOnFirstRunsThenLogoutAtMostEveryFiveSeconds) {
+    Make();
+    MakeRun(false);
+    mgr->loginDBId = 5;
+    std::vector<std::string> events;
+    SDKMgr::onQNDataEvent.Add(this, "log", [&events](SDKMgr::EventType t, const SDKMgr::PostData* d) {
+        events.push_back(std::to_string(static_cast<int>(t)) + (d ? ":" + d->lastChapterRoom : ":null"));
+    });
+    auto* state = engine::GameObject::Create("States")->AddComponent<FakeDungeonState>();
+    for (int i = 0; i < 204; ++i) Frame();  // a little over 5 s of real time since the start
+    mgr->QNData_OnStateLoadEnd(state);
+    EXPECT_EQ(events, (std::vector<std::string>{"5:2_9", "3:"})) << "enter_room, then logout";
+    events.clear();
+    for (int i = 0; i < 100; ++i) Frame();
+    mgr->QNData_OnStateLoadEnd(state);
+    EXPECT_TRUE(events.empty()) << "within 5 s of the last one";
+    for (int i = 0; i < 104; ++i) Frame();
+    Game::current()->tryCount = 2;  // a later run: no enter_room
+    mgr->QNData_OnStateLoadEnd(state);
+    EXPECT_EQ(events, std::vector<std::string>{"3:"});
+    events.clear();
+    for (int i = 0; i < 400; ++i) Frame();
+    state->name = "Tamble::HomeState";
+    mgr->QNData_OnStateLoadEnd(state);
+    mgr->QNData_OnStateLoadEnd(nullptr);
+    EXPECT_TRUE(events.empty()) << "only the dungeon state";
+    SDKMgr::onQNDataEvent.RemoveOwner(this);
 }
 
 }  // namespace
