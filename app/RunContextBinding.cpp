@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "dungeon/Room.h"
 #include "framework/gameplay/random/RandomRunContext.h"
+#include "hero/HeroHooks.h"
 
 namespace Tamble {
 
@@ -46,6 +47,8 @@ void BindRunContext() {
     context.countHeroEquipDrop = [] {
         if (ItemPoolManager* pools = HeroPools()) ++pools->equipDropCount;
     };
+    // The weapon the hero puts down goes back into the current room like a replaced trinket.
+    HeroHooks::reDropItem = [](std::shared_ptr<ItemData> item, glm::vec3 from) { Room::ReDropItem(item, from); };
 }
 
 }  // namespace Tamble

@@ -17,7 +17,7 @@ class ItemData;
 // tags. The HUD, built above the records, installs the calls it serves; unset ones do nothing, so
 // the records run headless and in tests without a HUD.
 struct HeroHud {
-    // DungeonControlPanelUGUI::RefreshMyHP.
+    // DungeonControlPanelUGUI::RefreshMyHP. Either stat may be null while a new record is built.
     std::function<void(const framework::FluidStat* hp, const framework::FluidStat* armour)> refreshMyHP;
     // Counter texts, already formatted ("x 07" for coins and crystals, "03" for bombs).
     std::function<void(const std::string& text)> setCoinText, setGreenCrystalText, setBombText;

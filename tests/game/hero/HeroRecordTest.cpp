@@ -18,6 +18,7 @@
 #include "framework/avatar/AvatarBase.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "hero/HeroData.h"
+#include "hero/HeroHooks.h"
 #include "hero/HeroHud.h"
 #include "hero/HeroServices.h"
 #include "items/ItemData.h"
@@ -600,6 +601,19 @@ TEST_F(HeroInRoom, ReplacedTrinketOrCardGoesBackIntoTheRoom) {
         EXPECT_EQ(room->itemDataList, c.placed ? std::vector<std::shared_ptr<ItemData>>{old}
                                                : std::vector<std::shared_ptr<ItemData>>{});
     }
+}
+
+TEST_F(HeroInRoom, APutDownWeaponIsThrownBackFromTheHero) {
+    ASSERT_TRUE(HeroHooks::reDropItem);  // bound with the first current run record
+    std::optional<glm::vec3> thrownFrom;
+    Room::placePickup = [&](ItemData&, std::optional<glm::vec3> start, const std::string& component) {
+        thrownFrom = start;
+        return component.empty();
+    };
+    const auto weapon = std::make_shared<ItemData>(21001, glm::vec3(0.f));
+    HeroHooks::reDropItem(weapon, glm::vec3(1.f, 0.f, 2.f));
+    EXPECT_EQ(room->itemDataList, std::vector<std::shared_ptr<ItemData>>{weapon});
+    EXPECT_EQ(thrownFrom, glm::vec3(1.f, 0.f, 2.f));
 }
 
 TEST_F(HeroInRoom, StoredItemsRebuildTheirPickupOnce) {
