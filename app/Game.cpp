@@ -12,6 +12,7 @@
 #include "dungeon/SceneManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/gameplay/random/ChapterRandom.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
@@ -180,6 +181,7 @@ void Game::ChangeToNewChapter(int32_t index) {
 }
 
 bool Game::CheckBounds(Vec pos) {
+    TAMBLE_PATCH(bool, "Tamble.Game.CheckBounds", pos);
     const auto& g = current();
     if (!g) return false;
     Chapter* c = g->curChapter();

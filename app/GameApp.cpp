@@ -6,6 +6,7 @@
 
 #include "app/Analytics.h"
 #include "app/Game.h"
+#include "app/LuaPatchMgr.h"
 #include "app/PlatformUtil.h"
 #include "app/state/GameStateManager.h"
 #include "app/state/StartState.h"
@@ -16,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/core/Transform.h"
 #include "framework/avatar/AvatarResourceBase.h"
 #include "framework/core/TimeManagerBase.h"
@@ -32,23 +34,6 @@ TAMBLE_REGISTER_COMPONENT(GameApp);
 
 using framework::ABMgr;
 
-namespace {
-const char* PlatformName(PlatformUtil::Platform p) {
-    switch (p) {
-        case PlatformUtil::Platform::Android:
-            return "Android";
-        case PlatformUtil::Platform::iOS:
-            return "iOS";
-        case PlatformUtil::Platform::WebGL:
-            return "WebGL";
-        case PlatformUtil::Platform::Windows:
-            return "Windows";
-        case PlatformUtil::Platform::UnKnow:
-            break;
-    }
-    return "UnKnow";
-}
-}  // namespace
 
 std::string BootSettings::PackagedPath() {
     return engine::Paths::PackageDir() + "/settings.json";
@@ -137,6 +122,7 @@ void GameApp::QuitGame() {
 }
 
 std::string GameApp::GetNormalResServerUrl() const {
+    TAMBLE_PATCH(std::string, "Tamble.GameApp.GetNormalResServerUrl", this);
     return settings.resBaseUrl + "/" + ABMgr::ApplicationVersion();
 }
 
@@ -167,7 +153,7 @@ void GameApp::ABMgrInit() {
     m_OnlyUseLocalRes = localOnly;
     engine::Ref<GameApp> self = this;
     ABMgr::Init(
-        PlatformName(PlatformUtil::CurPlatform),
+        PlatformUtil::PlatformName(PlatformUtil::CurPlatform),
         PlatformUtil::GetStreamingAssetsPath(static_cast<int>(m_AssetBundleLoadType)),
         PlatformUtil::GetPersistentDataPath(),
         [self](int code) {
@@ -233,7 +219,10 @@ void GameApp::GameLogicRun() {
     if (ShellUi().refreshInitPro) ShellUi().refreshInitPro(0.f);
     for (const char* shader : {"Diffuse", "Transparent/Diffuse ZWrite", "Outlined/Diffuse"})
         framework::AvatarResourceBase::FindShader(shader);
-    // The hot-patch script loader is not built yet; the boot never waits for it anyway.
+    // Not awaited: operations called before the script has run use their own bodies.
+    LuaPatchMgr* hotfix = LuaPatchMgr::Instance();
+    hotfix->m_PublicKey = settings.hotfixPublicKey;
+    hotfix->LoadHotFix();
     engine::Ref<GameApp> self = this;
     // The global tree variables come between the level list and the tables, before any level's trees.
     LevelDataMgr::Instance().LoadData([self] {

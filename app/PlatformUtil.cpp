@@ -22,4 +22,20 @@ std::string PlatformUtil::CurTime() {
     return engine::Time::Now().ToString();
 }
 
+const char* PlatformUtil::PlatformName(Platform p) {
+    switch (p) {
+        case Platform::Android:
+            return "Android";
+        case Platform::iOS:
+            return "iOS";
+        case Platform::WebGL:
+            return "WebGL";
+        case Platform::Windows:
+            return "Windows";
+        case Platform::UnKnow:
+            break;
+    }
+    return "UnKnow";
+}
+
 }  // namespace Tamble

@@ -9,6 +9,8 @@ class PlatformUtil {
 public:
     enum class Platform { UnKnow = 0, Android = 1, iOS = 2, WebGL = 3, Windows = 4 };
     static inline Platform CurPlatform = Platform::Android;
+    // The platform's name as bundles and scripts know it ("Android", "iOS", ...).
+    static const char* PlatformName(Platform p);
 
     // The persistent folder, created when missing.
     static std::string GetPersistentDataPath();

@@ -116,6 +116,13 @@ inline IntRect operator-(const IntRect& r, Vec v) {
     return IntRect(r.mPos - v, r.mSize);
 }
 
+// A rectangle reaches a hot-patch script as {mPos = {X, Y}, mSize = {X, Y}}.
+template <class V>
+void ScriptTable(IntRect& r, V&& field) {
+    field("mPos", r.mPos);
+    field("mSize", r.mSize);
+}
+
 }  // namespace framework
 
 template <>

@@ -67,6 +67,13 @@ inline int32_t WrapMul(int32_t a, int32_t b) {
 }
 }  // namespace detail
 
+// A cell reaches a hot-patch script as the table {X =, Y =}.
+template <class V>
+void ScriptTable(Vec& v, V&& field) {
+    field("X", v.X);
+    field("Y", v.Y);
+}
+
 }  // namespace framework
 
 namespace Tamble {

@@ -1,6 +1,7 @@
 #include "tools/bundler/Bundler.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 #include "engine/assets/BundleName.h"
 #include "engine/assets/Hash.h"
 #include "engine/nav/NavBake.h"
+#include "engine/script/Signature.h"
 #include "framework/assets/BundleInfoMgr.h"
 #include "tables/TableCodec.h"
 #include "tools/bundler/IconGen.h"
@@ -245,7 +247,21 @@ Result BuildUnchecked(const Options& opt) {
                     continue;
                 }
             }
-            b.Add(w, file, a.value("name", fs::path(file).stem().string()), *type, std::move(bytes));
+            const std::string assetName = a.value("name", fs::path(file).stem().string());
+            if (a.value("sign", false)) {
+                if (opt.signingKeyPem.empty()) {
+                    result.notes.push_back(name + "/" + assetName + " is not signed: no signing key");
+                } else {
+                    std::string signature, err;
+                    if (!engine::script::SignEd25519(opt.signingKeyPem, bytes, signature, &err)) {
+                        b.Error(name + ": cannot sign " + assetName + ": " + err);
+                        ok = false;
+                        continue;
+                    }
+                    w.AddAsset(assetName + ".sig", engine::AssetType::Text, std::move(signature));
+                }
+            }
+            b.Add(w, file, assetName, *type, std::move(bytes));
         }
         for (const auto& d : bj.value("dirs", nlohmann::json::array())) {
             auto type = engine::ParseAssetType(d.value("type", ""));
@@ -313,12 +329,63 @@ Result BuildUnchecked(const Options& opt) {
         b.Error("cannot write " + (root / framework::BundleInfoMgr::m_VersionFileName).string());
         return result;
     }
+    if (!opt.settingsFile.empty()) {
+        std::string settingsText;
+        nlohmann::json settings;
+        if (ReadFile(opt.settingsFile, settingsText)) settings = nlohmann::json::parse(settingsText, nullptr, false);
+        if (!settings.is_object()) {
+            b.Error("cannot read the boot settings " + opt.settingsFile.string());
+            return result;
+        }
+        std::string publicKey, err;
+        if (!opt.signingKeyPem.empty() && !engine::script::PublicKeyHex(opt.signingKeyPem, publicKey, &err)) {
+            b.Error("signing key: " + err);
+            return result;
+        }
+        settings["hotfixPublicKey"] = publicKey;
+        if (!WriteIfChanged(opt.outDir / "settings.json", settings.dump(2) + "\n", changed)) {
+            b.Error("cannot write " + (opt.outDir / "settings.json").string());
+            return result;
+        }
+    }
     result.bundleCount = static_cast<int>(infos.size());
     result.ok = true;
     return result;
 }
 
 }  // namespace
+
+bool LoadSigningKey(const fs::path& devKeyPath, std::string& pem, std::string& error) {
+    if (const char* release = std::getenv("TAMBLE_HOTFIX_KEY"); release && *release) {
+        if (!ReadFile(release, pem) || pem.empty()) {
+            error = std::string("cannot read the signing key named by TAMBLE_HOTFIX_KEY: ") + release;
+            return false;
+        }
+        return true;
+    }
+    if (ReadFile(devKeyPath, pem) && !pem.empty()) return true;
+    // A development key of this build folder only: never committed, made again for a fresh build.
+    if (!engine::script::GenerateEd25519(pem, &error)) return false;
+    std::error_code ec;
+    fs::create_directories(devKeyPath.parent_path(), ec);
+    fs::path tmp = devKeyPath;
+    tmp += "~tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << pem;
+        if (!out) {
+            error = "cannot write " + tmp.string();
+            return false;
+        }
+    }
+    fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, ec);
+    fs::rename(tmp, devKeyPath, ec);
+    if (ec) {
+        error = "cannot write " + devKeyPath.string();
+        return false;
+    }
+    return true;
+}
 
 Result Build(const Options& opt) {
     try {

@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     bundler::Options opt;
-    std::string stamp;
+    std::string stamp, devKey;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--content")) {
             opt.contentDir = argv[i + 1];
@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
             opt.outDir = argv[i + 1];
         } else if (!std::strcmp(argv[i], "--platform")) {
             opt.platform = argv[i + 1];
+        } else if (!std::strcmp(argv[i], "--sign-key")) {
+            devKey = argv[i + 1];
+        } else if (!std::strcmp(argv[i], "--settings")) {
+            opt.settingsFile = argv[i + 1];
         } else if (!std::strcmp(argv[i], "--stamp")) {
             stamp = argv[i + 1];
         }
@@ -22,8 +26,16 @@ int main(int argc, char** argv) {
     if (opt.contentDir.empty() || opt.outDir.empty()) {
         std::fprintf(
             stderr,
-            "usage: tamble-bundler --content <dir> --out <dir> [--platform Android] [--stamp file]\n");
+            "usage: tamble-bundler --content <dir> --out <dir> [--platform Android] [--sign-key dev.pem]\n"
+            "                      [--settings settings.json] [--stamp file]\n");
         return 2;
+    }
+    if (!devKey.empty()) {
+        std::string error;
+        if (!bundler::LoadSigningKey(devKey, opt.signingKeyPem, error)) {
+            std::fprintf(stderr, "tamble-bundler: error: %s\n", error.c_str());
+            return 1;
+        }
     }
     bundler::Result r = bundler::Build(opt);
     for (const auto& n : r.notes) std::fprintf(stderr, "tamble-bundler: note: %s\n", n.c_str());

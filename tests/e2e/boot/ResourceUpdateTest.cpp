@@ -2,6 +2,7 @@
 // bundle holds one more story row; with the server down the boot goes on with the packaged tables.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <filesystem>
@@ -49,6 +50,8 @@ protected:
         bundler::Options o;
         o.contentDir = dir / "content";
         o.outDir = dir / "server";
+        // The server's hot-patch script is signed with the build's key, as a release server's would be.
+        o.signingKeyPem = Read(fs::path(TAMBLE_BINARY_DIR) / "hotfix-dev-key.pem");
         bundler::Result r = bundler::Build(o);
         ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
     }
@@ -76,9 +79,12 @@ protected:
         return port;
     }
     void UseServer(int port) {
-        std::ofstream(dir / "package" / "settings.json")
-            << R"({"onlyUseLocalRes": false, "hidePet": false, "resBaseUrl": "http://127.0.0.1:)" << port
-            << "\"}";
+        // The packaged settings with a server address (the script key stays).
+        nlohmann::json settings = nlohmann::json::parse(Read(dir / "package" / "settings.json"));
+        settings["onlyUseLocalRes"] = false;
+        settings["hidePet"] = false;
+        settings["resBaseUrl"] = "http://127.0.0.1:" + std::to_string(port);
+        std::ofstream(dir / "package" / "settings.json") << settings.dump();
     }
     bool BootToTitle() {
         engine::EngineOptions o;

@@ -1,0 +1,73 @@
+#include "app/HotfixUtil.h"
+
+#include "app/PlatformUtil.h"
+#include "engine/script/LuaStack.h"
+#include "framework/assets/ABMgr.h"
+#include "tables/QNLocalize.h"
+
+namespace Tamble {
+
+bool HotfixUtil::IsNull(const engine::Object* object) {
+    return !engine::IsAlive(object);
+}
+
+std::string HotfixUtil::Platform() {
+    return PlatformUtil::PlatformName(PlatformUtil::CurPlatform);
+}
+
+std::string HotfixUtil::Language() {
+    return QNLocalize::LanguageName(QNLocalize::Instance()->m_Language);
+}
+
+std::string HotfixUtil::LogicVersion() {
+    return framework::ABMgr::ApplicationVersion();
+}
+
+std::string HotfixUtil::ResVersion() {
+    return framework::ABMgr::BundleInfoMgrLocal().m_Version;
+}
+
+bool HotfixUtil::IsChinaVersion() {
+    return false;
+}
+
+namespace {
+
+template <auto Fn>
+int Text(lua_State* L) {
+    return engine::script::GuardedCall(L, [L] {
+        engine::script::Push(L, Fn());
+        return 1;
+    });
+}
+
+int IsNullFn(lua_State* L) {
+    return engine::script::GuardedCall(L, [L] {
+        bool isHandle = false;
+        engine::Object* o = engine::script::ReadObjectHandle(L, 1, &isHandle);
+        // Anything that is not an object handle is not a null object, except nil itself.
+        lua_pushboolean(L, lua_isnoneornil(L, 1) || (isHandle && HotfixUtil::IsNull(o)));
+        return 1;
+    });
+}
+
+int IsChinaVersionFn(lua_State* L) {
+    lua_pushboolean(L, HotfixUtil::IsChinaVersion());
+    return 1;
+}
+
+}  // namespace
+
+void HotfixUtil::Install(lua_State* L) {
+    const luaL_Reg fns[] = {{"IsNull", IsNullFn},
+                            {"Platform", Text<&HotfixUtil::Platform>},
+                            {"Language", Text<&HotfixUtil::Language>},
+                            {"LogicVersion", Text<&HotfixUtil::LogicVersion>},
+                            {"ResVersion", Text<&HotfixUtil::ResVersion>},
+                            {"IsChinaVersion", IsChinaVersionFn},
+                            {nullptr, nullptr}};
+    luaL_newlib(L, fns);
+    lua_setglobal(L, "HotfixUtil");
+}
+
+}  // namespace Tamble

@@ -1,0 +1,192 @@
+// The hot-patch loader: only a script signed with the packaged key runs, it reaches nothing but itself,
+// its environment is collected every 100th frame, and a failing patch never changes a result.
+#include <gtest/gtest.h>
+
+#include "app/Game.h"
+#include "app/HotfixUtil.h"
+#include "app/LuaPatchMgr.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
+#include "engine/script/Signature.h"
+#include "framework/assets/ABMgr.h"
+
+namespace {
+
+using engine::LogLevel;
+using Tamble::LuaPatchMgr;
+
+struct Keys {
+    std::string pem, publicHex;
+};
+
+const Keys& TestKeys() {
+    static const Keys keys = [] {
+        Keys k;
+        std::string error;
+        EXPECT_TRUE(engine::script::GenerateEd25519(k.pem, &error)) << error;
+        EXPECT_TRUE(engine::script::PublicKeyHex(k.pem, k.publicHex, &error)) << error;
+        return k;
+    }();
+    return keys;
+}
+
+std::string Sign(const std::string& script, const std::string& pem = TestKeys().pem) {
+    std::string signature, error;
+    EXPECT_TRUE(engine::script::SignEd25519(pem, script, signature, &error)) << error;
+    return signature;
+}
+
+// A patched operation of the game that needs no run: with no record it answers false.
+constexpr const char* kPatchBounds = R"(
+    Hotfix.Patch('Tamble.Game.CheckBounds', function(pos) return pos.X == 3 and pos.Y == 4 end)
+    print('patched')
+)";
+
+class LuaPatchMgrTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Engine::Instance().Reset();
+        mgr = engine::GameObject::Create("LuaPatchMgr")->AddComponent<LuaPatchMgr>();
+        mgr->m_PublicKey = TestKeys().publicHex;
+    }
+    void TearDown() override { engine::Engine::Instance().Reset(); }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
+    }
+    void Load(const std::string& script, const std::string& signature) {
+        LuaPatchMgr::hotfixs = script;
+        LuaPatchMgr::hotfixSignature = signature;
+        mgr->AfterLoadHotFix();
+    }
+    LuaPatchMgr* mgr = nullptr;
+};
+
+TEST_F(LuaPatchMgrTest, ASignedScriptPatchesAnOperation) {
+    ASSERT_FALSE(Tamble::Game::CheckBounds(Tamble::Vec(3, 4)));
+    engine::Log::Capture cap;
+    Load(kPatchBounds, Sign(kPatchBounds));
+    ASSERT_NE(mgr->luaEnv, nullptr);
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "patched"));
+    EXPECT_TRUE(Tamble::Game::CheckBounds(Tamble::Vec(3, 4)));
+    EXPECT_FALSE(Tamble::Game::CheckBounds(Tamble::Vec(4, 3)));
+    // Destroying the manager closes the state and empties every slot.
+    engine::DestroyImmediate(mgr->gameObject());
+    EXPECT_EQ(engine::script::PatchRegistry::FilledCount(), 0);
+    EXPECT_FALSE(Tamble::Game::CheckBounds(Tamble::Vec(3, 4)));
+}
+
+TEST_F(LuaPatchMgrTest, AScriptWithoutAValidSignatureIsRefusedWithOneLine) {
+    std::string otherPem, error;
+    ASSERT_TRUE(engine::script::GenerateEd25519(otherPem, &error));
+    std::string altered = kPatchBounds;
+    altered[altered.size() - 3] = 'X';
+    struct Case {
+        const char* what;
+        std::string script, signature, key;
+    };
+    const Case cases[] = {
+        {"no signature", kPatchBounds, "", TestKeys().publicHex},
+        {"altered script", altered, Sign(kPatchBounds), TestKeys().publicHex},
+        {"another key", kPatchBounds, Sign(kPatchBounds, otherPem), TestKeys().publicHex},
+        {"truncated signature", kPatchBounds, Sign(kPatchBounds).substr(0, 63), TestKeys().publicHex},
+        {"no key in the settings", kPatchBounds, Sign(kPatchBounds), ""},
+        {"a key that is not hex", kPatchBounds, Sign(kPatchBounds), std::string(64, 'z')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mgr->m_PublicKey = c.key;
+        engine::Log::Capture cap;
+        Load(c.script, c.signature);
+        EXPECT_EQ(mgr->luaEnv, nullptr);
+        EXPECT_EQ(cap.lines().size(), 1u);
+        EXPECT_EQ(cap.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(cap.Contains(LogLevel::Error, "GameHotfix.lua refused"));
+        EXPECT_FALSE(Tamble::Game::CheckBounds(Tamble::Vec(3, 4)));
+    }
+}
+
+TEST_F(LuaPatchMgrTest, AnEmptyScriptCreatesNoEnvironment) {
+    engine::Log::Capture cap;
+    Load("", "");
+    EXPECT_EQ(mgr->luaEnv, nullptr);
+    EXPECT_TRUE(cap.lines().empty());
+    Frames(100);  // and the per-frame step has nothing to do
+    EXPECT_EQ(mgr->luaEnv, nullptr);
+}
+
+TEST_F(LuaPatchMgrTest, RequireFindsOnlyTheScriptItself) {
+    const std::string script = R"(
+        local ok, err = pcall(require, 'other')
+        print('other: ' .. tostring(ok))
+        print('sandbox: ' .. tostring(io == nil and os == nil and dofile == nil and loadfile == nil
+                                      and package.loadlib == nil))
+    )";
+    engine::Log::Capture cap;
+    Load(script, Sign(script));
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "other: false"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "sandbox: true"));
+    EXPECT_EQ(cap.Count(LogLevel::Error), 0);
+}
+
+TEST_F(LuaPatchMgrTest, AFailingScriptIsLoggedOnceAndKeepsWhatItPatched) {
+    const std::string script = kPatchBounds + std::string("error('half way')\n");
+    engine::Log::Capture cap;
+    Load(script, Sign(script));
+    EXPECT_EQ(cap.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "LuaState exception : "));
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "half way"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "stack traceback"));
+    EXPECT_TRUE(Tamble::Game::CheckBounds(Tamble::Vec(3, 4)));
+}
+
+TEST_F(LuaPatchMgrTest, AnErrorInsideAPatchedCallKeepsTheOriginalResult) {
+    const std::string script = R"(
+        Hotfix.Patch('Tamble.Game.CheckBounds', function(pos) return pos.nothing.more end)
+    )";
+    Load(script, Sign(script));
+    engine::Log::Capture cap;
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(Tamble::Game::CheckBounds(Tamble::Vec(3, 4)));
+    EXPECT_EQ(cap.Count(LogLevel::Error), 3);
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "Tamble.Game.CheckBounds"));
+    Frames(5);  // the game goes on
+}
+
+TEST_F(LuaPatchMgrTest, TheFullCollectionRunsEveryHundredthFrame) {
+    const std::string script = "garbage = {}";
+    Load(script, Sign(script));
+    ASSERT_NE(mgr->luaEnv, nullptr);
+    std::vector<int64_t> collected;
+    int seen = mgr->luaEnv->fullCollections();
+    while (engine::Time::frameCount() < 350) {
+        Frames(1);
+        if (mgr->luaEnv->fullCollections() != seen) {
+            seen = mgr->luaEnv->fullCollections();
+            collected.push_back(engine::Time::frameCount());
+        }
+    }
+    EXPECT_EQ(collected, (std::vector<int64_t>{100, 200, 300}));
+}
+
+TEST_F(LuaPatchMgrTest, HotfixUtilAnswersTheScript) {
+    const std::string script = R"(
+        print('platform ' .. HotfixUtil.Platform())
+        print('china ' .. tostring(HotfixUtil.IsChinaVersion()))
+        print('null ' .. tostring(HotfixUtil.IsNull(nil)) .. ' ' .. tostring(HotfixUtil.IsNull(5)))
+        print('version ' .. HotfixUtil.LogicVersion())
+    )";
+    engine::Log::Capture cap;
+    Load(script, Sign(script));
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "platform Android"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "china false"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "null true false"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "version " + framework::ABMgr::ApplicationVersion()));
+    auto* go = engine::GameObject::Create("gone");
+    EXPECT_FALSE(Tamble::HotfixUtil::IsNull(go));
+    engine::DestroyImmediate(go);
+    EXPECT_TRUE(Tamble::HotfixUtil::IsNull(nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The hot-patch script through the whole boot: from its bundle, checked against the packaged key, run
+// before the title. Each package here is built by the bundler from the sample content with one script.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/EngineSetup.h"
+#include "app/GameApp.h"
+#include "app/LuaPatchMgr.h"
+#include "app/state/GameStateManager.h"
+#include "app/state/StartState.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/script/Signature.h"
+#include "tools/bundler/Bundler.h"
+
+namespace {
+
+using namespace Tamble;
+namespace fs = std::filesystem;
+using engine::LogLevel;
+
+constexpr const char* kPatchUrl = R"(
+    Hotfix.Patch('Tamble.GameApp.GetNormalResServerUrl', function(self)
+        return 'patched ' .. tostring(self.m_IsShowAd) .. ' ' .. self.name
+    end)
+)";
+
+class HotfixBoot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        built = fs::path(TAMBLE_BINARY_DIR) / "package";
+        if (!fs::exists(built / "boot" / "boot_scene.json")) GTEST_SKIP() << "package not built";
+        dir = fs::temp_directory_path() / ("tamble_hotfix_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+    }
+    void TearDown() override {
+        if (booted) {
+            engine::Engine::Instance().Shutdown();
+            engine::Engine::Instance().Reset();
+        }
+        fs::remove_all(dir);
+    }
+    // The built package with its bundles rebuilt from the sample content carrying `script`, signed with
+    // `signingPem` and checked against `settingsPem`'s public half.
+    fs::path PackageWith(const std::string& script, const std::string& signingPem, const std::string& settingsPem) {
+        fs::copy(built, dir / "package", fs::copy_options::recursive);
+        fs::copy(fs::path(TAMBLE_SOURCE_DIR) / "content", dir / "content", fs::copy_options::recursive);
+        std::ofstream(dir / "content" / "hotfix" / "GameHotfix.lua", std::ios::binary) << script;
+        bundler::Options o;
+        o.contentDir = dir / "content";
+        o.outDir = dir / "package";
+        o.signingKeyPem = signingPem;
+        o.settingsFile = dir / "content" / "boot" / "settings.json";
+        bundler::Result r = bundler::Build(o);
+        EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
+        if (!settingsPem.empty() && settingsPem != signingPem) {
+            // The package trusts another key than the one that signed the script.
+            bundler::Options again = o;
+            again.signingKeyPem = settingsPem;
+            again.outDir = dir / "other";
+            EXPECT_TRUE(bundler::Build(again).ok);
+            fs::copy_file(dir / "other" / "settings.json", dir / "package" / "settings.json",
+                          fs::copy_options::overwrite_existing);
+        }
+        return dir / "package";
+    }
+    void Boot(const fs::path& package) {
+        engine::EngineOptions o;
+        o.headless = true;
+        o.logToFile = false;
+        o.dataDir = (dir / "data").string();
+        o.packageDir = package.string();
+        ASSERT_TRUE(engine::Engine::Instance().Init(o));
+        booted = true;
+        InstallEngineModules(o);
+        ASSERT_TRUE(CreateBootScene());
+        for (int i = 0; i < 400; ++i) {
+            engine::Engine::Instance().RunFrame();
+            GameStateManager* m = GameStateManager::Instance();
+            if (m->CurState() == StartState::Instance() && !m->IsLoading()) return;
+        }
+        FAIL() << "the title was not reached in 400 frames";
+    }
+    static std::string DevKey() {
+        std::ifstream in(fs::path(TAMBLE_BINARY_DIR) / "hotfix-dev-key.pem", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    fs::path built, dir;
+    bool booted = false;
+};
+
+TEST_F(HotfixBoot, TheShippedScriptRunsAtBootWithoutAWarning) {
+    engine::Log::Capture cap;
+    Boot(built);
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "GameHotfix: no patches in build"));
+    EXPECT_EQ(cap.Count(LogLevel::Warn), 0);
+    EXPECT_EQ(cap.Count(LogLevel::Error), 0);
+    EXPECT_NE(LuaPatchMgr::Instance()->luaEnv, nullptr);
+}
+
+TEST_F(HotfixBoot, ASignedScriptPatchesTheGame) {
+    const std::string key = DevKey();
+    ASSERT_FALSE(key.empty());
+    engine::Log::Capture cap;
+    Boot(PackageWith(kPatchUrl, key, key));
+    EXPECT_EQ(cap.Count(LogLevel::Error), 0);
+    EXPECT_EQ(GameApp::Instance()->GetNormalResServerUrl(), "patched true GameApp(Clone)");
+}
+
+TEST_F(HotfixBoot, AScriptSignedWithAnotherKeyIsRefusedWithOneLine) {
+    std::string other, error;
+    ASSERT_TRUE(engine::script::GenerateEd25519(other, &error));
+    engine::Log::Capture cap;
+    Boot(PackageWith(kPatchUrl, other, DevKey()));
+    EXPECT_EQ(cap.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "GameHotfix.lua refused"));
+    EXPECT_EQ(LuaPatchMgr::Instance()->luaEnv, nullptr);
+    EXPECT_EQ(GameApp::Instance()->GetNormalResServerUrl().rfind("patched", 0), std::string::npos);
+}
+
+TEST_F(HotfixBoot, AnUnsignedScriptIsRefusedWithOneLine) {
+    engine::Log::Capture cap;
+    Boot(PackageWith(kPatchUrl, "", DevKey()));
+    EXPECT_EQ(cap.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "the signature is not 64 bytes"));
+    EXPECT_EQ(LuaPatchMgr::Instance()->luaEnv, nullptr);
+}
+
+}  // namespace
