@@ -220,6 +220,7 @@ bool Game::ChangeRoom(Vec pos) {
     }
     RecordChangeRoom(room->roomID);
     onChangeRoom.Invoke();
+    SceneManager::ChangeScene(room->sTbl());
     Save("Game.ChangeRoom", true);
     return true;
 }

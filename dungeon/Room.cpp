@@ -4,6 +4,7 @@
 
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
+#include "dungeon/Gate.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "hero/HeroHud.h"
@@ -99,6 +100,46 @@ void Room::SetPassed() {
     }
     pre_passed = true;
     passed = true;
+}
+
+bool Room::UnlockForGreenCrystal(int32_t cause, bool free) {
+    if (!free) {
+        HeroData* hero = Game::curHeroData();
+        if (!hero || !hero->ChangeGreenCrystal(static_cast<ActionType>(cause), -1)) return false;
+    }
+    locked = false;
+    return true;
+}
+
+void Room::ShowGates() {
+    m_IsGateShowed = true;
+    Gate::ShowGates();
+}
+
+void Room::HideGates() {
+    m_IsGateShowed = false;
+    Gate::HideGates();
+}
+
+void Room::TryAutoUnlockGates() {
+    Gate::TryAutoUnlockGates();
+}
+
+engine::Routine Room::OnLevelLoadRes() {
+    // Every room opens on load; kinds that keep the hero in hide the gates again in their own steps.
+    locked = false;
+    TryAutoUnlockGates();
+    ShowGates();
+    lastMonsterPos = glm::vec3(0.0f);
+    // The stored pickups and the standing props come back with the item and prop objects.
+    if (!entered) LoadLevelConfig();
+    co_await engine::NextFrame{};
+}
+
+void Room::OnLoadEnd() {
+    enterTime = engine::Time::time();
+    entered = true;
+    Game::Save("Room.OnLoadEnd", true);
 }
 
 void Room::OnExit() {

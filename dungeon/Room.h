@@ -12,6 +12,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
 #include "framework/geometry/Vec.h"
 #include "framework/gameplay/random/RoomRandom.h"
 #include "items/ItemData.h"
@@ -83,6 +84,31 @@ public:
     virtual void OnExit();
     // The kind's number in the save file.
     virtual int32_t saveSubtype() const = 0;
+
+    // ---- the lifecycle the dungeon state drives, in this order ----
+    // The minimap opens expanded on load; false collapses it again 2 seconds later.
+    virtual bool showMapOnLoaded() const { return true; }
+    // First-visit configuration of the level, from OnLevelLoadRes.
+    virtual void LoadLevelConfig() {}
+    // The room's own load in the second load phase: unlock, gates, stored items, first-visit work.
+    virtual engine::Routine OnLevelLoadRes();
+    // Records the visit start, marks the room entered and saves.
+    virtual void OnLoadEnd();
+    virtual void AfterLoad() {}
+    virtual void OnLevelPassed() {}
+    // Whether a locked room opens (`free`: without paying); the base kind cannot be unlocked.
+    virtual bool TryToUnlock(bool /*free*/) { return false; }
+    virtual void PickUpItem() {}
+    // A room that shows a story first shows the HUD and starts its monsters itself.
+    virtual bool HasStory() const { return false; }
+
+    // A locked shop or treasure room: free, or for one green crystal of the hero (refused without).
+    bool UnlockForGreenCrystal(int32_t cause, bool free);
+
+    void ShowGates();
+    void HideGates();
+    void TryAutoUnlockGates();
+    bool IsGateShowed() const { return m_IsGateShowed; }
 
     int64_t sceneID() const { return _sceneID; }
     // Stores the key and resolves the row; a key whose row is gone is replaced by a fresh draw of

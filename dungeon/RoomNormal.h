@@ -17,6 +17,10 @@ public:
 
     SceneType sceneType() const override { return SCENE_TYPE_NORMAL; }
     int32_t saveSubtype() const override { return kSaveSubtype; }
+    // Monsters close the doors while they live; a room with none left is cleared at its load end.
+    engine::Routine OnLevelLoadRes() override;
+    void OnLoadEnd() override;
+    void OnLevelPassed() override;
 };
 
 }  // namespace Tamble

@@ -16,6 +16,8 @@ public:
 
     SceneType sceneType() const override { return SCENE_TYPE_SHOP; }
     int32_t saveSubtype() const override { return kSaveSubtype; }
+    // Unless free, one green crystal; none left refuses.
+    bool TryToUnlock(bool free) override;
 };
 
 }  // namespace Tamble

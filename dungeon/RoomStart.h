@@ -16,6 +16,12 @@ public:
 
     SceneType sceneType() const override { return SCENE_TYPE_START; }
     int32_t saveSubtype() const override { return kSaveSubtype; }
+    // Cleared as soon as it loads: it holds no monsters, so its gates stay open.
+    engine::Routine OnLevelLoadRes() override {
+        engine::Routine base = Room::OnLevelLoadRes();
+        co_await std::move(base);
+        if (!passed) SetPassed();
+    }
 };
 
 }  // namespace Tamble

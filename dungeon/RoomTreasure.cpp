@@ -1,11 +1,16 @@
 #include "dungeon/RoomTreasure.h"
 
+#include "app/Game.h"
 #include "dungeon/Chapter.h"
 
 namespace Tamble {
 
 RoomTreasure::RoomTreasure(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner) : Room(p, id, owner, SCENE_TYPE_TREASURE) {
     locked = owner && owner->chapterID() > 1;
+}
+
+bool RoomTreasure::TryToUnlock(bool free) {
+    return UnlockForGreenCrystal(static_cast<int32_t>(ActionType::UnlockRoomTreasure), free);
 }
 
 }  // namespace Tamble

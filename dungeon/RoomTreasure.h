@@ -14,6 +14,8 @@ public:
 
     SceneType sceneType() const override { return SCENE_TYPE_TREASURE; }
     int32_t saveSubtype() const override { return kSaveSubtype; }
+    // Unless free, one green crystal; none left refuses (the record shows its tip).
+    bool TryToUnlock(bool free) override;
 };
 
 }  // namespace Tamble

@@ -2,7 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/state/ChangeChapterState.h"
+#include "app/state/DungeonState.h"
+#include "app/state/GameStateManager.h"
+#include "dungeon/SceneEntityManager.h"
 #include "engine/assets/Asset.h"
+#include "engine/core/Template.h"
+#include "engine/core/Transform.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
@@ -32,6 +38,65 @@ void SceneManager::Home() {
     sTbl_last = sTbl_cur;
     sTbl_cur = home;
     if (toHomeState) toHomeState();
+}
+
+void SceneManager::ChangeScene(const Table::SCENE* stbl) {
+    if (!stbl) return;
+    sTbl_last = sTbl_cur;
+    sTbl_cur = stbl;
+    GameStateManager::Instance()->ChangeState(DungeonState::Instance());
+}
+
+void SceneManager::ToChangeChapterState() {
+    sTbl_last = sTbl_cur;
+    sTbl_cur = nullptr;
+    GameStateManager::Instance()->ChangeState(ChangeChapterState::Instance());
+}
+
+std::string SceneManager::CompanionSceneName(const std::string& levelName) {
+    return GameStateManager::CompanionSceneName(levelName);
+}
+
+engine::Routine SceneManager::LoadAssetBundles() {
+    const Table::SCENE* row = sTbl_cur;
+    if (!row) co_return;
+    const std::string bundle = row->bundle_name();
+    const std::string level = row->file_name();
+    std::shared_ptr<framework::ABLoadOperation> op = framework::ABMgr::LoadLevelAsync(bundle, level, true);
+    while (op && op->Progress() < 1.f) co_await engine::NextFrame{};
+    const std::string companion = CompanionSceneName(level);
+    if (companion.empty()) {
+        engine::Log::Warn("Level '" + level + "' has no companion scene (no '_' in its name)");
+        co_return;
+    }
+    op = framework::ABMgr::LoadLevelAsync(bundle, companion, true);
+    while (op && op->Progress() < 1.f) co_await engine::NextFrame{};
+}
+
+engine::GameObject* SceneManager::Instantiate(const engine::Template* tpl) {
+    if (!tpl) return nullptr;
+    SceneEntityManager* parent = SceneEntityManager::Instance();
+    engine::GameObject* go = engine::Instantiate(*tpl, parent ? parent->transform() : nullptr);
+    AddGarbageGO(go);
+    return go;
+}
+
+engine::GameObject* SceneManager::Instantiate(const engine::Template* tpl, glm::vec3 position, glm::quat rotation) {
+    if (!tpl) return nullptr;
+    engine::GameObject* go = engine::Instantiate(*tpl, nullptr);
+    if (go) {
+        go->transform()->SetPosition(position);
+        go->transform()->SetRotation(rotation);
+    }
+    AddGarbageGO(go);
+    return go;
+}
+
+engine::GameObject* SceneManager::NewSceneObject(const std::string& name) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    if (SceneEntityManager* parent = SceneEntityManager::Instance()) go->transform()->SetParent(parent->transform(), true);
+    AddGarbageGO(go);
+    return go;
 }
 
 void SceneManager::AddGarbageGO(engine::GameObject* go) {
@@ -67,19 +132,33 @@ void LevelDataMgr::LoadData(std::function<void()> callback) {
 
 bool LevelDataMgr::Parse(const std::string& text) {
     data.reset();
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object() || !j.contains("dataList") || !j["dataList"].is_array()) {
-        engine::Log::Warn("Level list: not a level list; no level scenes are known");
+    // The list comes from a bundle: a malformed one is refused whole, so no half-read list is used.
+    auto refuse = [](const std::string& why) {
+        engine::Log::Error("Level list: " + why + "; no level scenes are known");
         return false;
-    }
+    };
+    if (text.size() > kMaxBytes) return refuse("larger than " + std::to_string(kMaxBytes) + " bytes");
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object() || !j.contains("dataList") || !j["dataList"].is_array())
+        return refuse("not a level list");
     auto list = std::make_unique<LevelDataList>();
     for (const auto& e : j["dataList"]) {
-        if (!e.is_object()) continue;
+        if (!e.is_object() || !e.contains("bundleName") || !e["bundleName"].is_string())
+            return refuse("an entry without a bundle name");
         LevelData d;
-        if (e.contains("bundleName") && e["bundleName"].is_string()) d.bundleName = e["bundleName"];
-        if (e.contains("levelNameList") && e["levelNameList"].is_array())
-            for (const auto& n : e["levelNameList"])
-                if (n.is_string()) d.levelNameList.push_back(n);
+        d.bundleName = e["bundleName"];
+        if (d.bundleName.empty() || d.bundleName.size() > kMaxNameLength)
+            return refuse("a bundle name of " + std::to_string(d.bundleName.size()) + " characters");
+        if (e.contains("levelNameList")) {
+            if (!e["levelNameList"].is_array()) return refuse("the level names of " + d.bundleName + " are not a list");
+            for (const auto& n : e["levelNameList"]) {
+                if (!n.is_string()) return refuse("a level name of " + d.bundleName + " is not a text");
+                std::string name = n;
+                if (name.empty() || name.size() > kMaxNameLength)
+                    return refuse("a level name of " + d.bundleName + " is empty or too long");
+                d.levelNameList.push_back(std::move(name));
+            }
+        }
         list->dataList.push_back(std::move(d));
     }
     data = std::move(list);

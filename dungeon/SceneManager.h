@@ -1,15 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
 #include "table.pb.h"
 
 namespace engine {
 class GameObject;
+class Template;
 }
 
 namespace Tamble {
@@ -26,6 +30,23 @@ public:
     // The switch to the home state is the state machine's (installed in toHomeState).
     static void Home();
     static inline std::function<void()> toHomeState;
+
+    // Shows a room scene: the row becomes current and the state machine switches to the dungeon
+    // state, which loads it. Null does nothing.
+    static void ChangeScene(const Table::SCENE* stbl);
+    // Leaves the room for the chapter change state; its scenes unload with the switch.
+    static void ToChangeChapterState();
+    // Loads the current row's level, then its companion scene (both additive), waiting for each.
+    static engine::Routine LoadAssetBundles();
+    // Companion level of a room scene: the name cut before its last "_", every "l" turned into "s";
+    // empty when the name has no "_".
+    static std::string CompanionSceneName(const std::string& levelName);
+
+    // Copies of templates made for the scene, recorded so that the next switch destroys them. The
+    // first form places the copy under the scene entity manager's object; null gives null.
+    static engine::GameObject* Instantiate(const engine::Template* tpl);
+    static engine::GameObject* Instantiate(const engine::Template* tpl, glm::vec3 position, glm::quat rotation);
+    static engine::GameObject* NewSceneObject(const std::string& name);
 
     static void AddGarbageGO(engine::GameObject* go);
     // Destroys at once every recorded object that still exists, then empties the list.
@@ -44,6 +65,8 @@ public:
     };
     static constexpr const char* fileName = "LevelData";
     static constexpr const char* kBundle = "config";
+    static constexpr size_t kMaxBytes = 1 << 20;
+    static constexpr size_t kMaxNameLength = 128;
 
     static LevelDataMgr& Instance();
     // Loads and parses the list when the asset exists; calls `callback` in every case.

@@ -25,6 +25,8 @@ enum class ActionType : int32_t {
     UnlockBronzeChest = 5,
     UnlockSilverChest = 6,
     UnlockGoldChest = 7,
+    UnlockRoomShop = 8,
+    UnlockRoomTreasure = 9,
     PassRoom = 10,
 };
 

@@ -16,6 +16,7 @@
 #include "framework/assets/BundleInfoMgr.h"
 #include "tables/TableCodec.h"
 #include "tools/bundler/IconGen.h"
+#include "tools/bundler/RoomGen.h"
 #include "tools/bundler/SoundGen.h"
 #include "tools/bundler/TreeCheck.h"
 
@@ -93,6 +94,49 @@ struct Builder {
                        std::string(nav.begin(), nav.end()));
         } else {
             result.notes.push_back("level " + name + " has no navigation mesh: " + err);
+        }
+        return true;
+    }
+
+    // The room scenes of a scene bundle: every level its SCENE rows and the level list name, each with
+    // its companion, generated from the room description.
+    bool AddRooms(engine::BundleWriter& w, const std::string& bundle, const std::string& rel) {
+        std::string text;
+        if (!ContentFile(rel, text)) return false;
+        nlohmann::json layout = nlohmann::json::parse(text, nullptr, false);
+        if (!layout.is_object()) {
+            Error(rel + ": not a room description");
+            return false;
+        }
+        std::vector<std::string> names;
+        std::string tableText, listText;
+        if (!ContentFile(layout.value("sceneTable", "tables/SCENE.json"), tableText) ||
+            !ContentFile(layout.value("levelList", "config/LevelData.json"), listText))
+            return false;
+        nlohmann::json table = nlohmann::json::parse(tableText, nullptr, false);
+        nlohmann::json list = nlohmann::json::parse(listText, nullptr, false);
+        for (const auto& row : table.value("rows", nlohmann::json::array()))
+            if (row.is_object() && row.value("bundle_name", "") == bundle && row.value("file_name", "") != "")
+                names.push_back(row.value("file_name", ""));
+        for (const auto& entry : list.value("dataList", nlohmann::json::array()))
+            if (entry.is_object() && entry.value("bundleName", "") == bundle)
+                for (const auto& n : entry.value("levelNameList", nlohmann::json::array()))
+                    if (n.is_string()) names.push_back(n);
+        if (names.empty()) {
+            Error(bundle + ": no SCENE row or level list entry names a level of this bundle");
+            return false;
+        }
+        const nlohmann::json themes = layout.value("themes", nlohmann::json::object());
+        std::vector<GeneratedLevel> levels;
+        if (!GenerateRoomScenes(layout, themes.value(bundle, nlohmann::json::object()), names, levels, result.errors))
+            return false;
+        for (auto& [name, json] : levels) {
+            std::vector<uint8_t> nav;
+            std::string err;
+            const bool baked = engine::BakeLevelNavMesh(json, nav, &err);
+            w.AddAsset(name, engine::AssetType::Level, std::move(json));
+            if (baked)
+                w.AddAsset(engine::NavMeshAssetName(name), engine::AssetType::NavMesh, std::string(nav.begin(), nav.end()));
         }
         return true;
     }
@@ -273,6 +317,7 @@ Result BuildUnchecked(const Options& opt) {
             ok = b.AddDir(w, d.value("dir", ""), *type) && ok;
         }
         if (bj.contains("tables")) ok = b.AddTables(w, bj.value("tables", "tables")) && ok;
+        if (bj.contains("rooms")) ok = b.AddRooms(w, name, bj.value("rooms", "")) && ok;
         // Icon sets drawn into the bundle as texture assets named after the icons.
         for (const auto& f : bj.value("iconSets", std::vector<std::string>{})) {
             std::vector<std::pair<std::string, std::string>> icons;

@@ -1,0 +1,28 @@
+#include "app/state/ChangeChapterState.h"
+
+#include "app/Game.h"
+#include "app/state/GameStateManager.h"
+#include "dungeon/DungeonServices.h"
+#include "dungeon/SceneEntityManager.h"
+#include "engine/core/ComponentRegistry.h"
+
+namespace Tamble {
+
+TAMBLE_REGISTER_COMPONENT(ChangeChapterState);
+
+void ChangeChapterState::OnAllLoadEnd() {
+    const auto& game = Game::current();
+    if (game && game->IsNowLastChapter()) {
+        if (DungeonServices::showPass) DungeonServices::showPass(enterGateId);
+    } else if (DungeonServices::showChapterChange) {
+        DungeonServices::showChapterChange(enterGateId);
+    }
+}
+
+void ChangeChapterState::OnExit() {
+    const IGameState* next = GameStateManager::Instance()->NextState();
+    SceneEntityManager::Instance()->Clear(next && next->StateClassName() == "Tamble::HomeState");
+    if (ShellUi().hideAllWindows) ShellUi().hideAllWindows();
+}
+
+}  // namespace Tamble

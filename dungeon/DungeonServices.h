@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace Tamble {
+
+// What doors, portals and rooms ask of the windows above them (the confirmation dialog, the minimap,
+// the chapter change screen). The interface installs them; unset, the calls do nothing.
+struct DungeonServices {
+    // ConfirmTip::Show with OK and cancel captions "[KO]" and "[LECNAC]"; `desc` is localised already.
+    static inline std::function<void(const std::string& desc, std::function<void()> onOk)> confirm;
+    static inline std::function<void()> hideConfirm;
+    // Map::Refresh(onlyCurRoom).
+    static inline std::function<void(bool onlyCurRoom)> refreshMap;
+    // The green-crystal inline icon of the given size (ClientUtil::ItemTypeToIconText).
+    static inline std::function<std::string(int size)> greenCrystalIcon;
+    // ChapterChange::Show(gateId) and UIPlayData::ShowPass(gateId).
+    static inline std::function<void(int gateId)> showChapterChange, showPass;
+    // Home::ShowFight.
+    static inline std::function<void()> showFight;
+
+    static void Confirm(const std::string& desc, std::function<void()> onOk) {
+        if (confirm) confirm(desc, std::move(onOk));
+    }
+    static void HideConfirm() {
+        if (hideConfirm) hideConfirm();
+    }
+};
+
+}  // namespace Tamble

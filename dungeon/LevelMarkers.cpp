@@ -1,0 +1,55 @@
+#include "dungeon/LevelMarkers.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldVisitor.h"
+
+namespace Tamble {
+
+TAMBLE_REGISTER_COMPONENT(ItemLevelConfig);
+TAMBLE_REGISTER_COMPONENT(RandomConsumable);
+TAMBLE_REGISTER_COMPONENT(Coin);
+TAMBLE_REGISTER_COMPONENT(Chest_Normal);
+TAMBLE_REGISTER_COMPONENT(Chest_Bronze);
+TAMBLE_REGISTER_COMPONENT(Chest_Silver);
+TAMBLE_REGISTER_COMPONENT(Chest_Gold);
+TAMBLE_REGISTER_COMPONENT(Heart);
+TAMBLE_REGISTER_COMPONENT(Heart_Half);
+TAMBLE_REGISTER_COMPONENT(Heart_Gray);
+TAMBLE_REGISTER_COMPONENT(Heart_GrayHalf);
+TAMBLE_REGISTER_COMPONENT(Key);
+TAMBLE_REGISTER_COMPONENT(Bomb);
+TAMBLE_REGISTER_COMPONENT(MonsterConfig);
+TAMBLE_REGISTER_COMPONENT(PetSpawnPos);
+TAMBLE_REGISTER_COMPONENT(CreateMonsterRect);
+
+void ItemLevelConfig::Visit(engine::FieldVisitor& v) {
+    v.Visit("ItemId", ItemId);
+}
+void Chest_Bronze::Visit(engine::FieldVisitor& v) {
+    v.Visit("chestKeyType", chestKeyType);
+}
+void Chest_Silver::Visit(engine::FieldVisitor& v) {
+    v.Visit("chestKeyType", chestKeyType);
+}
+void Chest_Gold::Visit(engine::FieldVisitor& v) {
+    v.Visit("chestKeyType", chestKeyType);
+}
+void Bomb::Visit(engine::FieldVisitor& v) {
+    v.Visit("lockBomb", lockBomb);
+}
+void MonsterConfig::Visit(engine::FieldVisitor& v) {
+    v.Visit("modelName", modelName);
+    v.Visit("monsterGroupIndex", monsterGroupIndex);
+}
+void CreateMonsterRect::Visit(engine::FieldVisitor& v) {
+    v.Visit("radius", radius);
+    v.Visit("monsterGroupIndex", monsterGroupIndex);
+}
+
+}  // namespace Tamble
+
+// Only level scenes name the markers: the game's link keeps this file through this symbol.
+extern "C" {
+extern const int tamble_dungeon_markers;
+const int tamble_dungeon_markers = 1;
+}

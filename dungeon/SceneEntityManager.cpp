@@ -1,0 +1,139 @@
+#include "dungeon/SceneEntityManager.h"
+
+#include <vector>
+
+#include "app/Game.h"
+#include "dungeon/Gate.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/ResetRegistry.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Template.h"
+#include "engine/core/Transform.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/AvatarResourceBase.h"
+#include "framework/scene/Camera_Editor.h"
+#include "framework/scene/Level.h"
+
+namespace Tamble {
+
+TAMBLE_REGISTER_COMPONENT(SceneEntityManager);
+
+namespace {
+
+constexpr const char* kObjectName = "SceneEntityManager";
+
+engine::Ref<SceneEntityManager>& Cached() {
+    static engine::Ref<SceneEntityManager> cache;
+    return cache;
+}
+
+std::vector<engine::Ref<engine::GameObject>>& Recorded() {
+    static std::vector<engine::Ref<engine::GameObject>> list;
+    return list;
+}
+
+TAMBLE_REGISTER_RESET("dungeon.scene_entities", [] {
+    Cached() = nullptr;
+    Recorded().clear();
+});
+
+}  // namespace
+
+SceneEntityManager* SceneEntityManager::Instance() {
+    engine::Ref<SceneEntityManager>& cache = Cached();
+    if (cache) return cache.get();
+    engine::GameObject* go = engine::GameObject::Find(kObjectName);
+    if (!go) go = engine::GameObject::Create(kObjectName, engine::SceneManager::BootScene());
+    cache = go->GetComponent<SceneEntityManager>();
+    if (!cache) cache = go->AddComponent<SceneEntityManager>();
+    return cache.get();
+}
+
+void SceneEntityManager::Awake() {
+    if (!Cached()) Cached() = this;
+}
+
+glm::vec3 SceneEntityManager::GetPos() {
+    using framework::Direction;
+    framework::Level* level = framework::Level::Instance.get();
+    glm::vec3 pos = level ? level->centerPos() : glm::vec3(0.f);
+    // No door used (chapter start, a loaded save): as if the hero came in from the west.
+    Direction moved = Gate::lastTeleportDir == Direction::None() ? Direction::E() : Gate::lastTeleportDir;
+    const Direction side = moved.Rotate180();
+    if (level) {
+        for (const auto& ref : level->gateList) {
+            Gate* gate = ref ? ref->GetComponent<Gate>() : nullptr;
+            if (!gate || gate->dir != side) continue;
+            const glm::vec3 g = gate->transform()->position();
+            if (moved == Direction::N())
+                pos = {g.x, 0.f, g.z + 2.f};
+            else if (moved == Direction::E())
+                pos = {g.x + 1.5f, 0.f, g.z};
+            else if (moved == Direction::S())
+                pos = {g.x, 0.f, g.z - 2.f};
+            else if (moved == Direction::W())
+                pos = {g.x - 1.5f, 0.f, g.z};
+            break;
+        }
+    }
+    Gate::lastTeleportDir = Direction::None();
+    pos.y = 0.f;
+    return pos;
+}
+
+void SceneEntityManager::CreateHero(HeroData* heroData) {
+    if (framework::AvatarBase* hero = framework::AvatarBase::mainAvatar.get()) {
+        hero->transform()->SetPosition(GetPos());
+        if (framework::Camera_Editor* cam = framework::Camera_Editor::Instance.get()) cam->SetTarget(hero->gameObject());
+        if (checkSwitchAvatar) checkSwitchAvatar(hero);
+        return;
+    }
+    framework::AvatarBase* hero = CreatePlayer(heroData, "MainPlayer");
+    if (!hero) return;
+    framework::AvatarBase::mainAvatar = hero;
+    if (framework::Camera_Editor* cam = framework::Camera_Editor::Instance.get()) cam->SetTarget(hero->gameObject());
+    framework::AvatarResourceBase::PlayFX("FX_Foot_Blue", hero->transform(), glm::vec3(0.f), false, 0.f);
+}
+
+framework::AvatarBase* SceneEntityManager::CreatePlayer(HeroData* heroData, const std::string& /*name*/) {
+    if (!heroData) return nullptr;
+    engine::GameObject* go = engine::GameObject::Create("MainPlayer", engine::SceneManager::BootScene());
+    go->tag = "TagFriend";
+    go->transform()->SetParent(transform(), false);
+    go->transform()->SetPosition(GetPos());
+    if (heroFactory) return heroFactory(go, heroData);
+    return go->AddComponent<framework::AvatarBase>();
+}
+
+void SceneEntityManager::CreatePet() {
+    if (Game::curPetData() && petFactory) petFactory();
+}
+
+engine::GameObject* SceneEntityManager::Create(const engine::Template* tpl) {
+    if (!tpl) return nullptr;
+    engine::GameObject* go = engine::Instantiate(*tpl, nullptr);
+    if (go) Recorded().push_back(go);
+    return go;
+}
+
+engine::GameObject* SceneEntityManager::Create(const engine::Template* tpl, glm::vec3 position, glm::quat rotation) {
+    engine::GameObject* go = Create(tpl);
+    if (go) go->transform()->SetPositionAndRotation(position, rotation);
+    return go;
+}
+
+void SceneEntityManager::Clear(bool clearHero) {
+    framework::AvatarBase* hero = framework::AvatarBase::mainAvatar.get();
+    const bool keep = !clearHero && hero;
+    if (keep) hero->transform()->SetParent(nullptr, true);
+    std::vector<engine::Transform*> children = transform()->children();
+    for (engine::Transform* child : children) engine::Destroy(child->gameObject());
+    if (keep) hero->transform()->SetParent(transform(), true);
+    std::vector<engine::Ref<engine::GameObject>> list = std::move(Recorded());
+    Recorded().clear();
+    for (auto& go : list)
+        if (go) engine::DestroyImmediate(go.get());
+}
+
+}  // namespace Tamble

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <string>
+
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+class GameObject;
+class Template;
+}  // namespace engine
+namespace framework {
+class AvatarBase;
+}
+
+namespace Tamble {
+
+class HeroData;
+
+// The parent of the current home or room scene's entities: makes the hero (or moves the one that
+// survives a room change to the entry point), makes the pet, records other objects made for the scene,
+// and clears everything when a state is left.
+class SceneEntityManager : public engine::MonoBehaviour {
+public:
+    // The manager on its own object of the boot scene, so level unloads never take it along.
+    static SceneEntityManager* Instance();
+
+    // How the hero avatar is made on its object "MainPlayer" and bound to its record (Hero::Init); the
+    // hero module installs it. Unset, a bare creature stands in.
+    static inline std::function<framework::AvatarBase*(engine::GameObject* go, HeroData* data)> heroFactory;
+    // Hero::CheckSwitchAvatar on an avatar moved into a new room.
+    static inline std::function<void(framework::AvatarBase* hero)> checkSwitchAvatar;
+    // Makes the pet of the run (CreatePet); the pet module installs it.
+    static inline std::function<void()> petFactory;
+
+    void CreateHero(HeroData* heroData);
+    framework::AvatarBase* CreatePlayer(HeroData* heroData, const std::string& name);
+    // The entry point: one step inside the door opposite the one used, the level centre without one.
+    static glm::vec3 GetPos();
+    void CreatePet();
+
+    static engine::GameObject* Create(const engine::Template* tpl);
+    static engine::GameObject* Create(const engine::Template* tpl, glm::vec3 position, glm::quat rotation);
+    // Destroys the scene's entities; the hero survives unless `clearHero`.
+    void Clear(bool clearHero);
+
+    void Awake() override;
+};
+
+}  // namespace Tamble

@@ -1,0 +1,82 @@
+#pragma once
+
+// The game library booted headless from the built package with a temporary data folder, up to the
+// title; helpers to start the first run and to count frames.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/EngineSetup.h"
+#include "app/Game.h"
+#include "app/state/DungeonState.h"
+#include "app/state/GameStateManager.h"
+#include "app/state/StartState.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Paths.h"
+#include "engine/input/Input.h"
+#include "ui/StartWindow.h"
+
+namespace walk {
+
+namespace fs = std::filesystem;
+using namespace Tamble;
+
+class WalkFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        package = fs::path(TAMBLE_BINARY_DIR) / "package";
+        if (!fs::exists(package / "boot" / "boot_scene.json")) GTEST_SKIP() << "package not built";
+        data = fs::temp_directory_path() / ("tamble_walk_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(data);
+        fs::create_directories(data);
+        std::ofstream(data / "prefs.json") << R"({"PrivacyState": 1})";
+    }
+    void TearDown() override {
+        if (booted) {
+            engine::Engine::Instance().Shutdown();
+            engine::Engine::Instance().Reset();
+        }
+        engine::Input::Reset();
+        fs::remove_all(data);
+    }
+    void BootToTitle() {
+        engine::EngineOptions o;
+        o.headless = true;
+        o.logToFile = false;
+        o.dataDir = data.string();
+        o.packageDir = package.string();
+        ASSERT_TRUE(engine::Engine::Instance().Init(o));
+        booted = true;
+        InstallEngineModules(o);
+        ASSERT_TRUE(CreateBootScene());
+        ASSERT_GT(RunUntil([] { return Idle() && GameStateManager::Instance()->CurState() == StartState::Instance(); }, 400), 0);
+    }
+    static bool Idle() { return !GameStateManager::Instance()->IsLoading(); }
+    static bool InDungeon() {
+        return Idle() && GameStateManager::Instance()->CurState() == DungeonState::Instance();
+    }
+    // A new player's first run, as the title starts it once the story has played.
+    void StartFirstRun() {
+        StartWindow::Instance()->NewGame();
+        ASSERT_GT(RunUntil(InDungeon, 600), 0) << "the first room did not load";
+    }
+    static int RunUntil(const std::function<bool()>& done, int limit) {
+        for (int i = 1; i <= limit; ++i) {
+            engine::Engine::Instance().RunFrame();
+            if (done()) return i;
+        }
+        return -1;
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
+    }
+
+    fs::path package, data;
+    bool booted = false;
+};
+
+}  // namespace walk

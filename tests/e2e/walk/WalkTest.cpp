@@ -1,0 +1,78 @@
+// A new player's first floor, in-process: the first room loads with its doors, the hero stands by
+// the stated door, a door takes him to the next room.
+#include "tests/e2e/walk/WalkFixture.h"
+
+#include <string_view>
+#include <vector>
+
+#include "dungeon/Gate.h"
+#include "dungeon/Room.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Rigidbody.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/scene/Level.h"
+
+namespace walk {
+namespace {
+
+framework::AvatarBase* Hero() {
+    return framework::AvatarBase::mainAvatar.get();
+}
+
+Gate* GateAt(int index) {
+    framework::Level* level = framework::Level::Instance.get();
+    if (!level || index >= static_cast<int>(level->gateList.size())) return nullptr;
+    return level->gateList[index] ? level->gateList[index]->GetComponent<Gate>() : nullptr;
+}
+
+bool Active(const engine::Ref<engine::GameObject>& go) {
+    return go && go->activeSelf();
+}
+
+TEST_F(WalkFixture, TheHeroWalksThroughTheEastDoorIntoTheNextRoom) {
+    BootToTitle();
+    engine::Log::Capture cap;
+    StartFirstRun();
+    const auto& game = Game::current();
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->curPos, Vec(3, 2));
+    ASSERT_TRUE(Hero());
+    // No door used yet: the hero stands one step inside the west door.
+    const glm::vec3 west = GateAt(3)->transform()->position();
+    EXPECT_NEAR(Hero()->transform()->position().x, west.x + 1.5f, 1e-3f);
+    EXPECT_NEAR(Hero()->transform()->position().z, west.z, 1e-3f);
+
+    std::vector<std::string> steps;
+    GameStateManager::Instance()->onSwitchStep.Add(this, "steps", [&steps](std::string_view s) { steps.emplace_back(s); });
+    const int64_t savesBefore = game->saveCount;
+    // Walk east until the door starts the switch.
+    const int walked = RunUntil(
+        [] {
+            if (framework::AvatarBase* h = Hero()) h->rig()->SetVelocity({5.f, 0.f, 0.f});
+            return GameStateManager::Instance()->IsLoading();
+        },
+        200);
+    ASSERT_GT(walked, 0) << "the east door never took the hero";
+    EXPECT_EQ(game->curPos, Vec(4, 2));
+    EXPECT_GT(game->saveCount, savesBefore);
+    auto saved = Game::LoadSaveFile();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->curPos, Vec(4, 2));
+    ASSERT_GT(RunUntil(InDungeon, 400), 0);
+    // Entered by the east door: one step inside the new room's west door.
+    ASSERT_TRUE(Hero());
+    const glm::vec3 entry = GateAt(3)->transform()->position();
+    EXPECT_NEAR(Hero()->transform()->position().x, entry.x + 1.5f, 1e-3f);
+    EXPECT_NEAR(Hero()->transform()->position().z, entry.z, 1e-3f);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "UnloadBundles"), 0) << "room to room keeps every bundle";
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "UnloadScenes"), 1);
+    EXPECT_EQ(cap.Count(engine::LogLevel::Warn), 0);
+    EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
+    for (const auto& l : cap.lines()) if (l.level != engine::LogLevel::Info) std::cout << l.text << "\n";
+    GameStateManager::Instance()->onSwitchStep.RemoveOwner(this);
+}
+
+}  // namespace
+}  // namespace walk

@@ -1,0 +1,224 @@
+#include "tools/bundler/RoomGen.h"
+
+#include <algorithm>
+#include <set>
+
+namespace bundler {
+
+using nlohmann::json;
+
+namespace {
+
+json Vec3(float x, float y, float z) {
+    return json::array({x, y, z});
+}
+
+json Colour(const json& c, float fallbackR, float fallbackG, float fallbackB) {
+    if (c.is_array() && c.size() >= 3) return json::array({c[0], c[1], c[2], c.size() > 3 ? c[3] : json(1.0)});
+    return json::array({fallbackR, fallbackG, fallbackB, 1.0});
+}
+
+json Transform(json pos, json scale = nullptr, json rot = nullptr) {
+    json t{{"type", "Transform"}, {"localPosition", std::move(pos)}};
+    if (!scale.is_null()) t["localScale"] = std::move(scale);
+    if (!rot.is_null()) t["localRotation"] = std::move(rot);
+    return t;
+}
+
+json Mesh(const char* mesh, const json& colour) {
+    return json::array({json{{"type", "MeshFilter"}, {"mesh", mesh}},
+                        json{{"type", "MeshRenderer"}, {"shader", "Diffuse"}, {"color", colour}}});
+}
+
+// A box shape with its own collider: size is the world size of the piece.
+json Block(const std::string& name, json pos, json size, const json& colour, const char* layer, bool collide) {
+    json o{{"name", name}, {"components", json::array({Transform(std::move(pos), size)})}};
+    for (auto& c : Mesh("Cube", colour)) o["components"].push_back(c);
+    if (collide) o["components"].push_back({{"type", "BoxCollider"}, {"center", Vec3(0, 0, 0)}, {"size", Vec3(1, 1, 1)}});
+    if (layer) o["layer"] = layer;
+    return o;
+}
+
+// A stable number of a level name, for the obstacle pattern (not a run draw: content only).
+uint32_t NameHash(const std::string& s) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+// The kind letter of "l<chapter><kind>_<nn>".
+char KindLetter(const std::string& level) {
+    size_t i = 1;
+    while (i < level.size() && std::isdigit(static_cast<unsigned char>(level[i]))) ++i;
+    return i < level.size() ? level[i] : '?';
+}
+
+struct Room {
+    float w, d, wallH, wallT;
+};
+
+// One door: a trigger in front of the wall, the closed frame ("Normal"), the rune frame ("Rune"),
+// the open portal ("GateOpening"), the floor shadow and the breakable wall ("Block").
+json Door(const char* name, float x, float z, bool alongX, const json& theme) {
+    const float across = 2.4f;  // door width
+    json frame = Colour(theme.value("door", json()), 0.45f, 0.3f, 0.18f);
+    json rune = Colour(theme.value("rune", json()), 0.55f, 0.25f, 0.85f);
+    json open = Colour(theme.value("open", json()), 0.35f, 0.95f, 1.0f);
+    json slab = Colour(theme.value("slab", json()), 0.2f, 0.14f, 0.1f);
+    json rock = Colour(theme.value("rock", json()), 0.5f, 0.5f, 0.52f);
+    auto sz = [&](float a, float h, float t) { return alongX ? Vec3(a, h, t) : Vec3(t, h, a); };
+    auto off = [&](float a, float y, float t) { return alongX ? Vec3(a, y, t) : Vec3(t, y, a); };
+    // Towards the room's inside.
+    const float in = alongX ? (z > 0 ? -1.f : 1.f) : (x > 0 ? -1.f : 1.f);
+    auto frameParts = [&](const std::string& prefix, const json& c) {
+        json parts = json::array();
+        parts.push_back(Block(prefix + "PostA", off(-across / 2 - 0.2f, 1.2f, 0), sz(0.4f, 2.4f, 0.6f), c, nullptr, false));
+        parts.push_back(Block(prefix + "PostB", off(across / 2 + 0.2f, 1.2f, 0), sz(0.4f, 2.4f, 0.6f), c, nullptr, false));
+        parts.push_back(Block(prefix + "Lintel", off(0, 2.55f, 0), sz(across + 0.8f, 0.3f, 0.6f), c, nullptr, false));
+        parts.push_back(Block(prefix + "Slab", off(0, 1.1f, 0.05f * in), sz(across, 2.2f, 0.2f), slab, nullptr, false));
+        return parts;
+    };
+    json normal{{"name", "Normal"}, {"components", json::array({Transform(Vec3(0, 0, 0))})}, {"children", frameParts("", frame)}};
+    json runeObj{{"name", "Rune"}, {"active", false}, {"components", json::array({Transform(Vec3(0, 0, 0))})}};
+    json runeParts = frameParts("", rune);
+    runeParts.push_back(Block("Glyph", off(0, 1.3f, 0.2f * in), sz(0.7f, 0.7f, 0.1f), open, nullptr, false));
+    runeObj["children"] = runeParts;
+    json opening = Block("GateOpening", off(0, 1.1f, 0.2f * in), sz(across - 0.2f, 2.1f, 0.1f), open, nullptr, false);
+    opening["active"] = false;
+    json shadow = Block("Shadow", off(0, 0.01f, 0.9f * in), sz(across + 0.6f, 0.02f, 1.2f),
+                        json::array({0.08, 0.08, 0.1, 1.0}), nullptr, false);
+    json blockObj{{"name", "Block"}, {"active", false}, {"components", json::array({Transform(Vec3(0, 0, 0))})}};
+    blockObj["children"] = json::array(
+        {Block("RockA", off(-0.6f, 0.6f, 0.3f * in), sz(1.2f, 1.2f, 0.9f), rock, nullptr, false),
+         Block("RockB", off(0.6f, 0.5f, 0.4f * in), sz(1.1f, 1.0f, 0.9f), rock, nullptr, false),
+         Block("RockC", off(0.0f, 1.5f, 0.3f * in), sz(1.4f, 0.9f, 0.8f), rock, nullptr, false)});
+    json door{{"name", name},
+              {"layer", "Gate"},
+              {"components", json::array({Transform(Vec3(x, 0, z)),
+                                          json{{"type", "BoxCollider"},
+                                               {"isTrigger", true},
+                                               {"center", off(0, 1.0f, 0.9f * in)},
+                                               {"size", sz(across, 2.0f, 1.4f)}}})},
+              {"children", json::array({normal, runeObj, opening, shadow, blockObj})}};
+    return door;
+}
+
+json MainScene(const std::string& level, const json& layout, const json& theme) {
+    const json& f = layout.value("floor", json::object());
+    Room r{f.value("width", 16.f), f.value("depth", 10.f), f.value("wallHeight", 1.6f), f.value("wallThickness", 1.f)};
+    json floorColour = Colour(theme.value("floor", json()), 0.35f, 0.35f, 0.4f);
+    json wallColour = Colour(theme.value("wall", json()), 0.3f, 0.25f, 0.22f);
+    json obstacleColour = Colour(theme.value("obstacle", json()), 0.42f, 0.36f, 0.3f);
+    json children = json::array();
+    // The floor: a plane of 10 x 10 scaled to the room, with a box below it to stand on.
+    children.push_back({{"name", "Floor"},
+                        {"layer", "Floor"},
+                        {"components", json::array({Transform(Vec3(0, 0, 0), Vec3(r.w / 10.f, 1, r.d / 10.f)),
+                                                    json{{"type", "MeshFilter"}, {"mesh", "Plane"}},
+                                                    json{{"type", "MeshRenderer"}, {"shader", "Diffuse"}, {"color", floorColour}},
+                                                    json{{"type", "BoxCollider"}, {"center", Vec3(0, -0.5f, 0)}, {"size", Vec3(10, 1, 10)}}})}});
+    const float hx = r.w / 2, hz = r.d / 2, t = r.wallT;
+    children.push_back(Block("WallTop", Vec3(0, r.wallH / 2, hz + t / 2), Vec3(r.w + 2 * t, r.wallH, t), wallColour, "Obstacle", true));
+    children.push_back(Block("WallDown", Vec3(0, r.wallH / 2, -hz - t / 2), Vec3(r.w + 2 * t, r.wallH, t), wallColour, "Obstacle", true));
+    children.push_back(Block("WallLeft", Vec3(-hx - t / 2, r.wallH / 2, 0), Vec3(t, r.wallH, r.d), wallColour, "Obstacle", true));
+    children.push_back(Block("WallRight", Vec3(hx + t / 2, r.wallH / 2, 0), Vec3(t, r.wallH, r.d), wallColour, "Obstacle", true));
+    // Doors in the order the level lists them: north, east, south, west.
+    children.push_back(Door("GateTop", 0, hz, true, theme));
+    children.push_back(Door("GateRight", hx, 0, false, theme));
+    children.push_back(Door("GateDown", 0, -hz, true, theme));
+    children.push_back(Door("GateLeft", -hx, 0, false, theme));
+    // Obstacles: a subset of the candidate spots, chosen by the level's name; none in start rooms, so
+    // the hero's first steps are free.
+    const char kind = KindLetter(level);
+    const json& spots = layout.value("obstacles", json::array());
+    const uint32_t pick = NameHash(level);
+    int n = 0;
+    for (size_t i = 0; kind != 's' && i < spots.size(); ++i) {
+        if (!((pick >> (i % 32)) & 1u)) continue;
+        const json& s = spots[i];
+        if (!s.is_array() || s.size() != 4) continue;
+        const float x = s[0], z = s[1], w = s[2], d = s[3];
+        children.push_back(Block("Obstacle" + std::to_string(n++), Vec3(x, 0.75f, z), Vec3(w, 1.5f, d), obstacleColour, "Obstacle", true));
+    }
+    // Spawn points of the monsters.
+    int m = 0;
+    for (const json& p : layout.value("spawnPoints", json::array())) {
+        if (!p.is_array() || p.size() != 2) continue;
+        children.push_back({{"name", "MonsterConfig" + std::to_string(m++)},
+                            {"components", json::array({Transform(Vec3(p[0], 0, p[1])),
+                                                        json{{"type", "MonsterConfig"}, {"modelName", ""}, {"monsterGroupIndex", 0}}})}});
+    }
+    if (kind == 's')
+        children.push_back({{"name", "PetSpawnPos"},
+                            {"components", json::array({Transform(Vec3(-3, 0, 2)), json{{"type", "PetSpawnPos"}}})}});
+    json areas = json::array();
+    for (const json& p : layout.value("spawnAreas", json::array()))
+        if (p.is_array() && p.size() == 2)
+            areas.push_back(json{{"firstPos", Vec3(p[0], 0, p[1])}, {"distBetweenPos", 2}}.dump());
+    json root{{"name", "Room"},
+              {"components", json::array({Transform(Vec3(0, 0, 0)),
+                                          json{{"type", "Level"}, {"playerPos", Vec3(-hx + 1.5f, 0, 0)}, {"spawnAreaList", areas}}})},
+              {"children", children}};
+    return {{"name", level}, {"roots", json::array({root})}};
+}
+
+json CompanionScene(const std::string& name, const json& layout, const json& theme) {
+    const json& f = layout.value("floor", json::object());
+    const float w = f.value("width", 16.f), d = f.value("depth", 10.f);
+    const json& cam = layout.value("camera", json::object());
+    json camPos = cam.value("position", Vec3(0, 13, -9.5f));
+    json camRot = cam.value("rotation", json::array({0.4617486, 0, 0, 0.8870108}));
+    json roots = json::array();
+    roots.push_back({{"name", "Main Camera"},
+                     {"tag", "MainCamera"},
+                     {"components", json::array({Transform(camPos, nullptr, camRot),
+                                                 json{{"type", "Camera"}, {"fieldOfView", cam.value("fieldOfView", 45)},
+                                                      {"backgroundColor", Colour(theme.value("sky", json()), 0.06f, 0.07f, 0.1f)}},
+                                                 json{{"type", "Camera_Editor"},
+                                                      {"topLeft", Vec3(-w / 2 + 5, 0, d / 2 - 3)},
+                                                      {"bottomRight", Vec3(w / 2 - 5, 0, -d / 2 + 3)},
+                                                      {"followSmooth", 8}}})}});
+    roots.push_back({{"name", "Sun"},
+                     {"components", json::array({Transform(Vec3(0, 10, 0), nullptr, json::array({0.4126, 0.19616, -0.09147, 0.884825})),
+                                                 json{{"type", "Light"}, {"color", Colour(theme.value("light", json()), 1, 0.96f, 0.9f)},
+                                                      {"intensity", 1.0}}})}});
+    // Corner torches: the look of the theme, no colliders.
+    json torch = Colour(theme.value("torch", json()), 1.0f, 0.6f, 0.2f);
+    int i = 0;
+    for (float sx : {-1.f, 1.f})
+        for (float sz : {-1.f, 1.f})
+            roots.push_back(Block("Torch" + std::to_string(i++), Vec3(sx * (w / 2 - 0.6f), 0.9f, sz * (d / 2 - 0.6f)),
+                                  Vec3(0.4f, 1.8f, 0.4f), torch, nullptr, false));
+    return {{"name", name}, {"roots", roots}};
+}
+
+}  // namespace
+
+std::string CompanionName(const std::string& level) {
+    const size_t cut = level.rfind('_');
+    if (cut == std::string::npos) return {};
+    std::string name = level.substr(0, cut);
+    std::replace(name.begin(), name.end(), 'l', 's');
+    return name;
+}
+
+bool GenerateRoomScenes(const json& layout, const json& theme, const std::vector<std::string>& levelNames,
+                        std::vector<GeneratedLevel>& out, std::vector<std::string>& errors) {
+    if (!layout.is_object() || !layout.contains("floor") || !layout["floor"].is_object()) {
+        errors.push_back("room description: expected {\"floor\": {...}, ...}");
+        return false;
+    }
+    std::set<std::string> made;
+    for (const std::string& level : levelNames) {
+        if (!made.insert(level).second) continue;
+        out.emplace_back(level, MainScene(level, layout, theme.is_object() ? theme : json::object()).dump());
+    }
+    for (const std::string& level : levelNames) {
+        const std::string companion = CompanionName(level);
+        if (companion.empty() || !made.insert(companion).second) continue;
+        out.emplace_back(companion, CompanionScene(companion, layout, theme.is_object() ? theme : json::object()).dump());
+    }
+    return true;
+}
+
+}  // namespace bundler
