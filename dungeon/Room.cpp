@@ -131,7 +131,11 @@ engine::Routine Room::OnLevelLoadRes() {
     TryAutoUnlockGates();
     ShowGates();
     lastMonsterPos = glm::vec3(0.0f);
-    // The stored pickups and the standing props come back with the item and prop objects.
+    // Copy: rebuilding a pickup may move its record in the list.
+    const std::vector<std::shared_ptr<ItemData>> items = itemDataList;
+    for (const auto& item : items)
+        if (item) item->CreatSceneItem();
+    // The standing props come back with the prop objects.
     if (!entered) LoadLevelConfig();
     co_await engine::NextFrame{};
 }

@@ -108,7 +108,6 @@ public:
     void ShowGates();
     void HideGates();
     void TryAutoUnlockGates();
-    bool IsGateShowed() const { return m_IsGateShowed; }
 
     int64_t sceneID() const { return _sceneID; }
     // Stores the key and resolves the row; a key whose row is gone is replaced by a fresh draw of

@@ -14,6 +14,7 @@
 #include "framework/avatar/AvatarResourceBase.h"
 #include "framework/scene/Camera_Editor.h"
 #include "framework/scene/Level.h"
+#include "hero/Hero.h"
 
 namespace Tamble {
 
@@ -37,6 +38,18 @@ TAMBLE_REGISTER_RESET("dungeon.scene_entities", [] {
     Cached() = nullptr;
     Recorded().clear();
 });
+
+// The room camera follows the hero at the offset its scene gives it from the level's centre, whichever
+// door the hero came in by (the follow offset is taken when the target is set).
+void FollowHero(framework::AvatarBase* hero) {
+    framework::Camera_Editor* cam = framework::Camera_Editor::Instance.get();
+    if (!cam || !hero) return;
+    if (framework::Level* level = framework::Level::Instance.get()) {
+        const glm::vec3 designed = cam->transform()->position() - level->centerPos();
+        cam->transform()->SetPosition(hero->transform()->position() + designed);
+    }
+    cam->SetTarget(hero->gameObject());
+}
 
 }  // namespace
 
@@ -85,25 +98,28 @@ glm::vec3 SceneEntityManager::GetPos() {
 void SceneEntityManager::CreateHero(HeroData* heroData) {
     if (framework::AvatarBase* hero = framework::AvatarBase::mainAvatar.get()) {
         hero->transform()->SetPosition(GetPos());
-        if (framework::Camera_Editor* cam = framework::Camera_Editor::Instance.get()) cam->SetTarget(hero->gameObject());
-        if (checkSwitchAvatar) checkSwitchAvatar(hero);
+        FollowHero(hero);
+        if (Hero* h = dynamic_cast<Hero*>(hero)) h->CheckSwitchAvatar();
         return;
     }
-    framework::AvatarBase* hero = CreatePlayer(heroData, "MainPlayer");
+    Hero* hero = CreatePlayer(heroData, "MainPlayer");
     if (!hero) return;
     framework::AvatarBase::mainAvatar = hero;
-    if (framework::Camera_Editor* cam = framework::Camera_Editor::Instance.get()) cam->SetTarget(hero->gameObject());
+    FollowHero(hero);
     framework::AvatarResourceBase::PlayFX("FX_Foot_Blue", hero->transform(), glm::vec3(0.f), false, 0.f);
 }
 
-framework::AvatarBase* SceneEntityManager::CreatePlayer(HeroData* heroData, const std::string& /*name*/) {
-    if (!heroData) return nullptr;
+Hero* SceneEntityManager::CreatePlayer(HeroData* heroData, const std::string& /*name*/) {
+    const auto& game = Game::current();
+    // The avatar keeps the run's own record (a weak link), so it must be the current one.
+    if (!heroData || !game || game->heroData.get() != heroData) return nullptr;
     engine::GameObject* go = engine::GameObject::Create("MainPlayer", engine::SceneManager::BootScene());
     go->tag = "TagFriend";
     go->transform()->SetParent(transform(), false);
     go->transform()->SetPosition(GetPos());
-    if (heroFactory) return heroFactory(go, heroData);
-    return go->AddComponent<framework::AvatarBase>();
+    Hero* hero = go->AddComponent<Hero>();
+    hero->Init(game->heroData);
+    return hero;
 }
 
 void SceneEntityManager::CreatePet() {

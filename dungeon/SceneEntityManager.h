@@ -19,6 +19,7 @@ class AvatarBase;
 
 namespace Tamble {
 
+class Hero;
 class HeroData;
 
 // The parent of the current home or room scene's entities: makes the hero (or moves the one that
@@ -29,16 +30,11 @@ public:
     // The manager on its own object of the boot scene, so level unloads never take it along.
     static SceneEntityManager* Instance();
 
-    // How the hero avatar is made on its object "MainPlayer" and bound to its record (Hero::Init); the
-    // hero module installs it. Unset, a bare creature stands in.
-    static inline std::function<framework::AvatarBase*(engine::GameObject* go, HeroData* data)> heroFactory;
-    // Hero::CheckSwitchAvatar on an avatar moved into a new room.
-    static inline std::function<void(framework::AvatarBase* hero)> checkSwitchAvatar;
     // Makes the pet of the run (CreatePet); the pet module installs it.
     static inline std::function<void()> petFactory;
 
     void CreateHero(HeroData* heroData);
-    framework::AvatarBase* CreatePlayer(HeroData* heroData, const std::string& name);
+    Hero* CreatePlayer(HeroData* heroData, const std::string& name);
     // The entry point: one step inside the door opposite the one used, the level centre without one.
     static glm::vec3 GetPos();
     void CreatePet();

@@ -70,7 +70,7 @@ bool Inside(const std::string& shape, float x, float y, int digit = -1) {
 
 bool KnownShape(const std::string& s) {
     static const char* kShapes[] = {"circle", "ring", "heart",   "heart_half", "diamond",
-                                    "square", "bomb", "battery", "digit"};
+                                    "square", "bomb", "battery", "digit", "vignette"};
     return std::find(std::begin(kShapes), std::end(kShapes), s) != std::end(kShapes);
 }
 
@@ -87,6 +87,21 @@ void AppendBytes(void* context, void* data, int size) {
     static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
 }
 
+// A full-screen overlay: clear in the middle, the colour rising towards the edges and corners.
+std::vector<unsigned char> DrawVignette(const std::array<float, 4>& c, int size) {
+    std::vector<unsigned char> px(static_cast<size_t>(size) * size * 4, 0);
+    for (int py = 0; py < size; ++py)
+        for (int x = 0; x < size; ++x) {
+            const float u = ((x + 0.5f) / size) * 2.f - 1.f, v = ((py + 0.5f) / size) * 2.f - 1.f;
+            const float r = std::sqrt(u * u + v * v) / std::sqrt(2.f);
+            const float t = std::clamp((r - 0.45f) / 0.55f, 0.f, 1.f);
+            unsigned char* out = &px[(static_cast<size_t>(py) * size + x) * 4];
+            for (int k = 0; k < 3; ++k) out[k] = static_cast<unsigned char>(std::lround(c[k] * 255.f));
+            out[3] = static_cast<unsigned char>(std::lround(t * t * c[3] * 255.f));
+        }
+    return px;
+}
+
 }  // namespace
 
 std::vector<unsigned char> DrawIcon(const nlohmann::json& icon, int size, std::string* error) {
@@ -97,6 +112,7 @@ std::vector<unsigned char> DrawIcon(const nlohmann::json& icon, int size, std::s
     }
     const int digit = icon.value("digit", -1);
     auto fill = ColorOf(icon, "color", {1, 1, 1, 1});
+    if (shape == "vignette") return DrawVignette(fill, size);
     std::array<float, 4> dark{fill[0] * 0.45f, fill[1] * 0.45f, fill[2] * 0.45f, fill[3]};
     auto outline = ColorOf(icon, "outline", dark);
     std::array<float, 4> grey{0.35f, 0.35f, 0.38f, fill[3]};

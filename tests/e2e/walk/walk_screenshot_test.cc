@@ -1,0 +1,70 @@
+// The first room under xvfb: the runner writes the picture and the screen points of the hero and the
+// doors; each must show what it is (a blank area fails).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <glm/geometric.hpp>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "tests/e2e/ScreenshotImage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ScreenshotImage;
+const auto Str = e2e::ColourText;
+
+TEST(WalkScreenshot, TheFirstRoomShowsTheHeroAndItsOpenClosedAndRuneDoors) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path dir = fs::temp_directory_path() / ("tamble_walkshot_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
+    const fs::path shot = dir / "room.png", points = dir / "points.txt";
+    const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + WALK_SHOT_EXE +
+                            " --data-dir " + (dir / "data").string() + " --screenshot " + shot.string() + " > " +
+                            points.string() + " 2> " + (dir / "log.txt").string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << dir / "log.txt";
+    std::map<std::string, glm::vec2> at;
+    std::ifstream in(points);
+    for (std::string name; in >> name;) {
+        glm::vec2 p;
+        in >> p.x >> p.y;
+        at[name] = p;
+    }
+    for (const char* name : {"hero", "rune", "open", "closed", "floor"}) ASSERT_TRUE(at.count(name)) << name;
+    ScreenshotImage img;
+    int comp = 0;
+    stbi_uc* data = stbi_load(shot.string().c_str(), &img.w, &img.h, &comp, 4);
+    ASSERT_NE(data, nullptr);
+    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
+    stbi_image_free(data);
+    ASSERT_EQ(img.w, 1280);
+
+    const glm::vec3 floor = img.Around(at["floor"], 4);
+    EXPECT_GT(floor.g, 0.15f) << "the floor is not drawn: " << Str(floor);
+    auto differs = [&](glm::vec3 c) { return glm::length(c - floor) > 0.12f; };
+    // Open doors glow cyan, the rune door carries its purple frame and cyan glyph, a closed door shows
+    // its dark slab, the hero stands out from the floor.
+    const glm::vec3 open = img.Around(at["open"], 4);
+    EXPECT_TRUE(open.b > 0.6f && open.g > 0.6f && open.r < 0.5f) << "open door " << Str(open);
+    const glm::vec3 closed = img.Around(at["closed"], 4);
+    EXPECT_TRUE(closed.r < 0.3f && closed.g < 0.25f && closed.b < 0.2f) << "closed door " << Str(closed);
+    const glm::vec3 rune = img.Around(at["rune"], 10);
+    EXPECT_TRUE(differs(rune) && rune.b > rune.g * 0.9f) << "rune door " << Str(rune);
+    const glm::vec3 hero = img.Around(at["hero"], 3);
+    EXPECT_TRUE(differs(hero)) << "hero " << Str(hero) << " against floor " << Str(floor);
+    std::printf("screenshot: %s\n", shot.string().c_str());
+}
+
+}  // namespace
