@@ -24,6 +24,12 @@ public:
     static SafeRect DefaultSafeArea();
 };
 
+// The iOS side of the bridge: the same answers as the base (no platform code runs here).
+class QNSDKiOSImpl : public QNSDKImpl {
+public:
+    bool RealDeviceSafeAreaUseful = false;
+};
+
 class QNSDK {
 public:
     std::unique_ptr<QNSDKImpl> sdk;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/Analytics.h"
 #include "app/EngineSetup.h"
 #include "app/Game.h"
 #include "app/GameApp.h"
@@ -213,6 +214,33 @@ TEST_F(BootTest, AReturningPlayerContinuesTheSavedRecord) {
     EXPECT_FALSE(UIStory::Instance()->IsVisible()) << "no story for a returning player";
     ASSERT_TRUE(Game::current());
     EXPECT_EQ(Game::current()->gold(), 4321);
+}
+
+TEST_F(BootTest, AnUnreadableSaveIsReportedAndANewRecordStartsWithoutTheStory) {
+    StoreConsent();
+    BootToTitle();
+    {
+        std::ofstream broken(Game::saveFileFullPath(), std::ios::binary);
+        broken << "not a save file at all";
+    }
+    Analytics::Clear();
+    Click(Under(StartWindow::Instance(), "StartBtn"));
+    EXPECT_FALSE(UIStory::Instance()->IsVisible()) << "a returning player sees no story";
+    ASSERT_TRUE(Game::current());
+    EXPECT_EQ(Game::current()->curChapterIndex, 0) << "the first run of a new record";
+    const Analytics::Event* error = nullptr;
+    for (const auto& e : Analytics::Recent())
+        if (e.name == "SaveFileLoadError") error = &e;
+    ASSERT_NE(error, nullptr);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : error->params) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Time", "deviceModel", "deviceName", "deviceType",
+                                              "deviceUniqueIdentifier", "batteryLevel", "batteryStatus",
+                                              "operatingSystem", "systemMemorySize"}));
+    // The new record's first save replaced the broken file.
+    auto saved = Game::LoadSaveFile();
+    ASSERT_TRUE(saved && saved->gameRandom);
+    EXPECT_EQ(saved->gameRandom->GameSeed(), 111111);
 }
 
 // Taps on the version text, and how often the developer entry opened.
