@@ -6,6 +6,7 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
+#include "engine/anim/SpringBone.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
@@ -92,6 +93,7 @@ void AnimationSystem::InstallHook() {
     auto& registry = ComponentRegistry::Instance();
     registry.Register<Animator>("Animator");
     registry.Register<Animation>("Animation");
+    registry.Register<SpringBone>("SpringBone");
     Engine::Instance().AddHook(FramePhase::Animation, "engine.anim", [] { AnimationSystem::Update(); });
 }
 

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/SpringBone.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
@@ -156,6 +157,8 @@ void AvatarBase::Awake() {
         agent_->updatePosition = false;
         agent_->updateRotation = false;
     }
+    dynamicBones.clear();
+    for (engine::SpringBone* b : GetComponentsInChildren<engine::SpringBone>(true)) dynamicBones.emplace_back(b);
     psm_ = GetComponent<PlayerStateManager>();
     ResetLayer();
     if (gameObject()->name == "MainPlayer") mainAvatar = this;
@@ -163,6 +166,7 @@ void AvatarBase::Awake() {
 
 void AvatarBase::OnEnable() {
     SetLookAt(lookAtForward() ? 1.f : -1.f);
+    SettleSpringBones();
     std::erase_if(avatarList, [](const engine::Ref<AvatarBase>& r) { return !r; });
     if (std::find(avatarList.begin(), avatarList.end(), this) == avatarList.end())
         avatarList.emplace_back(this);
@@ -198,10 +202,17 @@ void AvatarBase::OnDamage(AvatarBase* attacker, HitBox* attackerHitBox, int /*cu
 }
 
 void AvatarBase::SetLookAt(float dir) {
+    const float was = lookAt_;
     lookAt_ = dir >= 0.f ? 1.f : -1.f;
     // Forward (+z) turned to +x or -x.
     if (Model* m = CurModel())
         m->transform()->SetLocalRotation(glm::quat(glm::vec3(0.f, glm::radians(90.f * lookAt_), 0.f)));
+    if (was != lookAt_) SettleSpringBones();  // the model turned at once, so would its tails
+}
+
+void AvatarBase::SettleSpringBones() {
+    std::erase_if(dynamicBones, [](const auto& b) { return !b; });
+    for (auto& b : dynamicBones) b->Settle();
 }
 
 void AvatarBase::Update() {

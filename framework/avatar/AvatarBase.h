@@ -16,6 +16,7 @@
 namespace engine {
 class AudioClip;
 class Collider;
+class SpringBone;
 class NavMeshAgent;
 class Rigidbody;
 }  // namespace engine
@@ -93,6 +94,10 @@ public:
     virtual bool hitSlowMotion() const { return false; }
     virtual void SetAIRunning(bool /*run*/) {}
 
+    // Puts the model's spring bones at rest: enabling, a turn and a placement would fling them otherwise.
+    void SettleSpringBones();
+    const std::vector<engine::Ref<engine::SpringBone>>& DynamicBones() const { return dynamicBones; }
+
     void AddShadow(const std::string& nodeName, float fScale);
     void AddShadow();
     void RemoveShadow();
@@ -111,6 +116,7 @@ public:
 protected:
     virtual bool autoGenHurtCollider() const { return true; }
     engine::Ref<engine::Collider> hurtCollider;
+    std::vector<engine::Ref<engine::SpringBone>> dynamicBones;  // the model's secondary motion
 
 private:
     void LeaveList();

@@ -348,6 +348,7 @@ bool PlayerStateManager::SetPostion(const glm::vec3& pos, const glm::vec3& d) {
     transform()->SetPosition(pos);
     if (engine::Rigidbody* b = body()) b->SetPosition(pos);
     SetDir(d);
+    if (AvatarBase* a = AvatarComponent()) a->SettleSpringBones();  // placed, not moved
     return true;
 }
 

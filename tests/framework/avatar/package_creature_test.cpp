@@ -107,6 +107,7 @@ TEST_F(PackagedCreatureTest, EnablingJoinsTheListAndEntersIdleWithTheShortCrossF
     ASSERT_NE(a->navMeshAgent(), nullptr);
     EXPECT_FALSE(a->navMeshAgent()->updatePosition);
     ASSERT_NE(a->Bip01(), nullptr);
+    EXPECT_EQ(a->DynamicBones().size(), 1u);  // the tail swings
 
     // From another state the fade into idle takes 0.08 s and idle starts at its beginning.
     a->CurModel()->Play("walk");
