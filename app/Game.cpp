@@ -10,6 +10,7 @@
 #include "app/services/SDKMgr.h"
 #include "app/state/GameStateManager.h"
 #include "dungeon/SceneManager.h"
+#include "hero/HudLink.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/script/PatchSlot.h"
@@ -58,7 +59,7 @@ void Game::set_gold(int32_t v) {
     int32_t old = _gold;
     _gold = v;
     if (v == old) return;
-    // The HUD's gold text ("x" + value) subscribes here once the HUD exists.
+    HudLink::SetGoldText(v);
     onGoldChange.Invoke();
 }
 

@@ -28,6 +28,7 @@
 #include "ui/UIMask.h"
 #include "ui/UIStory.h"
 #include "ui/UIUtil.h"
+#include "ui/hud/DungeonControlPanelUGUI.h"
 
 namespace Tamble {
 
@@ -89,6 +90,7 @@ void RegisterUIComponents() {
     r.AddOperation("PrivacyConfirm", "OnClickCancel", &PrivacyConfirm::OnClickCancel);
     r.AddOperation("PrivacyConfirm", "OnClickLink", &PrivacyConfirm::OnClickLink);
     r.AddOperation("UIGMEntry", "OnClickEnter", &UIGMEntry::OnClickEnter);
+    RegisterHudComponents();
     InstallShellUiHooks();
     r.Register<HurtNum>("HurtNum");
     InstallHurtNumLink();

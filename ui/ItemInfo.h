@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Routine.h"
+#include "engine/ui/Text.h"
+#include "table.pb.h"
+#include "ui/SingleWindow.h"
+
+namespace Tamble {
+
+// The tooltip of an item: the name line and its description. Held-slot requests are numbered, so a late
+// release never closes a newer tooltip.
+class ItemInfo : public SingleWindow<ItemInfo> {
+public:
+    engine::Ref<engine::Text> Name, Desc;
+    bool showItemInfo = false;
+    static inline uint32_t showItemInfoDelayId = 0;
+
+    // A held-slot press: shows the row after `delayTime` seconds of game time (at once for 0) unless a
+    // newer request came first. Returns the request's number.
+    static uint32_t ShowItemInfoDelay(const Table::ITEM* row, float delayTime);
+    // The matching release: only the latest request hides the tooltip.
+    static void CancelShowItemInfoDelay(uint32_t id);
+    // The row currently shown (tests and the layout).
+    const Table::ITEM* shownRow() const { return shown_; }
+
+    void Awake() override;
+    void OnHide() override;
+
+private:
+    static ItemInfo* Live();
+    void ShowRow(const Table::ITEM* row);
+    engine::Routine DelayShow(const Table::ITEM* row, float delayTime, uint32_t id);
+    engine::RoutineHandle delayTask_;
+    const Table::ITEM* shown_ = nullptr;
+};
+
+}  // namespace Tamble

@@ -1,0 +1,183 @@
+#include "ui/hud/ButtonCoolDown.h"
+
+#include <cmath>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/TextFormat.h"
+#include "engine/core/Time.h"
+#include "framework/avatar/SkillCoolDown.h"
+#include "framework/avatar/SkillInfo.h"
+#include "framework/avatar/AvatarBase.h"
+#include "app/Game.h"
+#include "hero/HeroData.h"
+#include "ui/ClientUtil.h"
+#include "ui/SingleWindow.h"
+#include "ui/UIUtil.h"
+#include "ui/hud/HudFields.h"
+
+namespace Tamble {
+
+TAMBLE_REGISTER_COMPONENT(ButtonCoolDown);
+TAMBLE_REGISTER_COMPONENT(WeaponSkillButtonUGUI);
+
+namespace {
+constexpr const char* kFlash = "FX_UI_Flash01";
+
+ItemData* HeroWeapon() {
+    HeroData* hero = Game::curHeroData();
+    return hero ? hero->weaponData.get() : nullptr;
+}
+}  // namespace
+
+engine::Image* ButtonCoolDown::CoolDownTex() {
+    if (!coolDownTex_) coolDownTex_ = FindChildComponent<engine::Image>(gameObject(), "CoolDown");
+    return coolDownTex_.get();
+}
+engine::Button* ButtonCoolDown::Col() {
+    if (!col_) col_ = GetComponent<engine::Button>();
+    return col_.get();
+}
+QNButton* ButtonCoolDown::QNCol() {
+    if (!qnCol_) qnCol_ = GetComponent<QNButton>();
+    return qnCol_.get();
+}
+
+void ButtonCoolDown::Init(float totalCD) {
+    cdTotal = totalCD;
+    Init();
+}
+
+void ButtonCoolDown::Init() {
+    if (cover) cover->gameObject()->SetActive(false);
+    if (engine::Image* tex = CoolDownTex()) tex->fillAmount = 0.f;
+    coolDown = false;
+    if (engine::Button* b = Col()) b->SetEnabled(true);
+    if (QNButton* b = QNCol()) b->SetEnabled(true);
+}
+
+void ButtonCoolDown::OnCDBegin() {
+    OnCDBeginWithBeginTime(-1.f);
+}
+
+void ButtonCoolDown::OnCDBeginWithBeginTime(float beginTime) {
+    passedTime = 0.f;
+    cdBeginTime = beginTime == -1.f ? engine::Time::time() : beginTime;
+    coolDown = true;
+    fCdPassPercent = 0.f;
+    if (cover) cover->gameObject()->SetActive(true);
+    RefreshCD();
+}
+
+void ButtonCoolDown::OnCDEnd() {
+    coolDown = false;
+    fCdPassPercent = 1.f;
+    if (cover) cover->gameObject()->SetActive(false);
+    RefreshCD();
+}
+
+void ButtonCoolDown::OnEnable() {
+    fCdPassPercent = 1.f;
+}
+
+void ButtonCoolDown::FixedUpdate() {
+    if (!coolDown) return;
+    if (cdTotal != 0.f) {
+        passedTime = engine::Time::time() - cdBeginTime;
+        if (passedTime < cdTotal) {
+            fCdPassPercent = passedTime / cdTotal;
+            RefreshCD();
+            return;
+        }
+    }
+    OnCDEnd();
+}
+
+void ButtonCoolDown::RefreshCD() {
+    engine::Button* plain = Col();
+    QNButton* maker = QNCol();
+    const bool wasEnabled = maker ? maker->enabled() : plain ? plain->enabled() : false;
+    if (plain) plain->SetEnabled(!coolDown);
+    if (maker) maker->SetEnabled(!coolDown);
+    const bool allEnabled = (plain || maker) && (!plain || plain->enabled()) && (!maker || maker->enabled());
+    if (!wasEnabled && allEnabled) UIUtil::PlayFX(this, kFlash, UIUtil::ONCE_EXCLUSIVE);
+    if (engine::Image* tex = CoolDownTex()) tex->fillAmount = 1.f - fCdPassPercent;
+}
+
+void ButtonCoolDown::Visit(engine::FieldVisitor& v) {
+    v.Visit("cdTotal", cdTotal);
+    VisitComponentRef(v, "cover", coverRef_, cover);
+}
+
+// ---- WeaponSkillButtonUGUI ----
+
+engine::Image* WeaponSkillButtonUGUI::Tex() {
+    if (!tex_) tex_ = FindChildComponent<engine::Image>(gameObject(), "Texture");
+    return tex_.get();
+}
+engine::Text* WeaponSkillButtonUGUI::Num() {
+    if (!num_) num_ = FindChildComponent<engine::Text>(gameObject(), "CoolDownNum");
+    return num_.get();
+}
+
+void WeaponSkillButtonUGUI::Unsubscribe() {
+    if (!hasControlInfo_ || !controlInfo_.skillInfo) return;
+    if (framework::SkillCoolDown* cd = controlInfo_.skillInfo->CD()) cd->onCDBegin.RemoveOwner(this);
+}
+
+void WeaponSkillButtonUGUI::SetControlInfo(const framework::SkillControlInfo* v) {
+    if (v && hasControlInfo_ && v->skillInfo.get() == controlInfo_.skillInfo.get()) return;
+    if (!v && !hasControlInfo_) return;
+    // The old skill's cooldown no longer starts this button.
+    Unsubscribe();
+    hasControlInfo_ = v != nullptr;
+    controlInfo_ = v ? *v : framework::SkillControlInfo{};
+    if (!v || !v->skillInfo) return;
+    ItemData* weapon = HeroWeapon();
+    if (engine::Image* tex = Tex()) ClientUtil::LoadItemSprite(tex, weapon ? weapon->iTbl() : nullptr, -1, nullptr, false);
+    framework::SkillCoolDown* cd = v->skillInfo->CD();
+    if (cd) cd->onCDBegin.Add({this, "OnCDBegin"}, [this] { OnCDBegin(); });
+    Init(cd ? cd->CdTotal : 0.f);
+    if (engine::Text* num = Num()) num->gameObject()->SetActive(false);
+    if (weapon && weapon->weaponRemainCD > 0.f && cd) {
+        OnCDBeginWithBeginTime(engine::Time::time() - (cd->CdTotal - weapon->weaponRemainCD));
+    } else {
+        UIUtil::PlayFX(this, "FX_UI_Flash01", UIUtil::ONCE_EXCLUSIVE);
+    }
+}
+
+void WeaponSkillButtonUGUI::Refresh() {
+    // The item effect's recharge takes over; the stored slot is dropped without unsubscribing.
+    hasControlInfo_ = false;
+    controlInfo_ = {};
+    ItemData* weapon = HeroWeapon();
+    const Table::ITEM* row = weapon ? weapon->iTbl() : nullptr;
+    if (engine::Image* tex = Tex()) ClientUtil::LoadItemSprite(tex, row, -1, nullptr, false);
+    const int recharge = row ? row->recharge() : 0;
+    const float total = static_cast<float>(recharge) * 0.1f;
+    Init(total);
+    if (engine::Text* num = Num()) num->gameObject()->SetActive(false);
+    if (recharge > 0 && weapon->weaponRemainCD > 0.f) {
+        OnCDBeginWithBeginTime(engine::Time::time() - (total - weapon->weaponRemainCD));
+    } else {
+        UIUtil::PlayFX(this, "FX_UI_Flash01", UIUtil::ONCE_EXCLUSIVE);
+    }
+}
+
+float WeaponSkillButtonUGUI::RemainCD() const {
+    if (!coolDown) return 0.f;
+    return std::max(0.f, cdTotal - passedTime);
+}
+
+void WeaponSkillButtonUGUI::RefreshCD() {
+    ButtonCoolDown::RefreshCD();
+    engine::Text* num = Num();
+    if (!num) return;
+    if (num->gameObject()->activeSelf() != CoolingDown()) num->gameObject()->SetActive(CoolingDown());
+    if (cdTotal >= passedTime) num->SetText(engine::Format("{0:F0}", {cdTotal - passedTime}));
+}
+
+void WeaponSkillButtonUGUI::OnDestroy() {
+    Unsubscribe();
+}
+
+}  // namespace Tamble
