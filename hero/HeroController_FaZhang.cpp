@@ -14,6 +14,7 @@
 #include "framework/avatar/CustomData.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/core/Util.h"
+#include "hero/SkillMagicBall.h"
 #include "table.pb.h"
 
 namespace Tamble {
@@ -46,7 +47,18 @@ void HeroController_FaZhang::OnKeyDown(engine::KeyCode key) {
         }
         return;
     }
-    if (key == kHeavyAttackKey) UseSkill("D");
+    if (key != kHeavyAttackKey) return;
+    // Only thrown, unexploded balls count: a ball that never flies cannot block the heavy skill.
+    SkillMagicBall* oldest = nullptr;
+    for (const auto& b : m_AliveMagicBalls)
+        if (b && b->Out()) {
+            oldest = b.get();
+            break;
+        }
+    if (!oldest)
+        UseSkill("D");
+    else if (canTakeBack)
+        oldest->TakeBack();
 }
 
 engine::Routine HeroController_FaZhang::GodShield() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "hero/HeroControllerBase.h"
@@ -14,6 +16,8 @@ class MeshRenderer;
 
 namespace Tamble {
 
+class SkillMagicBall;
+
 // The staff: LeftShift raises a god shield for 1 s (30 stamina), K casts the magic ball "D".
 class HeroController_FaZhang : public HeroControllerBase {
 public:
@@ -25,6 +29,9 @@ public:
     engine::Ref<engine::GameObject> fxGodShield;
     bool canTakeBack = false;
     bool usingGodShield = false;
+    // Balls of the heavy skill, oldest first; each adds itself at its skill's begin and leaves when it
+    // explodes, is disabled or ends its delay without a throw.
+    std::vector<engine::Ref<SkillMagicBall>> m_AliveMagicBalls;
 
     void FinishGodShield();
     void TweenProperty(engine::MeshRenderer* r);

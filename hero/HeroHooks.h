@@ -4,6 +4,10 @@
 #include <glm/vec3.hpp>
 #include <memory>
 
+namespace framework {
+class AvatarBase;
+}
+
 namespace Tamble {
 
 class Hero;
@@ -37,8 +41,8 @@ struct HeroHooks {
     // ---- the room and the bombs ----
     // Where a replaced weapon goes; unset: Room::ReDropItem, thrown from the hero's position.
     static inline std::function<void(std::shared_ptr<ItemData> item, glm::vec3 from)> reDropItem;
-    // BombAvatar::Create at the position with the hero as creator.
-    static inline std::function<void(glm::vec3 position, Hero* creator)> createBomb;
+    // BombAvatar::Create at the position with the creature (the hero, a skill's caster) as creator.
+    static inline std::function<void(glm::vec3 position, framework::AvatarBase* creator)> createBomb;
 
     static bool CanControl() { return !canControl || canControl(); }
 };

@@ -92,7 +92,8 @@ void SkillBase::OnLoadSuccess(const std::shared_ptr<engine::TemplateAsset>& asse
         engine::DestroyImmediate(skillInfoGO.get());
         skillInfoGO.reset();
     }
-    engine::GameObject* go = engine::Instantiate(engine::Template(asset->json()), nullptr);
+    // Made under the hero: the behaviours on the copy take their caster when they are created.
+    engine::GameObject* go = engine::Instantiate(engine::Template(asset->json()), hero->transform());
     if (!go) return;
     skillInfoGO = go;
     const glm::vec3 scale = go->transform()->localScale();

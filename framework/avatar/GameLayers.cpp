@@ -16,6 +16,9 @@ void GameLayers::Register() {
     }
     engine::Physics::IgnoreLayerCollision(engine::Layers::NameToLayer(kAvatarFly),
                                           engine::Layers::NameToLayer(kObstacle));
+    // Hit volumes look for creatures; the floor under them is no touch (a rolling ball would burst on it).
+    engine::Physics::IgnoreLayerCollision(engine::Layers::NameToLayer(kHitBox),
+                                          engine::Layers::NameToLayer(kFloor));
 }
 
 }  // namespace framework

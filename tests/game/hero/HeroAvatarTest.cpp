@@ -199,8 +199,10 @@ TEST_F(HeroFixture, ChangesThatComeWhileAWeaponLoadsDropEveryReplacedWeaponInTur
 
 TEST_F(HeroFixture, TheBombIsPlacedAFifthOfASecondIntoTheBombAction) {
     Hero* hero = Spawn(21012, Tamble::HeroData::DEFAULT_HERO_ID, {2, 0, 3});
-    std::vector<std::pair<glm::vec3, Hero*>> bombs;
-    Tamble::HeroHooks::createBomb = [&](glm::vec3 at, Hero* by) { bombs.emplace_back(at, by); };
+    std::vector<std::pair<glm::vec3, framework::AvatarBase*>> bombs;
+    Tamble::HeroHooks::createBomb = [&](glm::vec3 at, framework::AvatarBase* by) {
+        bombs.emplace_back(at, by);
+    };
     auto* psm = hero->PsmNoAdd();
     ASSERT_TRUE(psm->TryBomb());
     EXPECT_EQ(psm->CurStateType(), PlayerState::Bomb);

@@ -19,6 +19,7 @@
 #include "app/state/StartState.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
@@ -77,6 +78,7 @@ protected:
         auto* floor = engine::GameObject::Create("Floor");
         floor->transform()->SetPosition({0, -0.5f, 0});
         floor->AddComponent<engine::BoxCollider>()->size = {80, 1, 80};
+        floor->layer = engine::Layers::NameToLayer("Floor");
     }
     void TearDown() override {
         Tamble::HeroHooks::stickDir = nullptr;

@@ -1,0 +1,77 @@
+#include "hero/SkillDelay.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/SkillInfo.h"
+
+namespace Tamble {
+
+TAMBLE_REGISTER_OPERATION(SkillDelay, OnSkillPause);
+TAMBLE_REGISTER_OPERATION(SkillDelay, OnSkillRestore);
+
+void SkillDelay::Visit(engine::FieldVisitor& v) {
+    v.Visit("shootDelay", shootDelay);
+    v.Visit("skillLifeTime", skillLifeTime);
+}
+
+void SkillDelay::Awake() {
+    skillInfo = GetComponent<framework::SkillInfo>();
+    if (!skillInfo) return;
+    avatar = skillInfo->avatar();
+    if (skillLifeTime != 0.f) skillInfo->SetLifeTime(skillLifeTime);
+    skillInfo->onBegin.Add(this, "OnBegin", [this] { OnBegin(); });
+}
+
+void SkillDelay::OnDestroy() {
+    if (skillInfo) skillInfo->onBegin.Remove(this, "OnBegin");
+    OnSkillDestroy();
+}
+
+void SkillDelay::OnBegin() {
+    if (!skillInfo || !avatar) return;
+    OnSkillBegin();
+    afterDelay = false;
+    run_ = std::make_shared<Run>();
+    waitForBegin = StartCoroutine(Wait(run_));
+}
+
+engine::Routine SkillDelay::Wait(std::shared_ptr<Run> run) {
+    // Never in the frame of the begin: the first count comes a frame later.
+    engine::NextFrame first;
+    co_await first;
+    for (;;) {
+        run->counted += engine::Time::deltaTime();
+        if (run->counted >= shootDelay) {
+            run->over = true;
+            if (!skillInfo) {
+                OnSkillDestroy();
+            } else if (skillInfo->avatar()) {
+                afterDelay = true;
+                OnDelayOver();
+            }
+            co_return;
+        }
+        engine::NextFrame next;
+        co_await next;
+    }
+}
+
+void SkillDelay::OnSkillPause() {
+    StopCoroutine(waitForBegin);
+}
+
+void SkillDelay::OnSkillRestore() {
+    // Goes on with the latest begin's count; nothing when no wait was ever started or it is over.
+    if (!run_ || run_->over || engine::Routines::IsRunning(waitForBegin)) return;
+    waitForBegin = StartCoroutine(Wait(run_));
+}
+
+engine::GameObject* SkillDelay::OppositeTarget() const {
+    const bool friendly = avatar && avatar->gameObject()->tag == "TagFriend";
+    return engine::GameObject::FindWithTag(friendly ? "TagEnemy" : "TagFriend");
+}
+
+}  // namespace Tamble
