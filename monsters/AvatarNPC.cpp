@@ -46,7 +46,8 @@ void AvatarNPC::Awake() {
 }
 
 void AvatarNPC::LoadAI() {
-    if (auto* psm = Psm()) {
+    // Never adds a machine: one listed after the avatar in a template would make a second.
+    if (auto* psm = PsmNoAdd()) {
         psm->walkSpeedX = moveSpeedX;
         psm->runSpeedX = runSpeedX;
     }

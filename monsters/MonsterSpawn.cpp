@@ -8,6 +8,8 @@
 
 #include "dungeon/Chapter.h"
 #include "dungeon/Room.h"
+#include "engine/anim/AnimationAssets.h"
+#include "engine/anim/AnimationLibrary.h"
 #include "engine/assets/Asset.h"
 #include "engine/bt/BehaviorTree.h"
 #include "engine/bt/TreeLoader.h"
@@ -50,7 +52,9 @@ std::unique_ptr<MonsterData> MakeRecord(const Table::MONSTER& row) {
 }
 
 // Tree names a monster template asks for: its tree component's and the room's choices.
-void TreeNames(const nlohmann::json& node, std::set<std::string>& out, int depth = 0) {
+// And the animator controllers of its models.
+void TreeNames(const nlohmann::json& node, std::set<std::string>& out, std::set<std::string>* controllers,
+               int depth = 0) {
     if (depth > 64 || !node.is_object()) return;
     if (auto comps = node.find("components"); comps != node.end() && comps->is_array()) {
         for (const auto& c : *comps) {
@@ -58,13 +62,15 @@ void TreeNames(const nlohmann::json& node, std::set<std::string>& out, int depth
             const std::string type = c.value("type", std::string());
             if (type == "BehaviorTree" && c.contains("externalBehavior") && c["externalBehavior"].is_string())
                 out.insert(c["externalBehavior"].get<std::string>());
+            if (type == "Animator" && controllers && c.contains("controller") && c["controller"].is_string())
+                controllers->insert(c["controller"].get<std::string>());
             if (auto ext = c.find("externalBehaviors"); ext != c.end() && ext->is_array())
                 for (const auto& n : *ext)
                     if (n.is_string()) out.insert(n.get<std::string>());
         }
     }
     if (auto kids = node.find("children"); kids != node.end() && kids->is_array())
-        for (const auto& k : *kids) TreeNames(k, out, depth + 1);
+        for (const auto& k : *kids) TreeNames(k, out, controllers, depth + 1);
 }
 }  // namespace
 
@@ -120,17 +126,20 @@ void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void
     const bool hadRoom = room != nullptr;
     framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>(
         "char/" + model, model + "_prf",
-        [tableID, pos, weakRoom, hadRoom, done](std::shared_ptr<engine::TemplateAsset> asset) {
+        [tableID, pos, weakRoom, hadRoom, done, model](std::shared_ptr<engine::TemplateAsset> asset) {
             if (!asset) {
                 if (done) done(nullptr);
                 return;
             }
-            std::set<std::string> names;
-            TreeNames(asset->json(), names);
+            std::set<std::string> names, controllers;
+            TreeNames(asset->json(), names, &controllers);
             std::erase_if(names, [](const std::string& n) {
                 return n.empty() || engine::bt::BehaviorLibrary::Instance().Find(n) != nullptr;
             });
-            auto pending = std::make_shared<int>(static_cast<int>(names.size()) + 1);
+            std::erase_if(controllers, [](const std::string& n) {
+                return n.empty() || engine::AnimationLibrary::FindController(n) != nullptr;
+            });
+            auto pending = std::make_shared<int>(static_cast<int>(names.size() + controllers.size()) + 1);
             auto finish = [tableID, pos, weakRoom, hadRoom, done, asset, pending](bool) {
                 if (--*pending > 0) return;
                 auto r = weakRoom.lock();
@@ -150,6 +159,15 @@ void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void
                 if (done) done(m);
             };
             for (const auto& n : names) LoadBehaviorTree(kBehaviorBundle, n, finish);
+            // The models' controllers come with the monster's own bundle.
+            for (const auto& n : controllers)
+                framework::ABMgr::LoadAssetAsync<engine::Asset>(
+                    "char/" + model, n,
+                    [finish](std::shared_ptr<engine::Asset> a) {
+                        if (a) engine::AnimationAssets::Controller(a);
+                        finish(a != nullptr);
+                    },
+                    true);
             finish(true);
         },
         true);

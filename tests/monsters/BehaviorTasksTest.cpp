@@ -1,0 +1,423 @@
+// The game's tree tasks on small creatures over a baked floor: walking, the candidate searches and their
+// draws, teleporting, skill casts and the conditions.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/bt/BehaviorTree.h"
+#include "engine/bt/TreeLoader.h"
+#include "engine/bt/Variables.h"
+#include "engine/core/Random.h"
+#include "engine/nav/NavBake.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Rigidbody.h"
+#include "framework/avatar/SkillCoolDown.h"
+#include "framework/avatar/SkillInfo.h"
+#include "monsters/Monster.h"
+#include "monsters/MonsterSetup.h"
+#include "monsters/MovementTasks.h"
+#include "monsters/SkillTasks.h"
+#include "tests/framework/avatar/CreatureFixture.h"
+
+using namespace Tamble;
+using engine::bt::TaskStatus;
+using framework::PlayerState;
+
+namespace {
+
+// A 12 x 12 floor, top at y = 0: the mesh covers x and z in [-6, 6].
+const char* kFloor = R"({"name": "TaskFloor", "roots": [
+  {"name": "Floor", "layer": "Floor", "transform": {"position": [0, -0.5, 0]},
+   "components": [{"type": "BoxCollider", "size": [12, 1, 12]}]}]})";
+
+// Hands out scripted float draws (then the low end) and notes every range asked for.
+class ScriptedRandom : public engine::IRandom {
+public:
+    ScriptedRandom(std::deque<float> floats, std::vector<std::pair<float, float>>* asked)
+        : floats_(std::move(floats)), asked_(asked) {}
+    int Range(int lo, int hi) override { return hi > lo ? hi - 1 : lo; }
+    float Range(float lo, float hi) override {
+        asked_->emplace_back(lo, hi);
+        if (floats_.empty()) return lo;
+        const float v = floats_.front();
+        floats_.pop_front();
+        return v;
+    }
+    float value() override { return 0.f; }
+    void Seed(std::uint64_t) override {}
+
+private:
+    std::deque<float> floats_;
+    std::vector<std::pair<float, float>>* asked_;
+};
+
+class TaskTest : public creature_test::CreatureTest {
+protected:
+    void SetUp() override {
+        CreatureTest::SetUp();
+        engine::bt::BehaviorTree::RegisterComponent();
+        RegisterMonsterComponents();
+        engine::bt::GlobalVariables::Instance().Reset();
+        engine::bt::BehaviorLibrary::Instance().Reset();
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(engine::BakeLevelNavMesh(kFloor, bytes, &error)) << error;
+        ASSERT_TRUE(engine::LoadLevelNavMesh("TaskFloor", bytes, &error)) << error;
+    }
+    void TearDown() override {
+        engine::Random::SetGenerator(nullptr);
+        engine::bt::BehaviorLibrary::Instance().Reset();
+        engine::NavMesh::Clear();
+        CreatureTest::TearDown();
+    }
+    void Script(std::deque<float> floats) {
+        engine::Random::SetGenerator(std::make_unique<ScriptedRandom>(std::move(floats), &asked));
+    }
+    // A monster with a body, an agent and the skill "S_test" (cool-down 1 s).
+    Monster* MakeMonster(const char* name, glm::vec3 at) {
+        auto* root = engine::GameObject::Create(name);
+        root->SetActive(false);
+        root->transform()->SetPosition(at);
+        auto* model = engine::GameObject::Create("Model");
+        model->transform()->SetParent(root->transform(), false);
+        model->AddComponent<framework::Model>();
+        nlohmann::json fields = {{"controller", "fixture_creature"}};
+        engine::JsonReadVisitor reader(fields);
+        model->AddComponent<engine::Animator>()->Visit(reader);
+        // The machine and the agent before the avatar, as a template lists them.
+        root->AddComponent<framework::PlayerStateManager>();
+        root->AddComponent<engine::NavMeshAgent>();
+        Monster* m = root->AddComponent<Monster>();
+        root->SetActive(true);
+        m->rig()->SetPosition(at);
+        auto* skillGo = engine::GameObject::Create("S_test");
+        skillGo->transform()->SetParent(m->transform(), false);
+        auto* info = skillGo->AddComponent<framework::SkillInfo>();
+        skillGo->AddComponent<framework::SkillCoolDown>()->CdTotal = 1.f;
+        framework::SkillControlInfo slot;
+        slot.skillInfo = info;
+        m->PsmNoAdd()->skillList.push_back(slot);
+        return m;
+    }
+    framework::AvatarBase* MakeHero(glm::vec3 at) {
+        auto* h = MakeCreature<framework::AvatarBase>("MainPlayer", at);
+        h->gameObject()->tag = "TagFriend";
+        return h;
+    }
+    // Runs `root` (a node) as the tree of `go`, with the variable "Hero" set to `hero`.
+    engine::bt::BehaviorTree* Run(engine::GameObject* go, nlohmann::json root, engine::GameObject* hero) {
+        nlohmann::json doc = {{"variables", {{{"name", "Hero"}, {"type", "GameObject"}},
+                                             {{"name", "Found"}, {"type", "GameObject"}},
+                                             {{"name", "Count"}, {"type", "Int"}, {"value", 0}}}},
+                              {"root", std::move(root)}};
+        const std::string name = "T" + std::to_string(++trees);
+        auto tree = engine::bt::BehaviorLibrary::Instance().Add(name, doc);
+        EXPECT_TRUE(tree) << doc.dump();
+        auto* bt = go->AddComponent<engine::bt::BehaviorTree>();
+        bt->SetExternalBehavior(tree);
+        bt->SetVariableValue("Hero", engine::Ref<engine::GameObject>(hero));
+        bt->EnableBehavior();
+        return bt;
+    }
+    static bool RunUntilDone(engine::bt::BehaviorTree* bt, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Frames(1);
+            if (bt->executionStatus() == TaskStatus::Success || bt->executionStatus() == TaskStatus::Failure)
+                return true;
+        }
+        return false;
+    }
+    std::vector<std::pair<float, float>> asked;
+    int trees = 0;
+};
+
+TEST_F(TaskTest, SeekWalksThePathToTheSideOfTheTarget) {
+    Monster* slime = MakeMonster("slime", {-4.f, 0.f, 0.f});
+    framework::AvatarBase* hero = MakeHero({3.f, 0.f, 0.5f});
+    Script({0.f, 0.f});  // offsetZ 0, side value 0
+    auto* bt = Run(slime->gameObject(),
+                   {{"type", "Seek"}, {"target", {{"var", "Hero"}}}, {"offsetX", 1.2}, {"offsetZRandomRange", 0.3}},
+                   hero->gameObject());
+    Frames(2);
+    EXPECT_EQ(slime->PsmNoAdd()->CurStateType(), PlayerState::MoveToTarget);
+    ASSERT_TRUE(RunUntilDone(bt, 400));
+    EXPECT_EQ(bt->executionStatus(), TaskStatus::Success);
+    const glm::vec3 p = slime->transform()->position();
+    // Left of the hero (it came from the left), at its offset, level with it.
+    EXPECT_NEAR(p.x, 3.f - 1.2f, 0.25f);
+    EXPECT_NEAR(p.z, 0.5f, 0.25f);
+    // The z offset was drawn before the side value.
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], (std::pair<float, float>(-0.3f, 0.3f)));
+    EXPECT_EQ(asked[1], (std::pair<float, float>(-1.f, 1.f)));
+}
+
+TEST_F(TaskTest, AHurtCreatureFailsItsMoveOnTheNextTick) {
+    Monster* slime = MakeMonster("slime", {-4.f, 0.f, 0.f});
+    framework::AvatarBase* hero = MakeHero({4.f, 0.f, 0.f});
+    auto* bt = Run(slime->gameObject(), {{"type", "MoveTo"}, {"target", {{"var", "Hero"}}}, {"offset", {0, 0, 0}}},
+                   hero->gameObject());
+    Frames(3);
+    ASSERT_EQ(bt->executionStatus(), TaskStatus::Running);
+    slime->PsmNoAdd()->ChangeState(PlayerState::Hurt, true);
+    Frames(1);
+    EXPECT_EQ(bt->executionStatus(), TaskStatus::Failure);
+}
+
+TEST_F(TaskTest, DestinationsAreRefusedWhileHurtOrCastingAndCloseOnesKeepTheWalk) {
+    Monster* m = MakeMonster("m", {0.f, 0.f, 0.f});
+    MoveTo task;
+    task.avatar = m;
+    task.navMeshAgent = m->GetComponent<engine::NavMeshAgent>();
+    EXPECT_TRUE(task.SetDestination({3.f, 0.f, 0.f}, nullptr));
+    ASSERT_TRUE(task.destination_cur.has_value());
+    EXPECT_TRUE(task.SetDestination({3.1f, 0.f, 0.1f}, nullptr));
+    EXPECT_FLOAT_EQ(task.destination_cur->x, 3.f);  // within 0.2: untouched
+    for (PlayerState s : {PlayerState::Hurt, PlayerState::StandUp, PlayerState::Die, PlayerState::Skill,
+                          PlayerState::SkillReset}) {
+        m->PsmNoAdd()->ChangeState(s, true);
+        EXPECT_FALSE(task.SetDestination({-3.f, 0.f, 0.f}, nullptr)) << framework::PlayerStateName(s);
+    }
+    m->PsmNoAdd()->ResetStateToIdle();
+    EXPECT_FALSE(task.SetDestination({30.f, 0.f, 0.f}, nullptr)) << "no complete path off the mesh";
+    task.Stop();
+}
+
+TEST_F(TaskTest, TheHalvingSearchUsesItsFourthCandidateWhenNoneIsOnTheMesh) {
+    struct Case {
+        glm::vec3 around, offset, point, offsetAfter;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {3, 0, 2}, {3, 0, 2}, {3, 0, 2}},              // first on the mesh
+        {{0, 0, 0}, {16, 0, 0}, {4, 0, 0}, {4, 0, 0}},             // 16, 8 (over 1 off), then 4
+        {{30, 0, 0}, {2, 0, 2}, {30.25f, 0, 0.25f}, {0.25f, 0, 0.25f}},  // halved three times
+    };
+    MoveDiffToTarget m;
+    for (const Case& c : cases) {
+        glm::vec3 off = c.offset;
+        const glm::vec3 p = MoveDiffToTarget::HalvingSearch(m, c.around, off);
+        EXPECT_NEAR(p.x, c.point.x, 1e-5f);
+        EXPECT_NEAR(p.z, c.point.z, 1e-5f);
+        EXPECT_EQ(p.y, 0.f);
+        EXPECT_NEAR(off.x, c.offsetAfter.x, 1e-5f);
+        EXPECT_NEAR(off.z, c.offsetAfter.z, 1e-5f);
+    }
+}
+
+TEST_F(TaskTest, OffsetsLieOnTheCreaturesSideOfTheTarget) {
+    struct Case {
+        glm::vec3 self, target;
+        glm::vec3 point;
+    };
+    // Drawn offset (2, 0, 1): x turns towards the creature, z too.
+    const Case cases[] = {
+        {{-3, 0, 2}, {0, 0, 0}, {-2, 0, 1}},   // left of it and above
+        {{3, 0, 2}, {0, 0, 0}, {2, 0, 1}},     // right, above
+        {{3, 0, -2}, {0, 0, 0}, {2, 0, -1}},   // right, below
+        {{-3, 0, 0}, {0, 0, 0}, {-2, 0, -1}},  // level: z is negated unless the target is below
+    };
+    for (const Case& c : cases) {
+        Monster* self = MakeMonster("self", c.self);
+        auto* target = engine::GameObject::Create("target");
+        target->transform()->SetPosition(c.target);
+        MoveDiffToTarget task;
+        task.avatar = self;
+        task.target.SetValue(engine::Ref<engine::GameObject>(target));
+        task.minOffset = task.maxOffset = {2, 0, 1};
+        const glm::vec3 p = task.OffsetPoint();
+        EXPECT_NEAR(p.x, c.point.x, 1e-5f);
+        EXPECT_NEAR(p.z, c.point.z, 1e-5f);
+    }
+}
+
+TEST_F(TaskTest, SeekSidesFollowItsLocation) {
+    struct Case {
+        int location;
+        float randomVal;
+        float selfX;
+        float expectX;
+    };
+    const Case cases[] = {
+        {Seek::ToNearby, 0.f, -3.f, -1.5f},   // from the left: the left side
+        {Seek::ToNearby, 0.f, 3.f, 1.5f},
+        {Seek::ToTheLeft, 0.f, 3.f, -1.5f},   // left first, whatever side it stands on
+        {Seek::ToTheRight, 0.f, -3.f, 1.5f},
+        {Seek::ToRandom, 0.5f, -3.f, 1.5f},
+        {Seek::ToRandom, -0.5f, 3.f, -1.5f},
+    };
+    auto* target = engine::GameObject::Create("target");
+    for (const Case& c : cases) {
+        Monster* self = MakeMonster("self", {c.selfX, 0.f, 0.f});
+        Seek task;
+        task.avatar = self;
+        task.target.SetValue(engine::Ref<engine::GameObject>(target));
+        task.location = c.location;
+        task.randomVal = c.randomVal;
+        task.offsetX.SetValue(1.5f);
+        EXPECT_FLOAT_EQ(task.SeekPoint().x, c.expectX) << c.location << " " << c.selfX;
+    }
+    // Both sides off the mesh: the target itself.
+    target->transform()->SetPosition({5.5f, 0.f, 0.f});
+    Monster* self = MakeMonster("far", {0.f, 0.f, 0.f});
+    Seek task;
+    task.avatar = self;
+    task.target.SetValue(engine::Ref<engine::GameObject>(target));
+    task.offsetX.SetValue(14.f);  // 19.5 and -8.5: both more than 1 off the mesh
+    EXPECT_FLOAT_EQ(task.SeekPoint().x, 5.5f);
+}
+
+TEST_F(TaskTest, TeleportLandsBehindTheTargetsFacing) {
+    for (float facing : {1.f, -1.f}) {
+        Monster* m = MakeMonster("jumper", {-4.f, 0.f, -4.f});
+        framework::AvatarBase* hero = MakeHero({0.f, 0.f, 0.f});
+        hero->SetLookAt(facing);
+        Script({0.5f, 0.25f});  // back 1 + 0.5, z + 0.25
+        Teleport task;
+        task.avatar = m;
+        task.target.SetValue(engine::Ref<engine::GameObject>(hero->gameObject()));
+        EXPECT_EQ(task.OnUpdate(), TaskStatus::Success);
+        EXPECT_FLOAT_EQ(m->transform()->position().x, -facing * 1.5f);
+        EXPECT_FLOAT_EQ(m->transform()->position().z, 0.25f);
+        EXPECT_EQ(m->PsmNoAdd()->CurStateType(), PlayerState::Idle);
+    }
+}
+
+TEST_F(TaskTest, TeleportUsesItsSixthDrawUntested) {
+    Monster* m = MakeMonster("jumper", {0.f, 0.f, 0.f});
+    framework::AvatarBase* hero = MakeHero({20.f, 0.f, 0.f});  // off the mesh
+    Script({0.f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f});
+    Teleport task;
+    task.avatar = m;
+    task.target.SetValue(engine::Ref<engine::GameObject>(hero->gameObject()));
+    EXPECT_EQ(task.OnUpdate(), TaskStatus::Success);
+    EXPECT_EQ(asked.size(), 7u);  // the back draw, then six z draws
+    EXPECT_FLOAT_EQ(m->transform()->position().x, 20.f);
+    EXPECT_FLOAT_EQ(m->transform()->position().z, 0.6f);
+    // In a skill it refuses unless interruptible.
+    m->PsmNoAdd()->ChangeState(PlayerState::Skill, true);
+    EXPECT_EQ(task.OnUpdate(), TaskStatus::Failure);
+    task.skillInterruptable.SetValue(true);
+    EXPECT_EQ(task.OnUpdate(), TaskStatus::Success);
+}
+
+TEST_F(TaskTest, ASkillOnCoolDownFailsAtOnceAndTheNoResetCastEndsEarlier) {
+    Monster* m = MakeMonster("caster", {0.f, 0.f, 0.f});
+    Frames(1);
+    UseSkill full;
+    full.avatar = m;
+    full.skillName = "S_test";
+    UseSkillWithoutReset quick;
+    quick.avatar = m;
+    quick.skillName = "S_test";
+    full.OnStart();
+    ASSERT_TRUE(full.skill);
+    EXPECT_EQ(m->PsmNoAdd()->CurStateType(), PlayerState::Skill);
+    EXPECT_EQ(full.OnUpdate(), TaskStatus::Running);
+    // The cast ends (the fixture's clip is 0.5 s); SkillReset follows for 0.15 s.
+    for (int i = 0; i < 80 && m->PsmNoAdd()->CurStateType() == PlayerState::Skill; ++i) Frames(1);
+    ASSERT_EQ(m->PsmNoAdd()->CurStateType(), PlayerState::SkillReset);
+    EXPECT_EQ(full.OnUpdate(), TaskStatus::Running);
+    EXPECT_TRUE(quick.bSkillEnd());
+    // Cast again at once: on cool-down, refused; the plain cast forgets its skill and fails.
+    m->PsmNoAdd()->ResetStateToIdle();
+    full.OnStart();
+    EXPECT_FALSE(full.skill);
+    EXPECT_EQ(full.OnUpdate(), TaskStatus::Failure);
+}
+
+TEST_F(TaskTest, RandomRepeaterCountStaysBelowItsMaximum) {
+    Monster* m = MakeMonster("counter", {0.f, 0.f, 0.f});
+    engine::Random::SetGenerator(nullptr);
+    engine::Random::Seed(7);
+    auto* bt = Run(m->gameObject(),
+                   {{"type", "Repeater"}, {"count", 200}, {"children", {{{"type", "RandomRepeaterCount"},
+                     {"RepeatCount", {{"var", "Count"}}}, {"MinCount", 2}, {"Maxcount", 5}}}}},
+                   nullptr);
+    std::set<int> seen;
+    for (int i = 0; i < 200; ++i) {
+        Frames(1);
+        seen.insert(std::get<int>(bt->GetVariable("Count")->value));
+    }
+    EXPECT_EQ(seen, (std::set<int>{2, 3, 4}));
+}
+
+TEST_F(TaskTest, DistanceConditionsIncludeTheirLowerEdges) {
+    Monster* m = MakeMonster("watcher", {0.f, 0.f, 0.f});
+    framework::AvatarBase* hero = MakeHero({1.f, 0.f, 0.5f});
+    struct Case {
+        nlohmann::json node;
+        glm::vec3 heroAt;
+        TaskStatus want;
+    };
+    const Case cases[] = {
+        {{{"type", "WithinDistanceXZ"}, {"targetObject", {{"var", "Hero"}}}, {"x", 1.0}, {"z", 1.0},
+          {"returnedObject", {{"var", "Found"}}}}, {1.f, 0.f, 0.5f}, TaskStatus::Success},  // exactly x away
+        {{{"type", "WithinDistanceXZ"}, {"targetTag", "TagFriend"}, {"x", 1.0}, {"z", 1.0}}, {1.01f, 0.f, 0.f},
+         TaskStatus::Failure},
+        // A 2 x 2 rectangle ahead (facing +x), centred at x = 1: [0, 2) by [-1, 1).
+        {{{"type", "WithinDistanceByRect"}, {"targetObject", {{"var", "Hero"}}}, {"Range", {2, 2, 2}}}, {0.f, 0.f, -1.f},
+         TaskStatus::Success},
+        {{{"type", "WithinDistanceByRect"}, {"targetObject", {{"var", "Hero"}}}, {"Range", {2, 2, 2}}}, {2.f, 0.f, 0.f},
+         TaskStatus::Failure},
+        {{{"type", "WithinDistanceByRect"}, {"targetObject", {{"var", "Hero"}}}, {"Range", {2, 2, 2}}}, {0.5f, 0.f, 1.f},
+         TaskStatus::Failure},
+    };
+    for (const Case& c : cases) {
+        hero->transform()->SetPosition(c.heroAt);
+        m->SetLookAt(1.f);
+        auto* bt = Run(m->gameObject(), c.node, hero->gameObject());
+        Frames(1);
+        EXPECT_EQ(bt->executionStatus(), c.want) << c.node.dump();
+        engine::DestroyImmediate(bt);
+    }
+}
+
+TEST_F(TaskTest, MonsterConditionsAndWakeUp) {
+    Monster* m = MakeMonster("pack", {0.f, 0.f, 0.f});
+    m->SetGroupIndex(2);
+    Monster* other = MakeMonster("packmate", {1.f, 0.f, 0.f});
+    other->SetGroupIndex(2);
+    auto status = [&](nlohmann::json node) {
+        auto* bt = Run(m->gameObject(), node, nullptr);
+        Frames(1);
+        const TaskStatus s = bt->executionStatus();
+        engine::DestroyImmediate(bt);
+        return s;
+    };
+    EXPECT_EQ(status({{"type", "IsMonsterWakeup"}}), TaskStatus::Failure);
+    EXPECT_EQ(status({{"type", "MonsterWakeup"}}), TaskStatus::Success);
+    EXPECT_TRUE(other->wakeup());
+    EXPECT_EQ(status({{"type", "CheckPlayerHp"}}), TaskStatus::Failure);
+    m->SetHpPercentage(0.9f);
+    EXPECT_EQ(status({{"type", "CheckPlayerHp"}}), TaskStatus::Success);
+    other->creater = m;
+    EXPECT_EQ(status({{"type", "GetSummonNumber"}, {"SummonNumber", 1}}), TaskStatus::Failure);
+    EXPECT_EQ(status({{"type", "GetSummonNumber"}, {"SummonNumber", 2}}), TaskStatus::Success);
+    EXPECT_EQ(status({{"type", "CheckPlayerState"}, {"stateList", {static_cast<int>(PlayerState::Idle)}}}),
+              TaskStatus::Success);
+}
+
+TEST_F(TaskTest, TheRepeatComponentIsAddedOncePerObject) {
+    Monster* m = MakeMonster("repeater", {0.f, 0.f, 0.f});
+    auto* bt = Run(m->gameObject(),
+                   {{"type", "Sequence"}, {"children", {{{"type", "AddBehaviorComponent"}, {"shootDelay", 0.5},
+                     {"lifeTime", 0.4}, {"skillName", "S_test"}},
+                    {{"type", "AddBehaviorComponent"}, {"shootDelay", 9}, {"skillName", "other"}}}}},
+                   nullptr);
+    Frames(1);
+    EXPECT_EQ(bt->executionStatus(), TaskStatus::Success);
+    auto repeats = m->gameObject()->GetComponents<UseRepeatSkill>();
+    ASSERT_EQ(repeats.size(), 1u);
+    EXPECT_EQ(repeats[0]->repeatSkillName, "S_test");
+    EXPECT_FLOAT_EQ(repeats[0]->shootDelay, 0.5f);
+    Frames(45);  // a little over 1.1 s: two copies cast
+    EXPECT_EQ(repeats[0]->repeats, 2);
+}
+
+}  // namespace
