@@ -61,6 +61,9 @@ void Monster::Awake() {
     onAvatarDead.Add(this, "OnDeath", [this](framework::AvatarBase* self) { OnDeath(self); });
     gameObject()->tag = "TagEnemy";
     if (rig() && isBigSize) rig()->mass = 1000.f;
+    // The death effects are played from the shared cache; a room that did not preload them still shows them.
+    AvatarResource::LoadFX(kDeathFx1);
+    AvatarResource::LoadFX(kDeathFx2);
 }
 
 void Monster::OnEnable() {
@@ -80,8 +83,8 @@ void Monster::OnDestroy() {
 
 void Monster::ResetLayer() {
     const char* name = moveType() == framework::MoveType::Fly ? framework::GameLayers::kAvatarFly
-                       : isBigSize                           ? framework::GameLayers::kAvatarBig
-                                                             : framework::GameLayers::kAvatar;
+                       : isBigSize                            ? framework::GameLayers::kAvatarBig
+                                                              : framework::GameLayers::kAvatar;
     const int layer = engine::Layers::NameToLayer(name);
     if (layer >= 0) gameObject()->layer = layer;
 }
@@ -92,7 +95,8 @@ bool Monster::PlayHurtAnimation() const {
         const PlayerState s = psm->CurStateType();
         if (s == PlayerState::AirHurtLand || s == PlayerState::StandUp) return false;
     }
-    if (const framework::IAvatarData* record = avatarData(); record && !record->playHurtAnimation()) return false;
+    if (const framework::IAvatarData* record = avatarData(); record && !record->playHurtAnimation())
+        return false;
     if (!IgnoreDamageLevelLessThanThree) return true;
     return psm && psm->hurtInfo.hurtLev >= 3;
 }

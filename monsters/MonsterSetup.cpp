@@ -3,6 +3,7 @@
 #include "engine/bt/TaskRegistry.h"
 #include "engine/core/ComponentRegistry.h"
 #include "hero/HeroServices.h"
+#include "hero/SkillBase.h"
 #include "monsters/BehaviorVariable.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterLinks.h"
@@ -77,6 +78,13 @@ void InstallMonsterLinks() {
         if (auto* m = dynamic_cast<Monster*>(avatar)) m->SetHpPercentage(fraction);
     };
     links.achievementProgress = [](int32_t type, int32_t delta) { HeroServices::Achievement(type, delta); };
+    links.heroSkillAttackScale = [](const std::string& skillName, float& attackScale) {
+        const auto& dic = SkillBase::skillDic();
+        auto it = dic.find(skillName);
+        if (it == dic.end() || !it->second) return false;
+        attackScale = it->second->attackScale();
+        return true;
+    };
 }
 
 }  // namespace Tamble

@@ -8,7 +8,8 @@ void RegisterMonsterComponents();
 // The game's own behaviour-tree tasks, by the names tree files give them; the bundler's tree check
 // calls it too.
 void RegisterBehaviorTasks();
-// The monster records' links served here: the avatar's health fraction and achievement progress.
+// The monster records' links served in this layer: the avatar's health fraction, achievement progress
+// and the hero skills' attack scales.
 void InstallMonsterLinks();
 
 }  // namespace Tamble

@@ -95,7 +95,8 @@ MonsterData* InitMonster(Monster* monster, uint32_t tableID, Room* room) {
     MonsterData* md = holder->data.get();
     monster->SetAvatarData(md);
     md->SetAvatar(monster);
-    if (md->IsBoss() && framework::Level::Instance) PlaceAvatar(monster, framework::Level::Instance->centerPos());
+    if (md->IsBoss() && framework::Level::Instance)
+        PlaceAvatar(monster, framework::Level::Instance->centerPos());
     if (room) {
         room->onInitMonster.Invoke(md);
         if (monster->gameObject()->CompareTag("TagEnemy")) {

@@ -148,7 +148,8 @@ engine::Routine NavMeshMovement::FollowPath() {
 }
 
 bool NavMeshMovement::HasPath() const {
-    return navMeshAgent && navMeshAgent->hasPath() && navMeshAgent->remainingDistance() > arriveDistance.Value();
+    return navMeshAgent && navMeshAgent->hasPath() &&
+           navMeshAgent->remainingDistance() > arriveDistance.Value();
 }
 
 glm::vec3 NavMeshMovement::Velocity() const {
@@ -156,7 +157,8 @@ glm::vec3 NavMeshMovement::Velocity() const {
 }
 
 bool NavMeshMovement::HasArrived() const {
-    if (destination_cur && glm::distance(SelfPosition(), *destination_cur) <= arriveDistance.Value()) return true;
+    if (destination_cur && glm::distance(SelfPosition(), *destination_cur) <= arriveDistance.Value())
+        return true;
     const framework::PlayerStateManager* psm = Psm();
     if (!psm || psm->CurStateType() != PlayerState::Idle) return false;
     return cornerIndex >= static_cast<int>(path.corners.size());
@@ -247,8 +249,8 @@ void RandomMove::OnStart() {
     NavMeshMovement::OnStart();
     const glm::vec3 self = SelfPosition();
     const float angle = engine::Random::Range(0.f, 6.2831853f);
-    const float dist = onTheEdge.Value() ? radius.Value()
-                                         : radius.Value() * std::sqrt(engine::Random::Range(0.f, 1.f));
+    const float dist =
+        onTheEdge.Value() ? radius.Value() : radius.Value() * std::sqrt(engine::Random::Range(0.f, 1.f));
     glm::vec3 dest = Flat(self + glm::vec3(std::cos(angle) * dist, 0.f, std::sin(angle) * dist));
     if (!NearMesh(dest)) dest = self;
     accepted_ = SetDestination(dest, Obj(lookAt));
@@ -340,7 +342,8 @@ void MoveDiffToTarget::VisitParams(engine::bt::ParamVisitor& v) {
     v.Param("totalTime", totalTime);
 }
 
-glm::vec3 MoveDiffToTarget::HalvingSearch(const NavMeshMovement& m, const glm::vec3& around, glm::vec3& offset) {
+glm::vec3 MoveDiffToTarget::HalvingSearch(const NavMeshMovement& m, const glm::vec3& around,
+                                          glm::vec3& offset) {
     glm::vec3 c(0.f);
     for (int i = 0; i < 4; ++i) {
         c = glm::vec3(around.x + offset.x, 0.f, around.z + offset.z);

@@ -21,6 +21,7 @@
 #include "framework/avatar/Model.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/core/Util.h"
+#include "monsters/AvatarResource.h"
 #include "monsters/Monster.h"
 
 namespace Tamble {
@@ -144,7 +145,8 @@ void UseFollowSkill::UpdateVeloccity() {
     const float dt = engine::Time::deltaTime();
     if (Crossed(followStartTime, curTime, dt)) {
         glm::vec3 v(0.f);
-        if (engine::GameObject* t = Obj(turnToTarget); t && avatar) v = PosOf(t->transform()) - PosOf(avatar.get());
+        if (engine::GameObject* t = Obj(turnToTarget); t && avatar)
+            v = PosOf(t->transform()) - PosOf(avatar.get());
         if (auto* m = Model()) m->addtionVeloccity = addVeloccity * (v / (followEndTime - followStartTime));
     }
     if (Crossed(followEndTime, curTime, dt))
@@ -380,12 +382,17 @@ TaskStatus WaitForStateEnd::OnUpdate() {
     if (!psm) return TaskStatus::Failure;
     const int s = static_cast<int>(psm->CurStateType());
     return std::find(stateList.begin(), stateList.end(), s) != stateList.end() ? TaskStatus::Running
-                                                                                : TaskStatus::Success;
+                                                                               : TaskStatus::Success;
 }
 
 void PlayFX::VisitParams(engine::bt::ParamVisitor& v) {
     v.Param("target", target);
     v.Param("offSet", offSet);
+}
+
+void PlayFX::OnAwake() {
+    AvatarAction::OnAwake();
+    AvatarResource::LoadFX("FX_tanhao");  // played from the cache
 }
 
 void PlayFX::OnStart() {
@@ -553,7 +560,7 @@ TaskStatus CheckPlayerState::OnUpdate() {
     if (!psm) return TaskStatus::Failure;
     const int s = static_cast<int>(psm->CurStateType());
     return std::find(stateList.begin(), stateList.end(), s) != stateList.end() ? TaskStatus::Success
-                                                                                : TaskStatus::Failure;
+                                                                               : TaskStatus::Failure;
 }
 
 void MonsterCondition::OnAwake() {
@@ -574,7 +581,7 @@ void GetSummonNumber::VisitParams(engine::bt::ParamVisitor& v) {
 
 TaskStatus GetSummonNumber::OnUpdate() {
     return monster_ && monster_->summonMonsterNumber() < SummonNumber ? TaskStatus::Success
-                                                                        : TaskStatus::Failure;
+                                                                      : TaskStatus::Failure;
 }
 
 TaskStatus IsMonsterWakeup::OnUpdate() {
@@ -601,9 +608,9 @@ void WithinDistanceXZ::OnStart() {
         }
     } else if (transform()) {
         const glm::vec3 c = transform()->position();
-        for (engine::Collider* col : engine::Physics::OverlapBox(c, {x.Value(), 0.f, z.Value()},
-                                                                 glm::quat(1, 0, 0, 0),
-                                                                 static_cast<std::uint32_t>(objectLayerMask)))
+        for (engine::Collider* col :
+             engine::Physics::OverlapBox(c, {x.Value(), 0.f, z.Value()}, glm::quat(1, 0, 0, 0),
+                                         static_cast<std::uint32_t>(objectLayerMask)))
             candidates_.emplace_back(col->gameObject());
     }
 }

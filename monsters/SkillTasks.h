@@ -179,6 +179,7 @@ public:
     SharedGameObject target;
     SharedVector3 offSet;
     void VisitParams(engine::bt::ParamVisitor& v) override;
+    void OnAwake() override;
     void OnStart() override;
     TaskStatus OnUpdate() override { return TaskStatus::Success; }
 };

@@ -13,8 +13,8 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Shortcuts.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "framework/avatar/AnimationComponents.h"
 #include "framework/avatar/CustomData.h"
 #include "framework/core/Util.h"
@@ -102,7 +102,8 @@ void HurtNum::Awake() {
         if (doc.is_discarded() || !engine::AnimationLibrary::LoadClip(kPanelClip, doc, &error))
             engine::Log::Warn("HurtNum: the panel clip is unusable: " + error);
     }
-    for (engine::GameObjectRef* t : {&NormalNumTemplate, &CriticalNumTemplate, &GreenNumTemplate, &critAniTemplate})
+    for (engine::GameObjectRef* t :
+         {&NormalNumTemplate, &CriticalNumTemplate, &GreenNumTemplate, &critAniTemplate})
         if (t->object) t->object->SetActive(false);
     engine::GameObject* holder = engine::GameObject::Create("NumTemplates");
     if (windowGO) framework::Util::BindTo(holder->transform(), windowGO->transform());
@@ -116,7 +117,8 @@ void HurtNum::Awake() {
                           {"UI/Num/g", &GreenNumTemplate, &numRecoverTemplateList}};
     for (int d = 0; d <= 9; ++d) {
         for (const Kind& k : kinds) {
-            engine::GameObject* digit = k.tpl->object ? UIUtil::AddChild(holder, k.tpl->object.get()) : nullptr;
+            engine::GameObject* digit =
+                k.tpl->object ? UIUtil::AddChild(holder, k.tpl->object.get()) : nullptr;
             if (!digit) {
                 k.list->emplace_back(nullptr);
                 continue;
@@ -134,7 +136,8 @@ void HurtNum::Start() {
 }
 
 void HurtNum::FindTemplates() {
-    if (!HurtNumTemplate) HurtNumTemplate = framework::Util::Find(gameObject(), "HurtNumTemplate", true, false);
+    if (!HurtNumTemplate)
+        HurtNumTemplate = framework::Util::Find(gameObject(), "HurtNumTemplate", true, false);
     if (!HurtNumTableTemplate)
         HurtNumTableTemplate = framework::Util::Find(gameObject(), "HurtNumTableTemplate", true, false);
 }
@@ -154,7 +157,8 @@ void HurtNum::AddHurtNum(engine::Transform* t, int64_t hurtValue, bool bCritical
     if (!t || !engine::Camera::main()) return;
     HurtNum* self = Instance();
     if (!self) return;
-    self->AddHurtNumCommon(t->position() + glm::vec3(0.f, 1.8f, 0.f), hurtValue, bCritical, bMainPlayer, isHurt);
+    self->AddHurtNumCommon(t->position() + glm::vec3(0.f, 1.8f, 0.f), hurtValue, bCritical, bMainPlayer,
+                           isHurt);
 }
 
 void HurtNum::AddHurtNumCommon(glm::vec3 headPos, int64_t hurtValue, bool bCritical, bool bMainPlayer,
@@ -196,8 +200,8 @@ void HurtNum::AddHurtNumCommon(glm::vec3 headPos, int64_t hurtValue, bool bCriti
         if (flourish) {
             flourish->SetActive(true);
             engine::Ref<engine::GameObject> keep(flourish);
-            engine::DOShakeScale(flourish->transform(), critAniDuaration, glm::vec3(critAniStrength), critAniVibrato,
-                                 0.f, false)
+            engine::DOShakeScale(flourish->transform(), critAniDuaration, glm::vec3(critAniStrength),
+                                 critAniVibrato, 0.f, false)
                 ->OnComplete([keep] {
                     if (!keep) return;
                     auto* img = keep->GetComponentInChildren<engine::Image>(true);
@@ -215,7 +219,8 @@ void HurtNum::AddHurtNumCommon(glm::vec3 headPos, int64_t hurtValue, bool bCriti
 }
 
 engine::GameObject* HurtNum::TakeOrBuildRow(int value, bool bCritical, bool bMainPlayer, bool isHurt,
-                                           engine::Transform* panel, std::shared_ptr<CCacheHurtNumTable>& row) {
+                                            engine::Transform* panel,
+                                            std::shared_ptr<CCacheHurtNumTable>& row) {
     // Every row walked over ages, in use or not, before and after the one taken.
     for (auto& r : CacheHMTableList) {
         if (!row && !r->bInUse && r->iHurtValue == value && r->bCritical == bCritical &&
@@ -238,11 +243,13 @@ engine::GameObject* HurtNum::TakeOrBuildRow(int value, bool bCritical, bool bMai
     }
     std::vector<int> digits;
     for (int v = value; v > 0; v /= 10) digits.insert(digits.begin(), v % 10);
-    engine::GameObject* table = HurtNumTableTemplate ? UIUtil::AddChild(panel->gameObject(), HurtNumTableTemplate.get())
-                                                     : nullptr;
+    engine::GameObject* table =
+        HurtNumTableTemplate ? UIUtil::AddChild(panel->gameObject(), HurtNumTableTemplate.get()) : nullptr;
     if (!table) return nullptr;
     table->SetActive(true);
-    const auto& source = !isHurt ? numRecoverTemplateList : bCritical ? numCriticalTemplateList : numCommonTemplateList;
+    const auto& source = !isHurt     ? numRecoverTemplateList
+                         : bCritical ? numCriticalTemplateList
+                                     : numCommonTemplateList;
     for (int d : digits) {
         engine::GameObject* digitTpl = source[d].get();
         if (!digitTpl) continue;
@@ -252,7 +259,8 @@ engine::GameObject* HurtNum::TakeOrBuildRow(int value, bool bCritical, bool bMai
         copy->SetActive(true);
         if (isHurt)
             if (auto* img = copy->GetComponent<engine::Image>())
-                img->SetColor(bMainPlayer ? engine::Color(1.f, 0.f, 0.f, 1.f) : engine::Color(1.f, 1.f, 1.f, 1.f));
+                img->SetColor(bMainPlayer ? engine::Color(1.f, 0.f, 0.f, 1.f)
+                                          : engine::Color(1.f, 1.f, 1.f, 1.f));
     }
     row = std::make_shared<CCacheHurtNumTable>();
     row->bInUse = true;
@@ -321,8 +329,10 @@ void HurtNum::LateUpdate() {
 }
 
 void InstallHurtNumLink() {
-    MonsterLinks::Get().showDamageNumber = [](engine::Transform* at, int32_t value, bool bCritical, bool isHero,
-                                              bool isDamage) { HurtNum::AddHurtNum(at, value, bCritical, isHero, isDamage); };
+    MonsterLinks::Get().showDamageNumber = [](engine::Transform* at, int32_t value, bool bCritical,
+                                              bool isHero, bool isDamage) {
+        HurtNum::AddHurtNum(at, value, bCritical, isHero, isDamage);
+    };
 }
 
 }  // namespace Tamble

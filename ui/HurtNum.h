@@ -75,7 +75,8 @@ public:
 
     static void AddHurtNum(engine::Transform* t, int64_t hurtValue, bool bCritical, bool bMainPlayer,
                            bool isHurt);
-    void AddHurtNumCommon(glm::vec3 headPos, int64_t hurtValue, bool bCritical, bool bMainPlayer, bool isHurt);
+    void AddHurtNumCommon(glm::vec3 headPos, int64_t hurtValue, bool bCritical, bool bMainPlayer,
+                          bool isHurt);
     void Clear();
     static int CompareHurtNum(const CCacheHurtNumTable& a, const CCacheHurtNumTable& b) {
         return a.iLruCnt - b.iLruCnt;

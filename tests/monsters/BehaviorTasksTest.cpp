@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <set>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,9 +112,10 @@ protected:
     }
     // Runs `root` (a node) as the tree of `go`, with the variable "Hero" set to `hero`.
     engine::bt::BehaviorTree* Run(engine::GameObject* go, nlohmann::json root, engine::GameObject* hero) {
-        nlohmann::json doc = {{"variables", {{{"name", "Hero"}, {"type", "GameObject"}},
-                                             {{"name", "Found"}, {"type", "GameObject"}},
-                                             {{"name", "Count"}, {"type", "Int"}, {"value", 0}}}},
+        nlohmann::json doc = {{"variables",
+                               {{{"name", "Hero"}, {"type", "GameObject"}},
+                                {{"name", "Found"}, {"type", "GameObject"}},
+                                {{"name", "Count"}, {"type", "Int"}, {"value", 0}}}},
                               {"root", std::move(root)}};
         const std::string name = "T" + std::to_string(++trees);
         auto tree = engine::bt::BehaviorLibrary::Instance().Add(name, doc);
@@ -141,9 +142,10 @@ TEST_F(TaskTest, SeekWalksThePathToTheSideOfTheTarget) {
     Monster* slime = MakeMonster("slime", {-4.f, 0.f, 0.f});
     framework::AvatarBase* hero = MakeHero({3.f, 0.f, 0.5f});
     Script({0.f, 0.f});  // offsetZ 0, side value 0
-    auto* bt = Run(slime->gameObject(),
-                   {{"type", "Seek"}, {"target", {{"var", "Hero"}}}, {"offsetX", 1.2}, {"offsetZRandomRange", 0.3}},
-                   hero->gameObject());
+    auto* bt =
+        Run(slime->gameObject(),
+            {{"type", "Seek"}, {"target", {{"var", "Hero"}}}, {"offsetX", 1.2}, {"offsetZRandomRange", 0.3}},
+            hero->gameObject());
     Frames(2);
     EXPECT_EQ(slime->PsmNoAdd()->CurStateType(), PlayerState::MoveToTarget);
     ASSERT_TRUE(RunUntilDone(bt, 400));
@@ -161,8 +163,9 @@ TEST_F(TaskTest, SeekWalksThePathToTheSideOfTheTarget) {
 TEST_F(TaskTest, AHurtCreatureFailsItsMoveOnTheNextTick) {
     Monster* slime = MakeMonster("slime", {-4.f, 0.f, 0.f});
     framework::AvatarBase* hero = MakeHero({4.f, 0.f, 0.f});
-    auto* bt = Run(slime->gameObject(), {{"type", "MoveTo"}, {"target", {{"var", "Hero"}}}, {"offset", {0, 0, 0}}},
-                   hero->gameObject());
+    auto* bt =
+        Run(slime->gameObject(), {{"type", "MoveTo"}, {"target", {{"var", "Hero"}}}, {"offset", {0, 0, 0}}},
+            hero->gameObject());
     Frames(3);
     ASSERT_EQ(bt->executionStatus(), TaskStatus::Running);
     slime->PsmNoAdd()->ChangeState(PlayerState::Hurt, true);
@@ -194,8 +197,8 @@ TEST_F(TaskTest, TheHalvingSearchUsesItsFourthCandidateWhenNoneIsOnTheMesh) {
         glm::vec3 around, offset, point, offsetAfter;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {3, 0, 2}, {3, 0, 2}, {3, 0, 2}},              // first on the mesh
-        {{0, 0, 0}, {16, 0, 0}, {4, 0, 0}, {4, 0, 0}},             // 16, 8 (over 1 off), then 4
+        {{0, 0, 0}, {3, 0, 2}, {3, 0, 2}, {3, 0, 2}},                    // first on the mesh
+        {{0, 0, 0}, {16, 0, 0}, {4, 0, 0}, {4, 0, 0}},                   // 16, 8 (over 1 off), then 4
         {{30, 0, 0}, {2, 0, 2}, {30.25f, 0, 0.25f}, {0.25f, 0, 0.25f}},  // halved three times
     };
     MoveDiffToTarget m;
@@ -244,9 +247,9 @@ TEST_F(TaskTest, SeekSidesFollowItsLocation) {
         float expectX;
     };
     const Case cases[] = {
-        {Seek::ToNearby, 0.f, -3.f, -1.5f},   // from the left: the left side
+        {Seek::ToNearby, 0.f, -3.f, -1.5f},  // from the left: the left side
         {Seek::ToNearby, 0.f, 3.f, 1.5f},
-        {Seek::ToTheLeft, 0.f, 3.f, -1.5f},   // left first, whatever side it stands on
+        {Seek::ToTheLeft, 0.f, 3.f, -1.5f},  // left first, whatever side it stands on
         {Seek::ToTheRight, 0.f, -3.f, 1.5f},
         {Seek::ToRandom, 0.5f, -3.f, 1.5f},
         {Seek::ToRandom, -0.5f, 3.f, -1.5f},
@@ -336,8 +339,13 @@ TEST_F(TaskTest, RandomRepeaterCountStaysBelowItsMaximum) {
     engine::Random::SetGenerator(nullptr);
     engine::Random::Seed(7);
     auto* bt = Run(m->gameObject(),
-                   {{"type", "Repeater"}, {"count", 200}, {"children", {{{"type", "RandomRepeaterCount"},
-                     {"RepeatCount", {{"var", "Count"}}}, {"MinCount", 2}, {"Maxcount", 5}}}}},
+                   {{"type", "Repeater"},
+                    {"count", 200},
+                    {"children",
+                     {{{"type", "RandomRepeaterCount"},
+                       {"RepeatCount", {{"var", "Count"}}},
+                       {"MinCount", 2},
+                       {"Maxcount", 5}}}}},
                    nullptr);
     std::set<int> seen;
     for (int i = 0; i < 200; ++i) {
@@ -356,16 +364,25 @@ TEST_F(TaskTest, DistanceConditionsIncludeTheirLowerEdges) {
         TaskStatus want;
     };
     const Case cases[] = {
-        {{{"type", "WithinDistanceXZ"}, {"targetObject", {{"var", "Hero"}}}, {"x", 1.0}, {"z", 1.0},
-          {"returnedObject", {{"var", "Found"}}}}, {1.f, 0.f, 0.5f}, TaskStatus::Success},  // exactly x away
-        {{{"type", "WithinDistanceXZ"}, {"targetTag", "TagFriend"}, {"x", 1.0}, {"z", 1.0}}, {1.01f, 0.f, 0.f},
+        {{{"type", "WithinDistanceXZ"},
+          {"targetObject", {{"var", "Hero"}}},
+          {"x", 1.0},
+          {"z", 1.0},
+          {"returnedObject", {{"var", "Found"}}}},
+         {1.f, 0.f, 0.5f},
+         TaskStatus::Success},  // exactly x away
+        {{{"type", "WithinDistanceXZ"}, {"targetTag", "TagFriend"}, {"x", 1.0}, {"z", 1.0}},
+         {1.01f, 0.f, 0.f},
          TaskStatus::Failure},
         // A 2 x 2 rectangle ahead (facing +x), centred at x = 1: [0, 2) by [-1, 1).
-        {{{"type", "WithinDistanceByRect"}, {"targetObject", {{"var", "Hero"}}}, {"Range", {2, 2, 2}}}, {0.f, 0.f, -1.f},
+        {{{"type", "WithinDistanceByRect"}, {"targetObject", {{"var", "Hero"}}}, {"Range", {2, 2, 2}}},
+         {0.f, 0.f, -1.f},
          TaskStatus::Success},
-        {{{"type", "WithinDistanceByRect"}, {"targetObject", {{"var", "Hero"}}}, {"Range", {2, 2, 2}}}, {2.f, 0.f, 0.f},
+        {{{"type", "WithinDistanceByRect"}, {"targetObject", {{"var", "Hero"}}}, {"Range", {2, 2, 2}}},
+         {2.f, 0.f, 0.f},
          TaskStatus::Failure},
-        {{{"type", "WithinDistanceByRect"}, {"targetObject", {{"var", "Hero"}}}, {"Range", {2, 2, 2}}}, {0.5f, 0.f, 1.f},
+        {{{"type", "WithinDistanceByRect"}, {"targetObject", {{"var", "Hero"}}}, {"Range", {2, 2, 2}}},
+         {0.5f, 0.f, 1.f},
          TaskStatus::Failure},
     };
     for (const Case& c : cases) {
@@ -406,9 +423,13 @@ TEST_F(TaskTest, MonsterConditionsAndWakeUp) {
 TEST_F(TaskTest, TheRepeatComponentIsAddedOncePerObject) {
     Monster* m = MakeMonster("repeater", {0.f, 0.f, 0.f});
     auto* bt = Run(m->gameObject(),
-                   {{"type", "Sequence"}, {"children", {{{"type", "AddBehaviorComponent"}, {"shootDelay", 0.5},
-                     {"lifeTime", 0.4}, {"skillName", "S_test"}},
-                    {{"type", "AddBehaviorComponent"}, {"shootDelay", 9}, {"skillName", "other"}}}}},
+                   {{"type", "Sequence"},
+                    {"children",
+                     {{{"type", "AddBehaviorComponent"},
+                       {"shootDelay", 0.5},
+                       {"lifeTime", 0.4},
+                       {"skillName", "S_test"}},
+                      {{"type", "AddBehaviorComponent"}, {"shootDelay", 9}, {"skillName", "other"}}}}},
                    nullptr);
     Frames(1);
     EXPECT_EQ(bt->executionStatus(), TaskStatus::Success);

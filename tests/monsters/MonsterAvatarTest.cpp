@@ -315,15 +315,17 @@ protected:
     }
     // As a template: the model template is an inactive child the avatar names by path.
     AvatarNPC* MakeNpc(std::vector<std::string> skills, int ownLev, framework::IAvatarData* record) {
-        nlohmann::json t = {
-            {"name", "npc"},
-            {"components",
-             {{{"type", "Transform"}},
-              {{"type", "AvatarNPC"}, {"modelTemplate", "m_test"}, {"skillList", skills},
-               {"skillDamageLev", ownLev}}}},
-            {"children",
-             {{{"name", "m_test"}, {"active", false},
-               {"components", {{{"type", "Transform"}}, {{"type", "Model"}}}}}}}};
+        nlohmann::json t = {{"name", "npc"},
+                            {"components",
+                             {{{"type", "Transform"}},
+                              {{"type", "AvatarNPC"},
+                               {"modelTemplate", "m_test"},
+                               {"skillList", skills},
+                               {"skillDamageLev", ownLev}}}},
+                            {"children",
+                             {{{"name", "m_test"},
+                               {"active", false},
+                               {"components", {{{"type", "Transform"}}, {{"type", "Model"}}}}}}}};
         engine::GameObject* go = engine::Instantiate(engine::Template(t), nullptr);
         auto* npc = go->GetComponent<AvatarNPC>();
         npc->onAllSkillLoaded.Add(this, "count", [this] { ++loadedEvents; });

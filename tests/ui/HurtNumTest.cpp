@@ -157,7 +157,8 @@ TEST_F(HurtNumTest, RowsOfTheSameValueAndKindAreReusedAndAged) {
 }
 
 TEST_F(HurtNumTest, AFullCacheDropsThirtyOneOfItsOldestFreeRows) {
-    for (int v = 1; v <= 60; ++v) hn->AddHurtNumCommon({static_cast<float>(v), 0.f, 0.f}, v, false, false, true);
+    for (int v = 1; v <= 60; ++v)
+        hn->AddHurtNumCommon({static_cast<float>(v), 0.f, 0.f}, v, false, false, true);
     Frame(40);
     ASSERT_EQ(hn->CacheHMTableList.size(), 60u);  // at most 60: no trim yet
     hn->AddHurtNumCommon({0.f, 5.f, 0.f}, 61, false, false, true);
@@ -173,9 +174,11 @@ TEST_F(HurtNumTest, AFullCacheDropsThirtyOneOfItsOldestFreeRows) {
 }
 
 TEST_F(HurtNumTest, RowsInUseSurviveATrim) {
-    for (int v = 1; v <= 60; ++v) hn->AddHurtNumCommon({static_cast<float>(v), 0.f, 0.f}, v, false, false, true);
+    for (int v = 1; v <= 60; ++v)
+        hn->AddHurtNumCommon({static_cast<float>(v), 0.f, 0.f}, v, false, false, true);
     Frame(40);
-    for (int v = 100; v <= 130; ++v) hn->AddHurtNumCommon({0.f, 0.f, static_cast<float>(v)}, v, false, false, true);
+    for (int v = 100; v <= 130; ++v)
+        hn->AddHurtNumCommon({0.f, 0.f, static_cast<float>(v)}, v, false, false, true);
     ASSERT_EQ(hn->CacheHMTableList.size(), 91u);
     // The first of the 31 to end trims 31 free rows: all of them old ones, the rest being in use.
     Frame(40);

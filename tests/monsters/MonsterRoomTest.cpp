@@ -1,0 +1,135 @@
+// A slime in the sample room with a passive hero: a real swing shows a damage number and takes attack
+// minus defence, the kill plays the death effects once, the slime walks to the hero and bites, and a
+// seeded engine random gives the same room frame by frame.
+#include "tests/monsters/MonsterRoomTest.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+using namespace Tamble;
+using framework::PlayerState;
+
+namespace {
+
+class MonsterRoomTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!room.Open(why)) GTEST_SKIP() << why;
+    }
+    void TearDown() override { room.Close(); }
+    static int Count(const std::string& name) {
+        int n = 0;
+        for (engine::GameObject* go : engine::GameObject::AllObjects())
+            if (go->name == name && !go->IsDestroying()) ++n;
+        return n;
+    }
+    int LiveNumbers() const {
+        int n = 0;
+        for (engine::Transform* c : room.hurtNum->windowGO->transform()->children())
+            if (c->gameObject()->name.rfind("HurtNumTemplate", 0) == 0 && !c->gameObject()->IsDestroying())
+                ++n;
+        return n;
+    }
+    monster_room::Room room;
+};
+
+TEST_F(MonsterRoomTest, TheHerosSwingShowsANumberAndTheKillCountsOnce) {
+    engine::Random::Seed(5);
+    Monster* slime = room.Spawn(10, {1.f, 0.f, 0.f});
+    ASSERT_NE(slime, nullptr);
+    slime->SetAIRunning(false);  // it stands still for the swings
+    ASSERT_EQ(room.room->enemyDataList.size(), 1u);
+    MonsterData* md = room.room->enemyDataList[0];
+    ASSERT_TRUE(monster_room::Room::Until([&] { return slime->allSkillLoaded(); }));
+    ASSERT_EQ(slime->PsmNoAdd()->skillList.size(), 1u);
+    EXPECT_EQ(slime->PsmNoAdd()->skillList[0].skillInfo->gameObject()->name, "S_slime_attack");
+    EXPECT_EQ(md->hp->Current(), 20);
+
+    framework::AvatarBase* hero = room.MakeHero({0.f, 0.f, 0.f}, 7);
+    monster_room::Room::Frames(2);
+    int deaths = 0, boom1 = 0, boom2 = 0;
+    // Heard after the monster's own death handler: both effects are out by then.
+    slime->onAvatarDead.Add(this, "count", [&](framework::AvatarBase*) {
+        ++deaths;
+        boom1 = Count("FX_Monster_boom_Clip01(Clone)");
+        boom2 = Count("FX_Monster_boom_Clip02(Clone)");
+    });
+    auto swing = [&] {
+        auto* psm = hero->PsmNoAdd();
+        bool cast = false;
+        for (int i = 0; i < 60 && !cast; ++i) {
+            cast = psm->TryUseSkill(psm->skillList[0].skillInfo.get(), false, true, "");
+            if (!cast) monster_room::Room::Frames(1);
+        }
+        ASSERT_TRUE(cast);
+        monster_room::Room::Until([&] { return psm->CurStateType() == PlayerState::Idle; }, 80);
+    };
+    swing();
+    EXPECT_EQ(md->hp->Current(), 13) << "attack 7, defence 0";
+    EXPECT_GE(LiveNumbers(), 1);
+    EXPECT_LT(slime->hpPercentage(), 1.f);
+    swing();
+    swing();
+    EXPECT_EQ(md->hp->Current(), 0);
+    EXPECT_TRUE(slime->Dead());
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(boom1, 1);
+    EXPECT_EQ(boom2, 1);
+    EXPECT_TRUE(room.room->enemyDataList.empty());
+    // A late swing on the dead slime does nothing more.
+    swing();
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(md->hp->Current(), 0);
+}
+
+TEST_F(MonsterRoomTest, TheSlimeWalksToTheHeroAndBites) {
+    Monster* slime = room.Spawn(10, {-5.f, 0.f, 1.f});
+    ASSERT_NE(slime, nullptr);
+    framework::AvatarBase* hero = room.MakeHero({3.f, 0.f, 0.f}, 1);
+    bool walked = false, cast = false;
+    for (int i = 0; i < 800 && room.heroData->hits == 0; ++i) {
+        monster_room::Room::Frames(1);
+        const PlayerState s = slime->PsmNoAdd()->CurStateType();
+        walked = walked || s == PlayerState::MoveToTarget;
+        cast = cast || s == PlayerState::Skill;
+    }
+    EXPECT_TRUE(walked);
+    EXPECT_TRUE(cast);
+    EXPECT_GE(room.heroData->hits, 1);
+    EXPECT_LT(room.heroData->hearts->Current(), 12);
+    const glm::vec3 p = slime->transform()->position(), h = hero->transform()->position();
+    EXPECT_LT(std::abs(p.x - h.x), 1.2f + 0.6f) << "within its offset of the hero";
+}
+
+// The same seed gives the same positions, frame by frame.
+TEST_F(MonsterRoomTest, ASeededRoomReplays) {
+    auto run = [&](std::vector<glm::vec3>& track) {
+        engine::Random::Seed(1234);
+        Monster* slime = room.Spawn(10, {-5.f, 0.f, 1.f});
+        Monster* bat = room.Spawn(11, {5.f, 0.f, -2.f});
+        ASSERT_TRUE(slime && bat);
+        room.MakeHero({0.f, 0.f, 0.f}, 1);
+        for (int i = 0; i < 240; ++i) {
+            monster_room::Room::Frames(1);
+            track.push_back(slime->transform()->position());
+            track.push_back(bat->transform()->position());
+        }
+    };
+    std::vector<glm::vec3> first, second;
+    run(first);
+    room.Close();
+    std::string why;
+    ASSERT_TRUE(room.Open(why)) << why;
+    run(second);
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        ASSERT_EQ(first[i], second[i]) << "sample " << i;
+    }
+    // And they moved.
+    EXPECT_NE(first.front(), first[first.size() - 2]);
+}
+
+}  // namespace
