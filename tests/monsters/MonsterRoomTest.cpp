@@ -79,10 +79,12 @@ TEST_F(MonsterRoomTest, TheHerosSwingShowsANumberAndTheKillCountsOnce) {
     EXPECT_EQ(boom1, 1);
     EXPECT_EQ(boom2, 1);
     EXPECT_TRUE(room.room->enemyDataList.empty());
+    EXPECT_EQ(room.game->playDataStatistics->killEnemyCnt, 1);
     // A late swing on the dead slime does nothing more.
     swing();
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(md->hp->Current(), 0);
+    EXPECT_EQ(room.game->playDataStatistics->killEnemyCnt, 1);
 }
 
 TEST_F(MonsterRoomTest, TheSlimeWalksToTheHeroAndBites) {

@@ -50,6 +50,7 @@
 #include "framework/gameplay/avatar/AvatarData.h"
 #include "framework/stats/FixedStat.h"
 #include "framework/stats/FluidStat.h"
+#include "hero/HeroData.h"
 #include "monsters/BehaviorAssets.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterSetup.h"
@@ -68,7 +69,7 @@ inline std::string ReadFile(const std::string& path) {
 
 // The hero side's damage rule as far as this room needs it: attack minus defence, at least 1, off the
 // hearts; it swings as the attacker with its attack.
-class PassiveHeroData : public Tamble::StoredStatsAvatarData {
+class PassiveHeroData : public Tamble::HeroData {
 public:
     explicit PassiveHeroData(int atk) {
         set_atk(std::make_unique<framework::FixedStat>(atk));
@@ -158,6 +159,7 @@ public:
         }
         // The room record the monsters belong to.
         game = std::make_shared<Tamble::Game>();
+        game->playDataStatistics = std::make_shared<Tamble::PlayDataStatistics>();
         chapter = std::make_shared<Tamble::Chapter>(1, 1, 0);
         chapter->roomArray = std::make_shared<Tamble::Chapter::RoomGrid>(1, 1);
         room = std::make_shared<Tamble::RoomNormal>(Tamble::Vec(0, 0), 1, chapter);
