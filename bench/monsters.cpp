@@ -45,8 +45,10 @@ void BM_MonsterRoomFrame(benchmark::State& state) {
         ++frames;
         // A hit on one monster every few frames keeps damage numbers on screen.
         if (frames % 4 == 0) {
-            Tamble::MonsterData* md = room.room->enemyDataList.empty() ? nullptr
-                                      : room.room->enemyDataList[frames / 4 % room.room->enemyDataList.size()];
+            Tamble::MonsterData* md =
+                room.room->enemyDataList.empty()
+                    ? nullptr
+                    : room.room->enemyDataList[frames / 4 % room.room->enemyDataList.size()];
             if (md && md->hp->Current() > 1) {
                 md->MakeDamage(1, Tamble::DamageTypeNormal, frames % 12 == 0);
                 ++numbers;

@@ -12,9 +12,11 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "framework/avatar/AnimationComponents.h"
 #include "framework/avatar/CustomData.h"
 #include "framework/core/Util.h"
@@ -193,7 +195,7 @@ void HurtNum::AddHurtNumCommon(glm::vec3 headPos, int64_t hurtValue, bool bCriti
     if (row) list.push_back(row);
     framework::CustomData::Set(number, list);
     numPosDic.emplace_back(number, headPos);
-    number->transform()->SetPosition(headPos);
+    PlaceAt(number, headPos);
 
     if (bCritical && critAniTemplate.object) {
         engine::GameObject* flourish = UIUtil::AddChild(windowGO.get(), critAniTemplate.object.get());
@@ -213,7 +215,8 @@ void HurtNum::AddHurtNumCommon(glm::vec3 headPos, int64_t hurtValue, bool bCriti
                         if (keep) engine::Destroy(keep.get());
                     });
                 });
-            flourish->transform()->SetPosition(headPos + glm::vec3(0.f, 0.f, -2.f));
+            flourishes_.emplace_back(flourish, headPos + glm::vec3(0.f, 0.f, -2.f));
+            PlaceAt(flourish, flourishes_.back().second);
         }
     }
 }
@@ -319,13 +322,22 @@ void HurtNum::Clear() {
 }
 
 void HurtNum::LateUpdate() {
+    for (auto& [number, anchor] : numPosDic)
+        if (number) PlaceAt(number.get(), anchor + glm::vec3(0.f, 0.f, m_AddZ));
+    std::erase_if(flourishes_, [](const auto& f) { return !f.first; });
+    for (auto& [flourish, anchor] : flourishes_) PlaceAt(flourish.get(), anchor);
+}
+
+void HurtNum::PlaceAt(engine::GameObject* go, const glm::vec3& world) {
+    // World anchors seen through the main camera, on the window's canvas.
     engine::Camera* cam = engine::Camera::main();
-    for (auto& [number, anchor] : numPosDic) {
-        if (!number) continue;
-        number->transform()->SetPosition(anchor + glm::vec3(0.f, 0.f, m_AddZ));
-        // Flat on the camera's view, whichever way the room camera looks.
-        if (cam) number->transform()->SetRotation(cam->transform()->rotation());
-    }
+    engine::RectTransform* rt = engine::RectTransform::Of(go);
+    if (!cam || !rt) return;
+    const glm::vec3 sp = cam->WorldToScreenPoint(world);
+    const auto* canvas = GetComponent<engine::Canvas>();
+    const float sf = canvas ? canvas->scaleFactor() : 1.f;
+    const glm::vec2 screen = engine::RenderSystem::Instance().screenSize();
+    rt->anchoredPosition = (glm::vec2(sp) - screen * 0.5f) / (sf > 0.f ? sf : 1.f);
 }
 
 void InstallHurtNumLink() {

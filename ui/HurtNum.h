@@ -45,7 +45,8 @@ struct CHurtNumMonitor {
     static void Reset();
 };
 
-// Damage numbers over hit creatures, on a world-space canvas seen through the main camera.
+// Damage numbers over hit creatures: world anchors projected through the main camera onto the window's
+// canvas every frame.
 class HurtNum : public SingleWindow<HurtNum> {
 public:
     using CacheRows = std::vector<std::shared_ptr<CCacheHurtNumTable>>;
@@ -96,6 +97,8 @@ private:
     void OnNumberEnd(engine::GameObject* panel);
     void ReleaseRows(engine::GameObject* number);
     void FindTemplates();
+    void PlaceAt(engine::GameObject* go, const glm::vec3& world);
+    std::vector<std::pair<engine::Ref<engine::GameObject>, glm::vec3>> flourishes_;
 };
 
 // Installs HurtNum as the monster records' damage numbers.

@@ -12,7 +12,9 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/DOTween.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "monsters/MonsterLinks.h"
 #include "tests/ui/UiGameSupport.h"
 #include "ui/HurtNum.h"
@@ -84,6 +86,7 @@ protected:
         engine::Paths::SetPackageDir(std::string(TAMBLE_BINARY_DIR) + "/package");
         auto* cam = engine::GameObject::Create("Main Camera");
         cam->tag = "MainCamera";
+        cam->transform()->SetPosition({0.f, 2.f, -6.f});
         cam->AddComponent<engine::Camera>();
         engine::GameObject* go = Load("HurtNum", nullptr);
         ASSERT_NE(go, nullptr);
@@ -126,9 +129,12 @@ TEST_F(HurtNumTest, ANumberShowsItsDigitsOverTheHeadAndGoesAfterItsAnimation) {
     EXPECT_EQ(digits[2]->sprite ? digits[2]->sprite->name : "", "UI/Num/7");
     EXPECT_EQ(engine::Color(digits[0]->color()).r, 1.f);
     Frame();
-    const glm::vec3 at = numbers[0]->transform()->position();
-    EXPECT_NEAR(at.y, 1.8f, 1e-4f);
-    EXPECT_NEAR(at.x, 1.f, 1e-4f);
+    // Over the head, seen through the main camera.
+    const glm::vec3 sp = engine::Camera::main()->WorldToScreenPoint({1.f, 1.8f, 2.f});
+    const glm::vec2 at = engine::RectTransform::Of(numbers[0])->anchoredPosition;
+    const float sf = hn->GetComponent<engine::Canvas>()->scaleFactor();
+    EXPECT_NEAR(at.x, (sp.x - 640.f) / sf, 0.01f);
+    EXPECT_NEAR(at.y, (sp.y - 360.f) / sf, 0.01f);
     EXPECT_EQ(CHurtNumMonitor::cnt, 1);
     Frame(40);  // the panel animation is 0.9 s
     EXPECT_TRUE(LiveNumbers().empty());
@@ -197,7 +203,10 @@ TEST_F(HurtNumTest, ACriticalHitShakesItsFlourishThenFadesItOut) {
     for (engine::Transform* c : hn->windowGO->transform()->children())
         if (c->gameObject()->name.rfind("critAniTemplate", 0) == 0) flourish = c->gameObject();
     ASSERT_NE(flourish, nullptr);
-    EXPECT_NEAR(flourish->transform()->position().z, 2.f - 2.f, 1e-4f);
+    // At the anchor moved 2 down the z axis.
+    const glm::vec3 sp = engine::Camera::main()->WorldToScreenPoint({1.f, 1.8f, 0.f});
+    const float sf = hn->GetComponent<engine::Canvas>()->scaleFactor();
+    EXPECT_NEAR(engine::RectTransform::Of(flourish)->anchoredPosition.y, (sp.y - 360.f) / sf, 0.01f);
     Frame(20);  // 0.5 s: shaken, fading
     EXPECT_FALSE(flourish->IsDestroying());
     Frame(40);  // 1.5 s

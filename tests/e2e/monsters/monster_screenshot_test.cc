@@ -1,0 +1,60 @@
+// Runs the monster screenshot under xvfb-run and checks that the damage number shows: bright digit pixels
+// over the slime's head where there is only background without it, and the slime's green body below.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/monsters/MonsterShotScene.h"
+
+namespace {
+
+using e2e::ScreenshotImage;
+const auto Str = e2e::ColourText;
+
+TEST(MonsterScreenshotE2E, TheDamageNumberFloatsOverTheSlime) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    auto shot =
+        std::filesystem::temp_directory_path() / ("tamble_monster_" + std::to_string(getpid()) + ".png");
+    std::filesystem::remove(shot);
+    std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + MONSTER_SHOT_EXE +
+                      " --screenshot " + shot.string() + " --frames 8 > " + shot.string() + ".log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << shot.string() << ".log";
+    ASSERT_TRUE(std::filesystem::exists(shot));
+    ScreenshotImage img;
+    int comp = 0;
+    stbi_uc* data = stbi_load(shot.string().c_str(), &img.w, &img.h, &comp, 4);
+    ASSERT_NE(data, nullptr);
+    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
+    stbi_image_free(data);
+    ASSERT_EQ(img.w, 1280);
+    ASSERT_EQ(img.h, 720);
+
+    const engine::Projection cam = monster_shot::Camera();
+    const glm::vec2 head =
+        glm::vec2(cam.WorldToScreenPoint(monster_shot::kSlimeAt + glm::vec3(0.f, 1.8f, 0.f)));
+    // The brightest spot of the number's square: a white digit stroke.
+    float brightest = 0.f;
+    for (int dy = -30; dy <= 30; dy += 2)
+        for (int dx = -40; dx <= 40; dx += 2) {
+            const glm::vec3 c = img.Around(head + glm::vec2(dx, dy), 1);
+            brightest = std::max(brightest, std::min({c.r, c.g, c.b}));
+        }
+    EXPECT_GT(brightest, 0.75f) << "no white digit around " << head.x << ", " << head.y;
+    // The same height far to the side is the dark background.
+    const glm::vec3 aside = img.Around(head + glm::vec2(300.f, 0.f), 6);
+    EXPECT_LT(aside.r + aside.g + aside.b, 0.5f) << "background " << Str(aside);
+    // The slime's body (green) under its number.
+    const glm::vec3 body = img.Around(
+        glm::vec2(cam.WorldToScreenPoint(monster_shot::kSlimeAt + glm::vec3(0.f, 0.45f, -0.5f))), 4);
+    EXPECT_GT(body.g, body.r + 0.1f) << "body " << Str(body);
+}
+
+}  // namespace

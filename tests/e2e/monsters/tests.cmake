@@ -1,0 +1,19 @@
+# A slime with its damage number in a window under xvfb-run: a runner on the built package that writes a
+# screenshot, and the check that runs it. Both are .cc files, so the per-folder test glob leaves them alone.
+add_executable(monster_shot ${CMAKE_CURRENT_LIST_DIR}/monster_shot_main.cc)
+target_link_libraries(monster_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>" tables framework engine)
+target_include_directories(monster_shot PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(monster_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                                                TAMBLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(monster_shot content_package boot_package packaged_resources)
+
+add_executable(test_e2e_monsters ${CMAKE_CURRENT_LIST_DIR}/monster_screenshot_test.cc)
+target_link_libraries(test_e2e_monsters PRIVATE engine GTest::gtest GTest::gtest_main)
+target_include_directories(test_e2e_monsters PRIVATE ${CMAKE_SOURCE_DIR} ${STB_INCLUDE_DIR})
+target_compile_definitions(test_e2e_monsters PRIVATE MONSTER_SHOT_EXE="$<TARGET_FILE:monster_shot>")
+add_dependencies(test_e2e_monsters monster_shot)
+add_test(NAME test_e2e_monsters COMMAND test_e2e_monsters)
+set_tests_properties(test_e2e_monsters PROPERTIES TIMEOUT 180 LABELS e2e)
+if(TAMBLE_ASAN)
+  set_property(TEST test_e2e_monsters APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endif()
