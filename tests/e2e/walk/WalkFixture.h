@@ -64,6 +64,7 @@ protected:
         StartWindow::Instance()->NewGame();
         ASSERT_GT(RunUntil(InDungeon, 600), 0) << "the first room did not load";
     }
+public:
     static int RunUntil(const std::function<bool()>& done, int limit) {
         for (int i = 1; i <= limit; ++i) {
             engine::Engine::Instance().RunFrame();
@@ -74,6 +75,8 @@ protected:
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
     }
+
+protected:
 
     fs::path package, data;
     bool booted = false;
