@@ -21,6 +21,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "tables/QNLocalize.h"
 #include "ui/ConfirmTip.h"
@@ -133,6 +134,21 @@ TEST_F(BootTest, BootsToTheTitleInFewFramesWithoutAWarning) {
     EXPECT_EQ(title->ani->speed(), 1.f);
     EXPECT_EQ(StartWindow::Instance()->m_ContinueBtnTxt->text(),
               QNLocalizeEx::Localize(std::string("开始游戏")));
+    // The layouts' own captions are shown in the player's language too.
+    const std::pair<engine::Component*, const char*> captions[] = {
+        {StartWindow::Instance(), "SettingBtnText"}, {StartWindow::Instance(), "PrivacyLinkText"},
+        {PrivacyConfirm::Instance(), "OK"},
+    };
+    for (const auto& [window, name] : captions) {
+        engine::GameObject* go = Under(window, name);
+        ASSERT_NE(go, nullptr) << name;
+        auto texts = go->GetComponentsInChildren<engine::Text>(true);
+        ASSERT_FALSE(texts.empty()) << name;
+        const std::string shown = texts.front()->text();
+        EXPECT_EQ(QNLocalizeEx::Localize(shown), shown) << name << " shows a source text: " << shown;
+    }
+    EXPECT_EQ(Under(StartWindow::Instance(), "SettingBtnText")->GetComponent<engine::Text>()->text(),
+              QNLocalizeEx::Localize(std::string("设置")));
 }
 
 TEST_F(BootTest, StartWithoutConsentOnlyShowsTheToast) {
