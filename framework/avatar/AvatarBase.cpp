@@ -158,7 +158,8 @@ void AvatarBase::Awake() {
         agent_->updateRotation = false;
     }
     dynamicBones.clear();
-    for (engine::SpringBone* b : GetComponentsInChildren<engine::SpringBone>(true)) dynamicBones.emplace_back(b);
+    for (engine::SpringBone* b : GetComponentsInChildren<engine::SpringBone>(true))
+        dynamicBones.emplace_back(b);
     psm_ = GetComponent<PlayerStateManager>();
     ResetLayer();
     if (gameObject()->name == "MainPlayer") mainAvatar = this;

@@ -12,6 +12,8 @@
 #include "framework/avatar/AvatarResourceBase.h"
 #include "framework/avatar/CombatHooks.h"
 #include "framework/avatar/Config.h"
+#include "framework/avatar/EventFX.h"
+#include "framework/avatar/EventSound.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
 
@@ -60,7 +62,8 @@ bool HitBox::RandomStep() {
     // Draws in this order: x, z, then the turn.
     const float u = engine::Random::Range(-0.5f, 0.5f);
     const float w = engine::Random::Range(-0.5f, 0.5f);
-    transform()->SetLocalPosition(home_ + glm::vec3(RRangeOffsetX + u * RRangeX, 0.f, RRangeOffsetZ + w * RRangeZ));
+    transform()->SetLocalPosition(home_ +
+                                  glm::vec3(RRangeOffsetX + u * RRangeX, 0.f, RRangeOffsetZ + w * RRangeZ));
     if (RRotation) {
         const float turn = engine::Random::Range(0.f, 360.f);
         transform()->SetLocalRotation(homeRotation_ * glm::quat(glm::vec3(0.f, glm::radians(turn), 0.f)));
@@ -118,6 +121,7 @@ void HitBoxGroup::AddBox(HitBox* box) {
 
 void HitBoxGroup::BeginActivation() {
     spent_.clear();
+    soundPlayed_ = false;
     for (auto& [go, t] : targets_) {
         t.hitCount = 0;
         t.sinceHit = 0.f;
@@ -163,8 +167,7 @@ void HitBoxGroup::Step(float dt) {
         if (duration_ >= std::numeric_limits<float>::max()) {
             testing_ = elapsed_ + 1e-6 >= begin_;
         } else {
-            testing_ =
-                elapsed_ + 1e-6 >= begin_ && elapsed_ + 1e-6 < static_cast<double>(begin_) + duration_;
+            testing_ = elapsed_ + 1e-6 >= begin_ && elapsed_ + 1e-6 < static_cast<double>(begin_) + duration_;
             if (elapsed_ + 1e-6 >= static_cast<double>(begin_) + duration_) timed_ = false;
         }
         if (testing_ && !wasTesting) BeginActivation();
@@ -274,10 +277,19 @@ HurtInfo HitBoxGroup::MakeHurtInfo(const HitBox* box, AvatarBase* target) const 
     // Effect and sound by damage level; a level past the list takes its last pair.
     const auto& pairs = Config::current.hurtFXSound;
     if (!pairs.empty()) {
-        const auto& pair = pairs[std::min<size_t>(static_cast<size_t>(std::max(info.hurtLev, 0)), pairs.size() - 1)];
+        const auto& pair =
+            pairs[std::min<size_t>(static_cast<size_t>(std::max(info.hurtLev, 0)), pairs.size() - 1)];
         info.hurtFXName = pair.fxName;
         info.hurtSoundName = pair.soundName;
     }
+    // A skill's own hurt lists win over the shared pair: one of them, drawn in this order.
+    auto pick = [](const std::vector<std::string>& names) {
+        return names[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(names.size())))];
+    };
+    if (skill && skill->eventFX && !skill->eventFX->hurtFxList.empty())
+        info.hurtFXName = pick(skill->eventFX->hurtFxList);
+    if (skill && skill->eventSound && !skill->eventSound->hurtSoundList.empty())
+        info.hurtSoundName = pick(skill->eventSound->hurtSoundList);
     return info;
 }
 
@@ -287,7 +299,8 @@ bool HitBoxGroup::HitTest(Target& t, HitBox* box) {
     if (!target || !box || !box->live() || target->Dead() || target->isProtecting()) return false;
     for (const auto& s : spent_)
         if (s.get() == box) return false;
-    const bool hitBefore = std::any_of(t.hitBy.begin(), t.hitBy.end(), [box](const auto& r) { return r.get() == box; });
+    const bool hitBefore =
+        std::any_of(t.hitBy.begin(), t.hitBy.end(), [box](const auto& r) { return r.get() == box; });
     if (hitBefore && !(multyHurt && t.sinceHit + 1e-6f >= kRehitInterval)) return false;
     const HitBox* p = box->useGroupProp && groupBox ? groupBox.get() : box;
     PlayerStateManager* psm = t.psm.get();
@@ -322,7 +335,14 @@ bool HitBoxGroup::HitTest(Target& t, HitBox* box) {
     if (own) own->onHitTarget.Invoke(targetPsm.get(), this);
     if (keep && !info.hurtFXName.empty())
         AvatarResourceBase::PlayFX(info.hurtFXName, keep->transform(), glm::vec3(0.f, 1.f, 0.f), false, 1.f);
-    if (!info.hurtSoundName.empty()) AvatarResourceBase::SoundEffectBegin(info.hurtSoundName);
+    // One hurt sound per activation of the group (a sweep through a crowd is one sound), or one a hit.
+    SkillInfo* hitSkill = box->skillInfo.get();
+    if (!soundPlayed_ || (hitSkill && hitSkill->everyHitNeedAudio)) {
+        soundPlayed_ = true;
+        if (!info.hurtSoundName.empty()) AvatarResourceBase::SoundEffectBegin(info.hurtSoundName);
+        if (keep)
+            if (auto cry = keep->hurtSound()) AvatarResourceBase::SoundEffectBegin(cry);
+    }
     // The weight of the hit: the attacker's skill holds for its pause time, the camera shakes the
     // skill's shake, and a creature that asks for it gets the hit slow motion.
     SkillInfo* skill = box->skillInfo.get();

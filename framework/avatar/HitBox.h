@@ -86,9 +86,9 @@ public:
     struct Target {
         engine::Ref<PlayerStateManager> psm;
         engine::Ref<AvatarBase> avatar;
-        bool inside = false;                   // a box's trigger holds it now
-        int hitCount = 0;                      // hits delivered in this activation
-        float sinceHit = 0.f;                  // seconds of steps since its last hit
+        bool inside = false;                     // a box's trigger holds it now
+        int hitCount = 0;                        // hits delivered in this activation
+        float sinceHit = 0.f;                    // seconds of steps since its last hit
         std::vector<engine::Ref<HitBox>> hitBy;  // boxes that hit it in this activation
     };
 
@@ -124,6 +124,7 @@ private:
     std::vector<std::pair<engine::Ref<engine::GameObject>, Target>> targets_;  // in touch order
     std::vector<engine::Ref<HitBox>> spent_;  // loseEffectAfterHit boxes that hit in this activation
     int hurtAvatarCount_ = 0;
+    bool soundPlayed_ = false;  // the hurt sound of this activation
     bool testing_ = false;
     bool timed_ = false;
     double elapsed_ = 0.0;

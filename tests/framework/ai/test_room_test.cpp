@@ -177,7 +177,8 @@ TEST_F(TestRoomTest, HurtBeginHitsTheCreatureInFrontUnlessItsFrontIsProtected) {
     EXPECT_FLOAT_EQ(info.hurtSpeed, 8.f);
     EXPECT_FLOAT_EQ(info.hurtRecoverTimeTotal, 0.3f);
     EXPECT_EQ(info.hurtLev, 2);
-    EXPECT_EQ(info.hurtFXName, Config::current.hurtFXSound[2].fxName);
+    EXPECT_EQ(info.hurtFXName, "FX_Hit");  // the skill's own hurt effect wins over the shared pair
+    EXPECT_EQ(info.hurtSoundName, "hit_blip");
     EXPECT_EQ(t->PsmNoAdd()->CurStateType(), PlayerState::Hurt);
     // Front protection: the next use is dodged and hurts nobody.
     Frames(60);

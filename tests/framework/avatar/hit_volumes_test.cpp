@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Template.h"
+#include "framework/avatar/AvatarResourceBase.h"
 #include "framework/avatar/ColliderTag.h"
 #include "framework/avatar/Config.h"
+#include "framework/avatar/EventFX.h"
+#include "framework/avatar/EventSound.h"
 #include "framework/avatar/HitBox.h"
 #include "framework/avatar/SkillInfo.h"
 #include "tests/framework/avatar/CreatureFixture.h"
@@ -142,11 +146,10 @@ TEST_F(HitVolumeTest, ProtectionOnTheSideHitLeadsToGodDodge) {
         const char* expected;
     };
     const Case cases[] = {
-        {-1.f, 1, 0, "dodge"},   // faces the attacker, front protected
-        {-1.f, 0, 1, "damage"},  // faces the attacker, only the back protected
-        {1.f, 0, 1, "dodge"},    // turned away, back protected
-        {1.f, 1, 0, "damage"},
-        {-1.f, 2, 0, "dodge"},   // two protections, one ended: still protected
+        {-1.f, 1, 0, "dodge"},                          // faces the attacker, front protected
+        {-1.f, 0, 1, "damage"},                         // faces the attacker, only the back protected
+        {1.f, 0, 1, "dodge"},                           // turned away, back protected
+        {1.f, 1, 0, "damage"},  {-1.f, 2, 0, "dodge"},  // two protections, one ended: still protected
     };
     for (const Case& c : cases) {
         engine::Engine::Instance().Reset();
@@ -190,7 +193,8 @@ TEST_F(HitVolumeTest, AnEndlessDynamicGroupKeepsHittingUntilStop) {
     Frames(80);
     EXPECT_EQ(t->calls.size(), hits);
     // Without multyHurt the same window gives one hit.
-    HitBoxGroup* once = s->AddHitBoxDynamic(1.5f, 0.f, std::numeric_limits<float>::max(), false, nullptr, false, false);
+    HitBoxGroup* once =
+        s->AddHitBoxDynamic(1.5f, 0.f, std::numeric_limits<float>::max(), false, nullptr, false, false);
     Frames(80);
     EXPECT_EQ(t->calls.size(), hits + 1);
     once->Stop();
@@ -261,6 +265,52 @@ TEST_F(HitVolumeTest, ConfigPairsComeFromTheTemplateWithoutAnObject) {
     EXPECT_EQ(engine::GameObject::AllObjects().size(), objects);
     auto plain = engine::Template::Parse(R"({"name": "X", "components": [{"type": "Transform"}]})");
     EXPECT_FALSE(Config::ReadFromTemplate(*plain, rec));
+}
+
+// A silent one-channel clip of a tenth of a second.
+std::shared_ptr<engine::AudioClip> SilentClip(const std::string& name) {
+    const uint32_t rate = 8000, frames = 800, dataBytes = frames * 2;
+    std::vector<uint8_t> wav;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto tag = [&](const char* t) { wav.insert(wav.end(), t, t + 4); };
+    tag("RIFF"), put(36 + dataBytes, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2), put(1, 2);
+    put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2), tag("data"), put(dataBytes, 4);
+    wav.resize(wav.size() + dataBytes, 0);
+    return engine::AudioClip::FromWav(std::move(wav), name);
+}
+
+TEST_F(HitVolumeTest, ASkillsOwnHurtListsWinAndItsSoundPlaysOncePerActivationUnlessEveryHitAsks) {
+    for (bool everyHit : {false, true}) {
+        SetUp();  // a fresh room for each case
+        Config::current.hurtFXSound = {{"FX_Shared", "snd_shared"}};
+        AvatarResourceBase::ClearAll();
+        AvatarResourceBase::AddClip("snd_own", SilentClip("snd_own"));
+        AvatarBase* a = MakeCreature("Attacker", {0, 0, 0});
+        Dummy* near = MakeDummy({1.2f, 0, 0.6f});
+        Dummy* far = MakeDummy({1.2f, 0, -0.6f});
+        HitBox* box = nullptr;
+        SkillInfo* s = AddBoxSkill(a, &box);
+        s->everyHitNeedAudio = everyHit;
+        auto* fx = s->gameObject()->AddComponent<EventFX>();
+        fx->hurtFxList = {"FX_Own"};
+        auto* sound = s->gameObject()->AddComponent<EventSound>();
+        sound->hurtSoundList = {"snd_own"};
+        s->Awake();
+        Frames(3);
+        const int before = AvatarResourceBase::soundsPlayed;
+        ASSERT_TRUE(a->PsmNoAdd()->TryUseSkill(s, true, true, ""));
+        Frames(20);
+        ASSERT_EQ(near->calls, std::vector<std::string>{"damage"});
+        ASSERT_EQ(far->calls, std::vector<std::string>{"damage"});
+        for (Dummy* d : {near, far}) {
+            EXPECT_EQ(d->PsmNoAdd()->hurtInfo.hurtFXName, "FX_Own");
+            EXPECT_EQ(d->PsmNoAdd()->hurtInfo.hurtSoundName, "snd_own");
+        }
+        EXPECT_EQ(AvatarResourceBase::soundsPlayed - before, everyHit ? 2 : 1);
+    }
+    AvatarResourceBase::ClearAll();
 }
 
 TEST_F(HitVolumeTest, ColliderTagListsEachEnabledTagOnce) {
