@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/HitBox.h"
 #include "framework/avatar/SkillInfo.h"
 
 namespace Tamble {
@@ -67,6 +68,18 @@ void SkillDelay::OnSkillRestore() {
     // Goes on with the latest begin's count; nothing when no wait was ever started or it is over.
     if (!run_ || run_->over || engine::Routines::IsRunning(waitForBegin)) return;
     waitForBegin = StartCoroutine(Wait(run_));
+}
+
+void SkillDelay::KeepStepping(framework::HitBoxGroup* group) {
+    std::erase_if(ownGroups_, [](const engine::Ref<framework::HitBoxGroup>& g) { return !g; });
+    if (group) ownGroups_.emplace_back(group);
+}
+
+void SkillDelay::FixedUpdate() {
+    if (!skillInfo || skillInfo->running()) return;
+    const float dt = engine::Time::fixedDeltaTime();
+    for (auto& g : ownGroups_)
+        if (g) g->Step(dt);
 }
 
 engine::GameObject* SkillDelay::OppositeTarget() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
@@ -8,6 +9,7 @@
 
 namespace framework {
 class AvatarBase;
+class HitBoxGroup;
 class SkillInfo;
 }  // namespace framework
 
@@ -30,12 +32,16 @@ public:
 
     void OnSkillPause();
     void OnSkillRestore();
+    void FixedUpdate() override;
 
 protected:
     virtual void OnSkillBegin() {}
     virtual void OnDelayOver() = 0;
     virtual void OnSkillDestroy() {}
 
+    // A hit group of this behaviour that outlives its skill's timeline (a thrown ball, a shell): the
+    // timeline steps its groups only while it runs, so the behaviour steps it afterwards.
+    void KeepStepping(framework::HitBoxGroup* group);
     // The first object tagged as the caster's foe ("TagEnemy" for a "TagFriend" caster, else "TagFriend").
     engine::GameObject* OppositeTarget() const;
 
@@ -48,6 +54,7 @@ private:
     engine::Routine Wait(std::shared_ptr<Run> run);
     // The latest begin's wait: its counted time survives a pause.
     std::shared_ptr<Run> run_;
+    std::vector<engine::Ref<framework::HitBoxGroup>> ownGroups_;
 };
 
 }  // namespace Tamble

@@ -195,8 +195,7 @@ framework::HitBoxGroup* SkillMagicBall::AddGroup(float radius, float duration, b
     if (!g) return nullptr;
     framework::Util::SetLayer(g->gameObject(), framework::GameLayers::kHitBox);
     if (g->groupBox) g->groupBox->moveDir = moveDir;
-    std::erase_if(groups_, [](const engine::Ref<framework::HitBoxGroup>& r) { return !r; });
-    groups_.emplace_back(g);
+    KeepStepping(g);
     return g;
 }
 
@@ -292,10 +291,7 @@ void SkillMagicBall::Explode() {
 void SkillMagicBall::FixedUpdate() {
     const float dt = engine::Time::fixedDeltaTime();
     if (explodeCol) explodeCol->radius += dt * expandSpeed * scale;
-    // The throw outlives the skill's timeline, which steps its groups only while it runs.
-    if (skillInfo && !skillInfo->running())
-        for (auto& g : groups_)
-            if (g) g->Step(dt);
+    SkillDelay::FixedUpdate();
 }
 
 }  // namespace Tamble

@@ -79,8 +79,6 @@ private:
 
     bool thrown_ = false;
     engine::Ref<framework::PlayerStateManager> subscribed_;
-    // Groups of this ball; while the skill's timeline has ended they are stepped here.
-    std::vector<engine::Ref<framework::HitBoxGroup>> groups_;
 };
 
 }  // namespace Tamble

@@ -11,12 +11,15 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/CreatureComponents.h"
+#include "framework/avatar/HitBox.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
 #include "hero/HeroHooks.h"
+#include "hero/SkillBallistic.h"
 #include "hero/SkillDelay.h"
 #include "hero/SkillDelayKinds.h"
 
@@ -236,6 +239,27 @@ TEST_F(SkillDelayTest, AHomingObjectStepsTowardTheFoeAndABombSkillLightsOneAtIts
     Frames(2);
     ASSERT_EQ(bombs.size(), 1u);
     EXPECT_EQ(bombs[0].second, caster);
+}
+
+TEST_F(SkillDelayTest, AShellLandsOnWhereTheFoeStoodAtTheBeginAndWidensThere) {
+    AvatarBase* caster = Creature("Caster", {0, 0, 0}, "TagEnemy");
+    AvatarBase* foe = Creature("Hero", {6, 0, 2}, "TagFriend");
+    SkillInfo* info = nullptr;
+    auto* shell = SkillOn<Tamble::SkillBallistic>(caster, "Shell", 0.2f, &info);
+    shell->timeToTarget = 0.5f;
+    info->SetLifeTime(0.1f);  // the skill's own timeline ends long before the shell lands
+    info->BeginSkill();
+    foe->transform()->SetPosition({-4, 0, 0});  // moving away after the begin changes nothing
+    Frames(9);
+    ASSERT_TRUE(shell->hbg);
+    auto* sphere = shell->hbg->GetComponent<engine::SphereCollider>();
+    ASSERT_TRUE(sphere);
+    EXPECT_FLOAT_EQ(sphere->radius, 0.2f);
+    Frames(24);
+    EXPECT_NEAR(shell->hbg->transform()->position().x, 6.f, 0.05f);
+    EXPECT_NEAR(shell->hbg->transform()->position().z, 2.f, 0.05f);
+    EXPECT_FLOAT_EQ(sphere->radius, 1.f);
+    EXPECT_TRUE(shell->hbg->active());
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// Runs the hero screenshot under xvfb-run and checks it: the ground marker tints the floor red over
+// its footprint and not beyond, and the god shield tints the space around the hero.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/hero/HeroShotScene.h"
+
+namespace {
+
+using e2e::ScreenshotImage;
+const auto Str = e2e::ColourText;
+
+TEST(HeroScreenshotE2E, TheMarkerAndTheShieldShow) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    auto shot = std::filesystem::temp_directory_path() / ("tamble_hero_" + std::to_string(getpid()) + ".png");
+    std::filesystem::remove(shot);
+    std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + HERO_SHOT_EXE +
+                      " --screenshot " + shot.string() + " --frames 10 > " + shot.string() + ".log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << shot.string() << ".log";
+    ScreenshotImage img;
+    int comp = 0;
+    stbi_uc* data = stbi_load(shot.string().c_str(), &img.w, &img.h, &comp, 4);
+    ASSERT_NE(data, nullptr);
+    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
+    stbi_image_free(data);
+    ASSERT_EQ(img.w, 1280);
+
+    const engine::Projection cam = hero_shot::Camera();
+    auto at = [&](glm::vec3 world, int r = 3) {
+        return img.Around(glm::vec2(cam.WorldToScreenPoint(world)), r);
+    };
+    const glm::vec3 m = hero_shot::kMarkerAt;
+    const glm::vec3 floor = at(m + glm::vec3(1.5f, 0.f, -1.5f), 5);  // in front of the marker
+    EXPECT_GT(floor.g, 0.35f) << "floor " << Str(floor);
+    const glm::vec3 inside = at(m + glm::vec3(1.5f, 0.f, 0.f), 5);
+    EXPECT_GT(inside.r, inside.g + 0.15f) << "marker " << Str(inside);
+    const glm::vec3 past = at(m + glm::vec3(hero_shot::kMarkerLength + 0.6f, 0.f, 0.f), 3);
+    EXPECT_LT(std::abs(past.r - past.g), 0.1f) << "beyond the marker " << Str(past);
+    // Inside the shield beside the body: the shield's gold over the floor, not the plain floor.
+    const glm::vec3 shielded = at(hero_shot::kHeroAt + glm::vec3(1.0f, 1.0f, 0.f), 3);
+    EXPECT_GT(shielded.r, shielded.b + 0.1f) << "shield " << Str(shielded);
+    EXPECT_GT(glm::length(shielded - floor), 0.08f) << "shield " << Str(shielded) << " floor " << Str(floor);
+    std::filesystem::copy_file(shot, std::filesystem::temp_directory_path() / "tamble_hero_last.png",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
