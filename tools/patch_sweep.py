@@ -4,6 +4,7 @@
     patch_sweep.py SOURCE_DIR BUILD_DIR --check      list operations without their slot (exit 1 if any)
     patch_sweep.py SOURCE_DIR BUILD_DIR --fix        add the missing slots (and the include)
     ... [FILE...]                                    only the definitions in these files
+    ... --raw FILE...                                these files outside the compile database
 
 Reads the compile database of BUILD_DIR and parses each game source with libclang (python3-clang).
 Exit 2 when the check itself could not run. See docs/hotpatch.md for the macro forms.
@@ -27,12 +28,17 @@ K = ci.CursorKind
 GAME_DIRS = ("app/", "hero/", "dungeon/", "items/", "monsters/", "ui/", "menus/", "tables/", "framework/gameplay/")
 OPERATIONS = (K.CXX_METHOD, K.CONSTRUCTOR, K.FUNCTION_TEMPLATE)
 CLASSES = (K.CLASS_DECL, K.STRUCT_DECL, K.CLASS_TEMPLATE, K.CLASS_TEMPLATE_PARTIAL_SPECIALIZATION)
-MACRO = re.compile(r'\s*TAMBLE_PATCH(_CTOR|_CO)?\s*\(')
+MACRO = re.compile(rb'\s*TAMBLE_PATCH(_CTOR|_CO)?\s*\(')
 SPECIFIERS = {"static", "virtual", "inline", "explicit", "friend"}
 NOT_PATCHED = {"constexpr", "consteval"}
 
 
+GAME_FILES = set()
+
+
 def in_game(src, path):
+    if path in GAME_FILES:
+        return True
     rel = os.path.relpath(path, src)
     return not rel.startswith("..") and rel.startswith(GAME_DIRS) and rel.endswith((".h", ".cpp"))
 
@@ -63,6 +69,14 @@ def body_of(cursor):
     for c in cursor.get_children():
         if c.kind == K.COMPOUND_STMT:
             return c
+        if c.kind == K.UNEXPOSED_STMT:
+            # A routine's body is wrapped in the coroutine statement.
+            for inner in c.get_children():
+                if inner.kind == K.COMPOUND_STMT:
+                    return inner
+            first = next(c.get_tokens(), None)
+            if first is not None and first.spelling == "{":
+                return c
     return None
 
 
@@ -238,7 +252,7 @@ def parse_args(entry):
         if a in ("-o", "-c", "-MF", "-MT", "-MQ"):
             skip = a != "-c"
             continue
-        if a == entry["file"] or a.endswith(os.path.basename(entry["file"])) and os.path.exists(a):
+        if a == entry["file"] or a.endswith("/" + os.path.basename(entry["file"])) and os.path.exists(a):
             continue
         if a.startswith(("-fdiagnostics", "-fno-fat-lto", "-fconcepts-diagnostics")):
             continue
@@ -248,7 +262,8 @@ def parse_args(entry):
 
 
 def scan(job):
-    src, entry, only = job
+    src, entry, only, extra = job
+    GAME_FILES.update(extra)
     index = ci.Index.create()
     try:
         tu = index.parse(entry["file"], args=parse_args(entry),
@@ -289,13 +304,17 @@ def scan(job):
     return {"ops": list(found.values())}
 
 
-def present(text, brace):
-    return MACRO.match(text, brace + 1) is not None
+# Offsets from libclang count bytes, so the files are edited as bytes.
+def present(data, brace):
+    return MACRO.match(data, brace + 1) is not None
 
 
-def existing_name(text, brace):
-    m = re.compile(r'\s*TAMBLE_PATCH(?:_CTOR|_CO)?\s*\((?:[^"]*?),?\s*"([^"]*)"').match(text, brace + 1)
-    return m.group(1) if m else None
+NAME = re.compile(rb'\s*TAMBLE_PATCH(?:_CTOR|_CO)?\s*\((?:[^"]*?),?\s*"([^"]*)"')
+
+
+def existing_name(data, brace):
+    m = NAME.match(data, brace + 1)
+    return m.group(1).decode() if m else None
 
 
 INCLUDE = '#include "engine/script/PatchSlot.h"'
@@ -338,6 +357,7 @@ def main():
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--fix", action="store_true")
     ap.add_argument("--jobs", type=int, default=6)
+    ap.add_argument("--raw", action="store_true")
     ap.add_argument("files", nargs="*")
     o = ap.parse_intermixed_args()
     src = os.path.realpath(o.src)
@@ -346,14 +366,21 @@ def main():
         print("no compile_commands.json in " + o.build)
         return 2
     only = {os.path.realpath(f) for f in o.files}
-    entries = [e for e in json.load(open(db_path)) if in_game(src, os.path.realpath(e["file"]))]
+    if o.raw:
+        # Fixtures: parsed with the tree's include path, every file taken as game code.
+        GAME_FILES.update(only)
+        lua = subprocess.run(["pkg-config", "--cflags", "lua5.4"], capture_output=True, text=True).stdout.split()
+        entries = [{"file": f, "arguments": ["c++", "-std=c++20", "-x", "c++", "-I" + src] + lua + [f]}
+                   for f in sorted(only)]
+    else:
+        entries = [e for e in json.load(open(db_path)) if in_game(src, os.path.realpath(e["file"]))]
     if only:
         # A header's definitions are seen through the sources that include it.
         headers = {f for f in only if f.endswith(".h")}
         if not headers:
             entries = [e for e in entries if os.path.realpath(e["file"]) in only]
     with multiprocessing.Pool(max(1, o.jobs)) as pool:
-        results = pool.map(scan, [(src, e, only) for e in entries], chunksize=1)
+        results = pool.map(scan, [(src, e, only, sorted(GAME_FILES)) for e in entries], chunksize=1)
     failures = [r["error"] for r in results if "error" in r]
     if failures:
         for f in failures:
@@ -368,13 +395,13 @@ def main():
         by_file.setdefault(op["file"], []).append(op)
     missing, wrong, fixed = [], [], 0
     for path, file_ops in sorted(by_file.items()):
-        text = open(path, encoding="utf-8").read()
+        data = open(path, "rb").read()
         todo = []
         for op in file_ops:
             if op["macro"] is None:
                 continue
-            if present(text, op["brace"]):
-                name = existing_name(text, op["brace"])
+            if present(data, op["brace"]):
+                name = existing_name(data, op["brace"])
                 if name != op["op"]:
                     wrong.append("%s:%d: slot named %s, expected %s" % (
                         os.path.relpath(path, src), op["line"], name, op["op"]))
@@ -384,15 +411,20 @@ def main():
         if o.fix and todo:
             lines_changed = []
             for op in sorted(todo, key=lambda x: -x["brace"]):
-                text = text[:op["brace"] + 1] + "\n" + op["macro"] + text[op["brace"] + 1:]
+                data = data[:op["brace"] + 1] + b"\n" + op["macro"].encode() + data[op["brace"] + 1:]
+            text = data.decode("utf-8")
             before = text
             text = add_include(text, path)
             shift = text.count("\n") - before.count("\n")
             # Line numbers after the insertions above each operation.
             for op in sorted(todo, key=lambda x: x["brace"]):
-                above = sum(1 for t in todo if t["brace"] < op["brace"])
-                first = op["start_line"] + above + shift
-                lines_changed.append("--lines=%d:%d" % (first, op["end_line"] + above + 1 + shift))
+                above = sum(1 for t in todo if t["brace"] < op["brace"]) + shift
+                if op["line"] == op["end_line"]:
+                    # A one-line body becomes a block.
+                    lines_changed.append("--lines=%d:%d" % (op["start_line"] + above, op["end_line"] + above + 1))
+                else:
+                    # Only the new line: the rest of the operation stays as it was written.
+                    lines_changed.append("--lines=%d:%d" % (op["line"] + above + 1, op["line"] + above + 1))
             open(path, "w", encoding="utf-8").write(text)
             fmt = [l for l in ("clang-format", "clang-format-14") if subprocess.call(
                 ["which", l], stdout=subprocess.DEVNULL) == 0]
@@ -402,6 +434,10 @@ def main():
     for line in sorted(wrong):
         print(line)
     if o.fix:
+        for op in sorted(ops.values(), key=lambda x: (x["file"], x["line"])):
+            if op["macro"] is None and op["why"] not in ("noexcept", "defaulted"):
+                print("%s:%d: %s left without a slot: %s" % (os.path.relpath(op["file"], src), op["line"], op["op"],
+                                                          op["why"]))
         print("patch_sweep: %d slots added, %d operations seen" % (fixed, len(ops)))
         return 1 if wrong else 0
     for line in sorted(missing):

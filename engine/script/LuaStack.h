@@ -305,7 +305,10 @@ struct Stack<std::vector<T>, std::enable_if_t<Stack<T>::kValue>> {
 
 // ---- engine objects: checked handles ----
 template <class T>
-inline constexpr bool kIsEngineObject = kIsComplete<T> && std::is_base_of_v<Object, T>;
+struct IsComplete : std::bool_constant<kIsComplete<T>> {};
+// Pointers to incomplete types cannot be told apart; they travel as borrowed handles.
+template <class T>
+inline constexpr bool kIsEngineObject = std::conjunction_v<IsComplete<T>, std::is_base_of<Object, T>>;
 
 template <class T>
 T* ReadObject(lua_State* L, int i) {

@@ -26,3 +26,8 @@ set_tests_properties(co_await_check_tree co_await_check_fixture PROPERTIES LABEL
 if(TARGET test_lint)
   set_property(TARGET test_lint PROPERTY LINK_LIBRARIES GTest::gtest GTest::gmock GTest::gtest_main)
 endif()
+
+# The patch-slot check reports exactly the operations its fixture leaves without a slot.
+add_test(NAME patch_slot_check_fixture
+         COMMAND bash ${LINT_DIR}/check_patch_fixture.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${LINT_DIR}/fixtures/patch_slots.cc)
+set_tests_properties(patch_slot_check_fixture PROPERTIES LABELS lint TIMEOUT 120 PASS_REGULAR_EXPRESSION "FIXTURE OK")
