@@ -2,11 +2,13 @@
 
 #include "app/GameApp.h"
 #include "app/state/GameStateManager.h"
+#include "dungeon/DungeonServices.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/RenderSystem.h"
 #include "framework/avatar/AvatarResourceBase.h"
 #include "engine/render/Camera.h"
 #include "ui/CameraFade.h"
+#include "ui/ClientUtil.h"
 #include "ui/ConfirmTip.h"
 #include "ui/StartWindow.h"
 #include "ui/UICameraFilter.h"
@@ -53,6 +55,17 @@ void InstallShellUiHooks() {
     };
     h.hideUpdateWindow = [] {
         if (UIGameUpdate* w = UIGameUpdate::Instance()) w->Hide();
+    };
+    // Doors and portals ask through the confirmation dialog.
+    DungeonServices::confirm = [](const std::string& desc, std::function<void()> ok) {
+        if (ConfirmTip* tip = ConfirmTip::Instance())
+            tip->Show(std::move(ok), desc, false, false, nullptr, ConfirmTip::kOkKey, ConfirmTip::kCancelKey);
+    };
+    DungeonServices::hideConfirm = [] {
+        if (ConfirmTip* tip = ConfirmTip::Instance()) tip->Hide();
+    };
+    DungeonServices::greenCrystalIcon = [](int size) {
+        return ClientUtil::ItemTypeToIconText(Table::ITEM_TYPE_GREEN_CRYSTAL, size);
     };
 }
 

@@ -8,7 +8,7 @@ namespace framework {
 void GameLayers::Register() {
     // Fixed numbers, so that level files may name layers by number too.
     const char* names[] = {kAvatar, kAvatarFly, kAvatarBig, kObstacle, kFloor,
-                           kGate,   kBomb,      kSceneItem, kTrap,     kHitBox};
+                           kGate,   kBomb,      kSceneItem, kTrap,     kHitBox, kBreakable};
     int layer = 8;
     for (const char* n : names) {
         if (engine::Layers::NameToLayer(n) < 0) engine::Layers::Set(layer, n);

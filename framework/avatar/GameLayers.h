@@ -15,6 +15,8 @@ struct GameLayers {
     static constexpr const char* kSceneItem = "SceneItem";
     static constexpr const char* kTrap = "Trap";
     static constexpr const char* kHitBox = "HitBox";
+    // The fragments of a broken prop.
+    static constexpr const char* kBreakable = "Breakable";
     static void Register();
 };
 

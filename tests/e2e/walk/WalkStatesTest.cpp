@@ -16,6 +16,8 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/scene/Level.h"
+#include "ui/ConfirmTip.h"
 
 namespace walk {
 namespace {
@@ -101,6 +103,9 @@ TEST_F(WalkFixture, ADeathEndDuringASwitchIsDeliveredAtTheNextLoadEnd) {
 TEST_F(WalkFixture, TheChapterExitGoesThroughTheChangeScreenAndKeepsTheHero) {
     BootToTitle();
     StartFirstRun();
+    // The interface's own hooks come back afterwards: later tests of this process use them.
+    const auto realConfirm = DungeonServices::confirm;
+    const auto realChapterChange = DungeonServices::showChapterChange;
     std::vector<int> shown;
     DungeonServices::showChapterChange = [&shown](int id) { shown.push_back(id); };
     std::function<void()> ok;
@@ -126,8 +131,35 @@ TEST_F(WalkFixture, TheChapterExitGoesThroughTheChangeScreenAndKeepsTheHero) {
     EXPECT_EQ(Game::current()->curChapterIndex, 1);
     EXPECT_EQ(CurRoom()->sceneType(), Room::SCENE_TYPE_START);
     EXPECT_EQ(heroObject.get(), framework::AvatarBase::mainAvatar->gameObject());
-    DungeonServices::showChapterChange = nullptr;
-    DungeonServices::confirm = nullptr;
+    DungeonServices::showChapterChange = realChapterChange;
+    DungeonServices::confirm = realConfirm;
+}
+
+TEST_F(WalkFixture, ALockedTreasureDoorAsksThroughTheDialogAndOpensForACrystal) {
+    BootToTitle();
+    StartWindow::Instance()->NewGame();
+    // Locked as treasure rooms of later chapters are, before the first room sets up its doors.
+    std::shared_ptr<Room> treasure = (*Game::current()->curChapter()->roomArray)[Vec(3, 1)];
+    ASSERT_EQ(treasure->sceneType(), Room::SCENE_TYPE_TREASURE);
+    treasure->locked = true;
+    ASSERT_GT(RunUntil(InDungeon, 600), 0);
+    Gate* north = framework::Level::Instance->gateList[0]->GetComponent<Gate>();
+    ASSERT_TRUE(north && north->GateOpening);
+    EXPECT_FALSE(north->GateOpening->activeSelf()) << "closed until paid";
+    HeroData* hero = Game::curHeroData();
+    const int crystals = hero->greenCrystal;
+    ASSERT_GT(crystals, 0) << "a run starts with one";
+    north->OnTriggerEnter(framework::AvatarBase::mainAvatar->HurtCollider());
+    ConfirmTip* tip = ConfirmTip::Instance();
+    ASSERT_TRUE(tip->IsVisible());
+    tip->OnOKClick();
+    EXPECT_FALSE(treasure->locked);
+    EXPECT_EQ(hero->greenCrystal, crystals - 1);
+    EXPECT_EQ(Game::current()->curPos, Vec(3, 1));
+    ASSERT_GT(RunUntil(InDungeon, 400), 0);
+    // Came in by the north door: one step inside the treasure room's south door.
+    const glm::vec3 south = framework::Level::Instance->gateList[2]->transform()->position();
+    EXPECT_NEAR(framework::AvatarBase::mainAvatar->transform()->position().z, south.z + 2.f, 1e-3f);
 }
 
 }  // namespace
