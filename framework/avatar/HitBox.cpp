@@ -1,6 +1,7 @@
 #include "framework/avatar/HitBox.h"
 
 #include <algorithm>
+#include <glm/geometric.hpp>
 #include <limits>
 
 #include "engine/core/FieldVisitor.h"
@@ -273,6 +274,13 @@ HurtInfo HitBoxGroup::MakeHurtInfo(const HitBox* box, AvatarBase* target) const 
     info.hurtDir = dir;
     const float dist = p->boomDist + p->hurtDist - p->hockDist;
     info.moveDist = glm::vec3(dist * static_cast<float>(dir), 0.f, 0.f);
+    if (p->useAngelOff) {
+        // The push keeps the angle from the box to the target on the floor: a blast throws outwards.
+        glm::vec3 away = target->transform()->position() - box->transform()->position();
+        away.y = 0.f;
+        if (glm::length(away) > 1e-4f)
+            info.moveDist = glm::normalize(away) * dist;  // a pull (dist < 0) comes in
+    }
     if (AvatarBase* a = Attacker()) info.weaponHurtSoundName = a->weaponHurtSoundName;
     // Effect and sound by damage level; a level past the list takes its last pair.
     const auto& pairs = Config::current.hurtFXSound;

@@ -267,6 +267,37 @@ TEST_F(HitVolumeTest, ConfigPairsComeFromTheTemplateWithoutAnObject) {
     EXPECT_FALSE(Config::ReadFromTemplate(*plain, rec));
 }
 
+TEST_F(HitVolumeTest, AnAngleOffsetPushesAlongTheLineFromTheBoxToTheTarget) {
+    struct Case {
+        bool angle;
+        float boom, hock;
+        glm::vec3 want;  // moveDist for a target 0.6 ahead and 0.8 aside of the box
+    };
+    const Case cases[] = {
+        {false, 2.f, 0.f, {2.f, 0.f, 0.f}},     // along the skill's facing
+        {true, 2.f, 0.f, {1.2f, 0.f, 1.6f}},    // outwards at its angle
+        {true, 0.f, 1.f, {-0.6f, 0.f, -0.8f}},  // a hook pulls in along the same line
+    };
+    for (const Case& c : cases) {
+        SetUp();  // a fresh room for each case
+        AvatarBase* a = MakeCreature("Attacker", {0, 0, 0});
+        Dummy* t = MakeDummy({1.6f, 0, 0.8f});
+        HitBox* box = nullptr;
+        SkillInfo* s = AddBoxSkill(a, &box);
+        box->hurtDist = 0.f;
+        box->boomDist = c.boom;
+        box->hockDist = c.hock;
+        box->useAngelOff = c.angle;
+        Frames(3);
+        ASSERT_TRUE(a->PsmNoAdd()->TryUseSkill(s, true, true, ""));
+        Frames(8);
+        ASSERT_EQ(t->calls, std::vector<std::string>{"damage"});
+        const glm::vec3 d = t->PsmNoAdd()->hurtInfo.moveDist;
+        EXPECT_NEAR(d.x, c.want.x, 1e-4f) << c.angle << c.boom;
+        EXPECT_NEAR(d.z, c.want.z, 1e-4f) << c.angle << c.boom;
+    }
+}
+
 // A silent one-channel clip of a tenth of a second.
 std::shared_ptr<engine::AudioClip> SilentClip(const std::string& name) {
     const uint32_t rate = 8000, frames = 800, dataBytes = frames * 2;
