@@ -19,8 +19,8 @@ TAMBLE_REGISTER_COMPONENT(AdStandInPanel);
 
 namespace {
 
-engine::GameObject* Child(engine::GameObject* parent, const char* name, glm::vec2 anchorMin, glm::vec2 anchorMax,
-                          glm::vec2 position, glm::vec2 size) {
+engine::GameObject* Child(engine::GameObject* parent, const char* name, glm::vec2 anchorMin,
+                          glm::vec2 anchorMax, glm::vec2 position, glm::vec2 size) {
     engine::GameObject* go = engine::GameObject::Create(name);
     go->transform()->SetParent(parent->transform(), false);
     engine::RectTransform* rt = engine::RectTransform::Ensure(go);
@@ -43,7 +43,8 @@ engine::Text* Label(engine::GameObject* go, const std::string& text, int size, e
 
 }  // namespace
 
-AdStandInPanel* AdStandInPanel::Open(float seconds, std::function<void()> done, std::function<void()> interrupted) {
+AdStandInPanel* AdStandInPanel::Open(float seconds, std::function<void()> done,
+                                     std::function<void()> interrupted) {
     engine::GameObject* root = engine::GameObject::Create(kObjectName, engine::SceneManager::BootScene());
     engine::RectTransform::Ensure(root);
     auto* canvas = root->AddComponent<engine::Canvas>();

@@ -9,29 +9,11 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "tests/e2e/PngRegion.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Image {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgba;
-    const unsigned char* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * w + x) * 4]; }
-};
-
-// Pixels of a rectangle (top-left origin) that pass `pick`.
-template <class F>
-int Count(const Image& img, int x0, int y0, int x1, int y1, F pick) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (pick(img.at(x, y))) ++n;
-    return n;
-}
 
 TEST(AdPanelScreenshot, ThePanelCoversTheTitleWithItsCardAndCountdownThenPays) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
@@ -45,28 +27,24 @@ TEST(AdPanelScreenshot, ThePanelCoversTheTitleWithItsCardAndCountdownThenPays) {
                             dir.string() + "/log.txt 2>&1";
     const int code = std::system(cmd.c_str());
     EXPECT_EQ(code, 0) << "the panel did not close with one reward; see " << dir / "log.txt";
-    Image img;
-    int comp = 0;
-    unsigned char* data = stbi_load(shot.string().c_str(), &img.w, &img.h, &comp, 4);
-    ASSERT_NE(data, nullptr) << "no screenshot; see " << dir / "log.txt";
-    img.rgba.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
-    stbi_image_free(data);
+    e2e::PngRegion img;
+    ASSERT_TRUE(img.Load(shot.string())) << "no screenshot; see " << dir / "log.txt";
     ASSERT_EQ(img.w, 1280);
     ASSERT_EQ(img.h, 720);
     // The orange card in the middle, with its light title text.
-    const int card = Count(img, 300, 190, 980, 450, [](const unsigned char* p) {
+    const int card = img.Count(300, 190, 980, 450, [](const unsigned char* p) {
         return p[0] > 200 && p[1] > 110 && p[1] < 170 && p[2] < 80;
     });
-    const int title = Count(img, 300, 190, 980, 450,
+    const int title = img.Count(300, 190, 980, 450,
                             [](const unsigned char* p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; });
     EXPECT_GT(card, 100000) << "the card area is blank";
     EXPECT_GT(title, 500) << "the card has no title";
     // The countdown digits below it, white on the dark backdrop.
-    const int digits = Count(img, 440, 520, 840, 640,
+    const int digits = img.Count(440, 520, 840, 640,
                              [](const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; });
     EXPECT_GT(digits, 300) << "no countdown";
     // The backdrop hides the title screen entirely: the corners are its dark colour.
-    const int dark = Count(img, 0, 0, 200, 120,
+    const int dark = img.Count(0, 0, 200, 120,
                            [](const unsigned char* p) { return p[0] < 30 && p[1] < 30 && p[2] < 40; });
     EXPECT_EQ(dark, 200 * 120) << "the title shows through the backdrop";
     fs::remove_all(dir);
