@@ -5,6 +5,7 @@
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/Gate.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "hero/HeroHud.h"
@@ -68,6 +69,7 @@ std::shared_ptr<ItemData> Room::DropItem(uint32_t id, glm::vec3 position, bool g
 
 void Room::ReDropItem(const std::shared_ptr<ItemData>& data, std::optional<glm::vec3> startPos,
                       const std::string& component) {
+    TAMBLE_PATCH(void, "Tamble.Room.ReDropItem", data, startPos, component);
     const auto& game = Game::current();
     Room* room = game ? game->curRoom() : nullptr;
     if (room == nullptr || !data) return;
@@ -78,6 +80,7 @@ void Room::ReDropItem(const std::shared_ptr<ItemData>& data, std::optional<glm::
 }
 
 void Room::RemoveItem(const std::shared_ptr<ItemData>& data) {
+    TAMBLE_PATCH(void, "Tamble.Room.RemoveItem", data);
     const auto& game = Game::current();
     Room* room = game ? game->curRoom() : nullptr;
     if (room == nullptr) return;

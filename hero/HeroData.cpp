@@ -4,6 +4,7 @@
 
 #include "app/Game.h"
 #include "dungeon/Room.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Transform.h"
 #include "framework/avatar/AvatarBase.h"
@@ -58,6 +59,7 @@ void HeroData::set_armour(std::unique_ptr<framework::FluidStat> v) {
 }
 
 void HeroData::OnHPOrArmourChanged() {
+    TAMBLE_PATCH(void, "Tamble.HeroData.OnHPOrArmourChanged", this);
     Hud().Call(Hud().refreshMyHP, hp_.get(), armour_.get());
     // Death at no hearts comes with the hero's damage rules.
 }
@@ -71,28 +73,33 @@ void HeroData::set_coin(int32_t v) {
 }
 
 void HeroData::set_greenCrystal(int32_t v) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.set_greenCrystal", this, v);
     const int32_t old = greenCrystal;
     greenCrystal = v;
     if (v == 0 || v != old) Hud().Call(Hud().setGreenCrystalText, "x " + D2(v));
 }
 
 void HeroData::set_bomb(int32_t v) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.set_bomb", this, v);
     const int32_t old = bomb;
     bomb = v;
     if (v == 0 || v != old) Hud().Call(Hud().setBombText, D2(v));
 }
 
 void HeroData::set_trinket(std::shared_ptr<ItemData> item) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.set_trinket", this, item);
     trinket = std::move(item);
     Hud().Call(Hud().refreshTrinket, trinket.get());
 }
 
 void HeroData::set_card(std::shared_ptr<ItemData> item) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.set_card", this, item);
     card = std::move(item);
     Hud().Call(Hud().refreshCard, card.get());
 }
 
 void HeroData::set_HasCtrBombAbility(bool v) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.set_HasCtrBombAbility", this, v);
     if (v == hasCtrBombAbility_) return;
     hasCtrBombAbility_ = v;
     if (v) return;
@@ -322,6 +329,7 @@ bool HeroData::ChangeBomb(ActionType cause, int32_t delta) {
 }
 
 bool HeroData::Purchase(const Goods& goods) {
+    TAMBLE_PATCH(bool, "Tamble.HeroData.Purchase", this, goods);
     if (!goods.item) return false;
     int32_t price = goods.item->Price();
     beforePurchase.Invoke(price);
@@ -337,6 +345,7 @@ bool HeroData::Purchase(const Goods& goods) {
 }
 
 bool HeroData::PurchaseArmour(const Goods& goods) {
+    TAMBLE_PATCH(bool, "Tamble.HeroData.PurchaseArmour", this, goods);
     if (!goods.item || !armour_) return false;
     int32_t price = goods.item->Price();
     beforePurchaseArmour.Invoke(price);
@@ -352,6 +361,7 @@ bool HeroData::PurchaseArmour(const Goods& goods) {
 }
 
 void HeroData::Deliver(const Goods& goods) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.Deliver", this, goods);
     const auto& game = Game::current();
     if (Room* room = game ? game->curRoom() : nullptr) room->DropItem(goods.item->tableID(), goods.position, false);
     if (goods.destroyObject) goods.destroyObject();
@@ -384,6 +394,7 @@ void HeroData::PickUpActive(std::shared_ptr<ItemData> item) {
 }
 
 void HeroData::ThrowBack(const std::shared_ptr<ItemData>& old) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.ThrowBack", this, old);
     old->OnDrop();
     std::optional<glm::vec3> from;
     if (avatar && avatar->transform()) from = avatar->transform()->position();

@@ -5,6 +5,7 @@
 #include "app/Game.h"
 #include "app/state/GameStateManager.h"
 #include "dungeon/Room.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/core/GameObject.h"
 #include "dungeon/random/RoomStreams.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
@@ -151,6 +152,7 @@ bool ItemData::OnActive() {
 }
 
 void ItemData::CreatSceneItem() {
+    TAMBLE_PATCH(void, "Tamble.ItemData.CreatSceneItem", this);
     const std::shared_ptr<ItemData> self = weak_from_this().lock();
     if (!self) return;  // a record nobody holds has no room to lie in
     Room::ReDropItem(self, std::nullopt, sellingGoods ? Room::kGoodsComponent : std::string());
