@@ -3,6 +3,9 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/ResetRegistry.h"
 #include "tables/QNLocalize.h"
+#include "app/Game.h"
+#include "app/state/GameStateManager.h"
+#include "hero/HeroData.h"
 #include "ui/ClientUtil.h"
 
 namespace Tamble {
@@ -11,6 +14,12 @@ TAMBLE_REGISTER_COMPONENT(ItemInfo);
 
 namespace {
 TAMBLE_REGISTER_RESET("ui.itemInfo", [] { ItemInfo::showItemInfoDelayId = 0; });
+
+bool InHomeState() {
+    engine::GameObject* go = engine::GameObject::Find("GameStateManager");
+    auto* m = go ? go->GetComponent<GameStateManager>() : nullptr;
+    return m && m->CurState() && m->CurState()->StateClassName() == "Tamble::HomeState";
+}
 
 engine::Ref<ItemInfo>& LiveInfo() {
     static engine::Ref<ItemInfo> live;
@@ -21,8 +30,19 @@ engine::Ref<ItemInfo>& LiveInfo() {
 void ItemInfo::Awake() {
     SingleWindow<ItemInfo>::Awake();
     LiveInfo() = this;
-    Name = FindChildComponent<engine::Text>(gameObject(), "Name");
-    Desc = FindChildComponent<engine::Text>(gameObject(), "Desc");
+    engine::GameObject* root = gameObject();
+    auto text = [root](const char* name) { return engine::Ref<engine::Text>(FindChildComponent<engine::Text>(root, name)); };
+    Name = text("Name");
+    Desc = text("Desc");
+    WeaponDesc = text("WeaponDesc");
+    pn = text("pn");
+    prop = text("prop");
+    atk_diff = text("atk_diff");
+    def_diff = text("def_diff");
+    PropGrid = FindChildDeep(root, "PropGrid");
+    ATK = FindChildDeep(root, "ATK");
+    DEF = FindChildDeep(root, "DEF");
+    if (engine::GameObject* t = FindChildDeep(root, "top")) top = engine::RectTransform::Of(t);
 }
 
 ItemInfo* ItemInfo::Live() {
@@ -59,9 +79,82 @@ void ItemInfo::ShowRow(const Table::ITEM* row) {
     showItemInfo = true;
     shown_ = row;
     Show();
-    if (!row) return;
-    if (Name) Name->SetText(QNLocalizeEx::Localize(row->name()) + " " + ClientUtil::ItemTypeName(static_cast<Table::ItemType>(row->item_type())));
-    if (Desc) Desc->SetText(ClientUtil::ItemDescProcess(row));
+    if (row) Fill(*row);
+}
+
+void ItemInfo::OnShow() {
+    SingleWindowCore::OnShow();
+    if (!top) return;
+    HeroData* hero = Game::curHeroData();
+    const bool slotsShown = hero && (hero->activeItem() || hero->card || hero->trinket);
+    // Above the held-item slots in a run; near the bottom at home.
+    top->anchoredPosition = !InHomeState() && slotsShown ? glm::vec2(0.f, 105.f) : glm::vec2(0.f, 10.f);
+}
+
+namespace {
+void Compare(engine::Text* text, int32_t value, const framework::StatBase* stat) {
+    if (!text) return;
+    const int32_t d = value - (stat ? stat->GetBonus(Table::ITEM_TYPE_WEAPON) : 0);
+    if (d > 0) {
+        text->SetText("↑" + std::to_string(d));
+        text->SetColor(engine::Color(0.f, 1.f, 0.f, 1.f));
+    } else if (d < 0) {
+        text->SetText("↓" + std::to_string(-d));
+        text->SetColor(engine::Color(1.f, 0.f, 0.f, 1.f));
+    } else {
+        text->SetText("--");
+        text->SetColor(engine::Color(1.f, 1.f, 1.f, 1.f));
+    }
+}
+void SetActive(const engine::Ref<engine::GameObject>& go, bool on) {
+    if (go) go->SetActive(on);
+}
+}  // namespace
+
+void ItemInfo::Fill(const Table::ITEM& row) {
+    const auto type = static_cast<Table::ItemType>(row.item_type());
+    const std::string name = QNLocalizeEx::Localize(row.name());
+    if (Name) Name->SetText(name + " " + ClientUtil::ItemTypeName(type));
+    if (type == Table::ITEM_TYPE_WEAPON) {
+        SetActive(DescGo(), false);
+        SetActive(PropGrid, true);
+        const Table::ItemPropInfo* p = row.prop_info_list_size() > 0 ? &row.prop_info_list(0) : nullptr;
+        if (pn) pn->SetText(p ? ClientUtil::ItemPropInfoName2ShowName(&p->prop_name()) : "");
+        if (prop) prop->SetText(p ? std::to_string(p->prop()) : "");
+        for (engine::Text* diff : {atk_diff.get(), def_diff.get()})
+            if (diff) {
+                diff->SetText("0");
+                diff->SetColor(engine::Color(1.f, 1.f, 1.f, 1.f));
+            }
+        if (WeaponDesc) WeaponDesc->SetText(ClientUtil::ItemDescProcess(&row));
+        HeroData* hero = Game::curHeroData();
+        if (p && p->prop_name() == "GJ") {
+            SetActive(DEF, false);
+            SetActive(ATK, true);
+            Compare(atk_diff.get(), p->prop(), hero ? hero->atk() : nullptr);
+        } else if (p && p->prop_name() == "FY") {
+            SetActive(DEF, true);
+            SetActive(ATK, false);
+            Compare(def_diff.get(), p->prop(), hero ? hero->def() : nullptr);
+        }
+        return;
+    }
+    SetActive(DescGo(), true);
+    SetActive(PropGrid, false);
+    if (type >= Table::ITEM_TYPE_ACTIVE_SLICE && type <= Table::ITEM_TYPE_CARD_SLICE) {
+        if (Name) Name->SetText(name + QNLocalizeEx::Localize("（<color=#2FFFFBFF>碎片</color>）"));
+        int32_t collected = -1;
+        if (const auto& game = Game::current(); game && game->achievementData)
+            for (const auto& slice : game->achievementData->itemSliceDataList)
+                if (slice && slice->id == row.id()) collected = slice->count;
+        const std::string count = collected >= 0 ? "<color=#00FF00FF>" + std::to_string(collected) + "</color>/"
+                                                 : "<color=#00FF00FF>0</color>/";
+        if (Desc)
+            Desc->SetText(QNLocalizeEx::Localize("收集碎片可解锁道具：") + name + " （" + count +
+                          std::to_string(row.unlock_slice_count()) + "）");
+        return;
+    }
+    if (Desc) Desc->SetText(ClientUtil::ItemDescProcess(&row));
 }
 
 void ItemInfo::OnHide() {

@@ -3,17 +3,21 @@
 #include <cstdint>
 
 #include "engine/core/Routine.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "table.pb.h"
 #include "ui/SingleWindow.h"
 
 namespace Tamble {
 
-// The tooltip of an item: the name line and its description. Held-slot requests are numbered, so a late
-// release never closes a newer tooltip.
+// The tooltip of an item: its name line and description, for a weapon its first property compared with the
+// held weapon's, for a fragment the collection progress. Held-slot requests are numbered, so a late release
+// never closes a newer tooltip.
 class ItemInfo : public SingleWindow<ItemInfo> {
 public:
-    engine::Ref<engine::Text> Name, Desc;
+    engine::Ref<engine::Text> Name, Desc, WeaponDesc, pn, prop, atk_diff, def_diff;
+    engine::Ref<engine::GameObject> PropGrid, ATK, DEF;
+    engine::Ref<engine::RectTransform> top;
     bool showItemInfo = false;
     static inline uint32_t showItemInfoDelayId = 0;
 
@@ -26,11 +30,16 @@ public:
     const Table::ITEM* shownRow() const { return shown_; }
 
     void Awake() override;
+    void OnShow() override;
     void OnHide() override;
 
 private:
     static ItemInfo* Live();
     void ShowRow(const Table::ITEM* row);
+    void Fill(const Table::ITEM& row);
+    engine::Ref<engine::GameObject> DescGo() const {
+        return Desc ? engine::Ref<engine::GameObject>(Desc->gameObject()) : engine::Ref<engine::GameObject>();
+    }
     engine::Routine DelayShow(const Table::ITEM* row, float delayTime, uint32_t id);
     engine::RoutineHandle delayTask_;
     const Table::ITEM* shown_ = nullptr;

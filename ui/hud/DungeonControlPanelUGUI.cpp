@@ -11,7 +11,9 @@
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/core/Util.h"
+#include "app/services/SDKMgr.h"
 #include "hero/HeroData.h"
+#include "monsters/MonsterLinks.h"
 #include "hero/HeroHooks.h"
 #include "hero/HeroHud.h"
 #include "ui/ItemInfo.h"
@@ -37,6 +39,8 @@ TAMBLE_REGISTER_RESET("ui.hud.heroHooks", [] {
     HeroHooks::reduceStrength = nullptr;
     HeroHooks::weaponRemainCD = nullptr;
     HeroHooks::refreshWeaponSkill = nullptr;
+    MonsterLinks::Get().refreshBossBar = nullptr;
+    SDKMgr::hudLifeCounts = nullptr;
 });
 }  // namespace
 
@@ -47,6 +51,7 @@ void DungeonControlPanelUGUI::Awake() {
     HudLink::Install(static_cast<IDungeonHud*>(this), this);
     FindParts();
     InstallHeroHooks();
+    InstallLinks();
     // The slots' pointer events, asked for as selectable.
     auto bind = [this](engine::GameObject* go, auto down, auto up, auto click) {
         UGUIEventListener* l = UGUIEventListener::Get(go, nullptr, true);
@@ -125,6 +130,18 @@ void DungeonControlPanelUGUI::InstallHeroHooks() {
         };
     };
     hud.tryShowGuider = [](int32_t id) { UIGuider::Show(static_cast<Table::GuiderID>(id)); };
+}
+
+void DungeonControlPanelUGUI::InstallLinks() {
+    engine::Ref<DungeonControlPanelUGUI> self(this);
+    // A boss's damage intake refreshes the boss bar after each hit.
+    MonsterLinks::Get().refreshBossBar = [self](int32_t current, int32_t maximum) {
+        if (self) self->RefreshBossInfo(current, maximum);
+    };
+    SDKMgr::hudLifeCounts = [self] {
+        return self ? std::pair<int, int>(self->m_LifeCountValue, self->m_RandomLifeCountValue)
+                    : std::pair<int, int>(-1, -1);
+    };
 }
 
 void DungeonControlPanelUGUI::FindParts() {

@@ -177,6 +177,10 @@ public:
     engine::Routine WatiForLoading(OnFlyComplete handler);
     float FlyObjSizeScaleForResolution();
 
+    // Fills the hero's hooks with this HUD (control, stamina, the weapon button, the record's refreshes);
+    // done when it wakes.
+    void InstallHeroHooks();
+
     // Window hooks.
     void Awake() override;
     void Start() override;
@@ -187,8 +191,9 @@ public:
 
 private:
     void FindParts();
-    // Fills the hero's hooks into this HUD (control, stamina, the weapon button, the record's refreshes).
-    void InstallHeroHooks();
+    // The monsters' boss bar and the services' life counts.
+    void InstallLinks();
+
     void TryNewGameInit();
     void InitBombButtonHideForGuide();
     void UpdateStrengthCovers();

@@ -10,6 +10,10 @@ TAMBLE_REGISTER_COMPONENT(MoveStickUGUI);
 void MoveStickUGUI::Awake() {
     SingleWindow<MoveStickUGUI>::Awake();
     HudLink::Install(static_cast<IMoveStick*>(this), this);
+    InstallHeroHooks();
+}
+
+void MoveStickUGUI::InstallHeroHooks() {
     engine::Ref<MoveStickUGUI> self(this);
     HeroHooks::stickDir = [self] { return self ? self->move_dir() : glm::vec3(0.f); };
 }

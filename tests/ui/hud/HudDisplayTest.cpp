@@ -1,6 +1,7 @@
 // What the HUD shows: hearts, the boss bar, extra lives, stamina, cooldowns and the item slots.
 #include "HudFixture.h"
 #include "engine/core/Time.h"
+#include "monsters/MonsterLinks.h"
 #include "framework/avatar/SkillCoolDown.h"
 #include "framework/avatar/SkillInfo.h"
 #include "ui/UIUtil.h"
@@ -61,7 +62,7 @@ TEST_F(HudDisplayTest, TheHeartRowHasOneCellPerTwoPointsAndItsWidthFollowsTheFor
 
 TEST_F(HudDisplayTest, TheBossBarShowsTheValueHidesAtZeroAndTheTrailingBarDrains) {
     EXPECT_FALSE(hud->BossInfo->activeSelf()) << "hidden on show";
-    hud->RefreshBossInfo(1234, 5000);
+    MonsterLinks::Get().refreshBossBar(1234, 5000);  // what a boss's damage intake calls
     EXPECT_TRUE(hud->BossInfo->activeSelf());
     EXPECT_EQ(hud->bossHP->text(), "1234/5000");
     EXPECT_FLOAT_EQ(hud->bossHPBar->fillAmount, 1234.f / 5000.f);

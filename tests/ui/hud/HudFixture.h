@@ -56,6 +56,11 @@ enum : uint32_t {
     kTrinket = 980003,
     kPassiveA = 980004,
     kPassiveB = 980005,
+    kAttack15 = 990006,  // weapons whose first property is attack 15, attack 12, defence 1, critical chance
+    kAttack12 = 990007,
+    kDefence1 = 990008,
+    kCritWeapon = 990009,
+    kFragment = 1980004,  // a passive item's fragment, 5 needed
 };
 
 // Loads the rows once per process (a table is handled once).
@@ -84,6 +89,18 @@ inline void LoadTestRows() {
     item(kTrinket, Table::ITEM_TYPE_TRINKET, "", 0, "");
     item(kPassiveA, Table::ITEM_TYPE_PASSIVE, "", 0, "");
     item(kPassiveB, Table::ITEM_TYPE_PASSIVE, "", 0, "");
+    auto weapon = [&](uint32_t id, const char* propName, int value) {
+        item(id, Table::ITEM_TYPE_WEAPON, "", 0, "zhujue_jian");
+        Table::ItemPropInfo* p = items.mutable_rows(items.rows_size() - 1)->add_prop_info_list();
+        p->set_prop_name(propName);
+        p->set_prop(value);
+    };
+    weapon(kAttack15, "GJ", 15);
+    weapon(kAttack12, "GJ", 12);
+    weapon(kDefence1, "FY", 1);
+    weapon(kCritWeapon, "BJ", 5);
+    item(kFragment, Table::ITEM_TYPE_PASSIVE_SLICE, "", 0, "");
+    items.mutable_rows(items.rows_size() - 1)->set_unlock_slice_count(5);
     const std::string itemBytes = tabletest::AssetBytes(items);
     Tamble::ItemTableManager::Instance().OnResLoaded(&itemBytes);
 

@@ -1,6 +1,7 @@
 // Taps and holds on the item slots, the tutorial bubbles and pickups flying into the HUD.
 #include "HudFixture.h"
 #include "app/state/GameStateManager.h"
+#include "tables/ItemTableManager.h"
 #include "ui/UIUtil.h"
 
 using namespace Tamble;
@@ -144,6 +145,41 @@ TEST_F(HudInputTest, AGuideStepWithoutATargetOrWithADeepClimbStillBehaves) {
     hud->Hide();
     UIGuider::SetGuiderNotDone(Table::GUIDER_ID_BOMB);
     EXPECT_FALSE(UIGuider::Show(Table::GUIDER_ID_BOMB));
+}
+
+TEST_F(HudInputTest, AWeaponTooltipComparesItsFirstPropertyWithTheHeldWeapon) {
+    hero->atk()->SetBonus(Table::ITEM_TYPE_WEAPON, 12);  // the held weapon's attack
+    hero->def()->SetBonus(Table::ITEM_TYPE_WEAPON, 3);
+    struct Case {
+        uint32_t row;
+        const char* atkDiff;
+        const char* defDiff;
+        bool atkShown, defShown;
+        engine::Color colour;  // of the compared value
+    };
+    const engine::Color green(0, 1, 0, 1), red(1, 0, 0, 1), white(1, 1, 1, 1);
+    const Case cases[] = {
+        {hudtest::kAttack15, "↑3", "0", true, false, green},
+        {hudtest::kAttack12, "--", "0", true, false, white},
+        {hudtest::kDefence1, "0", "↓2", false, true, red},
+        {hudtest::kCritWeapon, "0", "0", false, true, white},  // no comparison: the rows stay as they were
+    };
+    for (const Case& c : cases) {
+        ItemInfo::ShowItemInfoDelay(ItemTableManager::Instance().TryGetValue(c.row), 0.f);
+        EXPECT_EQ(info->atk_diff->text(), c.atkDiff) << c.row;
+        EXPECT_EQ(info->def_diff->text(), c.defDiff) << c.row;
+        EXPECT_EQ(info->ATK->activeSelf(), c.atkShown) << c.row;
+        EXPECT_EQ(info->DEF->activeSelf(), c.defShown) << c.row;
+        const engine::Text* compared = c.defShown ? info->def_diff.get() : info->atk_diff.get();
+        EXPECT_EQ(compared->color(), c.colour) << c.row;
+        EXPECT_TRUE(info->PropGrid->activeSelf());
+        EXPECT_FALSE(info->Desc->gameObject()->activeSelf());
+    }
+    // A fragment never collected: 0 in green over the required count.
+    ItemInfo::ShowItemInfoDelay(ItemTableManager::Instance().TryGetValue(hudtest::kFragment), 0.f);
+    EXPECT_TRUE(info->Desc->gameObject()->activeSelf());
+    EXPECT_NE(info->Desc->text().find("<color=#00FF00FF>0</color>/5"), std::string::npos) << info->Desc->text();
+    EXPECT_NE(info->Name->text().find("碎片"), std::string::npos);
 }
 
 class FlightTest : public HudInputTest {

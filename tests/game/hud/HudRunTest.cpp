@@ -1,0 +1,102 @@
+// The game booted from the built package with the HUD of its first scene, a sword hero on a floor and
+// scripted pointer input: the stick walks and runs the hero, the attack button starts the attack chain,
+// the dodge button spends stamina that refills in fixed steps, a collected coin lands on its counter and
+// the hero record's hearts come out on the heart row.
+#include "engine/ui/RectTransform.h"
+#include "hero/HudLink.h"
+#include "tests/game/hero/HeroFixture.h"
+#include "ui/SingleWindow.h"
+#include "ui/hud/DungeonControlPanelUGUI.h"
+#include "ui/hud/MoveStickUGUI.h"
+
+namespace hud_test {
+namespace {
+
+using framework::PlayerState;
+
+class HudRun : public hero_test::HeroFixture {
+protected:
+    void SetUp() override {
+        HeroFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        hud = Tamble::DungeonControlPanelUGUI::Instance();
+        stickWin = Tamble::MoveStickUGUI::Instance();
+        ASSERT_TRUE(hud && stickWin);
+        // The fixture stood in for the HUD; the real one takes its hooks back.
+        hud->InstallHeroHooks();
+        stickWin->InstallHeroHooks();
+        hero = Spawn(21012);
+        ASSERT_TRUE(hero);
+        psm = hero->PsmNoAdd();
+        Tamble::HudLink::ShowDungeonHud();
+        Frames(2);
+    }
+    glm::vec2 CenterOf(const char* part) {
+        glm::vec2 c[4];
+        engine::RectTransform::Of(Tamble::FindChildDeep(hud->gameObject(), part))->GetScreenCorners(c);
+        return (c[0] + c[2]) * 0.5f;
+    }
+    Tamble::DungeonControlPanelUGUI* hud = nullptr;
+    Tamble::MoveStickUGUI* stickWin = nullptr;
+    Tamble::Hero* hero = nullptr;
+    framework::PlayerStateManager* psm = nullptr;
+};
+
+TEST_F(HudRun, DraggingTheStickMovesTheHeroAndTheAttackButtonAttacks) {
+    const glm::vec2 rest(220.f, 200.f);  // the disc's resting centre, in pixels of the 1280 x 720 screen
+    const float startX = hero->transform()->position().x;
+    engine::ScriptedInput::PressTouch(1, rest);
+    Frames(1);
+    engine::ScriptedInput::MoveTouch(1, rest + glm::vec2(40.f, 0.f));
+    Frames(8);
+    EXPECT_EQ(psm->CurStateType(), PlayerState::Walk) << "40 units: a walk";
+    engine::ScriptedInput::MoveTouch(1, rest + glm::vec2(90.f, 0.f));
+    Frames(8);
+    EXPECT_EQ(psm->CurStateType(), PlayerState::Run) << "90 units: beyond the walk radius";
+    EXPECT_GT(hero->transform()->position().x, startX + 0.5f) << "the hero went right";
+    engine::ScriptedInput::ReleaseTouch(1, rest + glm::vec2(90.f, 0.f));
+    ASSERT_GT(RunUntil([&] { return psm->CurStateType() == PlayerState::Idle; }, 40), 0);
+
+    const glm::vec2 attack = CenterOf("Attack");
+    engine::ScriptedInput::MoveMouse(attack);
+    engine::ScriptedInput::PressMouse(0, attack);
+    ASSERT_GT(RunUntil([&] { return psm->CurStateType() == PlayerState::Attack; }, 6), 0);
+    engine::ScriptedInput::ReleaseMouse(0, attack);
+    Frames(1);
+    EXPECT_FALSE(Tamble::HeroControllerBase::instance->key_J_Pressed);
+}
+
+TEST_F(HudRun, TheDodgeButtonSpendsStaminaThatRefillsInFixedSteps) {
+    Tamble::Strength& bar = *hud->strengthBar;
+    ASSERT_FLOAT_EQ(bar.strengthCur(), 100.f);
+    const glm::vec2 dodge = CenterOf("Dodge");
+    engine::ScriptedInput::MoveMouse(dodge);
+    engine::ScriptedInput::PressMouse(0, dodge);
+    ASSERT_GT(RunUntil([&] { return psm->CurStateType() == PlayerState::Dodge; }, 6), 0);
+    engine::ScriptedInput::ReleaseMouse(0, dodge);
+    EXPECT_NEAR(bar.strengthCur(), 70.f, 0.75f) << "a dodge costs 30";
+    // One refill of 0.7 per six fixed steps of 0.02 s: about 5.8 a second.
+    const float after = bar.strengthCur();
+    Frames(40);
+    EXPECT_NEAR(bar.strengthCur() - after, 0.7f * 8, 0.71f);
+}
+
+TEST_F(HudRun, ACollectedCoinLandsOnItsCounterAndTheRecordsHeartsShow) {
+    record->set_coin(0);
+    auto* visual = engine::GameObject::Create("CoinVisual");
+    visual->transform()->SetPosition({1.f, 0.3f, 1.f});
+    hud->PickUpCoin(visual, [this] { record->ChangeCoin(Tamble::ActionType::None, 1); });
+    Frames(38);
+    EXPECT_EQ(hud->coin()->text(), "x 00");
+    ASSERT_GT(RunUntil([&] { return hud->coin()->text() == "x 01"; }, 30), 0);
+    EXPECT_EQ(record->coin(), 1);
+
+    record->hp()->SetBase(6);
+    record->hp()->SetCurrent(5);
+    Frames(1);
+    EXPECT_EQ(hud->HeartGrid->transform()->childCount(), 3u);
+    EXPECT_EQ(engine::RectTransform::Of(hud->HeartGrid.get())->sizeDelta, glm::vec2(154.f, 42.f));
+}
+
+}  // namespace
+}  // namespace hud_test
