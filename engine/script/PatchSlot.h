@@ -57,14 +57,32 @@ public:
 // which fills (or, with nil, empties) a slot and answers whether the slot exists.
 void InstallPatchApi(lua_State* L);
 
-// The reference an argument travels by: its declared type D and the object it names.
+// How an argument reaches the cold call: its declared type D, and a copy of small by-value arguments
+// (so the empty-slot path takes no address and needs no stack frame) or a pointer to anything else.
 template <class D, class X>
+inline constexpr bool kPatchArgByValue =
+    std::conjunction_v<std::negation<std::is_reference<D>>, std::is_trivially_copyable<X>,
+                       std::bool_constant<sizeof(X) <= 16>>;
+
+template <class D, class X, bool = kPatchArgByValue<D, X>>
 struct PatchArg {
+    using Declared = D;
     X* p;
+    X& get() const { return *p; }
 };
 template <class D, class X>
-PatchArg<D, std::remove_reference_t<X>> MakePatchArg(X&& x) {
-    return {&x};
+struct PatchArg<D, X, true> {
+    using Declared = D;
+    mutable X value;
+    X& get() const { return value; }
+};
+template <class D, class X>
+auto MakePatchArg(X&& x) {
+    using V = std::remove_reference_t<X>;
+    if constexpr (kPatchArgByValue<D, V>)
+        return PatchArg<D, V>{x};
+    else
+        return PatchArg<D, V>{&x};
 }
 
 template <class R>
@@ -119,17 +137,18 @@ void ReadPatchResult(lua_State* L, int at, PatchOutcome<R>& out) {
     }
 }
 
-template <class D, class X>
-void CollectBack(lua_State* L, int& at, PatchArg<D, X>& a, std::vector<std::function<void()>>& stores) {
-    if constexpr (kWritesBack<D>) stores.push_back(ReadBack<D>(L, at++, *a.p));
+template <class A>
+void CollectBack(lua_State* L, int& at, A& a, std::vector<std::function<void()>>& stores) {
+    using D = typename A::Declared;
+    if constexpr (kWritesBack<D>) stores.push_back(ReadBack<D>(L, at++, a.get()));
 }
 }  // namespace detail
 
 // Calls the script function of a filled slot. Empty outcome when it failed: the failure is logged with
 // the slot and traceback, and the caller runs its own body.
 // Out of line and cold, so that the empty-slot path of every operation stays one load and one branch.
-template <class R, class... D, class... X>
-[[gnu::noinline, gnu::cold]] PatchOutcome<R> CallPatch(PatchSlot& slot, PatchArg<D, X>... args) {
+template <class R, class... A>
+[[gnu::noinline, gnu::cold]] PatchOutcome<R> CallPatch(PatchSlot& slot, A... args) {
     PatchOutcome<R> out;
     lua_State* L = nullptr;
     int top = 0;
@@ -137,8 +156,8 @@ template <class R, class... D, class... X>
     std::string error;
     try {
         BorrowScope scope;
-        (PushArg<D>(L, *args.p), ...);
-        if (detail::RunPatchCall(L, static_cast<int>(sizeof...(D)), &error)) {
+        (PushArg<typename A::Declared>(L, args.get()), ...);
+        if (detail::RunPatchCall(L, static_cast<int>(sizeof...(A)), &error)) {
             int at = top + 1;
             if constexpr (!std::is_void_v<R>) detail::ReadPatchResult<R>(L, at++, out);
             std::vector<std::function<void()>> stores;
