@@ -13,6 +13,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/scene/Level.h"
+#include "hero/HudLink.h"
 
 namespace walk {
 namespace {
@@ -44,6 +45,11 @@ TEST_F(WalkFixture, TheHeroWalksThroughTheEastDoorIntoTheNextRoom) {
     EXPECT_NEAR(Hero()->transform()->position().x, west.x + 1.5f, 1e-3f);
     EXPECT_NEAR(Hero()->transform()->position().z, west.z, 1e-3f);
 
+    // The loaded room shows the HUD with control given.
+    ASSERT_TRUE(HudLink::hud());
+    EXPECT_TRUE(HudLink::hud()->IsShown());
+    EXPECT_TRUE(HudLink::hud()->CanControl());
+
     std::vector<std::string> steps;
     GameStateManager::Instance()->onSwitchStep.Add(this, "steps", [&steps](std::string_view s) { steps.emplace_back(s); });
     const int64_t savesBefore = game->saveCount;
@@ -63,6 +69,7 @@ TEST_F(WalkFixture, TheHeroWalksThroughTheEastDoorIntoTheNextRoom) {
     const glm::vec3 entry = GateAt(3)->transform()->position();
     EXPECT_NEAR(Hero()->transform()->position().x, entry.x + 1.5f, 1e-3f);
     EXPECT_NEAR(Hero()->transform()->position().z, entry.z, 1e-3f);
+    EXPECT_TRUE(HudLink::hud()->IsShown() && HudLink::hud()->CanControl()) << "the next room gives control back";
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "UnloadBundles"), 0) << "room to room keeps every bundle";
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "UnloadScenes"), 1);
     EXPECT_GT(Hero()->transform()->position().x, entry.x) << "inside the room";
