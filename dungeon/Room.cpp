@@ -5,10 +5,19 @@
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/Gate.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/script/PatchSlot.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/scene/Level.h"
 #include "hero/HeroHud.h"
+#include "monsters/Monster.h"
+#include "monsters/MonsterData.h"
+#include "monsters/MonsterSpawn.h"
+#include "monsters/MovementTasks.h"
 #include "tables/DungeonTableManagers.h"
 #include "tables/ItemTableManager.h"
 #include "table.pb.h"
@@ -155,6 +164,119 @@ void Room::OnExit() {
     if (game && game->playDataStatistics)
         game->playDataStatistics->gameTime += static_cast<int64_t>(engine::Time::time() - enterTime);
     enterTime = 0.0f;
+}
+
+}  // namespace Tamble
+
+namespace Tamble {
+
+engine::Routine Room::LoadMonsters() {
+    TAMBLE_PATCH_CO("Tamble.Room.LoadMonsters", this);
+    // Copy: a destroyed monster takes itself out of the list.
+    const std::vector<MonsterData*> left = enemyDataList;
+    for (MonsterData* md : left)
+        if (framework::AvatarBase* av = md ? md->LiveAvatar() : nullptr) engine::Destroy(av->gameObject());
+    enemyDataList.clear();
+    co_return;
+}
+
+int Room::GetSpawnPosWeight(glm::vec3 pos, glm::vec3 center) {
+    TAMBLE_PATCH(int, "Tamble.Room.GetSpawnPosWeight", pos, center);
+    const glm::vec3 d = pos - center;
+    const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (d2 < 0.01f) return 100000000;
+    return static_cast<int>(1000000.0f / d2);
+}
+
+glm::vec3 Room::DrawSpawnPos(std::vector<glm::vec3>& points, glm::vec3 center) {
+    TAMBLE_PATCH(glm::vec3, "Tamble.Room.DrawSpawnPos", points, center);
+    // One pass with a running total; the last point that wins its draw is taken.
+    size_t chosen = 0;
+    int total = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const int w = GetSpawnPosWeight(points[i], center);
+        if (engine::Random::Range(0, total + w) >= total) chosen = i;
+        total += w;
+    }
+    const glm::vec3 p = points[chosen];
+    points.erase(points.begin() + static_cast<std::ptrdiff_t>(chosen));
+    return p;
+}
+
+engine::Routine Room::LoadMonster(uint32_t id, int32_t count, std::optional<glm::vec3> pos) {
+    TAMBLE_PATCH_CO("Tamble.Room.LoadMonster", this, id, count, pos);
+    const int group = monsterGroupIndex++;
+    auto pending = std::make_shared<int>(std::max(count, 0));
+    for (int32_t i = 0; i < count; ++i) {
+        Tamble::LoadMonster(id, glm::vec3(0.0f), this, [this, group, pos, pending](Monster* m) {
+            --*pending;
+            if (!m) return;
+            // A late load for a cleared boss room places nothing.
+            if (sceneType() == SCENE_TYPE_BOSS && pre_passed) {
+                engine::Destroy(m->gameObject());
+                return;
+            }
+            m->SetGroupIndex(group);
+            auto* md = dynamic_cast<MonsterData*>(m->avatarData());
+            if (md && md->IsBoss()) return;  // already at the level centre
+            framework::Level* level = framework::Level::Instance.get();
+            glm::vec3 at = level ? level->centerPos() : glm::vec3(0.0f);
+            if (pos) {
+                // A point inside the unit circle, times 2, in the floor plane.
+                glm::vec2 off;
+                do {
+                    off = {engine::Random::Range(-1.0f, 1.0f), engine::Random::Range(-1.0f, 1.0f)};
+                } while (off.x * off.x + off.y * off.y > 1.0f);
+                at = *pos + glm::vec3(off.x * 2.0f, 0.0f, off.y * 2.0f);
+            } else if (level) {
+                if (spawnPosList.empty()) spawnPosList = level->spawnPosList;
+                if (!spawnPosList.empty())
+                    at = DrawSpawnPos(spawnPosList, level->centerPos());
+                else
+                    engine::Log::Error((sTbl() ? sTbl()->file_name() : level->gameObject()->name) +
+                                       " spawnPosList.Count == 0");
+            }
+            PlaceAvatar(m, at);
+        });
+    }
+    std::function<bool()> placed = [pending] { return *pending <= 0; };
+    engine::WaitUntil allPlaced{placed};
+    co_await allPlaced;
+}
+
+void Room::OnMonsterDead(framework::AvatarBase* avatar) {
+    TAMBLE_PATCH(void, "Tamble.Room.OnMonsterDead", this, avatar);
+    if (!avatar) {
+        engine::Log::Error("OnMonsterDead avatar == null");
+        return;
+    }
+    auto* md = dynamic_cast<MonsterData*>(avatar->avatarData());
+    if (!md) {
+        engine::Log::Error("MonsterData is null " + avatar->gameObject()->name);
+        return;
+    }
+    lastMonsterPos = avatar->transform()->position();
+    std::erase(enemyDataList, md);
+    CheckMonstersAllDead();
+}
+
+void Room::CheckMonstersAllDead() {
+    TAMBLE_PATCH(void, "Tamble.Room.CheckMonstersAllDead", this);
+    if (enemyDataList.empty()) OnLevelPassed();
+}
+
+void Room::SetAIRunning(bool v) {
+    TAMBLE_PATCH(void, "Tamble.Room.SetAIRunning", this, v);
+    aiRunning = v;
+    const std::vector<MonsterData*> live = enemyDataList;
+    for (MonsterData* md : live)
+        if (framework::AvatarBase* av = md ? md->LiveAvatar() : nullptr) av->SetAIRunning(v);
+}
+
+glm::vec3 Room::LastMonsterPos() const {
+    TAMBLE_PATCH(glm::vec3, "Tamble.Room.LastMonsterPos", this);
+    if (lastMonsterPos == glm::vec3(0.0f) && framework::Level::Instance) return framework::Level::Instance->centerPos();
+    return lastMonsterPos;
 }
 
 }  // namespace Tamble

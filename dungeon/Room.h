@@ -147,6 +147,25 @@ public:
     static inline std::function<void(Room& room)> shatterClearedProps;
     static constexpr int32_t kAttrNodeRoomClean = 103;  // ATTR_NODE_TYPE_ROOM_CLEAN
 
+    // ---- monsters ----
+    // Removes the monsters left in the room (their objects go, the list empties). Kinds call it before
+    // loading their own.
+    virtual engine::Routine LoadMonsters();
+    // Loads and places `count` monsters of row `id` as one wake-up group: within 2 units of `pos` when
+    // given, else on the level's spawn points drawn by weight. Ends when all of them are placed or failed.
+    engine::Routine LoadMonster(uint32_t id, int32_t count, std::optional<glm::vec3> pos = std::nullopt);
+    // Weight of a spawn point: the centre is far more likely than the walls.
+    static int GetSpawnPosWeight(glm::vec3 pos, glm::vec3 center);
+    // Takes one spawn point out of `points` by weight, with the engine random (not a run stream).
+    static glm::vec3 DrawSpawnPos(std::vector<glm::vec3>& points, glm::vec3 center);
+    // Death handler of every counted monster: the last one passes the room.
+    void OnMonsterDead(framework::AvatarBase* avatar);
+    void CheckMonstersAllDead();
+    // Switches the behaviour trees of the room's monsters.
+    void SetAIRunning(bool v);
+    // The last death's spot; the level centre until a monster has died.
+    glm::vec3 LastMonsterPos() const;
+
     std::vector<MonsterData*> enemyDataListCopy() const { return enemyDataList; }
     int32_t EnemyDataCount() const { return static_cast<int32_t>(enemyDataList.size()); }
     bool IsGateShowed() const { return m_IsGateShowed; }

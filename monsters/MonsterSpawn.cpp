@@ -101,8 +101,8 @@ MonsterData* InitMonster(Monster* monster, uint32_t tableID, Room* room) {
         room->onInitMonster.Invoke(md);
         if (monster->gameObject()->CompareTag("TagEnemy")) {
             std::weak_ptr<Room> weak = holder->room;
-            monster->onAvatarDead.Add(room, "OnMonsterDead", [weak, md](framework::AvatarBase*) {
-                if (auto r = weak.lock()) LeaveList(r.get(), md);
+            monster->onAvatarDead.Add(room, "OnMonsterDead", [weak](framework::AvatarBase* avatar) {
+                if (auto r = weak.lock()) r->OnMonsterDead(avatar);
             });
             room->enemyDataList.push_back(md);
         }

@@ -75,7 +75,7 @@ bool DungeonState::HasPendingDeathEnd() {
 }
 
 void DungeonState::SetAIRunning() {
-    if (Room* room = CurrentRoom()) room->aiRunning = true;
+    if (Room* room = CurrentRoom()) room->SetAIRunning(true);
 }
 
 engine::Routine DungeonState::LoadResOne(ProgressFn pro) {
@@ -92,7 +92,7 @@ engine::Routine DungeonState::LoadResOne(ProgressFn pro) {
 
 engine::Routine DungeonState::LoadResTwo(ProgressFn pro) {
     Room* room = CurrentRoom();
-    if (room) room->aiRunning = false;
+    if (room) room->SetAIRunning(false);
     Gate::InitGates();
     SceneEntityManager::Instance()->CreateHero(Game::curHeroData());
     if (!GameApp::Instance()->m_HidePet) SceneEntityManager::Instance()->CreatePet();
