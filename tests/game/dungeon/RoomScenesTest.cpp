@@ -44,6 +44,27 @@ TEST(RoomScenes, EverySceneRowHasItsLevelAndCompanionInItsBundle) {
     EXPECT_GT(checked, 100);
 }
 
+// A normal room spawns any normal row of its chapter; a row naming a model the package lacks would leave
+// that room empty and cleared at once.
+TEST(RoomScenes, EveryNormalMonsterRowHasItsModelInThePackage) {
+    const fs::path root = fs::path(TAMBLE_BINARY_DIR) / "package" / "Android";
+    if (!fs::exists(root / "ResVer.json")) GTEST_SKIP() << "package not built";
+    const json monsters =
+        json::parse(floortest::ReadFile(std::string(TAMBLE_SOURCE_DIR) + "/content/tables/MONSTER.json"));
+    int checked = 0;
+    for (const auto& row : monsters["rows"]) {
+        // Rows of no chapter (-1) are followers made by items, never spawned by a room.
+        if (row["type"] != "MONSTER_TYPE_NORMAL" || row["chapter"].get<int>() < 0) continue;
+        const std::string model = row["model_name"];
+        std::string error;
+        auto archive = engine::BundleArchive::OpenFile((root / "char" / model).string(), &error);
+        ASSERT_TRUE(archive) << "row " << row["id"] << ": " << error;
+        EXPECT_TRUE(archive->manifest().Find(model + "_prf")) << "row " << row["id"] << " names " << model;
+        ++checked;
+    }
+    EXPECT_GT(checked, 30);
+}
+
 TEST(LevelList, AMalformedListIsLoggedAndLeavesNoData) {
     struct Case {
         const char* name;
