@@ -59,10 +59,12 @@ void InstallPatchApi(lua_State* L);
 
 // How an argument reaches the cold call: its declared type D, and a copy of small by-value arguments
 // (so the empty-slot path takes no address and needs no stack frame) or a pointer to anything else.
+template <class X>
+struct FitsRegisters : std::bool_constant<sizeof(X) <= 16> {};
+// Lazy, so that references to incomplete types never meet sizeof.
 template <class D, class X>
 inline constexpr bool kPatchArgByValue =
-    std::conjunction_v<std::negation<std::is_reference<D>>, std::is_trivially_copyable<X>,
-                       std::bool_constant<sizeof(X) <= 16>>;
+    std::conjunction_v<std::negation<std::is_reference<D>>, std::is_trivially_copyable<X>, FitsRegisters<X>>;
 
 template <class D, class X, bool = kPatchArgByValue<D, X>>
 struct PatchArg {
