@@ -1,8 +1,11 @@
 #include "app/AchievementData.h"
 
+#include "engine/script/PatchSlot.h"
+
 namespace Tamble {
 
 void AchievementData::Init() {
+    TAMBLE_PATCH(void, "Tamble.AchievementData.Init", this);
     curUnlockAchievementId.clear();
     curUnlockItemId.clear();
     orgionUnlockAchievementCount = int32_t(UnlockAchievementId.size());

@@ -1,5 +1,7 @@
 #include "app/Analytics.h"
 
+#include "engine/script/PatchSlot.h"
+
 #include <ctime>
 #include <thread>
 
@@ -33,6 +35,7 @@ std::string Now() {
 }  // namespace
 
 void Analytics::CustomEvent(const std::string& name, Params params) {
+    TAMBLE_PATCH(void, "Tamble.Analytics.CustomEvent", name, params);
     auto& events = Events();
     if (events.size() >= kKept) events.erase(events.begin());
     events.push_back({name, std::move(params)});
@@ -44,6 +47,7 @@ void Analytics::CustomEvent(const std::string& name, Params params) {
 }
 
 void Analytics::SetSink(Sink sink) {
+    TAMBLE_PATCH(void, "Tamble.Analytics.SetSink", sink);
     TheSink() = std::move(sink);
     if (!TheSink()) return;
     std::vector<Event> early;
@@ -52,19 +56,23 @@ void Analytics::SetSink(Sink sink) {
 }
 
 std::string Analytics::NowText() {
+    TAMBLE_PATCH(std::string, "Tamble.Analytics.NowText");
     return Now();
 }
 
 const std::vector<Analytics::Event>& Analytics::Recent() {
+    TAMBLE_PATCH(const std::vector<Analytics::Event>&, "Tamble.Analytics.Recent");
     return Events();
 }
 
 void Analytics::Clear() {
+    TAMBLE_PATCH(void, "Tamble.Analytics.Clear");
     Events().clear();
     Early().clear();
 }
 
 void Analytics::GameStartEvents() {
+    TAMBLE_PATCH(void, "Tamble.Analytics.GameStartEvents");
     const std::string cores = std::to_string(std::thread::hardware_concurrency());
     CustomEvent("GameStart", {{"Time", Now()},
                               {"deviceModel", "PC"},
@@ -87,6 +95,7 @@ void Analytics::GameStartEvents() {
 }
 
 void Analytics::SaveFileLoadError() {
+    TAMBLE_PATCH(void, "Tamble.Analytics.SaveFileLoadError");
     CustomEvent("SaveFileLoadError", {{"Time", Now()},
                                       {"deviceModel", "PC"},
                                       {"deviceName", "desktop"},

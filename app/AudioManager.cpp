@@ -6,6 +6,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Prefs.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/DOTween.h"
 #include "framework/assets/ABMgr.h"
 #include "monsters/AvatarResource.h"
@@ -15,6 +16,7 @@ namespace Tamble {
 TAMBLE_REGISTER_COMPONENT(AudioManager);
 
 std::shared_ptr<engine::AudioClip> AudioManager::ClipOf(const std::shared_ptr<engine::Asset>& asset) {
+    TAMBLE_PATCH(std::shared_ptr<engine::AudioClip>, "Tamble.AudioManager.ClipOf", asset);
     auto sound = std::dynamic_pointer_cast<engine::SoundAsset>(asset);
     if (!sound) return nullptr;
     const std::string& wav = sound->wavBytes();
@@ -22,6 +24,7 @@ std::shared_ptr<engine::AudioClip> AudioManager::ClipOf(const std::shared_ptr<en
 }
 
 void AudioManager::Start() {
+    TAMBLE_PATCH(void, "Tamble.AudioManager.Start", this);
     m_BGMAudioSource = GetComponent<engine::AudioSource>();
     SetBGMMute(engine::Prefs::GetInt(kBGMMuteKey, 0) != 0);
     SetEffectCheck(engine::Prefs::GetInt(kEffectCheckKey, 1) != 0);
@@ -29,24 +32,29 @@ void AudioManager::Start() {
 }
 
 void AudioManager::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.AudioManager.OnDestroy", this);
     KillFade();
 }
 
 bool AudioManager::EffectCheck() {
+    TAMBLE_PATCH(bool, "Tamble.AudioManager.EffectCheck");
     return AvatarResource::audioOn;
 }
 
 void AudioManager::SetEffectCheck(bool on) {
+    TAMBLE_PATCH(void, "Tamble.AudioManager.SetEffectCheck", on);
     AvatarResource::audioOn = on;
     engine::Prefs::SetInt(kEffectCheckKey, on ? 1 : 0);
 }
 
 void AudioManager::SetBGSoundVolume(float v) {
+    TAMBLE_PATCH(void, "Tamble.AudioManager.SetBGSoundVolume", this, v);
     bgSoundVolume = v;
     if (m_BGMAudioSource) m_BGMAudioSource->SetVolume(v);
 }
 
 void AudioManager::SetBGMMute(bool mute) {
+    TAMBLE_PATCH(void, "Tamble.AudioManager.SetBGMMute", this, mute);
     if (mute == m_BGMMute) return;
     m_BGMMute = mute;
     if (m_BGMAudioSource) m_BGMAudioSource->SetMute(mute);
@@ -54,6 +62,7 @@ void AudioManager::SetBGMMute(bool mute) {
 }
 
 void AudioManager::PlayAudio(const std::string& bundleName, const std::string& name, bool loop) {
+    TAMBLE_PATCH(void, "Tamble.AudioManager.PlayAudio", this, bundleName, name, loop);
     if (name == m_LastBGMName && loop && m_BGMAudioSource && m_BGMAudioSource->loop()) return;
     m_LastBGMName = name;
     const std::string key = bundleName + "_" + name;
@@ -76,6 +85,7 @@ void AudioManager::PlayAudio(const std::string& bundleName, const std::string& n
 }
 
 void AudioManager::PlayAudio(std::shared_ptr<engine::AudioClip> clip, bool loop) {
+    TAMBLE_PATCH(void, "Tamble.AudioManager.PlayAudio", this, clip, loop);
     if (!m_BGMAudioSource) return;
     if (!clip) {
         Stop(false);
@@ -104,6 +114,7 @@ void AudioManager::PlayAudio(std::shared_ptr<engine::AudioClip> clip, bool loop)
 }
 
 void AudioManager::Stop(bool immediate) {
+    TAMBLE_PATCH(void, "Tamble.AudioManager.Stop", this, immediate);
     m_LastBGMName.clear();
     if (!m_BGMAudioSource || !m_BGMAudioSource->isPlaying()) {
         if (immediate) KillFade();
@@ -123,6 +134,7 @@ void AudioManager::Stop(bool immediate) {
 }
 
 void AudioManager::PauseOrUnPause(bool pause) {
+    TAMBLE_PATCH(void, "Tamble.AudioManager.PauseOrUnPause", this, pause);
     if (!m_BGMAudioSource) return;
     if (pause)
         m_BGMAudioSource->Pause();
@@ -131,6 +143,7 @@ void AudioManager::PauseOrUnPause(bool pause) {
 }
 
 void AudioManager::KillFade() {
+    TAMBLE_PATCH(void, "Tamble.AudioManager.KillFade", this);
     if (fade_) {
         engine::TweenPtr f = std::move(fade_);
         f->Kill(false);

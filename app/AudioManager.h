@@ -6,6 +6,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/Tween.h"
 #include "framework/core/SingletonMono.h"
 
@@ -36,16 +37,25 @@ public:
 
     static bool EffectCheck();
     static void SetEffectCheck(bool on);
-    float BGSoundVolume() const { return bgSoundVolume; }
+    float BGSoundVolume() const {
+        TAMBLE_PATCH(float, "Tamble.AudioManager.BGSoundVolume", this);
+        return bgSoundVolume;
+    }
     void SetBGSoundVolume(float v);
-    bool BGMMute() const { return m_BGMMute; }
+    bool BGMMute() const {
+        TAMBLE_PATCH(bool, "Tamble.AudioManager.BGMMute", this);
+        return m_BGMMute;
+    }
     void SetBGMMute(bool mute);
 
     void PlayAudio(const std::string& bundleName, const std::string& name, bool loop);
     void PlayAudio(std::shared_ptr<engine::AudioClip> clip, bool loop);
     void Stop(bool immediate);
     void PauseOrUnPause(bool pause);
-    void ClearCacheBGM() { m_CacheBGMs.clear(); }
+    void ClearCacheBGM() {
+        TAMBLE_PATCH(void, "Tamble.AudioManager.ClearCacheBGM", this);
+        m_CacheBGMs.clear();
+    }
 
     // The clip of a sound asset, made once per asset.
     static std::shared_ptr<engine::AudioClip> ClipOf(const std::shared_ptr<engine::Asset>& asset);

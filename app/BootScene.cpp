@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Template.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/core/CoroutineManager.h"
 #include "monsters/TimeManager.h"
 
@@ -119,11 +120,13 @@ engine::GameObject* Build(const nlohmann::json& node, engine::Transform* parent)
 }  // namespace
 
 std::string BootScene::PackagedPath() {
+    TAMBLE_PATCH(std::string, "Tamble.BootScene.PackagedPath");
     return (fs::path(engine::Paths::PackageDir()) / "boot" / "boot_scene.json").string();
 }
 
 std::optional<nlohmann::json> BootScene::Resolve(const std::string& bootFolder, const nlohmann::json& scene,
                                                  std::string& error) {
+    TAMBLE_PATCH(std::optional<nlohmann::json>, "Tamble.BootScene.Resolve", bootFolder, scene, error);
     if (!scene.is_object() || !scene.contains("roots") || !scene["roots"].is_array()) {
         error = "no list of roots";
         return std::nullopt;
@@ -135,6 +138,7 @@ std::optional<nlohmann::json> BootScene::Resolve(const std::string& bootFolder, 
 }
 
 bool BootScene::Load() {
+    TAMBLE_PATCH(bool, "Tamble.BootScene.Load");
     const fs::path path = PackagedPath();
     std::string error;
     nlohmann::json scene;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/script/PatchSlot.h"
+
 namespace Table {
 class ATTR_NODE_LEV;
 }
@@ -12,7 +14,9 @@ namespace Tamble {
 class CharLevelData {
 public:
     CharLevelData() = default;
-    explicit CharLevelData(uint32_t heroId) : id(heroId) {}
+    explicit CharLevelData(uint32_t heroId) : id(heroId) {
+        TAMBLE_PATCH_CTOR("Tamble.CharLevelData.CharLevelData", this, heroId);
+    }
 
     uint32_t id = 0;
     int32_t level = 0;
@@ -22,7 +26,9 @@ public:
 class AttrNodeData {
 public:
     AttrNodeData() = default;
-    AttrNodeData(int32_t nodeType, int32_t level) : id(nodeType), lev(level) {}
+    AttrNodeData(int32_t nodeType, int32_t level) : id(nodeType), lev(level) {
+        TAMBLE_PATCH_CTOR("Tamble.AttrNodeData.AttrNodeData", this, nodeType, level);
+    }
 
     // Finds the level row, stepping the level down while no row exists. The
     // row lookup comes with the talent tables; until then the row stays absent.

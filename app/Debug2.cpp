@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/assets/WebRequestUtil.h"
 
@@ -34,19 +35,23 @@ std::string Escape(const std::string& s) {
 }  // namespace
 
 void Debug2::Log(const std::string& message, const engine::Object* context) {
+    TAMBLE_PATCH(void, "Tamble.Debug2.Log", message, context);
     engine::Log::Info(WithContext("LOG:" + message, context));
 }
 
 void Debug2::LogWarning(const std::string& message, const engine::Object* context) {
+    TAMBLE_PATCH(void, "Tamble.Debug2.LogWarning", message, context);
     engine::Log::Warn(WithContext("WAR:" + message, context));
 }
 
 void Debug2::LogError(const std::string& message, const engine::Object* context) {
+    TAMBLE_PATCH(void, "Tamble.Debug2.LogError", message, context);
     engine::Log::Error(WithContext("ERR:" + message, context));
     if (devLogPage) devLogPage(message);
 }
 
 std::int64_t Debug2::LogIdx() {
+    TAMBLE_PATCH(std::int64_t, "Tamble.Debug2.LogIdx");
     if (logIdx == 0) {
         logIdx = engine::Time::Now().SecondsSinceEpoch();
         return logIdx;
@@ -55,6 +60,7 @@ std::int64_t Debug2::LogIdx() {
 }
 
 std::string Debug2::LogServerUrl(const std::string& msg, const std::string& tag, std::int64_t idx) {
+    TAMBLE_PATCH(std::string, "Tamble.Debug2.LogServerUrl", msg, tag, idx);
     std::string label =
         fmt::format("{0}({1})", tag.empty() ? "Handheld" : tag, framework::ABMgr::ApplicationVersion());
     return logServerUrl + "/ZentrikTools/Log/log.php?log=" + Escape(msg) + "&app_id=" + Escape("Tamble") +
@@ -62,6 +68,7 @@ std::string Debug2::LogServerUrl(const std::string& msg, const std::string& tag,
 }
 
 void Debug2::LogServer(const std::string& msg, const std::string& tag, bool print2Console) {
+    TAMBLE_PATCH(void, "Tamble.Debug2.LogServer", msg, tag, print2Console);
     (void)print2Console;  // has no effect
     std::string url = LogServerUrl(msg, tag, LogIdx());
     if (logServerUrl.empty()) return;

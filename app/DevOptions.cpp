@@ -1,5 +1,7 @@
 #include "app/DevOptions.h"
 
+#include "engine/script/PatchSlot.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -14,11 +16,13 @@ bool ParseInt(const char* text, int32_t& out) {
 }  // namespace
 
 DevOptions& DevOptions::Current() {
+    TAMBLE_PATCH(DevOptions&, "Tamble.DevOptions.Current");
     static DevOptions options;
     return options;
 }
 
 bool DevOptions::Extract(std::vector<const char*>& args, std::string& error) {
+    TAMBLE_PATCH(bool, "Tamble.DevOptions.Extract", this, args, error);
     std::vector<const char*> kept;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string arg = args[i] ? args[i] : "";

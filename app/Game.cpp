@@ -44,18 +44,23 @@ constexpr std::array<ChapterSpec, 10> kChapters{
 Game::Game()
     : saveTime(save::MinDateTime()),
       gameLogicVersion(std::string()),
-      achievementData(std::make_shared<AchievementData>()) {}
+      achievementData(std::make_shared<AchievementData>()) {
+    TAMBLE_PATCH_CTOR("Tamble.Game.Game", this);
+}
 
 const std::shared_ptr<Game>& Game::current() {
+    TAMBLE_PATCH(const std::shared_ptr<Game>&, "Tamble.Game.current");
     return s_current;
 }
 void Game::SetCurrent(std::shared_ptr<Game> game) {
+    TAMBLE_PATCH(void, "Tamble.Game.SetCurrent", game);
     static const bool bound = (BindRunContext(), true);
     (void)bound;
     s_current = std::move(game);
 }
 
 void Game::set_gold(int32_t v) {
+    TAMBLE_PATCH(void, "Tamble.Game.set_gold", this, v);
     int32_t old = _gold;
     _gold = v;
     if (v == old) return;
@@ -64,11 +69,13 @@ void Game::set_gold(int32_t v) {
 }
 
 Chapter* Game::curChapter() const {
+    TAMBLE_PATCH(Chapter*, "Tamble.Game.curChapter", this);
     if (curChapterIndex < 0 || curChapterIndex >= int32_t(chapterList.size())) return nullptr;
     return chapterList[size_t(curChapterIndex)].get();
 }
 
 Room* Game::curRoom() const {
+    TAMBLE_PATCH(Room*, "Tamble.Game.curRoom", this);
     Chapter* c = curChapter();
     if (!c || !c->roomArray) return nullptr;
     if (!c->roomArray->CheckBounds(curPos)) return nullptr;
@@ -76,11 +83,13 @@ Room* Game::curRoom() const {
 }
 
 void Game::Init() {
+    TAMBLE_PATCH(void, "Tamble.Game.Init", this);
     set_gold(20);
     achievementData->Init();
 }
 
 void Game::CheckInitChar() {
+    TAMBLE_PATCH(void, "Tamble.Game.CheckInitChar", this);
     std::vector<uint32_t> ids;
     for (const auto& [id, row] : HeroUnlockTableManager::Instance())
         if (row->unlock_type() == Table::HERO_UNLOCK_TYPE_FREE && row->type() == Table::HERO_TYPE_HERO)
@@ -89,6 +98,7 @@ void Game::CheckInitChar() {
 }
 
 void Game::CheckInitChar(const std::vector<uint32_t>& freeHeroIds) {
+    TAMBLE_PATCH(void, "Tamble.Game.CheckInitChar", this, freeHeroIds);
     for (uint32_t id : freeHeroIds) {
         bool owned = std::any_of(charLevelDataList.begin(), charLevelDataList.end(),
                                  [&](const auto& c) { return c && c->id == id; });
@@ -97,6 +107,7 @@ void Game::CheckInitChar(const std::vector<uint32_t>& freeHeroIds) {
 }
 
 void Game::Reset(bool first, bool /*needShowPlayData*/) {
+    TAMBLE_PATCH(void, "Tamble.Game.Reset", this, first);
     // The end-of-run statistics window (needShowPlayData) comes with the menus.
     firstInit = first;
     uint32_t heroId = 0;
@@ -126,6 +137,7 @@ void Game::Reset(bool first, bool /*needShowPlayData*/) {
 }
 
 void Game::NewRunChapters() {
+    TAMBLE_PATCH(void, "Tamble.Game.NewRunChapters", this);
     std::vector<std::shared_ptr<Chapter>> chapters;
     for (size_t i = 0; i < kChapters.size(); ++i)
         chapters.push_back(
@@ -135,10 +147,12 @@ void Game::NewRunChapters() {
 }
 
 bool Game::IsNowLastChapter() const {
+    TAMBLE_PATCH(bool, "Tamble.Game.IsNowLastChapter", this);
     return curChapterIndex == (passGameCount == 0 ? 6 : 7);
 }
 
 void Game::ChangeToNewChapter(int32_t index) {
+    TAMBLE_PATCH(void, "Tamble.Game.ChangeToNewChapter", this, index);
     if (IsNowLastChapter()) {
         passGameCount += 1;
         if (SDKMgr* sdk = SDKMgr::Existing()) sdk->QNData_Event(SDKMgr::EventType::pass, nullptr);
@@ -190,6 +204,7 @@ bool Game::CheckBounds(Vec pos) {
 }
 
 bool Game::IsMovable(framework::Direction dir) const {
+    TAMBLE_PATCH(bool, "Tamble.Game.IsMovable", this, dir);
     Chapter* c = curChapter();
     if (!c || !c->roomArray) return false;
     Vec p = curPos + dir;
@@ -200,6 +215,7 @@ bool Game::IsMovable(framework::Direction dir) const {
 }
 
 bool Game::ChangeRoom(Vec pos) {
+    TAMBLE_PATCH(bool, "Tamble.Game.ChangeRoom", this, pos);
     // During a state switch the room shown cannot change, so the record must not move either.
     if (GameStateManager::SwitchInProgress()) return false;
     Chapter* c = curChapter();
@@ -227,6 +243,7 @@ bool Game::ChangeRoom(Vec pos) {
 }
 
 void Game::SetPet(int32_t id) {
+    TAMBLE_PATCH(void, "Tamble.Game.SetPet", id);
     const auto& g = current();
     if (!g) return;
     g->curPetID = id;
@@ -235,6 +252,7 @@ void Game::SetPet(int32_t id) {
 }
 
 void Game::UnlockAttrNode(std::shared_ptr<AttrNodeData> data) {
+    TAMBLE_PATCH(void, "Tamble.Game.UnlockAttrNode", this, data);
     if (!data) return;
     attrNodeDataList.push_back(data);
     int32_t type = data->id;
@@ -247,12 +265,14 @@ void Game::UnlockAttrNode(std::shared_ptr<AttrNodeData> data) {
 }
 
 AttrNodeData* Game::GetAttrNodeDataById(int32_t id) const {
+    TAMBLE_PATCH(AttrNodeData*, "Tamble.Game.GetAttrNodeDataById", this, id);
     for (const auto& [t, node] : attrNodeDataDic)
         if (t == id) return node.get();
     return nullptr;
 }
 
 void Game::BuildAtrrNodeDataDic() {
+    TAMBLE_PATCH(void, "Tamble.Game.BuildAtrrNodeDataDic", this);
     attrNodeDataDic.clear();
     for (const auto& node : attrNodeDataList) {
         if (!node) continue;
@@ -268,18 +288,21 @@ void Game::BuildAtrrNodeDataDic() {
 }
 
 void Game::RecordChangeChapter(int32_t chapterIdx) {
+    TAMBLE_PATCH(void, "Tamble.Game.RecordChangeChapter", this, chapterIdx);
     if (tryCount > 1) return;
     if (!chapterRoomChangeRecord.empty()) chapterRoomChangeRecord += "|";
     chapterRoomChangeRecord += std::to_string(chapterIdx);
 }
 
 void Game::RecordChangeRoom(int32_t roomId) {
+    TAMBLE_PATCH(void, "Tamble.Game.RecordChangeRoom", this, roomId);
     if (tryCount > 1) return;
     if (!chapterRoomChangeRecord.empty()) chapterRoomChangeRecord += "&";
     chapterRoomChangeRecord += std::to_string(roomId);
 }
 
 void Game::OnLoaded() {
+    TAMBLE_PATCH(void, "Tamble.Game.OnLoaded", this);
     BuildAtrrNodeDataDic();
     s_curHeroData = heroData;
     s_curPetData = petData;
@@ -304,6 +327,7 @@ void Game::OnLoaded() {
 }
 
 ItemSliceData* Game::FindSlice(uint32_t id) const {
+    TAMBLE_PATCH(ItemSliceData*, "Tamble.Game.FindSlice", this, id);
     if (!achievementData) return nullptr;
     for (const auto& s : achievementData->itemSliceDataList)
         if (s && s->id == id) return s.get();
@@ -311,6 +335,7 @@ ItemSliceData* Game::FindSlice(uint32_t id) const {
 }
 
 ItemSliceData& Game::FindOrAddSlice(uint32_t id) {
+    TAMBLE_PATCH(ItemSliceData&, "Tamble.Game.FindOrAddSlice", this, id);
     if (ItemSliceData* s = FindSlice(id)) return *s;
     auto slice = std::make_shared<ItemSliceData>();
     slice->id = id;
@@ -319,12 +344,14 @@ ItemSliceData& Game::FindOrAddSlice(uint32_t id) {
 }
 
 bool Game::Save(const std::string& tag, bool checkTag) {
+    TAMBLE_PATCH(bool, "Tamble.Game.Save", tag, checkTag);
     const auto& g = current();
     if (!g) return false;
     return g->DoSave(tag, checkTag);
 }
 
 bool Game::DoSave(const std::string& tag, bool checkTag) {
+    TAMBLE_PATCH(bool, "Tamble.Game.DoSave", this, tag, checkTag);
     float now = engine::Time::realtimeSinceStartup();
     if (checkTag && tag == lastSaveTag && now - lastSaveTime < kSameTagSaveInterval) return true;
     const engine::DateTime previousSaveTime = saveTime;
@@ -342,6 +369,7 @@ bool Game::DoSave(const std::string& tag, bool checkTag) {
 }
 
 const std::string& Game::saveFileFullPath() {
+    TAMBLE_PATCH(const std::string&, "Tamble.Game.saveFileFullPath");
     auto& slot = SavePathSlot();
     // Appended as is: the path holds a doubled separator before the name.
     if (!slot) slot = engine::Paths::PersistentDir() + "//TambleSave.save";
@@ -349,18 +377,22 @@ const std::string& Game::saveFileFullPath() {
 }
 
 void Game::SetSaveFileFullPath(std::optional<std::string> path) {
+    TAMBLE_PATCH(void, "Tamble.Game.SetSaveFileFullPath", path);
     SavePathSlot() = std::move(path);
 }
 
 std::shared_ptr<Game> Game::LoadSaveFile() {
+    TAMBLE_PATCH(std::shared_ptr<Game>, "Tamble.Game.LoadSaveFile");
     return save::LoadSaveFile(saveFileFullPath());
 }
 
 bool Game::ExistsSaveFile() {
+    TAMBLE_PATCH(bool, "Tamble.Game.ExistsSaveFile");
     return save::SaveFileExists(saveFileFullPath());
 }
 
 void Game::DeleteSaveFile() {
+    TAMBLE_PATCH(void, "Tamble.Game.DeleteSaveFile");
     save::DeleteSaveFile(saveFileFullPath());
 }
 

@@ -9,6 +9,7 @@
 #include "dungeon/Chapter.h"
 #include "engine/core/Event.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/geometry/Direction.h"
 #include "framework/geometry/Vec.h"
 #include "hero/HeroData.h"
@@ -35,10 +36,22 @@ public:
     // ---- the current record and its shortcuts ----
     static const std::shared_ptr<Game>& current();
     static void SetCurrent(std::shared_ptr<Game> game);
-    static HeroData* curHeroData() { return s_curHeroData.get(); }
-    static void SetCurHeroData(std::shared_ptr<HeroData> h) { s_curHeroData = std::move(h); }
-    static PetData* curPetData() { return s_curPetData.get(); }
-    static void SetCurPetData(std::shared_ptr<PetData> p) { s_curPetData = std::move(p); }
+    static HeroData* curHeroData() {
+        TAMBLE_PATCH(HeroData*, "Tamble.Game.curHeroData");
+        return s_curHeroData.get();
+    }
+    static void SetCurHeroData(std::shared_ptr<HeroData> h) {
+        TAMBLE_PATCH(void, "Tamble.Game.SetCurHeroData", h);
+        s_curHeroData = std::move(h);
+    }
+    static PetData* curPetData() {
+        TAMBLE_PATCH(PetData*, "Tamble.Game.curPetData");
+        return s_curPetData.get();
+    }
+    static void SetCurPetData(std::shared_ptr<PetData> p) {
+        TAMBLE_PATCH(void, "Tamble.Game.SetCurPetData", p);
+        s_curPetData = std::move(p);
+    }
 
     // The application version stamped into every save.
     static std::string applicationVersion;
@@ -77,10 +90,16 @@ public:
     std::optional<std::string> ExtensionData1;
     std::optional<std::string> ExtensionData2;
 
-    int32_t gold() const { return _gold; }
+    int32_t gold() const {
+        TAMBLE_PATCH(int32_t, "Tamble.Game.gold", this);
+        return _gold;
+    }
     void set_gold(int32_t v);
     // Raw store for the save reader: no event.
-    void load_gold(int32_t v) { _gold = v; }
+    void load_gold(int32_t v) {
+        TAMBLE_PATCH(void, "Tamble.Game.load_gold", this, v);
+        _gold = v;
+    }
 
     // ---- not saved ----
     std::string lastSaveTag;
@@ -107,7 +126,10 @@ public:
     bool IsMovable(framework::Direction dir) const;
     static bool CheckBounds(Vec pos);
     bool IsNowLastChapter() const;
-    int32_t GetNextChapterIndex(int32_t /*gateId*/) const { return curChapterIndex + 1; }
+    int32_t GetNextChapterIndex(int32_t /*gateId*/) const {
+        TAMBLE_PATCH(int32_t, "Tamble.Game.GetNextChapterIndex", this);
+        return curChapterIndex + 1;
+    }
     static void SetPet(int32_t id);
     void UnlockAttrNode(std::shared_ptr<AttrNodeData> data);
     AttrNodeData* GetAttrNodeDataById(int32_t id) const;
@@ -160,6 +182,7 @@ private:
 
 template <class Row>
 bool Game::IsItemSliceLocked(const Row* row) const {
+    TAMBLE_PATCH(bool, "Tamble.Game.IsItemSliceLocked", this, row);
     if (!row) return true;
     if (const ItemSliceData* slice = FindSlice(uint32_t(row->id())))
         if (slice->count >= int32_t(row->unlock_slice_count())) return false;
@@ -168,6 +191,7 @@ bool Game::IsItemSliceLocked(const Row* row) const {
 
 template <class Row>
 void Game::AddItemSlice(const Row* row) {
+    TAMBLE_PATCH(void, "Tamble.Game.AddItemSlice", this, row);
     if (!row) return;
     int32_t type = int32_t(row->item_type());
     if (type < 1003 || type > 1007) return;  // fragment kinds only

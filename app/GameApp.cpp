@@ -36,10 +36,12 @@ using framework::ABMgr;
 
 
 std::string BootSettings::PackagedPath() {
+    TAMBLE_PATCH(std::string, "Tamble.BootSettings.PackagedPath");
     return engine::Paths::PackageDir() + "/settings.json";
 }
 
 bool BootSettings::Parse(const std::string& text, BootSettings& out, std::string& error) {
+    TAMBLE_PATCH(bool, "Tamble.BootSettings.Parse", text, out, error);
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (!j.is_object()) {
         error = "not a JSON object";
@@ -73,6 +75,7 @@ bool BootSettings::Parse(const std::string& text, BootSettings& out, std::string
 }
 
 void GameApp::Awake() {
+    TAMBLE_PATCH(void, "Tamble.GameApp.Awake", this);
     framework::SingletonMono<GameApp>::Awake();
     // The build's settings come first: everything below and every later reader sees them.
     std::ifstream in(BootSettings::PackagedPath(), std::ios::binary);
@@ -104,20 +107,24 @@ void GameApp::Awake() {
 }
 
 void GameApp::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.GameApp.OnDestroy", this);
     if (Game::current()) Game::Save(kSaveTag, true);
 }
 
 int GameApp::GameScreenWidth() {
+    TAMBLE_PATCH(int, "Tamble.GameApp.GameScreenWidth", this);
     if (m_GameScreenWidth == 0) m_GameScreenWidth = engine::Engine::Instance().drawableSize().x;
     return m_GameScreenWidth;
 }
 
 int GameApp::GameScreenHeight() {
+    TAMBLE_PATCH(int, "Tamble.GameApp.GameScreenHeight", this);
     if (m_GameScreenHeight == 0) m_GameScreenHeight = engine::Engine::Instance().drawableSize().y;
     return m_GameScreenHeight;
 }
 
 void GameApp::QuitGame() {
+    TAMBLE_PATCH(void, "Tamble.GameApp.QuitGame");
     engine::Engine::Instance().Quit();
 }
 
@@ -127,11 +134,13 @@ std::string GameApp::GetNormalResServerUrl() const {
 }
 
 std::string GameApp::StatisticsServerUrl() const {
+    TAMBLE_PATCH(std::string, "Tamble.GameApp.StatisticsServerUrl", this);
     if (settings.statisticsHost.empty()) return {};
     return settings.statisticsHost + "/TambleTool/GameLog/AddLogPost.php";
 }
 
 std::string GameApp::GetResServerUrl() {
+    TAMBLE_PATCH(std::string, "Tamble.GameApp.GetResServerUrl", this);
     // The test server is a developer facility: without --dev the stored keys are left untouched.
     if (engine::Engine::Instance().options().dev) {
         const int count = engine::Prefs::GetInt(kTestCountKey, 0);
@@ -147,6 +156,7 @@ std::string GameApp::GetResServerUrl() {
 }
 
 void GameApp::ABMgrInit() {
+    TAMBLE_PATCH(void, "Tamble.GameApp.ABMgrInit", this);
     const std::string url = GetResServerUrl();
     // Without any server address there is nothing to ask: local resources only.
     const bool localOnly = m_OnlyUseLocalRes || url.empty();
@@ -163,6 +173,7 @@ void GameApp::ABMgrInit() {
 }
 
 void GameApp::OnABMgrInit(int code) {
+    TAMBLE_PATCH(void, "Tamble.GameApp.OnABMgrInit", this, code);
     const bool serverFailed = (code & (ABMgr::kServerRequestFailed | ABMgr::kServerListInvalid)) != 0;
     const bool packagedBad = (code & (ABMgr::kPackagedListMissing | ABMgr::kPackagedListInvalid)) != 0;
     if (code == 0) {
@@ -191,6 +202,7 @@ void GameApp::OnABMgrInit(int code) {
 }
 
 void GameApp::StopAtDialog(const std::string& message) {
+    TAMBLE_PATCH(void, "Tamble.GameApp.StopAtDialog", this, message);
     s_stopped = true;
     m_StopMessage = message;
     engine::Log::Error("Start-up stopped: the packaged version file in " +
@@ -200,6 +212,7 @@ void GameApp::StopAtDialog(const std::string& message) {
 }
 
 void GameApp::CheckResUpdate() {
+    TAMBLE_PATCH(void, "Tamble.GameApp.CheckResUpdate", this);
     engine::Ref<GameApp> self = this;
     ABMgr::CheckResUpdate(
         [](float fraction, int64_t, int64_t) {
@@ -211,11 +224,13 @@ void GameApp::CheckResUpdate() {
 }
 
 engine::Routine GameApp::IE_GameLogicStart() {
+    TAMBLE_PATCH_CO("Tamble.GameApp.IE_GameLogicStart", this);
     co_await engine::EndOfFrame{};
     GameLogicRun();
 }
 
 void GameApp::GameLogicRun() {
+    TAMBLE_PATCH(void, "Tamble.GameApp.GameLogicRun", this);
     if (ShellUi().refreshInitPro) ShellUi().refreshInitPro(0.f);
     for (const char* shader : {"Diffuse", "Transparent/Diffuse ZWrite", "Outlined/Diffuse"})
         framework::AvatarResourceBase::FindShader(shader);
@@ -234,6 +249,7 @@ void GameApp::GameLogicRun() {
 }
 
 void GameApp::LoadTable() {
+    TAMBLE_PATCH(void, "Tamble.GameApp.LoadTable", this);
     TblConfig::Instance().LoadTables(
         [] {
             if (ShellUi().hideUpdateWindow) ShellUi().hideUpdateWindow();
@@ -247,6 +263,7 @@ void GameApp::LoadTable() {
 }
 
 void GameApp::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.GameApp.Visit", this, v);
     v.Visit("m_OnlyUseLocalRes", m_OnlyUseLocalRes);
     v.Visit("m_DeleteOtherVersionSave", m_DeleteOtherVersionSave);
     v.Visit("m_IsShowAd", m_IsShowAd);

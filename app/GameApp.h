@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/core/SingletonMono.h"
 
@@ -74,9 +75,15 @@ public:
     void LoadTable();
 
     // True once the boot ended at the version-file dialog (the process then exits non-zero).
-    static bool StartupStopped() { return s_stopped; }
+    static bool StartupStopped() {
+        TAMBLE_PATCH(bool, "Tamble.GameApp.StartupStopped");
+        return s_stopped;
+    }
     // The message the dialog showed (empty while the boot goes on).
-    const std::string& stopMessage() const { return m_StopMessage; }
+    const std::string& stopMessage() const {
+        TAMBLE_PATCH(const std::string&, "Tamble.GameApp.stopMessage", this);
+        return m_StopMessage;
+    }
 
 private:
     void StopAtDialog(const std::string& message);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/input/Input.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/core/SingletonMono.h"
 
 namespace Tamble {
@@ -15,8 +16,14 @@ public:
     // Held: the key, or else its controller button.
     static bool GetKey(engine::KeyCode key);
     // This frame only; the controller map is not consulted.
-    static bool GetKeyDown(engine::KeyCode key) { return engine::Input::GetKeyDown(key); }
-    static bool GetKeyUp(engine::KeyCode key) { return engine::Input::GetKeyUp(key); }
+    static bool GetKeyDown(engine::KeyCode key) {
+        TAMBLE_PATCH(bool, "Tamble.HotInput.GetKeyDown", key);
+        return engine::Input::GetKeyDown(key);
+    }
+    static bool GetKeyUp(engine::KeyCode key) {
+        TAMBLE_PATCH(bool, "Tamble.HotInput.GetKeyUp", key);
+        return engine::Input::GetKeyUp(key);
+    }
     // Exactly 0 unless the magnitude is above 0.
     static float GetAxis(std::string_view axisName);
 };

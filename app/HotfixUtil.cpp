@@ -2,32 +2,39 @@
 
 #include "app/PlatformUtil.h"
 #include "engine/script/LuaStack.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "tables/QNLocalize.h"
 
 namespace Tamble {
 
 bool HotfixUtil::IsNull(const engine::Object* object) {
+    TAMBLE_PATCH(bool, "Tamble.HotfixUtil.IsNull", object);
     return !engine::IsAlive(object);
 }
 
 std::string HotfixUtil::Platform() {
+    TAMBLE_PATCH(std::string, "Tamble.HotfixUtil.Platform");
     return PlatformUtil::PlatformName(PlatformUtil::CurPlatform);
 }
 
 std::string HotfixUtil::Language() {
+    TAMBLE_PATCH(std::string, "Tamble.HotfixUtil.Language");
     return QNLocalize::LanguageName(QNLocalize::Instance()->m_Language);
 }
 
 std::string HotfixUtil::LogicVersion() {
+    TAMBLE_PATCH(std::string, "Tamble.HotfixUtil.LogicVersion");
     return framework::ABMgr::ApplicationVersion();
 }
 
 std::string HotfixUtil::ResVersion() {
+    TAMBLE_PATCH(std::string, "Tamble.HotfixUtil.ResVersion");
     return framework::ABMgr::BundleInfoMgrLocal().m_Version;
 }
 
 bool HotfixUtil::IsChinaVersion() {
+    TAMBLE_PATCH(bool, "Tamble.HotfixUtil.IsChinaVersion");
     return false;
 }
 
@@ -59,6 +66,7 @@ int IsChinaVersionFn(lua_State* L) {
 }  // namespace
 
 void HotfixUtil::Install(lua_State* L) {
+    TAMBLE_PATCH(void, "Tamble.HotfixUtil.Install", L);
     const luaL_Reg fns[] = {{"IsNull", IsNullFn},
                             {"Platform", Text<&HotfixUtil::Platform>},
                             {"Language", Text<&HotfixUtil::Language>},

@@ -54,6 +54,7 @@ int Print(lua_State* L) {
 }  // namespace
 
 void LuaPatchMgr::LoadHotFix() {
+    TAMBLE_PATCH(void, "Tamble.LuaPatchMgr.LoadHotFix", this);
     engine::Ref<LuaPatchMgr> self = this;
     const int token = ++m_LoadToken;
     framework::ABMgr::LoadAssetAsync<engine::TextAsset>(
@@ -73,6 +74,7 @@ void LuaPatchMgr::LoadHotFix() {
 }
 
 void LuaPatchMgr::AfterLoadHotFix() {
+    TAMBLE_PATCH(void, "Tamble.LuaPatchMgr.AfterLoadHotFix", this);
     if (hotfixs.empty() || luaEnv) return;
     std::string error;
     if (!engine::script::VerifyEd25519(m_PublicKey, hotfixs, hotfixSignature, &error)) {
@@ -90,6 +92,7 @@ void LuaPatchMgr::AfterLoadHotFix() {
 }
 
 void LuaPatchMgr::InstallLoader() {
+    TAMBLE_PATCH(void, "Tamble.LuaPatchMgr.InstallLoader", this);
     lua_State* L = luaEnv->L();
     lua_getglobal(L, LUA_LOADLIBNAME);
     lua_getfield(L, -1, "searchers");
@@ -99,12 +102,14 @@ void LuaPatchMgr::InstallLoader() {
 }
 
 void LuaPatchMgr::Update() {
+    TAMBLE_PATCH(void, "Tamble.LuaPatchMgr.Update", this);
     if (!luaEnv) return;
     luaEnv->Tick();
     if (engine::Time::frameCount() % kFullCollectFrames == 0) luaEnv->FullCollect();
 }
 
 void LuaPatchMgr::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.LuaPatchMgr.OnDestroy", this);
     // No slot may call into a closed state.
     engine::script::PatchRegistry::ClearAll();
     luaEnv.reset();

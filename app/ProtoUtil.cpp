@@ -5,6 +5,7 @@
 
 #include <charconv>
 
+#include "engine/script/PatchSlot.h"
 #include "table_options.pb.h"
 
 namespace Tamble {
@@ -160,6 +161,7 @@ void PrintMessage(const pb::Message& m, int depth) {
 }  // namespace
 
 std::string ProtoUtil::HandleProtoMsg(const pb::Message* msg) {
+    TAMBLE_PATCH(std::string, "Tamble.ProtoUtil.HandleProtoMsg", msg);
     m_CurMsg.clear();
     if (!msg) return m_CurMsg;
     const std::string text = msg->GetDescriptor()->full_name();

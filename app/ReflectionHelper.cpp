@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/FieldVisitor.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -56,16 +57,19 @@ private:
 }  // namespace
 
 void ReflectionHelper::RegisterType(ReflectedType type) {
+    TAMBLE_PATCH(void, "Tamble.ReflectionHelper.RegisterType", type);
     std::string name = type.name;
     Types()[name] = std::move(type);
 }
 
 const ReflectedType* ReflectionHelper::FindType(std::string_view name) {
+    TAMBLE_PATCH(const ReflectedType*, "Tamble.ReflectionHelper.FindType", name);
     auto it = Types().find(name);
     return it == Types().end() ? nullptr : &it->second;
 }
 
 const ReflectedMember* ReflectionHelper::FindMember(const ReflectedType* type, std::string_view name) {
+    TAMBLE_PATCH(const ReflectedMember*, "Tamble.ReflectionHelper.FindMember", type, name);
     if (!type) return nullptr;
     for (auto& m : type->members)
         if (m.name == name) return &m;
@@ -73,11 +77,13 @@ const ReflectedMember* ReflectionHelper::FindMember(const ReflectedType* type, s
 }
 
 std::optional<std::string> ReflectionHelper::GetMemberType(const ReflectedMember* member) {
+    TAMBLE_PATCH(std::optional<std::string>, "Tamble.ReflectionHelper.GetMemberType", member);
     if (!member) return std::nullopt;
     return member->type;
 }
 
 std::optional<std::string> ReflectionHelper::GetParamaterType(const ReflectedMember* member) {
+    TAMBLE_PATCH(std::optional<std::string>, "Tamble.ReflectionHelper.GetParamaterType", member);
     if (!member) return std::nullopt;
     if (member->kind == ReflectedMember::Kind::Operation) {
         if (member->paramTypes.empty()) return std::nullopt;
@@ -87,23 +93,27 @@ std::optional<std::string> ReflectionHelper::GetParamaterType(const ReflectedMem
 }
 
 std::any ReflectionHelper::GetMemberValue(const ReflectedMember* member, const std::any& instance) {
+    TAMBLE_PATCH(std::any, "Tamble.ReflectionHelper.GetMemberValue", member, instance);
     if (!member || !member->get) return {};
     return member->get(instance);
 }
 
 std::any ReflectionHelper::GetStaticMemberValue(std::string_view typeName, std::string_view memberName) {
+    TAMBLE_PATCH(std::any, "Tamble.ReflectionHelper.GetStaticMemberValue", typeName, memberName);
     const ReflectedMember* m = FindMember(FindType(typeName), memberName);
     return GetMemberValue(m, std::any());
 }
 
 std::any ReflectionHelper::GetNonStaticMemberValue(const ReflectedObject* instance,
                                                    std::string_view memberName) {
+    TAMBLE_PATCH(std::any, "Tamble.ReflectionHelper.GetNonStaticMemberValue", instance, memberName);
     if (!instance) return {};
     return GetMemberValue(FindMember(FindType(instance->typeName), memberName), instance->object);
 }
 
 void ReflectionHelper::SetMemberValue(const ReflectedMember* member, const std::any& instance,
                                       const std::vector<std::any>* values) {
+    TAMBLE_PATCH(void, "Tamble.ReflectionHelper.SetMemberValue", member, instance, values);
     if (!member || !member->set) return;
     static const std::vector<std::any> none;
     const std::vector<std::any>& v = values ? *values : none;
@@ -113,21 +123,25 @@ void ReflectionHelper::SetMemberValue(const ReflectedMember* member, const std::
 
 void ReflectionHelper::SetStaticMemberValue(std::string_view typeName, std::string_view memberName,
                                             const std::vector<std::any>* values) {
+    TAMBLE_PATCH(void, "Tamble.ReflectionHelper.SetStaticMemberValue", typeName, memberName, values);
     SetMemberValue(FindMember(FindType(typeName), memberName), std::any(), values);
 }
 
 void ReflectionHelper::SetNonStaticMemberValue(const ReflectedObject* instance, std::string_view memberName,
                                                const std::vector<std::any>* values) {
+    TAMBLE_PATCH(void, "Tamble.ReflectionHelper.SetNonStaticMemberValue", instance, memberName, values);
     if (!instance) return;
     SetMemberValue(FindMember(FindType(instance->typeName), memberName), instance->object, values);
 }
 
 bool ReflectionHelper::HasAttribute(const ReflectedMember* member, std::string_view mark) {
+    TAMBLE_PATCH(bool, "Tamble.ReflectionHelper.HasAttribute", member, mark);
     return GetAttribute(member, mark).has_value();
 }
 
 std::optional<std::string> ReflectionHelper::GetAttribute(const ReflectedMember* member,
                                                           std::string_view mark) {
+    TAMBLE_PATCH(std::optional<std::string>, "Tamble.ReflectionHelper.GetAttribute", member, mark);
     if (!member) return std::nullopt;
     auto it = std::find(member->attributes.begin(), member->attributes.end(), mark);
     if (it == member->attributes.end()) return std::nullopt;
@@ -135,6 +149,7 @@ std::optional<std::string> ReflectionHelper::GetAttribute(const ReflectedMember*
 }
 
 std::any ReflectionHelper::GetNonStaticMemberValue(engine::Component* component, std::string_view fieldName) {
+    TAMBLE_PATCH(std::any, "Tamble.ReflectionHelper.GetNonStaticMemberValue", component, fieldName);
     if (!component) return {};
     OneField v(fieldName, nullptr);
     component->Visit(v);
@@ -143,6 +158,7 @@ std::any ReflectionHelper::GetNonStaticMemberValue(engine::Component* component,
 
 bool ReflectionHelper::SetNonStaticMemberValue(engine::Component* component, std::string_view fieldName,
                                                const std::vector<std::any>* values) {
+    TAMBLE_PATCH(bool, "Tamble.ReflectionHelper.SetNonStaticMemberValue", component, fieldName, values);
     if (!component || !values || values->empty()) return false;
     OneField v(fieldName, &values->front());
     component->Visit(v);

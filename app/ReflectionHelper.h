@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
+
 namespace engine {
 class Component;
 }
@@ -45,7 +47,10 @@ struct ReflectedObject {
 class ReflectionHelper {
 public:
     // Instance | Static | Public | NonPublic.
-    static int GetFlag() { return 4 | 8 | 16 | 32; }
+    static int GetFlag() {
+        TAMBLE_PATCH(int, "Tamble.ReflectionHelper.GetFlag");
+        return 4 | 8 | 16 | 32;
+    }
 
     static void RegisterType(ReflectedType type);
     static const ReflectedType* FindType(std::string_view name);

@@ -17,6 +17,7 @@
 #include "dungeon/RoomStart.h"
 #include "dungeon/RoomTreasure.h"
 #include "engine/core/Log.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -67,12 +68,14 @@ void FarthestFirst(std::vector<std::shared_ptr<Room>>& L, int32_t lo, int32_t hi
 
 template <class K>
 std::shared_ptr<K> Chapter::Place(Vec pos, int32_t id) {
+    TAMBLE_PATCH(std::shared_ptr<K>, "Tamble.Chapter.Place", this, pos, id);
     auto room = Room::Create<K>(pos, id, shared_from_this());
     (*roomArray)[pos] = room;
     return room;
 }
 
 std::vector<std::shared_ptr<Room>> Chapter::GetNeighborRoom(Vec pos) const {
+    TAMBLE_PATCH(std::vector<std::shared_ptr<Room>>, "Tamble.Chapter.GetNeighborRoom", this, pos);
     std::vector<std::shared_ptr<Room>> out;
     for (const Vec& step : kSteps) {
         const Vec q = pos + step;
@@ -82,6 +85,7 @@ std::vector<std::shared_ptr<Room>> Chapter::GetNeighborRoom(Vec pos) const {
 }
 
 std::vector<std::shared_ptr<Room>> Chapter::GetNeighborRoom(Vec pos, Room::SceneType sceneType) const {
+    TAMBLE_PATCH(std::vector<std::shared_ptr<Room>>, "Tamble.Chapter.GetNeighborRoom", this, pos, sceneType);
     std::vector<std::shared_ptr<Room>> out;
     for (const Vec& step : kSteps) {
         const Vec q = pos + step;
@@ -93,12 +97,14 @@ std::vector<std::shared_ptr<Room>> Chapter::GetNeighborRoom(Vec pos, Room::Scene
 }
 
 int32_t Chapter::GetNeighborWallCount(Vec pos) const {
+    TAMBLE_PATCH(int32_t, "Tamble.Chapter.GetNeighborWallCount", this, pos);
     int32_t walls = 0;
     for (const Vec& step : kSteps) walls += roomArray->CheckBounds(pos + step) ? 0 : 1;
     return walls;
 }
 
 std::vector<Vec> Chapter::GetPropNeighborRoomPosList(Vec pos) const {
+    TAMBLE_PATCH(std::vector<Vec>, "Tamble.Chapter.GetPropNeighborRoomPosList", this, pos);
     std::vector<Vec> out;
     for (const Vec& step : kSteps) {
         const Vec q = pos + step;
@@ -109,6 +115,7 @@ std::vector<Vec> Chapter::GetPropNeighborRoomPosList(Vec pos) const {
 }
 
 bool Chapter::TryAddSpecialRoom(const std::shared_ptr<Room>& room, int32_t index) {
+    TAMBLE_PATCH(bool, "Tamble.Chapter.TryAddSpecialRoom", this, room, index);
     const Vec p = room->pos;
     const int32_t id = room->roomID;
     switch (index) {
@@ -147,6 +154,7 @@ bool Chapter::TryAddSpecialRoom(const std::shared_ptr<Room>& room, int32_t index
 }
 
 void Chapter::ResetRooms() {
+    TAMBLE_PATCH(void, "Tamble.Chapter.ResetRooms", this);
     if (ChapterRandom::current == nullptr) {
         engine::Log::Error("Chapter.ResetRooms: chapter " + std::to_string(_chapterID) +
                            " has no random stream; nothing is built");
@@ -232,6 +240,7 @@ void Chapter::ResetRooms() {
 }
 
 void Chapter::ResetTutorialMap() {
+    TAMBLE_PATCH(void, "Tamble.Chapter.ResetTutorialMap", this);
     ChapterRandom* stream = ChapterRandom::current;
     if (stream == nullptr) {
         engine::Log::Error("Chapter.ResetTutorialMap: chapter " + std::to_string(_chapterID) +

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dungeon/Room.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/geometry/Array2D.h"
 
 namespace Tamble {
@@ -21,14 +22,34 @@ public:
 
     Chapter() = default;  // for loading; roomCount stays 1
     Chapter(int32_t roomCount, int32_t chapterID, int32_t difficulty)
-        : roomCount(roomCount), _chapterID(chapterID), _difficulty(difficulty) {}
+        : roomCount(roomCount), _chapterID(chapterID), _difficulty(difficulty) {
+        TAMBLE_PATCH_CTOR("Tamble.Chapter.Chapter", this, roomCount, chapterID, difficulty);
+    }
 
-    int32_t chapterID() const { return _chapterID; }
-    void set_chapterID(int32_t v) { _chapterID = v; }
-    int32_t difficulty() const { return _difficulty; }
-    void set_difficulty(int32_t v) { _difficulty = v; }
-    const std::shared_ptr<Room>& startRoom() const { return _startRoom; }
-    void set_startRoom(std::shared_ptr<Room> r) { _startRoom = std::move(r); }
+    int32_t chapterID() const {
+        TAMBLE_PATCH(int32_t, "Tamble.Chapter.chapterID", this);
+        return _chapterID;
+    }
+    void set_chapterID(int32_t v) {
+        TAMBLE_PATCH(void, "Tamble.Chapter.set_chapterID", this, v);
+        _chapterID = v;
+    }
+    int32_t difficulty() const {
+        TAMBLE_PATCH(int32_t, "Tamble.Chapter.difficulty", this);
+        return _difficulty;
+    }
+    void set_difficulty(int32_t v) {
+        TAMBLE_PATCH(void, "Tamble.Chapter.set_difficulty", this, v);
+        _difficulty = v;
+    }
+    const std::shared_ptr<Room>& startRoom() const {
+        TAMBLE_PATCH(const std::shared_ptr<Room>&, "Tamble.Chapter.startRoom", this);
+        return _startRoom;
+    }
+    void set_startRoom(std::shared_ptr<Room> r) {
+        TAMBLE_PATCH(void, "Tamble.Chapter.set_startRoom", this, r);
+        _startRoom = std::move(r);
+    }
 
     // The random walk. Needs ChapterRandom::current set to this chapter's stream.
     void ResetRooms();
@@ -57,7 +78,10 @@ public:
 private:
     template <class K>
     std::shared_ptr<K> Place(Vec pos, int32_t id);
-    bool Holds(Vec pos) const { return roomArray->CheckBounds(pos) && (*roomArray)[pos] != nullptr; }
+    bool Holds(Vec pos) const {
+        TAMBLE_PATCH(bool, "Tamble.Chapter.Holds", this, pos);
+        return roomArray->CheckBounds(pos) && (*roomArray)[pos] != nullptr;
+    }
 };
 
 }  // namespace Tamble

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/script/PatchSlot.h"
+
 namespace Tamble {
 
 // What doors, portals and rooms ask of the windows above them (the confirmation dialog, the minimap,
@@ -21,9 +23,11 @@ struct DungeonServices {
     static inline std::function<void()> showFight;
 
     static void Confirm(const std::string& desc, std::function<void()> onOk) {
+        TAMBLE_PATCH(void, "Tamble.DungeonServices.Confirm", desc, onOk);
         if (confirm) confirm(desc, std::move(onOk));
     }
     static void HideConfirm() {
+        TAMBLE_PATCH(void, "Tamble.DungeonServices.HideConfirm");
         if (hideConfirm) hideConfirm();
     }
 };

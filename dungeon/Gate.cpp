@@ -15,6 +15,7 @@
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/scene/Level.h"
@@ -118,20 +119,24 @@ std::string Localized(const char* text) {
 }  // namespace
 
 engine::GameObject* Gate::Child(const char* name) const {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.Gate.Child", this, name);
     engine::Transform* t = transform()->Find(name);
     return t ? t->gameObject() : nullptr;
 }
 
 void Gate::FindParts() {
+    TAMBLE_PATCH(void, "Tamble.Gate.FindParts", this);
     GateOpening = Child("GateOpening");
     block = Child("Block");
 }
 
 void Gate::Awake() {
+    TAMBLE_PATCH(void, "Tamble.Gate.Awake", this);
     FindParts();
 }
 
 void Gate::InitGates() {
+    TAMBLE_PATCH(void, "Tamble.Gate.InitGates");
     // The level lists its doors when it starts; a room set up in the frame it loaded asks it at once.
     if (framework::Level* level = framework::Level::Instance.get())
         if (level->gateList.empty()) level->ResetLevel();
@@ -139,6 +144,7 @@ void Gate::InitGates() {
 }
 
 void Gate::InitGate(engine::GameObject* gateGO, Direction walkDir) {
+    TAMBLE_PATCH(void, "Tamble.Gate.InitGate", gateGO, walkDir);
     if (!gateGO) return;
     Gate* gate = gateGO->GetComponent<Gate>();
     if (!gate) {
@@ -160,6 +166,7 @@ void Gate::InitGate(engine::GameObject* gateGO, Direction walkDir) {
 }
 
 void Gate::SetDestRoom(const std::shared_ptr<Room>& room) {
+    TAMBLE_PATCH(void, "Tamble.Gate.SetDestRoom", this, room);
     destRoom_ = room;
     for (const char* name : {"Rune", "Normal"})
         if (engine::GameObject* c = Child(name)) c->SetActive(false);
@@ -188,6 +195,7 @@ void Gate::SetDestRoom(const std::shared_ptr<Room>& room) {
 }
 
 void Gate::ShowGates() {
+    TAMBLE_PATCH(void, "Tamble.Gate.ShowGates");
     const auto& game = Game::current();
     if (!game) return;
     Room* cur = game->curRoom();
@@ -201,12 +209,14 @@ void Gate::ShowGates() {
 }
 
 void Gate::HideGates() {
+    TAMBLE_PATCH(void, "Tamble.Gate.HideGates");
     WalkGates([](engine::GameObject* go, Direction) {
         if (Gate* gate = go->GetComponent<Gate>()) SetActive(gate->GateOpening, false);
     });
 }
 
 void Gate::TryAutoUnlockGates() {
+    TAMBLE_PATCH(void, "Tamble.Gate.TryAutoUnlockGates");
     const auto& game = Game::current();
     HeroData* hero = Game::curHeroData();
     if (!game) return;
@@ -223,16 +233,19 @@ void Gate::TryAutoUnlockGates() {
 }
 
 bool Gate::CheckColliderPower(engine::Collider* collider) {
+    TAMBLE_PATCH(bool, "Tamble.Gate.CheckColliderPower", collider);
     framework::AvatarBase* hero = framework::AvatarBase::mainAvatar.get();
     return hero && collider && collider->gameObject() == hero->gameObject();
 }
 
 void Gate::Teleport() {
+    TAMBLE_PATCH(void, "Tamble.Gate.Teleport", this);
     lastTeleportDir = dir;
     if (const auto& game = Game::current()) game->ChangeRoom(teleportPos);
 }
 
 void Gate::OnTriggerEnter(engine::Collider* other) {
+    TAMBLE_PATCH(void, "Tamble.Gate.OnTriggerEnter", this, other);
     if (GameStateManager::SwitchInProgress() || !enabled() || !CheckColliderPower(other)) return;
     const auto& game = Game::current();
     Room* cur = game ? game->curRoom() : nullptr;
@@ -264,10 +277,12 @@ void Gate::OnTriggerEnter(engine::Collider* other) {
 }
 
 void Gate::OnTriggerExit(engine::Collider* other) {
+    TAMBLE_PATCH(void, "Tamble.Gate.OnTriggerExit", this, other);
     if (CheckColliderPower(other)) DungeonServices::HideConfirm();
 }
 
 void Gate::ToChallengeRoom() {
+    TAMBLE_PATCH(void, "Tamble.Gate.ToChallengeRoom", this);
     std::shared_ptr<Room> dest = destRoom();
     HeroData* hero = Game::curHeroData();
     if (!dest || !hero || !hero->hp()) return;
@@ -295,6 +310,7 @@ void Gate::ToChallengeRoom() {
 }
 
 void Gate::GateBlockExplode() {
+    TAMBLE_PATCH(void, "Tamble.Gate.GateBlockExplode", this);
     const auto& game = Game::current();
     Room* cur = game ? game->curRoom() : nullptr;
     std::shared_ptr<Room> dest = destRoom();
@@ -312,10 +328,12 @@ void Gate::GateBlockExplode() {
 }
 
 void GateToNextChapter::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.GateToNextChapter.Visit", this, v);
     v.Visit("GateId", GateId);
 }
 
 void GateToNextChapter::Start() {
+    TAMBLE_PATCH(void, "Tamble.GateToNextChapter.Start", this);
     if (GateId == 0)
         instance = this;
     else
@@ -323,6 +341,7 @@ void GateToNextChapter::Start() {
 }
 
 void GateToNextChapter::OnTriggerEnter(engine::Collider* other) {
+    TAMBLE_PATCH(void, "Tamble.GateToNextChapter.OnTriggerEnter", this, other);
     if (!enabled() || !Gate::CheckColliderPower(other) || HeroDead() || HeroBusy(false)) return;
     const auto& game = Game::current();
     const bool last = game && game->curChapterIndex != 0 && game->IsNowLastChapter();
@@ -336,15 +355,18 @@ void GateToNextChapter::OnTriggerEnter(engine::Collider* other) {
 }
 
 void GateToNextChapter::OnTriggerExit(engine::Collider* other) {
+    TAMBLE_PATCH(void, "Tamble.GateToNextChapter.OnTriggerExit", this, other);
     if (Gate::CheckColliderPower(other)) DungeonServices::HideConfirm();
 }
 
 void GateToDungeon::OnTriggerEnter(engine::Collider* other) {
+    TAMBLE_PATCH(void, "Tamble.GateToDungeon.OnTriggerEnter", this, other);
     if (!enabled() || !Gate::CheckColliderPower(other)) return;
     if (DungeonServices::showFight) DungeonServices::showFight();
 }
 
 void GateToDungeon::OnTriggerExit(engine::Collider* other) {
+    TAMBLE_PATCH(void, "Tamble.GateToDungeon.OnTriggerExit", this, other);
     if (Gate::CheckColliderPower(other)) DungeonServices::HideConfirm();
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/geometry/Direction.h"
 #include "framework/geometry/Vec.h"
 
@@ -26,7 +27,10 @@ public:
     // Direction of the last door used; the entry placement of the next room reads and resets it.
     static framework::Direction lastTeleportDir;
 
-    std::shared_ptr<Room> destRoom() const { return destRoom_.lock(); }
+    std::shared_ptr<Room> destRoom() const {
+        TAMBLE_PATCH(std::shared_ptr<Room>, "Tamble.Gate.destRoom", this);
+        return destRoom_.lock();
+    }
     // Stores the room and chooses the door's look.
     void SetDestRoom(const std::shared_ptr<Room>& room);
 

@@ -8,6 +8,7 @@
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeName.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -17,6 +18,7 @@ template <class T>
 class Manager : public engine::MonoBehaviour {
 public:
     static std::vector<engine::Ref<T>>& list() {
+        TAMBLE_PATCH(std::vector<engine::Ref<T>>&, "Tamble.Manager.list");
         static std::vector<engine::Ref<T>> entries;
         static const bool resets = (engine::ResetRegistry::Add("dungeon.manager." + engine::ShortTypeName<T>(),
                                                                [] { entries.clear(); }),
@@ -26,6 +28,7 @@ public:
     }
     // The live entries in registration order (entries of objects gone without a destroy step drop out).
     static std::vector<T*> Live() {
+        TAMBLE_PATCH(std::vector<T*>, "Tamble.Manager.Live");
         std::vector<T*> out;
         auto& l = list();
         std::erase_if(l, [](const engine::Ref<T>& r) { return !r; });
@@ -33,6 +36,7 @@ public:
         return out;
     }
     static void Register(T* component) {
+        TAMBLE_PATCH(void, "Tamble.Manager.Register", component);
         if (!component) return;
         auto& l = list();
         for (auto& r : l)
@@ -40,11 +44,18 @@ public:
         l.push_back(component);
     }
     static void Unregister(T* component) {
+        TAMBLE_PATCH(void, "Tamble.Manager.Unregister", component);
         std::erase_if(list(), [component](const engine::Ref<T>& r) { return !r || r.get() == component; });
     }
 
-    void Awake() override { Register(static_cast<T*>(this)); }
-    void OnDestroy() override { Unregister(static_cast<T*>(this)); }
+    void Awake() override {
+        TAMBLE_PATCH(void, "Tamble.Manager.Awake", this);
+        Register(static_cast<T*>(this));
+    }
+    void OnDestroy() override {
+        TAMBLE_PATCH(void, "Tamble.Manager.OnDestroy", this);
+        Unregister(static_cast<T*>(this));
+    }
 };
 
 // Base of the placement markers of a level scene.

@@ -31,6 +31,7 @@ TAMBLE_REGISTER_RESET("dungeon.room.sceneSide", [] {
 
 Room::Room(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner, SceneType kind)
     : pos(p), roomID(id), chapter(owner) {
+    TAMBLE_PATCH_CTOR("Tamble.Room.Room", this, p, id, owner, kind);
     if (owner) difficulty = owner->difficulty();
     // The scene-row draw comes before the room's stream is seeded; kept so saved runs replay.
     const Table::SCENE* row = SceneTableManager::Instance().GetRandomSceneTable(ChapterNumber(), kind, difficulty);
@@ -38,11 +39,13 @@ Room::Room(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner, SceneType k
 }
 
 int32_t Room::ChapterNumber() const {
+    TAMBLE_PATCH(int32_t, "Tamble.Room.ChapterNumber", this);
     const auto owner = chapter.lock();
     return owner ? owner->chapterID() : 0;
 }
 
 void Room::set_sceneID(int64_t key) {
+    TAMBLE_PATCH(void, "Tamble.Room.set_sceneID", this, key);
     auto& scenes = SceneTableManager::Instance();
     _sceneID = key;
     // A stale key that keeps drawing stale rows cannot happen (drawn rows are in the table), but
@@ -61,10 +64,12 @@ void Room::set_sceneID(int64_t key) {
 }
 
 void Room::SetTableID(uint32_t id) {
+    TAMBLE_PATCH(void, "Tamble.Room.SetTableID", this, id);
     set_sceneID(SceneTableManager::MakeKey(ChapterNumber(), sceneType(), difficulty, id));
 }
 
 std::shared_ptr<ItemData> Room::DropItem(uint32_t id, glm::vec3 position, bool goods) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.Room.DropItem", this, id, position, goods);
     if (HeroData* hero = Game::curHeroData()) hero->BeforeDropItem(id);
     const Table::ITEM* row = ItemTableManager::Instance().TryGetValue(id, false);
     if (row == nullptr) return nullptr;
@@ -99,6 +104,7 @@ void Room::RemoveItem(const std::shared_ptr<ItemData>& data) {
 }
 
 void Room::SetPassed() {
+    TAMBLE_PATCH(void, "Tamble.Room.SetPassed", this);
     if (!passed) {
         const auto& game = Game::current();
         if (game && game->playDataStatistics) {
@@ -115,6 +121,7 @@ void Room::SetPassed() {
 }
 
 bool Room::UnlockForGreenCrystal(int32_t cause, bool free) {
+    TAMBLE_PATCH(bool, "Tamble.Room.UnlockForGreenCrystal", this, cause, free);
     if (!free) {
         HeroData* hero = Game::curHeroData();
         if (!hero || !hero->ChangeGreenCrystal(static_cast<ActionType>(cause), -1)) return false;
@@ -124,20 +131,24 @@ bool Room::UnlockForGreenCrystal(int32_t cause, bool free) {
 }
 
 void Room::ShowGates() {
+    TAMBLE_PATCH(void, "Tamble.Room.ShowGates", this);
     m_IsGateShowed = true;
     Gate::ShowGates();
 }
 
 void Room::HideGates() {
+    TAMBLE_PATCH(void, "Tamble.Room.HideGates", this);
     m_IsGateShowed = false;
     Gate::HideGates();
 }
 
 void Room::TryAutoUnlockGates() {
+    TAMBLE_PATCH(void, "Tamble.Room.TryAutoUnlockGates", this);
     Gate::TryAutoUnlockGates();
 }
 
 engine::Routine Room::OnLevelLoadRes() {
+    TAMBLE_PATCH_CO("Tamble.Room.OnLevelLoadRes", this);
     // Every room opens on load; kinds that keep the hero in hide the gates again in their own steps.
     locked = false;
     TryAutoUnlockGates();
@@ -153,12 +164,14 @@ engine::Routine Room::OnLevelLoadRes() {
 }
 
 void Room::OnLoadEnd() {
+    TAMBLE_PATCH(void, "Tamble.Room.OnLoadEnd", this);
     enterTime = engine::Time::time();
     entered = true;
     Game::Save("Room.OnLoadEnd", true);
 }
 
 void Room::OnExit() {
+    TAMBLE_PATCH(void, "Tamble.Room.OnExit", this);
     if (enterTime == 0.0f) return;  // left before its load finished
     const auto& game = Game::current();
     if (game && game->playDataStatistics)

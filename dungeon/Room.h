@@ -13,6 +13,7 @@
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/geometry/Vec.h"
 #include "framework/gameplay/random/RoomRandom.h"
 #include "items/ItemData.h"
@@ -69,6 +70,7 @@ public:
     // stream), registered with the chapter stream. This order is what a seed replays.
     template <class T>
     static std::shared_ptr<T> Create(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) {
+        TAMBLE_PATCH(std::shared_ptr<T>, "Tamble.Room.Create", pos, roomID, chapter);
         auto room = std::make_shared<T>(pos, roomID, chapter);
         framework::RoomRandom::Create<T>(roomID, nullptr);
         return room;
@@ -80,27 +82,36 @@ public:
     virtual SceneType sceneType() const = 0;
     // Entering and leaving through Game::ChangeRoom. Leaving adds the visit's
     // stay time to the run statistics.
-    virtual void OnEnter() {}
+    virtual void OnEnter() { TAMBLE_PATCH(void, "Tamble.Room.OnEnter", this); }
     virtual void OnExit();
     // The kind's number in the save file.
     virtual int32_t saveSubtype() const = 0;
 
     // ---- the lifecycle the dungeon state drives, in this order ----
     // The minimap opens expanded on load; false collapses it again 2 seconds later.
-    virtual bool showMapOnLoaded() const { return true; }
+    virtual bool showMapOnLoaded() const {
+        TAMBLE_PATCH(bool, "Tamble.Room.showMapOnLoaded", this);
+        return true;
+    }
     // First-visit configuration of the level, from OnLevelLoadRes.
-    virtual void LoadLevelConfig() {}
+    virtual void LoadLevelConfig() { TAMBLE_PATCH(void, "Tamble.Room.LoadLevelConfig", this); }
     // The room's own load in the second load phase: unlock, gates, stored items, first-visit work.
     virtual engine::Routine OnLevelLoadRes();
     // Records the visit start, marks the room entered and saves.
     virtual void OnLoadEnd();
-    virtual void AfterLoad() {}
-    virtual void OnLevelPassed() {}
+    virtual void AfterLoad() { TAMBLE_PATCH(void, "Tamble.Room.AfterLoad", this); }
+    virtual void OnLevelPassed() { TAMBLE_PATCH(void, "Tamble.Room.OnLevelPassed", this); }
     // Whether a locked room opens (`free`: without paying); the base kind cannot be unlocked.
-    virtual bool TryToUnlock(bool /*free*/) { return false; }
-    virtual void PickUpItem() {}
+    virtual bool TryToUnlock(bool /*free*/) {
+        TAMBLE_PATCH(bool, "Tamble.Room.TryToUnlock", this);
+        return false;
+    }
+    virtual void PickUpItem() { TAMBLE_PATCH(void, "Tamble.Room.PickUpItem", this); }
     // A room that shows a story first shows the HUD and starts its monsters itself.
-    virtual bool HasStory() const { return false; }
+    virtual bool HasStory() const {
+        TAMBLE_PATCH(bool, "Tamble.Room.HasStory", this);
+        return false;
+    }
 
     // A locked shop or treasure room: free, or for one green crystal of the hero (refused without).
     bool UnlockForGreenCrystal(int32_t cause, bool free);
@@ -109,16 +120,25 @@ public:
     void HideGates();
     void TryAutoUnlockGates();
 
-    int64_t sceneID() const { return _sceneID; }
+    int64_t sceneID() const {
+        TAMBLE_PATCH(int64_t, "Tamble.Room.sceneID", this);
+        return _sceneID;
+    }
     // Stores the key and resolves the row; a key whose row is gone is replaced by a fresh draw of
     // the same chapter, kind and difficulty.
     void set_sceneID(int64_t key);
     // The row `id` of this room's chapter, kind and difficulty.
     void SetTableID(uint32_t id);
     // The design row, or null.
-    const Table::SCENE* sTbl() const { return _sTbl; }
+    const Table::SCENE* sTbl() const {
+        TAMBLE_PATCH(const Table::SCENE*, "Tamble.Room.sTbl", this);
+        return _sTbl;
+    }
 
-    std::shared_ptr<Chapter> chapterPtr() const { return chapter.lock(); }
+    std::shared_ptr<Chapter> chapterPtr() const {
+        TAMBLE_PATCH(std::shared_ptr<Chapter>, "Tamble.Room.chapterPtr", this);
+        return chapter.lock();
+    }
 
     // The record side of a drop: the hero's drop hook may change the id, gold never drops in
     // chapter index 0, and the new item record is kept in this room. Its pickup object comes with
@@ -166,9 +186,18 @@ public:
     // The last death's spot; the level centre until a monster has died.
     glm::vec3 LastMonsterPos() const;
 
-    std::vector<MonsterData*> enemyDataListCopy() const { return enemyDataList; }
-    int32_t EnemyDataCount() const { return static_cast<int32_t>(enemyDataList.size()); }
-    bool IsGateShowed() const { return m_IsGateShowed; }
+    std::vector<MonsterData*> enemyDataListCopy() const {
+        TAMBLE_PATCH(std::vector<MonsterData*>, "Tamble.Room.enemyDataListCopy", this);
+        return enemyDataList;
+    }
+    int32_t EnemyDataCount() const {
+        TAMBLE_PATCH(int32_t, "Tamble.Room.EnemyDataCount", this);
+        return static_cast<int32_t>(enemyDataList.size());
+    }
+    bool IsGateShowed() const {
+        TAMBLE_PATCH(bool, "Tamble.Room.IsGateShowed", this);
+        return m_IsGateShowed;
+    }
 
     // Not saved.
     std::vector<MonsterData*> enemyDataList;

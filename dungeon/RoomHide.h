@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dungeon/Room.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -11,11 +12,18 @@ public:
 
     RoomHide() = default;
     RoomHide(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter, SCENE_TYPE_HIDE) {
+        TAMBLE_PATCH_CTOR("Tamble.RoomHide.RoomHide", this, pos, roomID, chapter);
         locked = true;
     }
 
-    SceneType sceneType() const override { return SCENE_TYPE_HIDE; }
-    int32_t saveSubtype() const override { return kSaveSubtype; }
+    SceneType sceneType() const override {
+        TAMBLE_PATCH(SceneType, "Tamble.RoomHide.sceneType", this);
+        return SCENE_TYPE_HIDE;
+    }
+    int32_t saveSubtype() const override {
+        TAMBLE_PATCH(int32_t, "Tamble.RoomHide.saveSubtype", this);
+        return kSaveSubtype;
+    }
 };
 
 }  // namespace Tamble

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dungeon/Room.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -21,12 +22,22 @@ public:
     RoomNormal() = default;
     RoomNormal(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter)
         : Room(pos, roomID, chapter, SCENE_TYPE_NORMAL) {
+        TAMBLE_PATCH_CTOR("Tamble.RoomNormal.RoomNormal", this, pos, roomID, chapter);
         locked = false;
     }
 
-    SceneType sceneType() const override { return SCENE_TYPE_NORMAL; }
-    int32_t saveSubtype() const override { return kSaveSubtype; }
-    bool showMapOnLoaded() const override { return passed; }
+    SceneType sceneType() const override {
+        TAMBLE_PATCH(SceneType, "Tamble.RoomNormal.sceneType", this);
+        return SCENE_TYPE_NORMAL;
+    }
+    int32_t saveSubtype() const override {
+        TAMBLE_PATCH(int32_t, "Tamble.RoomNormal.saveSubtype", this);
+        return kSaveSubtype;
+    }
+    bool showMapOnLoaded() const override {
+        TAMBLE_PATCH(bool, "Tamble.RoomNormal.showMapOnLoaded", this);
+        return passed;
+    }
     // Monsters close the doors while they live; a room with none left is cleared at its load end.
     engine::Routine OnLevelLoadRes() override;
     void OnLoadEnd() override;

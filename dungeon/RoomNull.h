@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dungeon/Room.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -11,11 +12,18 @@ public:
 
     RoomNull() = default;
     RoomNull(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter, SCENE_TYPE_INVALID) {
+        TAMBLE_PATCH_CTOR("Tamble.RoomNull.RoomNull", this, pos, roomID, chapter);
         locked = true;
     }
 
-    SceneType sceneType() const override { return SCENE_TYPE_INVALID; }
-    int32_t saveSubtype() const override { return kSaveSubtype; }
+    SceneType sceneType() const override {
+        TAMBLE_PATCH(SceneType, "Tamble.RoomNull.sceneType", this);
+        return SCENE_TYPE_INVALID;
+    }
+    int32_t saveSubtype() const override {
+        TAMBLE_PATCH(int32_t, "Tamble.RoomNull.saveSubtype", this);
+        return kSaveSubtype;
+    }
 };
 
 }  // namespace Tamble

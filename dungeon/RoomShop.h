@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dungeon/Room.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -11,11 +12,18 @@ public:
 
     RoomShop() = default;
     RoomShop(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter, SCENE_TYPE_SHOP) {
+        TAMBLE_PATCH_CTOR("Tamble.RoomShop.RoomShop", this, pos, roomID, chapter);
         locked = true;
     }
 
-    SceneType sceneType() const override { return SCENE_TYPE_SHOP; }
-    int32_t saveSubtype() const override { return kSaveSubtype; }
+    SceneType sceneType() const override {
+        TAMBLE_PATCH(SceneType, "Tamble.RoomShop.sceneType", this);
+        return SCENE_TYPE_SHOP;
+    }
+    int32_t saveSubtype() const override {
+        TAMBLE_PATCH(int32_t, "Tamble.RoomShop.saveSubtype", this);
+        return kSaveSubtype;
+    }
     // Unless free, one green crystal; none left refuses.
     bool TryToUnlock(bool free) override;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dungeon/Room.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -11,13 +12,21 @@ public:
 
     RoomStart() = default;
     RoomStart(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter, SCENE_TYPE_START) {
+        TAMBLE_PATCH_CTOR("Tamble.RoomStart.RoomStart", this, pos, roomID, chapter);
         locked = false;
     }
 
-    SceneType sceneType() const override { return SCENE_TYPE_START; }
-    int32_t saveSubtype() const override { return kSaveSubtype; }
+    SceneType sceneType() const override {
+        TAMBLE_PATCH(SceneType, "Tamble.RoomStart.sceneType", this);
+        return SCENE_TYPE_START;
+    }
+    int32_t saveSubtype() const override {
+        TAMBLE_PATCH(int32_t, "Tamble.RoomStart.saveSubtype", this);
+        return kSaveSubtype;
+    }
     // Cleared as soon as it loads: it holds no monsters, so its gates stay open.
     engine::Routine OnLevelLoadRes() override {
+        TAMBLE_PATCH_CO("Tamble.RoomStart.OnLevelLoadRes", this);
         engine::Routine base = Room::OnLevelLoadRes();
         co_await std::move(base);
         if (!passed) SetPassed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dungeon/Room.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -12,8 +13,14 @@ public:
     RoomTreasure() = default;
     RoomTreasure(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter);
 
-    SceneType sceneType() const override { return SCENE_TYPE_TREASURE; }
-    int32_t saveSubtype() const override { return kSaveSubtype; }
+    SceneType sceneType() const override {
+        TAMBLE_PATCH(SceneType, "Tamble.RoomTreasure.sceneType", this);
+        return SCENE_TYPE_TREASURE;
+    }
+    int32_t saveSubtype() const override {
+        TAMBLE_PATCH(int32_t, "Tamble.RoomTreasure.saveSubtype", this);
+        return kSaveSubtype;
+    }
     // Unless free, one green crystal; none left refuses (the record shows its tip).
     bool TryToUnlock(bool free) override;
 };

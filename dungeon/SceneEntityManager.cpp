@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/AvatarResourceBase.h"
 #include "framework/scene/Camera_Editor.h"
@@ -54,6 +55,7 @@ void FollowHero(framework::AvatarBase* hero) {
 }  // namespace
 
 SceneEntityManager* SceneEntityManager::Instance() {
+    TAMBLE_PATCH(SceneEntityManager*, "Tamble.SceneEntityManager.Instance");
     engine::Ref<SceneEntityManager>& cache = Cached();
     if (cache) return cache.get();
     engine::GameObject* go = engine::GameObject::Find(kObjectName);
@@ -64,10 +66,12 @@ SceneEntityManager* SceneEntityManager::Instance() {
 }
 
 void SceneEntityManager::Awake() {
+    TAMBLE_PATCH(void, "Tamble.SceneEntityManager.Awake", this);
     if (!Cached()) Cached() = this;
 }
 
 glm::vec3 SceneEntityManager::GetPos() {
+    TAMBLE_PATCH(glm::vec3, "Tamble.SceneEntityManager.GetPos");
     using framework::Direction;
     framework::Level* level = framework::Level::Instance.get();
     glm::vec3 pos = level ? level->centerPos() : glm::vec3(0.f);
@@ -96,6 +100,7 @@ glm::vec3 SceneEntityManager::GetPos() {
 }
 
 void SceneEntityManager::CreateHero(HeroData* heroData) {
+    TAMBLE_PATCH(void, "Tamble.SceneEntityManager.CreateHero", this, heroData);
     if (framework::AvatarBase* hero = framework::AvatarBase::mainAvatar.get()) {
         hero->transform()->SetPosition(GetPos());
         FollowHero(hero);
@@ -110,6 +115,7 @@ void SceneEntityManager::CreateHero(HeroData* heroData) {
 }
 
 Hero* SceneEntityManager::CreatePlayer(HeroData* heroData, const std::string& /*name*/) {
+    TAMBLE_PATCH(Hero*, "Tamble.SceneEntityManager.CreatePlayer", this, heroData);
     const auto& game = Game::current();
     // The avatar keeps the run's own record (a weak link), so it must be the current one.
     if (!heroData || !game || game->heroData.get() != heroData) return nullptr;
@@ -123,10 +129,12 @@ Hero* SceneEntityManager::CreatePlayer(HeroData* heroData, const std::string& /*
 }
 
 void SceneEntityManager::CreatePet() {
+    TAMBLE_PATCH(void, "Tamble.SceneEntityManager.CreatePet", this);
     if (Game::curPetData() && petFactory) petFactory();
 }
 
 engine::GameObject* SceneEntityManager::Create(const engine::Template* tpl) {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.SceneEntityManager.Create", tpl);
     if (!tpl) return nullptr;
     engine::GameObject* go = engine::Instantiate(*tpl, nullptr);
     if (go) Recorded().push_back(go);
@@ -134,12 +142,14 @@ engine::GameObject* SceneEntityManager::Create(const engine::Template* tpl) {
 }
 
 engine::GameObject* SceneEntityManager::Create(const engine::Template* tpl, glm::vec3 position, glm::quat rotation) {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.SceneEntityManager.Create", tpl, position, rotation);
     engine::GameObject* go = Create(tpl);
     if (go) go->transform()->SetPositionAndRotation(position, rotation);
     return go;
 }
 
 void SceneEntityManager::Clear(bool clearHero) {
+    TAMBLE_PATCH(void, "Tamble.SceneEntityManager.Clear", this, clearHero);
     framework::AvatarBase* hero = framework::AvatarBase::mainAvatar.get();
     const bool keep = !clearHero && hero;
     if (keep) hero->transform()->SetParent(nullptr, true);

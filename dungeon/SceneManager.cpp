@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "tables/DungeonTableManagers.h"
 
@@ -25,11 +26,13 @@ TAMBLE_REGISTER_RESET("dungeon.sceneManager", [] {
 });
 
 std::vector<engine::Ref<engine::GameObject>>& SceneManager::garbageGOList() {
+    TAMBLE_PATCH(std::vector<engine::Ref<engine::GameObject>>&, "Tamble.SceneManager.garbageGOList");
     static std::vector<engine::Ref<engine::GameObject>> list;
     return list;
 }
 
 void SceneManager::Home() {
+    TAMBLE_PATCH(void, "Tamble.SceneManager.Home");
     auto& scenes = SceneTableManager::Instance();
     const Table::SCENE* home =
         scenes.TryGetValue(SceneTableManager::MakeKey(0, Table::SCENE_TYPE_INVALID, 0, 0), false);
@@ -41,6 +44,7 @@ void SceneManager::Home() {
 }
 
 void SceneManager::ChangeScene(const Table::SCENE* stbl) {
+    TAMBLE_PATCH(void, "Tamble.SceneManager.ChangeScene", stbl);
     if (!stbl) return;
     sTbl_last = sTbl_cur;
     sTbl_cur = stbl;
@@ -48,16 +52,19 @@ void SceneManager::ChangeScene(const Table::SCENE* stbl) {
 }
 
 void SceneManager::ToChangeChapterState() {
+    TAMBLE_PATCH(void, "Tamble.SceneManager.ToChangeChapterState");
     sTbl_last = sTbl_cur;
     sTbl_cur = nullptr;
     GameStateManager::Instance()->ChangeState(ChangeChapterState::Instance());
 }
 
 std::string SceneManager::CompanionSceneName(const std::string& levelName) {
+    TAMBLE_PATCH(std::string, "Tamble.SceneManager.CompanionSceneName", levelName);
     return GameStateManager::CompanionSceneName(levelName);
 }
 
 engine::Routine SceneManager::LoadAssetBundles() {
+    TAMBLE_PATCH_CO("Tamble.SceneManager.LoadAssetBundles");
     const Table::SCENE* row = sTbl_cur;
     if (!row) co_return;
     const std::string bundle = row->bundle_name();
@@ -74,6 +81,7 @@ engine::Routine SceneManager::LoadAssetBundles() {
 }
 
 engine::GameObject* SceneManager::Instantiate(const engine::Template* tpl) {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.SceneManager.Instantiate", tpl);
     if (!tpl) return nullptr;
     SceneEntityManager* parent = SceneEntityManager::Instance();
     engine::GameObject* go = engine::Instantiate(*tpl, parent ? parent->transform() : nullptr);
@@ -82,6 +90,7 @@ engine::GameObject* SceneManager::Instantiate(const engine::Template* tpl) {
 }
 
 engine::GameObject* SceneManager::Instantiate(const engine::Template* tpl, glm::vec3 position, glm::quat rotation) {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.SceneManager.Instantiate", tpl, position, rotation);
     if (!tpl) return nullptr;
     engine::GameObject* go = engine::Instantiate(*tpl, nullptr);
     if (go) {
@@ -93,6 +102,7 @@ engine::GameObject* SceneManager::Instantiate(const engine::Template* tpl, glm::
 }
 
 engine::GameObject* SceneManager::NewSceneObject(const std::string& name) {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.SceneManager.NewSceneObject", name);
     engine::GameObject* go = engine::GameObject::Create(name);
     if (SceneEntityManager* parent = SceneEntityManager::Instance()) go->transform()->SetParent(parent->transform(), true);
     AddGarbageGO(go);
@@ -100,10 +110,12 @@ engine::GameObject* SceneManager::NewSceneObject(const std::string& name) {
 }
 
 void SceneManager::AddGarbageGO(engine::GameObject* go) {
+    TAMBLE_PATCH(void, "Tamble.SceneManager.AddGarbageGO", go);
     if (go) garbageGOList().push_back(go);
 }
 
 void SceneManager::GarbageGOCollection() {
+    TAMBLE_PATCH(void, "Tamble.SceneManager.GarbageGOCollection");
     std::vector<engine::Ref<engine::GameObject>> list = std::move(garbageGOList());
     garbageGOList().clear();
     for (auto& go : list)
@@ -111,6 +123,7 @@ void SceneManager::GarbageGOCollection() {
 }
 
 LevelDataMgr& LevelDataMgr::Instance() {
+    TAMBLE_PATCH(LevelDataMgr&, "Tamble.LevelDataMgr.Instance");
     static LevelDataMgr mgr;
     // The scene table turns the list's names into its generated normal rows.
     static const bool hooked = (SceneTableManager::levelNames = [](const std::string& bundle) {
@@ -121,6 +134,7 @@ LevelDataMgr& LevelDataMgr::Instance() {
 }
 
 void LevelDataMgr::LoadData(std::function<void()> callback) {
+    TAMBLE_PATCH(void, "Tamble.LevelDataMgr.LoadData", this, callback);
     framework::ABMgr::LoadAssetAsync<engine::TextAsset>(
         kBundle, fileName,
         [this, callback](std::shared_ptr<engine::TextAsset> asset) {
@@ -131,6 +145,7 @@ void LevelDataMgr::LoadData(std::function<void()> callback) {
 }
 
 bool LevelDataMgr::Parse(const std::string& text) {
+    TAMBLE_PATCH(bool, "Tamble.LevelDataMgr.Parse", this, text);
     data.reset();
     // The list comes from a bundle: a malformed one is refused whole, so no half-read list is used.
     auto refuse = [](const std::string& why) {
@@ -166,6 +181,7 @@ bool LevelDataMgr::Parse(const std::string& text) {
 }
 
 std::vector<std::string> LevelDataMgr::GetData(const std::string& bundleName) const {
+    TAMBLE_PATCH(std::vector<std::string>, "Tamble.LevelDataMgr.GetData", this, bundleName);
     if (!data) return {};
     for (const auto& d : data->dataList)
         if (d.bundleName == bundleName) return d.levelNameList;

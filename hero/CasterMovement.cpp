@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/Model.h"
 #include "framework/avatar/PlayerStateManager.h"
@@ -38,12 +39,14 @@ framework::Model* ModelOf(framework::AvatarBase* a) {
 }  // namespace
 
 void SkillFollowToTarget::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SkillFollowToTarget.Visit", this, v);
     v.Visit("followStartTime", followStartTime);
     v.Visit("followEndTime", followEndTime);
     v.Visit("addVeloccity", addVeloccity);
 }
 
 void SkillFollowToTarget::Awake() {
+    TAMBLE_PATCH(void, "Tamble.SkillFollowToTarget.Awake", this);
     skillInfo = GetComponent<framework::SkillInfo>();
     if (!skillInfo) return;
     avatar = skillInfo->avatar();
@@ -51,6 +54,7 @@ void SkillFollowToTarget::Awake() {
 }
 
 void SkillFollowToTarget::OnBegin() {
+    TAMBLE_PATCH(void, "Tamble.SkillFollowToTarget.OnBegin", this);
     curTime = 0.f;
     if (avatar) targetGo = FoeOf(avatar.get());
     framework::PlayerStateManager* psm = avatar ? avatar->PsmNoAdd() : nullptr;
@@ -59,6 +63,7 @@ void SkillFollowToTarget::OnBegin() {
 }
 
 void SkillFollowToTarget::Update() {
+    TAMBLE_PATCH(void, "Tamble.SkillFollowToTarget.Update", this);
     if (!bBegin) return;
     framework::PlayerStateManager* psm = avatar ? avatar->PsmNoAdd() : nullptr;
     const bool now = psm && psm->bulletTime();
@@ -71,6 +76,7 @@ void SkillFollowToTarget::Update() {
 }
 
 void SkillFollowToTarget::UpdateVeloccity() {
+    TAMBLE_PATCH(void, "Tamble.SkillFollowToTarget.UpdateVeloccity", this);
     curTime += engine::Time::deltaTime();
     framework::PlayerStateManager* psm = avatar ? avatar->PsmNoAdd() : nullptr;
     framework::Model* model = psm ? psm->CurModel() : nullptr;
@@ -101,19 +107,23 @@ void SkillFollowToTarget::UpdateVeloccity() {
 }
 
 void SkillFollowToTarget::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.SkillFollowToTarget.OnDestroy", this);
     if (skillInfo) skillInfo->onBegin.Remove(this, "OnBegin");
     if (framework::Model* m = ModelOf(avatar.get())) m->addtionVeloccity = glm::vec3(0.f);
 }
 
 void SkillJump::Awake() {
+    TAMBLE_PATCH(void, "Tamble.SkillJump.Awake", this);
     _avatarBase = framework::Util::FindInParents<framework::AvatarBase>(gameObject(), true);
 }
 
 void SkillJump::Start() {
+    TAMBLE_PATCH(void, "Tamble.SkillJump.Start", this);
     if (_avatarBase) target = FoeOf(_avatarBase.get());
 }
 
 void SkillJump::Move(float time) {
+    TAMBLE_PATCH(void, "Tamble.SkillJump.Move", this, time);
     if (!_avatarBase || !target || time <= 0.f) return;
     totalTime = time;
     const glm::vec3 from = _avatarBase->transform()->position(), to = target->transform()->position();
@@ -123,6 +133,7 @@ void SkillJump::Move(float time) {
 }
 
 void SkillJump::Update() {
+    TAMBLE_PATCH(void, "Tamble.SkillJump.Update", this);
     if (totalTime <= 0.f || curTime > totalTime || !_avatarBase) return;
     const float dt = engine::Time::deltaTime();
     engine::Transform* t = _avatarBase->transform();
@@ -132,11 +143,13 @@ void SkillJump::Update() {
 }
 
 void PlayBodyPartAnimation::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.PlayBodyPartAnimation.Visit", this, v);
     v.Visit("boneName", boneName);
     v.Visit("animationName", animationName);
 }
 
 void PlayBodyPartAnimation::Awake() {
+    TAMBLE_PATCH(void, "Tamble.PlayBodyPartAnimation.Awake", this);
     skillInfo = GetComponent<framework::SkillInfo>();
     if (!skillInfo) return;
     skillInfo->onBegin.Add(this, "OnBegin", [this] {
@@ -149,6 +162,7 @@ void PlayBodyPartAnimation::Awake() {
 }
 
 void PlayBodyPartAnimation::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.PlayBodyPartAnimation.OnDestroy", this);
     if (skillInfo) skillInfo->onBegin.Remove(this, "OnBegin");
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/avatar/Ballistic.h"
 #include "framework/avatar/Model.h"
@@ -73,6 +74,7 @@ std::shared_ptr<engine::Template> WeaponModelOf(const nlohmann::json& root) {
 }  // namespace
 
 void Hero::Awake() {
+    TAMBLE_PATCH(void, "Tamble.Hero.Awake", this);
     Avatar::Awake();
     instance = this;
     Psm()->onChangeState.Add(
@@ -81,12 +83,14 @@ void Hero::Awake() {
 }
 
 void Hero::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.Hero.OnDestroy", this);
     if (HeroData* data = heroData()) data->onChangeWeapon.RemoveLast(this, "OnChangeWeapon");
     if (instance.get() == this) instance.reset();
     Avatar::OnDestroy();
 }
 
 void Hero::Init(const std::shared_ptr<HeroData>& data) {
+    TAMBLE_PATCH(void, "Tamble.Hero.Init", this, data);
     if (!data) return;
     data->SetAvatar(this);
     SetLogic(data.get());
@@ -102,22 +106,26 @@ void Hero::Init(const std::shared_ptr<HeroData>& data) {
 }
 
 void Hero::CheckSwitchAvatar() {
+    TAMBLE_PATCH(void, "Tamble.Hero.CheckSwitchAvatar", this);
     HeroData* data = heroData();
     if (data && data->waitSwitchAvatar) ChangeAvatar(data->heroId);
 }
 
 bool Hero::AtHome() const {
+    TAMBLE_PATCH(bool, "Tamble.Hero.AtHome", this);
     GameStateManager* mgr = GameStateManager::Instance();
     IGameState* state = mgr ? mgr->CurState() : nullptr;
     return state && state->StateClassName() == "Tamble::HomeState";
 }
 
 std::string Hero::Profession() const {
+    TAMBLE_PATCH(std::string, "Tamble.Hero.Profession", this);
     const Table::ITEM* row = weapon ? weapon->iTbl() : nullptr;
     return row ? row->profession() : std::string();
 }
 
 void Hero::ChangeAvatar(uint32_t heroId) {
+    TAMBLE_PATCH(void, "Tamble.Hero.ChangeAvatar", this, heroId);
     HeroData* data = heroData();
     if (!data) return;
     data->waitSwitchAvatar = false;
@@ -133,6 +141,7 @@ void Hero::ChangeAvatar(uint32_t heroId) {
 }
 
 void Hero::OnModelLoaded(const std::shared_ptr<engine::TemplateAsset>& asset) {
+    TAMBLE_PATCH(void, "Tamble.Hero.OnModelLoaded", this, asset);
     if (!asset) return;
     if (modelGO) {
         engine::DestroyImmediate(modelGO.get());
@@ -170,11 +179,13 @@ void Hero::OnModelLoaded(const std::shared_ptr<engine::TemplateAsset>& asset) {
 }
 
 void Hero::OnChangeWeaponFromRecord() {
+    TAMBLE_PATCH(void, "Tamble.Hero.OnChangeWeaponFromRecord", this);
     HeroData* data = heroData();
     ChangeWeapon(data ? data->weaponData : nullptr, false);
 }
 
 void Hero::ChangeWeapon(std::shared_ptr<ItemData> itemData, bool changeArmor) {
+    TAMBLE_PATCH(void, "Tamble.Hero.ChangeWeapon", this, itemData, changeArmor);
     // A change while a weapon model loads waits for that load, so each replaced weapon is still
     // dropped in turn and the record's last weapon ends up equipped.
     if (loadingWeapon) {
@@ -213,6 +224,7 @@ void Hero::ChangeWeapon(std::shared_ptr<ItemData> itemData, bool changeArmor) {
 }
 
 void Hero::OnWeaponLoaded(const std::shared_ptr<engine::TemplateAsset>& asset) {
+    TAMBLE_PATCH(void, "Tamble.Hero.OnWeaponLoaded", this, asset);
     loadingWeapon = false;
     weaponEquipped_ = true;
     if (!asset) {
@@ -236,6 +248,7 @@ void Hero::OnWeaponLoaded(const std::shared_ptr<engine::TemplateAsset>& asset) {
 }
 
 void Hero::FinishWeaponLoad() {
+    TAMBLE_PATCH(void, "Tamble.Hero.FinishWeaponLoad", this);
     if (pendingWeapons_.empty()) return;
     auto [item, changeArmor] = std::move(pendingWeapons_.front());
     pendingWeapons_.pop_front();
@@ -244,10 +257,12 @@ void Hero::FinishWeaponLoad() {
 
 template <class T>
 void Hero::ClearSkill() {
+    TAMBLE_PATCH(void, "Tamble.Hero.ClearSkill", this);
     for (T* c : GetComponentsInChildren<T>(true)) engine::DestroyImmediate(c);
 }
 
 void Hero::LoadSkills() {
+    TAMBLE_PATCH(void, "Tamble.Hero.LoadSkills", this);
     ClearSkill<SkillCommon>();
     ClearSkill<SkillDDJ>();
     ClearSkill<SkillWeapon>();
@@ -276,6 +291,8 @@ void Hero::LoadSkills() {
 
 Skill* Hero::LoadUseEnergySkill(const std::string& name, float attackScale, int32_t energyCost,
                                 bool lackStrengthTip) {
+    TAMBLE_PATCH(Skill*, "Tamble.Hero.LoadUseEnergySkill", this, name, attackScale, energyCost,
+                 lackStrengthTip);
     auto* slot = gameObject()->AddComponent<Skill>();
     slot->Load("skill/" + Profession(), name, Common::SKILL_TYPE_ACTIVE, this, attackScale, energyCost,
                lackStrengthTip);
@@ -283,6 +300,7 @@ Skill* Hero::LoadUseEnergySkill(const std::string& name, float attackScale, int3
 }
 
 void Hero::LoadAllUseEnergySkills() {
+    TAMBLE_PATCH(void, "Tamble.Hero.LoadAllUseEnergySkills", this);
     const std::string prof = Profession();
     const std::vector<EnergySkill>* list = prof == kSword        ? &kSwordSkills
                                            : prof == kStaff      ? &kStaffSkills
@@ -295,6 +313,7 @@ void Hero::LoadAllUseEnergySkills() {
 }
 
 void Hero::LoadCardSkills() {
+    TAMBLE_PATCH(void, "Tamble.Hero.LoadCardSkills", this);
     for (auto& [id, card] : skillCardDic)
         if (card) engine::DestroyImmediate(card.get());
     skillCardDic.clear();
@@ -306,6 +325,7 @@ void Hero::LoadCardSkills() {
 }
 
 void Hero::RefreshAnimatorController() {
+    TAMBLE_PATCH(void, "Tamble.Hero.RefreshAnimatorController", this);
     if (!weapon) return;
     if (HeroControllerBase::instance) engine::DestroyImmediate(HeroControllerBase::instance.get());
     GameStateManager* mgr = GameStateManager::Instance();
@@ -330,10 +350,12 @@ void Hero::RefreshAnimatorController() {
 }
 
 void Hero::OnChangeState(framework::PlayerStateManager* /*psm*/, framework::PlayerState state) {
+    TAMBLE_PATCH(void, "Tamble.Hero.OnChangeState", this, state);
     if (state == framework::PlayerState::Bomb) Invoke("Bomb", 0.2f);
 }
 
 void Hero::Bomb() {
+    TAMBLE_PATCH(void, "Tamble.Hero.Bomb", this);
     framework::PlayerStateManager* psm = PsmNoAdd();
     const glm::vec3 at = psm ? psm->transform()->position() : transform()->position();
     if (HeroHooks::createBomb) HeroHooks::createBomb(at, this);

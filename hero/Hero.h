@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarTypes.h"
 #include "framework/gameplay/avatar/Avatar.h"
 
@@ -39,13 +40,25 @@ public:
     std::vector<engine::Ref<engine::GameObject>> weaponGOList;
     engine::Ref<Skill> rebornSkill;
 
-    HeroData* heroData() const { return heroData_.lock().get(); }
+    HeroData* heroData() const {
+        TAMBLE_PATCH(HeroData*, "Tamble.Hero.heroData", this);
+        return heroData_.lock().get();
+    }
 
     void Awake() override;
     void OnDestroy() override;
-    bool CanBeProtectedOnLand() const override { return true; }
-    bool DestroyOnDead() const override { return false; }
-    bool hitSlowMotion() const override { return true; }
+    bool CanBeProtectedOnLand() const override {
+        TAMBLE_PATCH(bool, "Tamble.Hero.CanBeProtectedOnLand", this);
+        return true;
+    }
+    bool DestroyOnDead() const override {
+        TAMBLE_PATCH(bool, "Tamble.Hero.DestroyOnDead", this);
+        return false;
+    }
+    bool hitSlowMotion() const override {
+        TAMBLE_PATCH(bool, "Tamble.Hero.hitSlowMotion", this);
+        return true;
+    }
 
     void Init(const std::shared_ptr<HeroData>& data);
     void CheckSwitchAvatar();

@@ -8,6 +8,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/Model.h"
 #include "framework/avatar/PlayerStateManager.h"
@@ -48,23 +49,28 @@ bool CanMoveIn(framework::PlayerState s) {
 }  // namespace
 
 void HeroControllerBase::KeyDown(engine::KeyCode key) {
+    TAMBLE_PATCH(void, "Tamble.HeroControllerBase.KeyDown", key);
     if (instance) instance->OnKeyDown(key);
 }
 
 void HeroControllerBase::KeyUp(engine::KeyCode key) {
+    TAMBLE_PATCH(void, "Tamble.HeroControllerBase.KeyUp", key);
     if (instance) instance->OnKeyUp(key);
 }
 
 void HeroControllerBase::Awake() {
+    TAMBLE_PATCH(void, "Tamble.HeroControllerBase.Awake", this);
     instance = this;
 }
 
 void HeroControllerBase::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.HeroControllerBase.OnDestroy", this);
     if (psm_) psm_->onChangeState.Remove(this, "OnChangeState");
     if (instance.get() == this) instance.reset();
 }
 
 framework::PlayerStateManager* HeroControllerBase::psm() {
+    TAMBLE_PATCH(framework::PlayerStateManager*, "Tamble.HeroControllerBase.psm", this);
     if (!psm_ && framework::AvatarBase::mainAvatar) {
         psm_ = framework::AvatarBase::mainAvatar->Psm();
         if (psm_) {
@@ -78,6 +84,7 @@ framework::PlayerStateManager* HeroControllerBase::psm() {
 }
 
 void HeroControllerBase::Update() {
+    TAMBLE_PATCH(void, "Tamble.HeroControllerBase.Update", this);
     framework::PlayerStateManager* m = psm();
     if (!m) return;
     if (HeroHooks::CanControl()) {
@@ -92,6 +99,7 @@ void HeroControllerBase::Update() {
 
 // The keyboard presses the same keys as the HUD's buttons.
 void HeroControllerBase::ReadKeyboard() {
+    TAMBLE_PATCH(void, "Tamble.HeroControllerBase.ReadKeyboard", this);
     for (engine::KeyCode key : {kAttackKey, kHeavyAttackKey, kDodgeKey}) {
         if (HotInput::GetKeyDown(key)) KeyDown(key);
         if (HotInput::GetKeyUp(key)) KeyUp(key);
@@ -99,6 +107,7 @@ void HeroControllerBase::ReadKeyboard() {
 }
 
 void HeroControllerBase::OnKeyDown(engine::KeyCode key) {
+    TAMBLE_PATCH(void, "Tamble.HeroControllerBase.OnKeyDown", this, key);
     if (key != kAttackKey) return;
     key_J_Pressed = true;
     framework::PlayerStateManager* m = psm();
@@ -112,10 +121,12 @@ void HeroControllerBase::OnKeyDown(engine::KeyCode key) {
 }
 
 void HeroControllerBase::OnKeyUp(engine::KeyCode key) {
+    TAMBLE_PATCH(void, "Tamble.HeroControllerBase.OnKeyUp", this, key);
     if (key == kAttackKey) key_J_Pressed = false;
 }
 
 glm::vec3 HeroControllerBase::move_dir() {
+    TAMBLE_PATCH(glm::vec3, "Tamble.HeroControllerBase.move_dir", this);
     framework::PlayerStateManager* m = psm();
     if (m && m->CurModel() && m->CurModel()->Freeze()) return glm::vec3(0.f);
     if (HeroHooks::stickDir) {
@@ -127,11 +138,13 @@ glm::vec3 HeroControllerBase::move_dir() {
 }
 
 bool HeroControllerBase::Trigger3DTouch() const {
+    TAMBLE_PATCH(bool, "Tamble.HeroControllerBase.Trigger3DTouch", this);
     // No touch pressure reaches the game on this platform.
     return false;
 }
 
 void HeroControllerBase::UpdateMovingInput() {
+    TAMBLE_PATCH(void, "Tamble.HeroControllerBase.UpdateMovingInput", this);
     framework::PlayerStateManager* m = psm();
     if (!m) return;
     const float now = engine::Time::time();
@@ -155,6 +168,7 @@ void HeroControllerBase::UpdateMovingInput() {
 }
 
 bool HeroControllerBase::UseSkill(const std::string& skillName, const std::string& breakableSkillName) {
+    TAMBLE_PATCH(bool, "Tamble.HeroControllerBase.UseSkill", this, skillName, breakableSkillName);
     framework::PlayerStateManager* m = psm();
     if (!m) return false;
     framework::SkillInfo* info = nullptr;
@@ -178,29 +192,35 @@ bool HeroControllerBase::UseSkill(const std::string& skillName, const std::strin
 }
 
 bool HeroControllerBase::TalentHeld(int nodeId) {
+    TAMBLE_PATCH(bool, "Tamble.HeroControllerBase.TalentHeld", nodeId);
     const auto& game = Game::current();
     return game && game->GetAttrNodeDataById(nodeId) != nullptr;
 }
 
 int HeroControllerBase::TalentEffect(int nodeId) {
+    TAMBLE_PATCH(int, "Tamble.HeroControllerBase.TalentEffect", nodeId);
     const auto& game = Game::current();
     const AttrNodeData* node = game ? game->GetAttrNodeDataById(nodeId) : nullptr;
     return node ? node->LevelEffect() : 0;
 }
 
 bool HeroControllerBase::TalentUnlocked(int nodeId) {
+    TAMBLE_PATCH(bool, "Tamble.HeroControllerBase.TalentUnlocked", nodeId);
     return TalentHeld(nodeId) && TalentEffect(nodeId) > 0;
 }
 
 bool HeroControllerBase::StrengthCanUse(float cost) {
+    TAMBLE_PATCH(bool, "Tamble.HeroControllerBase.StrengthCanUse", cost);
     return HeroHooks::canUseStrength && HeroHooks::canUseStrength(cost);
 }
 
 void HeroControllerBase::ReduceStrength(float cost) {
+    TAMBLE_PATCH(void, "Tamble.HeroControllerBase.ReduceStrength", cost);
     if (HeroHooks::reduceStrength) HeroHooks::reduceStrength(cost);
 }
 
 void HeroControllerBase::ShowLackStrengthTip() {
+    TAMBLE_PATCH(void, "Tamble.HeroControllerBase.ShowLackStrengthTip");
     HeroServices::ShowTip(QNLocalizeEx::Localize(std::string("体力不足 !")), 0.f);
 }
 

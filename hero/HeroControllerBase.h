@@ -6,6 +6,7 @@
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/input/Input.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarTypes.h"
 
 namespace framework {
@@ -54,8 +55,12 @@ protected:
     virtual void OnKeyDown(engine::KeyCode key);
     virtual void OnKeyUp(engine::KeyCode key);
     virtual void UpdateMovingInput();
-    virtual void UpdateSkillInput() {}
-    virtual void OnChangeState(framework::PlayerStateManager* /*psm*/, framework::PlayerState /*state*/) {}
+    virtual void UpdateSkillInput() {
+        TAMBLE_PATCH(void, "Tamble.HeroControllerBase.UpdateSkillInput", this);
+    }
+    virtual void OnChangeState(framework::PlayerStateManager* /*psm*/, framework::PlayerState /*state*/) {
+        TAMBLE_PATCH(void, "Tamble.HeroControllerBase.OnChangeState", this);
+    }
 
     // Talent nodes: held when the player owns the node, unlocked when held with an effect above 0;
     // the effect counts 0 when not held.

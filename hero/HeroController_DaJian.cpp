@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/Model.h"
@@ -30,6 +31,7 @@ void DestroyFx(engine::Ref<engine::GameObject>& fx) {
 }  // namespace
 
 void HeroController_DaJian::Awake() {
+    TAMBLE_PATCH(void, "Tamble.HeroController_DaJian.Awake", this);
     HeroControllerBase::Awake();
     canTuLu = TalentUnlocked(Table::ATTR_NODE_TYPE_JUJIAN_TL);
     canKuangYeZhiXing = TalentUnlocked(Table::ATTR_NODE_TYPE_JUJIAN_KYZX);
@@ -37,6 +39,7 @@ void HeroController_DaJian::Awake() {
 }
 
 void HeroController_DaJian::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.HeroController_DaJian.OnDestroy", this);
     while (parryGuards_ > 0) LowerParryGuard();
     DestroyFx(fxChargeGO);
     DestroyFx(fxEnegyGO);
@@ -44,6 +47,7 @@ void HeroController_DaJian::OnDestroy() {
 }
 
 void HeroController_DaJian::LowerParryGuard() {
+    TAMBLE_PATCH(void, "Tamble.HeroController_DaJian.LowerParryGuard", this);
     if (parryGuards_ <= 0) return;
     --parryGuards_;
     if (framework::PlayerStateManager* m = psm())
@@ -51,11 +55,13 @@ void HeroController_DaJian::LowerParryGuard() {
 }
 
 void HeroController_DaJian::StartWindUp() {
+    TAMBLE_PATCH(void, "Tamble.HeroController_DaJian.StartWindUp", this);
     UseSkill("D_1");
     heavyAttackStep = HeavyAttack::Step_One;
 }
 
 void HeroController_DaJian::OnKeyDown(engine::KeyCode key) {
+    TAMBLE_PATCH(void, "Tamble.HeroController_DaJian.OnKeyDown", this, key);
     HeroControllerBase::OnKeyDown(key);
     framework::PlayerStateManager* m = psm();
     if (!m) return;
@@ -80,6 +86,7 @@ void HeroController_DaJian::OnKeyDown(engine::KeyCode key) {
 }
 
 void HeroController_DaJian::OnKeyUp(engine::KeyCode key) {
+    TAMBLE_PATCH(void, "Tamble.HeroController_DaJian.OnKeyUp", this, key);
     HeroControllerBase::OnKeyUp(key);
     if (key != kHeavyAttackKey) return;
     framework::PlayerStateManager* m = psm();
@@ -95,6 +102,7 @@ void HeroController_DaJian::OnKeyUp(engine::KeyCode key) {
 }
 
 void HeroController_DaJian::UpdateSkillInput() {
+    TAMBLE_PATCH(void, "Tamble.HeroController_DaJian.UpdateSkillInput", this);
     HeroControllerBase::UpdateSkillInput();
     framework::PlayerStateManager* m = psm();
     if (!key_J_Pressed) {
@@ -106,6 +114,7 @@ void HeroController_DaJian::UpdateSkillInput() {
 }
 
 void HeroController_DaJian::OnChangeState(framework::PlayerStateManager* m, PlayerState state) {
+    TAMBLE_PATCH(void, "Tamble.HeroController_DaJian.OnChangeState", this, m, state);
     HeroControllerBase::OnChangeState(m, state);
     const PlayerState last = m->LastStateType();
     const std::string lastAni = m->CurModel() ? m->CurModel()->lastAniName() : std::string();
@@ -149,6 +158,7 @@ void HeroController_DaJian::OnChangeState(framework::PlayerStateManager* m, Play
 }
 
 void HeroController_DaJian::TryHeavyAttack() {
+    TAMBLE_PATCH(void, "Tamble.HeroController_DaJian.TryHeavyAttack", this);
     switch (heavyAttackStep) {
         case HeavyAttack::Step_Three:
             UseSkill("D_3_3", "D_2");
@@ -172,6 +182,7 @@ void HeroController_DaJian::TryHeavyAttack() {
 void HeroController_DaJian::LoadHandEffect(const char* name,
                                            engine::Ref<engine::GameObject> HeroController_DaJian::*slot,
                                            std::function<void(engine::GameObject*)> then) {
+    TAMBLE_PATCH(void, "Tamble.HeroController_DaJian.LoadHandEffect", this, name, slot, then);
     engine::Ref<HeroController_DaJian> self(this);
     framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>(
         "fx", name, [self, slot, then = std::move(then)](std::shared_ptr<engine::TemplateAsset> asset) {
@@ -186,6 +197,7 @@ void HeroController_DaJian::LoadHandEffect(const char* name,
 }
 
 engine::Routine HeroController_DaJian::HeavyAttackLongPress() {
+    TAMBLE_PATCH_CO("Tamble.HeroController_DaJian.HeavyAttackLongPress", this);
     framework::PlayerStateManager* m = psm();
     if (!m || !m->CurModel()) co_return;
     engine::Ref<framework::PlayerStateManager> machine(m);

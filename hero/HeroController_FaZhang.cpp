@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/DOTween.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/avatar/AvatarBase.h"
@@ -22,6 +23,7 @@ namespace Tamble {
 TAMBLE_REGISTER_COMPONENT(HeroController_FaZhang);
 
 void HeroController_FaZhang::Awake() {
+    TAMBLE_PATCH(void, "Tamble.HeroController_FaZhang.Awake", this);
     HeroControllerBase::Awake();
     canTakeBack = TalentUnlocked(Table::ATTR_NODE_TYPE_FAZHANG_MND);
     // The magic ball reads its highest phase from here.
@@ -31,11 +33,13 @@ void HeroController_FaZhang::Awake() {
 }
 
 void HeroController_FaZhang::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.HeroController_FaZhang.OnDestroy", this);
     HeroControllerBase::OnDestroy();
     FinishGodShield();
 }
 
 void HeroController_FaZhang::OnKeyDown(engine::KeyCode key) {
+    TAMBLE_PATCH(void, "Tamble.HeroController_FaZhang.OnKeyDown", this, key);
     HeroControllerBase::OnKeyDown(key);
     if (key == kDodgeKey) {
         if (usingGodShield) return;
@@ -62,6 +66,7 @@ void HeroController_FaZhang::OnKeyDown(engine::KeyCode key) {
 }
 
 engine::Routine HeroController_FaZhang::GodShield() {
+    TAMBLE_PATCH_CO("Tamble.HeroController_FaZhang.GodShield", this);
     if (framework::PlayerStateManager* m = psm())
         if (framework::AvatarBase* a = m->AvatarComponent()) {
             a->SetGodBackNumber(1);
@@ -90,6 +95,7 @@ engine::Routine HeroController_FaZhang::GodShield() {
 }
 
 void HeroController_FaZhang::TweenProperty(engine::MeshRenderer* r) {
+    TAMBLE_PATCH(void, "Tamble.HeroController_FaZhang.TweenProperty", this, r);
     engine::MaterialPropertyBlock block;
     r->GetPropertyBlock(block);
     const std::shared_ptr<engine::Material> mat = r->sharedMaterial();
@@ -112,6 +118,7 @@ void HeroController_FaZhang::TweenProperty(engine::MeshRenderer* r) {
 }
 
 void HeroController_FaZhang::FinishGodShield() {
+    TAMBLE_PATCH(void, "Tamble.HeroController_FaZhang.FinishGodShield", this);
     // Lowers only what the shield raised: ending without a shield up leaves the guards alone.
     if (guarded_) {
         guarded_->SetGodBackNumber(-1);

@@ -5,6 +5,7 @@
 #include "app/Game.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarAttribute.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/HitBox.h"
@@ -21,6 +22,7 @@ TAMBLE_REGISTER_COMPONENT(HeroController_Jian);
 using framework::PlayerState;
 
 void HeroController_Jian::Awake() {
+    TAMBLE_PATCH(void, "Tamble.HeroController_Jian.Awake", this);
     HeroControllerBase::Awake();
     canHuiBiZhongji = TalentUnlocked(Table::ATTR_NODE_TYPE_DANSHOUJIAN_HBZJ);
     canBanYueZhan = TalentUnlocked(Table::ATTR_NODE_TYPE_DANSHOUJIAN_BYZ);
@@ -35,6 +37,7 @@ void HeroController_Jian::Awake() {
 }
 
 void HeroController_Jian::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.HeroController_Jian.OnDestroy", this);
     // The handler would outlive the controller in the run's record otherwise (a weapon change makes a
     // new controller every time).
     if (HeroData* record = Game::curHeroData(); record && record == subscribedRecord_)
@@ -43,6 +46,7 @@ void HeroController_Jian::OnDestroy() {
 }
 
 void HeroController_Jian::OnAttackAvatar(AvatarData* target, bool isCrit) {
+    TAMBLE_PATCH(void, "Tamble.HeroController_Jian.OnAttackAvatar", this, target, isCrit);
     if (!isCrit || !target || !target->avatar) return;
     framework::PlayerStateManager* targetPsm = target->avatar->PsmNoAdd();
     framework::HitBox* hitBox = targetPsm ? targetPsm->hurtInfo.hitBox.get() : nullptr;
@@ -56,6 +60,7 @@ void HeroController_Jian::OnAttackAvatar(AvatarData* target, bool isCrit) {
 }
 
 void HeroController_Jian::OnKeyDown(engine::KeyCode key) {
+    TAMBLE_PATCH(void, "Tamble.HeroController_Jian.OnKeyDown", this, key);
     HeroControllerBase::OnKeyDown(key);
     framework::PlayerStateManager* m = psm();
     if (!m) return;
@@ -91,6 +96,7 @@ void HeroController_Jian::OnKeyDown(engine::KeyCode key) {
 }
 
 void HeroController_Jian::OnChangeState(framework::PlayerStateManager* m, PlayerState state) {
+    TAMBLE_PATCH(void, "Tamble.HeroController_Jian.OnChangeState", this, m, state);
     HeroControllerBase::OnChangeState(m, state);
     const PlayerState last = m->LastStateType();
     if (last == PlayerState::SkillReset) seriesSkill = false;
@@ -106,6 +112,7 @@ void HeroController_Jian::OnChangeState(framework::PlayerStateManager* m, Player
 }
 
 void HeroController_Jian::UpdateMovingInput() {
+    TAMBLE_PATCH(void, "Tamble.HeroController_Jian.UpdateMovingInput", this);
     HeroControllerBase::UpdateMovingInput();
     framework::PlayerStateManager* m = psm();
     framework::Model* model = m ? m->CurModel() : nullptr;

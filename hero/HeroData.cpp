@@ -41,6 +41,7 @@ constexpr int32_t kNodeCritDamage = 106, kNodeCrit = 107, kNodeLuck = 108, kNode
 }  // namespace
 
 void HeroData::set_hp(std::unique_ptr<framework::FluidStat> v) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.set_hp", this, v);
     hp_ = std::move(v);
     if (hp_) {
         hp_->onChange.Remove(this, "Hp_onChange");
@@ -50,6 +51,7 @@ void HeroData::set_hp(std::unique_ptr<framework::FluidStat> v) {
 }
 
 void HeroData::set_armour(std::unique_ptr<framework::FluidStat> v) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.set_armour", this, v);
     armour_ = std::move(v);
     if (armour_) {
         armour_->onChange.Remove(this, "Armour_onChange");
@@ -65,6 +67,7 @@ void HeroData::OnHPOrArmourChanged() {
 }
 
 void HeroData::set_coin(int32_t v) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.set_coin", this, v);
     const int32_t old = coin_;
     coin_ = std::clamp(v, 0, 99);
     if (coin_ != old) onCoinChange.Invoke();
@@ -120,6 +123,7 @@ HeroData::~HeroData() {
 }
 
 void HeroData::set_activeItem(std::shared_ptr<ItemData> item) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.set_activeItem", this, item);
     if (activeItem_ && activeItem_ != item && activeItem_->energy)
         activeItem_->energy->onChange.Remove(this, "ActiveItemEnergy_onChange");
     activeItem_ = std::move(item);
@@ -141,12 +145,14 @@ void HeroData::set_activeItem(std::shared_ptr<ItemData> item) {
 }
 
 void HeroData::set_weaponData(std::shared_ptr<ItemData> item) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.set_weaponData", this, item);
     weaponData = std::move(item);
     if (weaponData) OnWeaponChange(*weaponData);
     onChangeWeapon.Invoke();
 }
 
 void HeroData::OnWeaponChange(const ItemData& weapon) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.OnWeaponChange", this, weapon);
     const Table::ITEM* row = weapon.iTbl();
     if (row == nullptr) return;
     // Keyed by the item type (2 for every weapon), so the next weapon replaces the bonus.
@@ -160,6 +166,7 @@ void HeroData::OnWeaponChange(const ItemData& weapon) {
 }
 
 void HeroData::Init(uint32_t id, const Game& game) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.Init", this, id, game);
     heroId = id == 0 ? DEFAULT_HERO_ID : id;
     SetUpgradeAttr(true, game);
     set_armour(std::make_unique<framework::FluidStat>(0, true));
@@ -185,6 +192,7 @@ void HeroData::Init(uint32_t id, const Game& game) {
 }
 
 void HeroData::SetUpgradeAttr(bool init, const Game& game) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.SetUpgradeAttr", this, init, game);
     // Values of a hero without an owned-hero entry or a HERO row.
     int32_t hpValue = 6, atkValue = 10, defValue = 0, critValue = 10, critDamageValue = 0;
     for (const auto& c : game.charLevelDataList) {
@@ -217,6 +225,7 @@ void HeroData::SetUpgradeAttr(bool init, const Game& game) {
 }
 
 void HeroData::SwitchHeroAvatar(uint32_t id) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.SwitchHeroAvatar", this, id);
     if (id == heroId) return;
     heroId = id;
     if (const auto& game = Game::current()) SetUpgradeAttr(false, *game);
@@ -224,6 +233,7 @@ void HeroData::SwitchHeroAvatar(uint32_t id) {
 }
 
 void HeroData::RefreshAttr() {
+    TAMBLE_PATCH(void, "Tamble.HeroData.RefreshAttr", this);
     const auto& game = Game::current();
     const auto effect = [&](int32_t node) {
         const AttrNodeData* data = game ? game->GetAttrNodeDataById(node) : nullptr;
@@ -236,6 +246,7 @@ void HeroData::RefreshAttr() {
 }
 
 void HeroData::SetHeroItems() {
+    TAMBLE_PATCH(void, "Tamble.HeroData.SetHeroItems", this);
     const Table::HERO_UNLOCK* row = HeroUnlockTableManager::Instance().TryGetValue(heroId, false);
     if (row == nullptr) return;
     const auto& game = Game::current();
@@ -264,6 +275,7 @@ void HeroData::SetHeroItems() {
 }
 
 void HeroData::RefreshSaveItems() {
+    TAMBLE_PATCH(void, "Tamble.HeroData.RefreshSaveItems", this);
     if (!isFromLoad) return;
     isFromLoad = false;
     const auto passives = passiveItemList;
@@ -278,11 +290,13 @@ void HeroData::RefreshSaveItems() {
 }
 
 void HeroData::GoHome(bool needShowPlayData) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.GoHome", this, needShowPlayData);
     const auto& game = Game::current();
     if (game) game->Reset(false, needShowPlayData);
 }
 
 void HeroData::Dispose() {
+    TAMBLE_PATCH(void, "Tamble.HeroData.Dispose", this);
     const size_t n = passiveItemList.size();
     for (size_t i = 0; i < n && i < passiveItemList.size(); ++i)
         if (passiveItemList[i]) passiveItemList[i]->Dispose();
@@ -292,6 +306,7 @@ void HeroData::Dispose() {
 }
 
 bool HeroData::ChangeCoin(ActionType cause, int32_t delta) {
+    TAMBLE_PATCH(bool, "Tamble.HeroData.ChangeCoin", this, cause, delta);
     int32_t d = delta;
     beforeChangeCoin.Invoke(d, cause);
     if (d > 0) HeroServices::Achievement(HeroServices::GET_COIN, d);
@@ -304,6 +319,7 @@ bool HeroData::ChangeCoin(ActionType cause, int32_t delta) {
 }
 
 bool HeroData::ChangeGreenCrystal(ActionType cause, int32_t delta) {
+    TAMBLE_PATCH(bool, "Tamble.HeroData.ChangeGreenCrystal", this, cause, delta);
     int32_t d = delta;
     beforeChangeGreenCrystal.Invoke(d, cause);
     if (d > 0) HeroServices::Achievement(HeroServices::GET_GREEN_CRYSTAL, d);
@@ -318,6 +334,7 @@ bool HeroData::ChangeGreenCrystal(ActionType cause, int32_t delta) {
 }
 
 bool HeroData::ChangeBomb(ActionType cause, int32_t delta) {
+    TAMBLE_PATCH(bool, "Tamble.HeroData.ChangeBomb", this, cause, delta);
     int32_t d = delta;
     beforeChangeBomb.Invoke(d, cause);
     if (bomb + d < 0) {
@@ -370,6 +387,7 @@ void HeroData::Deliver(const Goods& goods) {
 }
 
 float HeroData::ShopDiscount() const {
+    TAMBLE_PATCH(float, "Tamble.HeroData.ShopDiscount", this);
     // Single precision, as the prices players saw were computed.
     float sum = 0.f;
     for (const auto& e : discountFuncList.Snapshot())
@@ -378,14 +396,17 @@ float HeroData::ShopDiscount() const {
 }
 
 void HeroData::AddDiscount(const void* owner, std::string name, std::function<float()> fn) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.AddDiscount", this, owner, name, fn);
     discountFuncList.Add(owner, std::move(name), std::move(fn));
 }
 
 void HeroData::RemoveDiscount(const void* owner, const std::string& name) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.RemoveDiscount", this, owner, name);
     discountFuncList.RemoveFirst(owner, name);
 }
 
 void HeroData::PickUpActive(std::shared_ptr<ItemData> item) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.PickUpActive", this, item);
     if (activeItem_) activeItem_->OnDrop();
     set_activeItem(std::move(item));
     if (!activeItem_) return;
@@ -402,28 +423,33 @@ void HeroData::ThrowBack(const std::shared_ptr<ItemData>& old) {
 }
 
 void HeroData::PickUpTrinket(std::shared_ptr<ItemData> item) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.PickUpTrinket", this, item);
     if (trinket) ThrowBack(trinket);
     set_trinket(std::move(item));
     if (trinket) trinket->OnPickUp(true);
 }
 
 void HeroData::PickUpCard(std::shared_ptr<ItemData> item) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.PickUpCard", this, item);
     if (card) ThrowBack(card);
     set_card(std::move(item));
     if (card) card->OnPickUp(true);
 }
 
 void HeroData::AddPassiveItem(std::shared_ptr<ItemData> item) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.AddPassiveItem", this, item);
     if (!item) return;
     passiveItemList.push_back(item);
     item->OnPickUp(true);
 }
 
 void HeroData::UseCardItem() {
+    TAMBLE_PATCH(void, "Tamble.HeroData.UseCardItem", this);
     if (card && card->OnUse()) set_card(nullptr);
 }
 
 bool HeroData::UseActiveItem(bool needEnergyLowTip) {
+    TAMBLE_PATCH(bool, "Tamble.HeroData.UseActiveItem", this, needEnergyLowTip);
     if (!activeItem_) return false;
     const Table::ITEM* row = activeItem_->iTbl();
     const int32_t recharge = row ? row->recharge() : 0;
@@ -444,6 +470,7 @@ bool HeroData::UseActiveItem(bool needEnergyLowTip) {
 }
 
 bool HeroData::CanRechargeActiveItem(bool needTips) const {
+    TAMBLE_PATCH(bool, "Tamble.HeroData.CanRechargeActiveItem", this, needTips);
     if (!activeItem_) {
         if (needTips) Tip("没有主动道具，无法拾取[DC]");
         return false;
@@ -454,6 +481,7 @@ bool HeroData::CanRechargeActiveItem(bool needTips) const {
 }
 
 void HeroData::RechargeActiveItem(bool fullUp, ActionType cause) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.RechargeActiveItem", this, fullUp, cause);
     if (!CanRechargeActiveItem(false)) return;
     framework::FluidStat& energy = *activeItem_->energy;
     if (fullUp) {
@@ -466,6 +494,7 @@ void HeroData::RechargeActiveItem(bool fullUp, ActionType cause) {
 }
 
 void HeroData::RollPassiveItem() {
+    TAMBLE_PATCH(void, "Tamble.HeroData.RollPassiveItem", this);
     const int32_t left = itemPoolManager ? itemPoolManager->passiveItemCount() : 0;
     const size_t n = std::min(passiveItemList.size(), static_cast<size_t>(std::max(left, 0)));
     if (left <= 0) {
@@ -491,17 +520,20 @@ void HeroData::RollPassiveItem() {
 }
 
 void HeroData::AddHp(int32_t val) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.AddHp", this, val);
     if (dead || !hp_) return;
     hp_->SetCurrent(hp_->Current() + val);
 }
 
 void HeroData::PickUpReadHeart(int32_t val) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.PickUpReadHeart", this, val);
     if (dead) return;
     AddHp(val);
     onPickUpReadHeart.Invoke(val);
 }
 
 void HeroData::AddArmour(int32_t count) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.AddArmour", this, count);
     if (dead || !hp_ || !armour_) return;
     const int32_t m = hp_->Max();
     const int32_t a = armour_->Current();
@@ -515,22 +547,26 @@ void HeroData::AddArmour(int32_t count) {
 }
 
 void HeroData::AddFlyAbility(const void* owner, std::string name, std::function<bool()> fn) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.AddFlyAbility", this, owner, name, fn);
     flyAbilityList.Add(owner, std::move(name), std::move(fn));
     JudgeFlyAbility();
 }
 
 void HeroData::AddFlyAbilityNoRepeat(const void* owner, std::string name, std::function<bool()> fn) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.AddFlyAbilityNoRepeat", this, owner, name, fn);
     flyAbilityList.RemoveFirst(owner, name);
     flyAbilityList.Add(owner, std::move(name), std::move(fn));
     JudgeFlyAbility();
 }
 
 void HeroData::RemoveFlyAbility(const void* owner, const std::string& name) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.RemoveFlyAbility", this, owner, name);
     flyAbilityList.RemoveFirst(owner, name);
     JudgeFlyAbility();
 }
 
 bool HeroData::JudgeFlyAbility() {
+    TAMBLE_PATCH(bool, "Tamble.HeroData.JudgeFlyAbility", this);
     bool fly = false;
     for (const auto& e : flyAbilityList.Snapshot()) {
         if (e.fn && e.fn()) {
@@ -543,6 +579,7 @@ bool HeroData::JudgeFlyAbility() {
 }
 
 void HeroData::OnKill(AvatarData* avatarData) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.OnKill", this, avatarData);
     if (const auto& game = Game::current(); game && game->playDataStatistics)
         game->playDataStatistics->killEnemyCnt += 1;
     onKillAvatar.Invoke(avatarData);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
 #include "framework/core/HookList.h"
 #include "framework/gameplay/avatar/AvatarData.h"
 #include "framework/stats/FixedStat.h"
@@ -59,7 +60,10 @@ public:
     // Talent bonuses, keyed by the talent node id.
     void RefreshAttr();
     void SwitchHeroAvatar(uint32_t heroId);
-    void OnLoaded() { isFromLoad = true; }
+    void OnLoaded() {
+        TAMBLE_PATCH(void, "Tamble.HeroData.OnLoaded", this);
+        isFromLoad = true;
+    }
     // Re-applies the held items once after a load.
     void RefreshSaveItems();
     // Releases the held items.
@@ -99,9 +103,18 @@ public:
     void RechargeActiveItem(bool fullUp, ActionType cause);
     // Replaces the first passive items, as many as the passive pool still holds, by new ones.
     void RollPassiveItem();
-    void Action(ActionType type) { afterAction.Invoke(type); }
-    void BeforeDropItem(uint32_t& id) { beforeDropItem.Invoke(id); }
-    void ProcessDropItemCount(int32_t& count, int32_t itemType) { dropItemCountFuncList.Invoke(count, itemType); }
+    void Action(ActionType type) {
+        TAMBLE_PATCH(void, "Tamble.HeroData.Action", this, type);
+        afterAction.Invoke(type);
+    }
+    void BeforeDropItem(uint32_t& id) {
+        TAMBLE_PATCH(void, "Tamble.HeroData.BeforeDropItem", this, id);
+        beforeDropItem.Invoke(id);
+    }
+    void ProcessDropItemCount(int32_t& count, int32_t itemType) {
+        TAMBLE_PATCH(void, "Tamble.HeroData.ProcessDropItemCount", this, count, itemType);
+        dropItemCountFuncList.Invoke(count, itemType);
+    }
 
     // Hearts outside damage.
     void AddHp(int32_t val);
@@ -117,20 +130,42 @@ public:
 
     // Combat overrides: each raises its hook.
     void OnKill(AvatarData* avatarData) override;
-    void OnAttack(AvatarData* targetData, bool isCrit) override { onAttackAvatar.Invoke(targetData, isCrit); }
+    void OnAttack(AvatarData* targetData, bool isCrit) override {
+        TAMBLE_PATCH(void, "Tamble.HeroData.OnAttack", this, targetData, isCrit);
+        onAttackAvatar.Invoke(targetData, isCrit);
+    }
     void ChangeATKValue(int32_t enemyCurrentHp, int32_t enemyMaxHp, int32_t& attackValue) override {
+        TAMBLE_PATCH(void, "Tamble.HeroData.ChangeATKValue", this, enemyCurrentHp, enemyMaxHp, attackValue);
         tryChangeATKValue.Invoke(enemyCurrentHp, enemyMaxHp, attackValue);
     }
-    void BeforeAttackDamage(int32_t& totalDamage) override { beforeAttackAvatarDamage.Invoke(totalDamage); }
+    void BeforeAttackDamage(int32_t& totalDamage) override {
+        TAMBLE_PATCH(void, "Tamble.HeroData.BeforeAttackDamage", this, totalDamage);
+        beforeAttackAvatarDamage.Invoke(totalDamage);
+    }
 
-    framework::FluidStat* hp() const { return hp_.get(); }
+    framework::FluidStat* hp() const {
+        TAMBLE_PATCH(framework::FluidStat*, "Tamble.HeroData.hp", this);
+        return hp_.get();
+    }
     void set_hp(std::unique_ptr<framework::FluidStat> v);
-    framework::FluidStat* armour() const { return armour_.get(); }
+    framework::FluidStat* armour() const {
+        TAMBLE_PATCH(framework::FluidStat*, "Tamble.HeroData.armour", this);
+        return armour_.get();
+    }
     void set_armour(std::unique_ptr<framework::FluidStat> v);
-    framework::FixedStat* luck() const { return luck_.get(); }
-    void set_luck(std::unique_ptr<framework::FixedStat> v) { luck_ = std::move(v); }
+    framework::FixedStat* luck() const {
+        TAMBLE_PATCH(framework::FixedStat*, "Tamble.HeroData.luck", this);
+        return luck_.get();
+    }
+    void set_luck(std::unique_ptr<framework::FixedStat> v) {
+        TAMBLE_PATCH(void, "Tamble.HeroData.set_luck", this, v);
+        luck_ = std::move(v);
+    }
 
-    const std::shared_ptr<ItemData>& activeItem() const { return activeItem_; }
+    const std::shared_ptr<ItemData>& activeItem() const {
+        TAMBLE_PATCH(const std::shared_ptr<ItemData>&, "Tamble.HeroData.activeItem", this);
+        return activeItem_;
+    }
     // Holds the item; an item without a charge gets one of its row's recharge
     // (and a durability of its row's maximum).
     void set_activeItem(std::shared_ptr<ItemData> item);
@@ -138,7 +173,10 @@ public:
     // (The save reader stores `weaponData` directly; the avatar re-applies it when it equips it.)
     void set_weaponData(std::shared_ptr<ItemData> item);
 
-    int32_t coin() const { return coin_; }
+    int32_t coin() const {
+        TAMBLE_PATCH(int32_t, "Tamble.HeroData.coin", this);
+        return coin_;
+    }
     // Coins stay within 0..99; a change raises onCoinChange.
     void set_coin(int32_t v);
     // Unclamped (ChangeGreenCrystal and ChangeBomb cap them); both refresh their HUD counter.
@@ -148,7 +186,10 @@ public:
     void set_card(std::shared_ptr<ItemData> item);
     // Remote detonation: while set, the hero's bombs do not go off by their fuse; clearing it
     // restarts the fuse of the hero's bombs lying in the current room.
-    bool HasCtrBombAbility() const { return hasCtrBombAbility_; }
+    bool HasCtrBombAbility() const {
+        TAMBLE_PATCH(bool, "Tamble.HeroData.HasCtrBombAbility", this);
+        return hasCtrBombAbility_;
+    }
     void set_HasCtrBombAbility(bool v);
 
     // ---- events and before-hooks ----

@@ -4,6 +4,8 @@
 #include <glm/vec3.hpp>
 #include <memory>
 
+#include "engine/script/PatchSlot.h"
+
 namespace framework {
 class AvatarBase;
 }
@@ -44,7 +46,10 @@ struct HeroHooks {
     // BombAvatar::Create at the position with the creature (the hero, a skill's caster) as creator.
     static inline std::function<void(glm::vec3 position, framework::AvatarBase* creator)> createBomb;
 
-    static bool CanControl() { return !canControl || canControl(); }
+    static bool CanControl() {
+        TAMBLE_PATCH(bool, "Tamble.HeroHooks.CanControl");
+        return !canControl || canControl();
+    }
 };
 
 }  // namespace Tamble

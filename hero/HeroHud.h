@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/script/PatchSlot.h"
+
 namespace framework {
 class FluidStat;
 }
@@ -43,6 +45,7 @@ struct HeroHud {
     static constexpr int32_t GUIDER_ID_BATTERY = 6;
 
     static HeroHud& Get() {
+        TAMBLE_PATCH(HeroHud&, "Tamble.HeroHud.Get");
         static HeroHud hud;
         return hud;
     }

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/script/PatchSlot.h"
+
 namespace Tamble {
 
 // What the hero record and the items ask of the windows and the progression screens above them.
@@ -15,9 +17,11 @@ struct HeroServices {
     static inline std::function<void(int32_t type, int32_t value, bool override_)> achievementChange;
 
     static void ShowTip(const std::string& text, float waitTime = 1.5f) {
+        TAMBLE_PATCH(void, "Tamble.HeroServices.ShowTip", text, waitTime);
         if (showTip) showTip(text, waitTime);
     }
     static void Achievement(int32_t type, int32_t value) {
+        TAMBLE_PATCH(void, "Tamble.HeroServices.Achievement", type, value);
         if (achievementChange) achievementChange(type, value, false);
     }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/Ballistic.h"
 #include "framework/avatar/EffectTimers.h"
@@ -26,6 +27,7 @@ std::shared_ptr<engine::Template> TemplateOf(const engine::GameObjectRef& ref) {
 }  // namespace
 
 void SkillBallistic::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SkillBallistic.Visit", this, v);
     SkillDelay::Visit(v);
     v.Visit("timeToTarget", timeToTarget);
     v.Visit("shootOffset", shootOffset);
@@ -36,6 +38,7 @@ void SkillBallistic::Visit(engine::FieldVisitor& v) {
 }
 
 void SkillBallistic::OnSkillBegin() {
+    TAMBLE_PATCH(void, "Tamble.SkillBallistic.OnSkillBegin", this);
     hasTarget_ = false;
     engine::GameObject* target = nullptr;
     if (auto* tree = avatar->GetComponent<engine::bt::BehaviorTree>())
@@ -55,6 +58,7 @@ void SkillBallistic::OnSkillBegin() {
 }
 
 void SkillBallistic::OnDelayOver() {
+    TAMBLE_PATCH(void, "Tamble.SkillBallistic.OnDelayOver", this);
     if (!hasTarget_ || !avatar || !skillInfo) return;
     const glm::vec3 start = avatar->transform()->TransformPoint(shootOffset);
     const glm::vec3 land(targetPos.x, 0.f, targetPos.z);

@@ -7,6 +7,7 @@
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/avatar/AvatarAttribute.h"
 #include "framework/avatar/AvatarBase.h"
@@ -31,6 +32,7 @@ TAMBLE_REGISTER_COMPONENT(SkillCard);
 TAMBLE_REGISTER_COMPONENT(SkillDDJ);
 
 std::map<std::string, engine::Ref<SkillBase>>& SkillBase::skillDic() {
+    TAMBLE_PATCH((std::map<std::string, engine::Ref<SkillBase>>&), "Tamble.SkillBase.skillDic");
     static std::map<std::string, engine::Ref<SkillBase>> dic;
     return dic;
 }
@@ -41,6 +43,8 @@ SkillBase::~SkillBase() = default;
 
 void SkillBase::Load(const std::string& bundleName, const std::string& assetName, int32_t skillType,
                      Hero* owner, float attackScale, int32_t energyCost, bool tip) {
+    TAMBLE_PATCH(void, "Tamble.SkillBase.Load", this, bundleName, assetName, skillType, owner, attackScale,
+                 energyCost, tip);
     sTbl = std::make_unique<Table::SKILL>();
     sTbl->set_bundle_name(bundleName);
     sTbl->set_asset_name(assetName);
@@ -53,6 +57,7 @@ void SkillBase::Load(const std::string& bundleName, const std::string& assetName
 }
 
 void SkillBase::Load(uint32_t id, Hero* owner) {
+    TAMBLE_PATCH(void, "Tamble.SkillBase.Load", this, id, owner);
     const Table::SKILL* row = SkillTableManager::Instance().TryGetValue(id, false);
     if (!row) {
         engine::Destroy(this);
@@ -64,6 +69,7 @@ void SkillBase::Load(uint32_t id, Hero* owner) {
 }
 
 void SkillBase::Load() {
+    TAMBLE_PATCH(void, "Tamble.SkillBase.Load", this);
     if (!sTbl || sTbl->bundle_name().empty() || sTbl->asset_name().empty()) return;
     engine::Ref<SkillBase> self(this);
     framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>(
@@ -73,18 +79,22 @@ void SkillBase::Load() {
 }
 
 float SkillBase::attackScale() const {
+    TAMBLE_PATCH(float, "Tamble.SkillBase.attackScale", this);
     return sTbl ? sTbl->attack_scale() : 0.f;
 }
 
 int32_t SkillBase::energyCost() const {
+    TAMBLE_PATCH(int32_t, "Tamble.SkillBase.energyCost", this);
     return sTbl ? sTbl->energy_cost() : 0;
 }
 
 framework::PlayerStateManager* SkillBase::HeroPsm() const {
+    TAMBLE_PATCH(framework::PlayerStateManager*, "Tamble.SkillBase.HeroPsm", this);
     return hero ? hero->Psm() : nullptr;
 }
 
 void SkillBase::OnLoadSuccess(const std::shared_ptr<engine::TemplateAsset>& asset) {
+    TAMBLE_PATCH(void, "Tamble.SkillBase.OnLoadSuccess", this, asset);
     // Bound while the hero is dead too: a weapon taken during death must leave the revived hero its
     // attacks, and nothing reloads the skills at a revive.
     if (!asset || !hero) return;
@@ -126,6 +136,7 @@ void SkillBase::OnLoadSuccess(const std::shared_ptr<engine::TemplateAsset>& asse
 }
 
 void SkillBase::PreloadEffects(framework::SkillInfo* info) {
+    TAMBLE_PATCH(void, "Tamble.SkillBase.PreloadEffects", this, info);
     auto start = [](engine::Routine r) { std::make_shared<framework::CorTask>(std::move(r), true); };
     if (framework::EventFX* fx = info->eventFX.get()) {
         for (const auto& e : fx->fxInfoList) start(AvatarResource::LoadFX_IE(e.fxName));
@@ -138,6 +149,7 @@ void SkillBase::PreloadEffects(framework::SkillInfo* info) {
 }
 
 void SkillBase::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.SkillBase.OnDestroy", this);
     if (skillInfo && skillInfoGO) {
         auto& dic = skillDic();
         if (auto it = dic.find(skillInfoGO->name); it != dic.end() && it->second.get() == this) dic.erase(it);
@@ -146,11 +158,13 @@ void SkillBase::OnDestroy() {
 }
 
 void SkillCommon::OnSkillLoaded(framework::SkillInfo* info) {
+    TAMBLE_PATCH(void, "Tamble.SkillCommon.OnSkillLoaded", this, info);
     info->SetDamageLev(static_cast<int>(framework::SkillDamageLev::PuGong));
     if (auto* psm = HeroPsm()) psm->attckList.emplace_back(info);
 }
 
 void Skill::OnSkillLoaded(framework::SkillInfo* info) {
+    TAMBLE_PATCH(void, "Tamble.Skill.OnSkillLoaded", this, info);
     info->SetDamageLev(static_cast<int>(info->gameObject()->name == "S_fuhuo"
                                             ? framework::SkillDamageLev::ChaoBiSha
                                             : framework::SkillDamageLev::BiSha));
@@ -160,6 +174,7 @@ void Skill::OnSkillLoaded(framework::SkillInfo* info) {
 }
 
 void SkillWeapon::OnSkillLoaded(framework::SkillInfo* info) {
+    TAMBLE_PATCH(void, "Tamble.SkillWeapon.OnSkillLoaded", this, info);
     info->SetDamageLev(static_cast<int>(framework::SkillDamageLev::BiSha));
     controlInfo = {};
     controlInfo.skillInfo = info;
@@ -175,6 +190,7 @@ void SkillWeapon::OnSkillLoaded(framework::SkillInfo* info) {
 }
 
 void SkillCard::OnSkillLoaded(framework::SkillInfo* info) {
+    TAMBLE_PATCH(void, "Tamble.SkillCard.OnSkillLoaded", this, info);
     info->SetDamageLev(static_cast<int>(framework::SkillDamageLev::ChaoBiSha));
     skillInfo = info;
     controlInfo = {};
@@ -183,12 +199,14 @@ void SkillCard::OnSkillLoaded(framework::SkillInfo* info) {
 }
 
 bool SkillCard::OnSkillCardClick() {
+    TAMBLE_PATCH(bool, "Tamble.SkillCard.OnSkillCardClick", this);
     Hero* h = Hero::instance.get();
     if (!h || !h->PsmNoAdd()) return false;
     return h->PsmNoAdd()->TryUseSkill(skillInfo.get(), true, true, "");
 }
 
 void SkillDDJ::OnSkillLoaded(framework::SkillInfo* info) {
+    TAMBLE_PATCH(void, "Tamble.SkillDDJ.OnSkillLoaded", this, info);
     controlInfo = {};
     controlInfo.skillInfo = info;
     if (auto* psm = HeroPsm()) psm->skillDDJ = controlInfo;

@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/Shortcuts.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/PlayerStateManager.h"
@@ -28,17 +29,20 @@ glm::vec3 Flat(glm::vec3 v) {
 }  // namespace
 
 void SkillDash::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SkillDash.Visit", this, v);
     SkillDelay::Visit(v);
     v.Visit("fxDash", fxDash);
     v.Visit("m_MoveDis", m_MoveDis);
 }
 
 float SkillDash::StretchFactor(const glm::vec3& d) {
+    TAMBLE_PATCH(float, "Tamble.SkillDash.StretchFactor", d);
     const float a = std::atan2(std::fabs(d.z), std::fabs(d.x));
     return 1.f + 1.5f * std::pow(std::sin(a), 8.f);
 }
 
 void SkillDash::OnSkillBegin() {
+    TAMBLE_PATCH(void, "Tamble.SkillDash.OnSkillBegin", this);
     hasTarget_ = false;
     engine::GameObject* target = OppositeTarget();
     if (!target || !avatar) return;
@@ -77,6 +81,7 @@ void SkillDash::OnSkillBegin() {
 }
 
 void SkillDash::OnDelayOver() {
+    TAMBLE_PATCH(void, "Tamble.SkillDash.OnDelayOver", this);
     if (!hasTarget_ || !avatar) return;
     beginDash = true;
     engine::Ref<SkillDash> self(this);
@@ -102,6 +107,7 @@ void SkillDash::OnDelayOver() {
 }
 
 void SkillDash::OnCollide() {
+    TAMBLE_PATCH(void, "Tamble.SkillDash.OnCollide", this);
     if (!beginDash) return;
     beginDash = false;
     if (tweener) tweener->Kill();
@@ -110,6 +116,7 @@ void SkillDash::OnCollide() {
 }
 
 void SkillDash::LateUpdate() {
+    TAMBLE_PATCH(void, "Tamble.SkillDash.LateUpdate", this);
     if (!beginDash || !avatar || !tweener) return;
     framework::PlayerStateManager* psm = avatar->PsmNoAdd();
     const bool now = psm && psm->bulletTime();
@@ -122,11 +129,13 @@ void SkillDash::LateUpdate() {
 }
 
 void SkillDash::DeleteMarker() {
+    TAMBLE_PATCH(void, "Tamble.SkillDash.DeleteMarker", this);
     if (skillRange) skillRange->Delete();
     skillRange.reset();
 }
 
 void SkillDash::OnSkillDestroy() {
+    TAMBLE_PATCH(void, "Tamble.SkillDash.OnSkillDestroy", this);
     DeleteMarker();
     if (avatar) avatar->onColEnter.Remove(this, "OnDashCollision");
 }

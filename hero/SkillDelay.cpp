@@ -4,6 +4,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/HitBox.h"
 #include "framework/avatar/SkillInfo.h"
@@ -14,11 +15,13 @@ TAMBLE_REGISTER_OPERATION(SkillDelay, OnSkillPause);
 TAMBLE_REGISTER_OPERATION(SkillDelay, OnSkillRestore);
 
 void SkillDelay::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SkillDelay.Visit", this, v);
     v.Visit("shootDelay", shootDelay);
     v.Visit("skillLifeTime", skillLifeTime);
 }
 
 void SkillDelay::Awake() {
+    TAMBLE_PATCH(void, "Tamble.SkillDelay.Awake", this);
     skillInfo = GetComponent<framework::SkillInfo>();
     if (!skillInfo) return;
     avatar = skillInfo->avatar();
@@ -27,11 +30,13 @@ void SkillDelay::Awake() {
 }
 
 void SkillDelay::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.SkillDelay.OnDestroy", this);
     if (skillInfo) skillInfo->onBegin.Remove(this, "OnBegin");
     OnSkillDestroy();
 }
 
 void SkillDelay::OnBegin() {
+    TAMBLE_PATCH(void, "Tamble.SkillDelay.OnBegin", this);
     if (!skillInfo || !avatar) return;
     OnSkillBegin();
     afterDelay = false;
@@ -40,6 +45,7 @@ void SkillDelay::OnBegin() {
 }
 
 engine::Routine SkillDelay::Wait(std::shared_ptr<Run> run) {
+    TAMBLE_PATCH_CO("Tamble.SkillDelay.Wait", this, run);
     // Never in the frame of the begin: the first count comes a frame later.
     engine::NextFrame first;
     co_await first;
@@ -61,21 +67,25 @@ engine::Routine SkillDelay::Wait(std::shared_ptr<Run> run) {
 }
 
 void SkillDelay::OnSkillPause() {
+    TAMBLE_PATCH(void, "Tamble.SkillDelay.OnSkillPause", this);
     StopCoroutine(waitForBegin);
 }
 
 void SkillDelay::OnSkillRestore() {
+    TAMBLE_PATCH(void, "Tamble.SkillDelay.OnSkillRestore", this);
     // Goes on with the latest begin's count; nothing when no wait was ever started or it is over.
     if (!run_ || run_->over || engine::Routines::IsRunning(waitForBegin)) return;
     waitForBegin = StartCoroutine(Wait(run_));
 }
 
 void SkillDelay::KeepStepping(framework::HitBoxGroup* group) {
+    TAMBLE_PATCH(void, "Tamble.SkillDelay.KeepStepping", this, group);
     std::erase_if(ownGroups_, [](const engine::Ref<framework::HitBoxGroup>& g) { return !g; });
     if (group) ownGroups_.emplace_back(group);
 }
 
 void SkillDelay::FixedUpdate() {
+    TAMBLE_PATCH(void, "Tamble.SkillDelay.FixedUpdate", this);
     if (!skillInfo || skillInfo->running()) return;
     const float dt = engine::Time::fixedDeltaTime();
     for (auto& g : ownGroups_)
@@ -83,6 +93,7 @@ void SkillDelay::FixedUpdate() {
 }
 
 engine::GameObject* SkillDelay::OppositeTarget() const {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.SkillDelay.OppositeTarget", this);
     const bool friendly = avatar && avatar->gameObject()->tag == "TagFriend";
     return engine::GameObject::FindWithTag(friendly ? "TagEnemy" : "TagFriend");
 }

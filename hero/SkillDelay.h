@@ -6,6 +6,7 @@
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/script/PatchSlot.h"
 
 namespace framework {
 class AvatarBase;
@@ -35,9 +36,9 @@ public:
     void FixedUpdate() override;
 
 protected:
-    virtual void OnSkillBegin() {}
+    virtual void OnSkillBegin() { TAMBLE_PATCH(void, "Tamble.SkillDelay.OnSkillBegin", this); }
     virtual void OnDelayOver() = 0;
-    virtual void OnSkillDestroy() {}
+    virtual void OnSkillDestroy() { TAMBLE_PATCH(void, "Tamble.SkillDelay.OnSkillDestroy", this); }
 
     // A hit group of this behaviour that outlives its skill's timeline (a thrown ball, a shell): the
     // timeline steps its groups only while it runs, so the behaviour steps it afterwards.

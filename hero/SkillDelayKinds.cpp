@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
@@ -37,22 +38,26 @@ void ForEachMovable(framework::AvatarBase* caster, F&& move) {
 }  // namespace
 
 void SkillCreateBomb::OnDelayOver() {
+    TAMBLE_PATCH(void, "Tamble.SkillCreateBomb.OnDelayOver", this);
     if (avatar && HeroHooks::createBomb) HeroHooks::createBomb(avatar->transform()->position(), avatar.get());
 }
 
 void SkillFollowToPlayer::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SkillFollowToPlayer.Visit", this, v);
     SkillDelay::Visit(v);
     v.Visit("speed", speed);
     v.Visit("refreshDirTime", refreshDirTime);
 }
 
 void SkillFollowToPlayer::OnDelayOver() {
+    TAMBLE_PATCH(void, "Tamble.SkillFollowToPlayer.OnDelayOver", this);
     targetGo = OppositeTarget();
     delayOver = true;
     passTime = refreshDirTime;  // the first frame aims at once
 }
 
 void SkillFollowToPlayer::Update() {
+    TAMBLE_PATCH(void, "Tamble.SkillFollowToPlayer.Update", this);
     if (!delayOver || !targetGo) return;
     passTime += engine::Time::deltaTime();
     if (passTime > refreshDirTime) {
@@ -66,11 +71,13 @@ void SkillFollowToPlayer::Update() {
 }
 
 void SkillForce::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SkillForce.Visit", this, v);
     SkillDelay::Visit(v);
     v.Visit("force", force);
 }
 
 void SkillGravitation::FixedUpdate() {
+    TAMBLE_PATCH(void, "Tamble.SkillGravitation.FixedUpdate", this);
     if (!afterDelay || !avatar) return;
     const glm::vec3 centre = avatar->transform()->position();
     ForEachMovable(avatar.get(), [&](framework::AvatarBase* a) {
@@ -81,6 +88,7 @@ void SkillGravitation::FixedUpdate() {
 }
 
 void SkillPush::FixedUpdate() {
+    TAMBLE_PATCH(void, "Tamble.SkillPush.FixedUpdate", this);
     if (!afterDelay || !avatar) return;
     const float facing = avatar->lookAt();
     const float x = avatar->transform()->position().x;

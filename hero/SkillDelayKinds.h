@@ -3,6 +3,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "hero/SkillDelay.h"
 
 namespace Tamble {
@@ -38,7 +39,7 @@ public:
     void Visit(engine::FieldVisitor& v) override;
 
 protected:
-    void OnDelayOver() override {}
+    void OnDelayOver() override { TAMBLE_PATCH(void, "Tamble.SkillForce.OnDelayOver", this); }
 };
 
 // Pulls toward the caster.

@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/Shortcuts.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/CustomData.h"
@@ -66,6 +67,7 @@ Phase PhaseOf(int index) {
 }  // namespace
 
 void SkillMagicBall::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SkillMagicBall.Visit", this, v);
     SkillDelay::Visit(v);
     v.Visit("fxRolling", fxRolling);
     v.Visit("fxEnd", fxEnd);
@@ -79,6 +81,7 @@ void SkillMagicBall::Visit(engine::FieldVisitor& v) {
 }
 
 void SkillMagicBall::Awake() {
+    TAMBLE_PATCH(void, "Tamble.SkillMagicBall.Awake", this);
     SkillDelay::Awake();
     boxCollider = GetComponent<engine::BoxCollider>();
     if (!boxCollider) boxCollider = gameObject()->AddComponent<engine::BoxCollider>();
@@ -96,20 +99,24 @@ void SkillMagicBall::Awake() {
 }
 
 framework::FXPlayer* SkillMagicBall::Player(const engine::GameObjectRef& ref) const {
+    TAMBLE_PATCH(framework::FXPlayer*, "Tamble.SkillMagicBall.Player", this, ref);
     return ref.object ? ref.object->GetComponent<framework::FXPlayer>() : nullptr;
 }
 
 HeroController_FaZhang* SkillMagicBall::Staff() const {
+    TAMBLE_PATCH(HeroController_FaZhang*, "Tamble.SkillMagicBall.Staff", this);
     return avatar ? avatar->GetComponent<HeroController_FaZhang>() : nullptr;
 }
 
 void SkillMagicBall::LeaveList() {
+    TAMBLE_PATCH(void, "Tamble.SkillMagicBall.LeaveList", this);
     if (HeroController_FaZhang* staff = Staff())
         std::erase_if(staff->m_AliveMagicBalls,
                       [this](const engine::Ref<SkillMagicBall>& b) { return !b || b.get() == this; });
 }
 
 void SkillMagicBall::OnSkillBegin() {
+    TAMBLE_PATCH(void, "Tamble.SkillMagicBall.OnSkillBegin", this);
     if (HeroController_FaZhang* staff = Staff()) {
         LeaveList();
         staff->m_AliveMagicBalls.emplace_back(this);
@@ -117,17 +124,20 @@ void SkillMagicBall::OnSkillBegin() {
 }
 
 void SkillMagicBall::OnDisable() {
+    TAMBLE_PATCH(void, "Tamble.SkillMagicBall.OnDisable", this);
     // A disabled ball can never explode: it must not keep counting as out.
     LeaveList();
 }
 
 void SkillMagicBall::OnSkillDestroy() {
+    TAMBLE_PATCH(void, "Tamble.SkillMagicBall.OnSkillDestroy", this);
     LeaveList();
     if (subscribed_) subscribed_->onHitTarget.Remove(this, "OnHitTarget");
     subscribed_.reset();
 }
 
 void SkillMagicBall::OnDelayOver() {
+    TAMBLE_PATCH(void, "Tamble.SkillMagicBall.OnDelayOver", this);
     framework::AvatarBase* caster = skillInfo ? skillInfo->avatar() : nullptr;
     if (!skillInfo || !caster) {
         LeaveList();  // no throw: no ball that could ever come back
@@ -168,6 +178,7 @@ void SkillMagicBall::OnDelayOver() {
 }
 
 void SkillMagicBall::ApplyLook() {
+    TAMBLE_PATCH(void, "Tamble.SkillMagicBall.ApplyLook", this);
     const Phase p = PhaseOf(index);
     scale = p.scale;
     for (const engine::GameObjectRef* ref : {&fxRolling, &fxEnd})
@@ -178,6 +189,7 @@ void SkillMagicBall::ApplyLook() {
 }
 
 void SkillMagicBall::OnHitTarget(framework::HitBoxGroup* group) {
+    TAMBLE_PATCH(void, "Tamble.SkillMagicBall.OnHitTarget", this, group);
     if (!group || group->HurtAvatarCount() != 1) return;
     framework::HitBox* box = group->groupBox.get();
     framework::SkillInfo* skill = box ? box->skillInfo.get() : nullptr;
@@ -188,6 +200,8 @@ void SkillMagicBall::OnHitTarget(framework::HitBoxGroup* group) {
 
 framework::HitBoxGroup* SkillMagicBall::AddGroup(float radius, float duration, bool bomb, bool noDamage,
                                                  int moveDir) {
+    TAMBLE_PATCH(framework::HitBoxGroup*, "Tamble.SkillMagicBall.AddGroup", this, radius, duration, bomb,
+                 noDamage, moveDir);
     // The framework seats a group given a box collider on that collider's object, here the skill
     // object itself; the ball's groups are spheres of their own so they can sit at the ball.
     framework::HitBoxGroup* g =
@@ -200,6 +214,7 @@ framework::HitBoxGroup* SkillMagicBall::AddGroup(float radius, float duration, b
 }
 
 engine::Routine SkillMagicBall::Course() {
+    TAMBLE_PATCH_CO("Tamble.SkillMagicBall.Course", this);
     while (!awaycomplete) {
         hitTest = true;
         engine::NextFrame next;
@@ -243,6 +258,7 @@ engine::Routine SkillMagicBall::Course() {
 }
 
 engine::Routine SkillMagicBall::Pulses() {
+    TAMBLE_PATCH_CO("Tamble.SkillMagicBall.Pulses", this);
     for (;;) {
         engine::WaitForSeconds gap{0.16f};
         co_await gap;
@@ -255,6 +271,7 @@ engine::Routine SkillMagicBall::Pulses() {
 }
 
 void SkillMagicBall::OnRollHit(engine::Collider* other) {
+    TAMBLE_PATCH(void, "Tamble.SkillMagicBall.OnRollHit", this, other);
     if (!other || explode) return;
     framework::AvatarBase* caster = skillInfo ? skillInfo->avatar() : nullptr;
     engine::GameObject* go = other->gameObject();
@@ -264,6 +281,7 @@ void SkillMagicBall::OnRollHit(engine::Collider* other) {
 }
 
 void SkillMagicBall::Explode() {
+    TAMBLE_PATCH(void, "Tamble.SkillMagicBall.Explode", this);
     if (explode) return;
     explode = true;
     if (magicBallGO) {
@@ -289,6 +307,7 @@ void SkillMagicBall::Explode() {
 }
 
 void SkillMagicBall::FixedUpdate() {
+    TAMBLE_PATCH(void, "Tamble.SkillMagicBall.FixedUpdate", this);
     const float dt = engine::Time::fixedDeltaTime();
     if (explodeCol) explodeCol->radius += dt * expandSpeed * scale;
     SkillDelay::FixedUpdate();

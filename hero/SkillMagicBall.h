@@ -7,6 +7,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/Tween.h"
 #include "hero/SkillDelay.h"
 
@@ -51,9 +52,15 @@ public:
     int level = 3;
     engine::Ref<engine::SphereCollider> explodeCol;
 
-    void TakeBack() { takeBack = true; }
+    void TakeBack() {
+        TAMBLE_PATCH(void, "Tamble.SkillMagicBall.TakeBack", this);
+        takeBack = true;
+    }
     // Thrown and not yet exploded: what the staff's heavy key counts as a ball that is out.
-    bool Out() const { return thrown_ && !explode; }
+    bool Out() const {
+        TAMBLE_PATCH(bool, "Tamble.SkillMagicBall.Out", this);
+        return thrown_ && !explode;
+    }
 
     void Awake() override;
     void OnDisable() override;

@@ -12,6 +12,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 
 namespace Tamble {
@@ -21,12 +22,14 @@ TAMBLE_REGISTER_COMPONENT(SkillRangePlane);
 TAMBLE_REGISTER_OPERATION(SkillRange, Delete);
 
 std::vector<int>& SkillRange::m_UsedY() {
+    TAMBLE_PATCH(std::vector<int>&, "Tamble.SkillRange.m_UsedY");
     static std::vector<int> used;
     return used;
 }
 TAMBLE_REGISTER_RESET("hero.skillRange.usedY", [] { SkillRange::m_UsedY().clear(); });
 
 SkillRange* SkillRange::AddSkillRange(const SkillRangeData& data) {
+    TAMBLE_PATCH(SkillRange*, "Tamble.SkillRange.AddSkillRange", data);
     engine::GameObject* go = engine::GameObject::Create("SkillRange");
     engine::Transform* t = go->transform();
     if (data.followPlayer && data.followNode) t->SetParent(data.followNode.get(), false);
@@ -45,6 +48,7 @@ SkillRange* SkillRange::AddSkillRange(const SkillRangeData& data) {
 }
 
 void SkillRange::Start() {
+    TAMBLE_PATCH(void, "Tamble.SkillRange.Start", this);
     engine::Ref<SkillRange> self(this);
     framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>(
         "fx", "SkillRange", [self](std::shared_ptr<engine::TemplateAsset> asset) {
@@ -56,6 +60,7 @@ void SkillRange::Start() {
 }
 
 void SkillRange::OnPlaneLoaded(engine::GameObject* plane) {
+    TAMBLE_PATCH(void, "Tamble.SkillRange.OnPlaneLoaded", this, plane);
     plane->SetActive(true);
     m_Plane = plane;
     engine::Transform* t = plane->transform();
@@ -87,10 +92,12 @@ void SkillRange::OnPlaneLoaded(engine::GameObject* plane) {
 }
 
 void SkillRange::Delete() {
+    TAMBLE_PATCH(void, "Tamble.SkillRange.Delete", this);
     if (gameObject()) engine::Destroy(gameObject());
 }
 
 void SkillRange::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.SkillRange.OnDestroy", this);
     if (!slotTaken_) return;
     auto& used = m_UsedY();
     if (auto it = std::find(used.begin(), used.end(), m_InUseY); it != used.end()) used.erase(it);
@@ -98,6 +105,7 @@ void SkillRange::OnDestroy() {
 }
 
 void SkillRangePlane::LateUpdate() {
+    TAMBLE_PATCH(void, "Tamble.SkillRangePlane.LateUpdate", this);
     auto* r = GetComponentInChildren<engine::MeshRenderer>(true);
     if (!r) return;
     const engine::MaterialPropertyBlock& block = r->propertyBlock();

@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/SkillInfo.h"
 #include "hero/SkillRange.h"
 
@@ -16,26 +17,31 @@ TAMBLE_REGISTER_COMPONENT(SkillRangeCtr_boss08_S02);
 TAMBLE_REGISTER_COMPONENT(SkillRangeCtr_boss10_S01);
 
 void SkillRangeCtr::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SkillRangeCtr.Visit", this, v);
     v.Visit("delay", delay);
     v.Visit("offset", offset);
     v.Visit("life", life);
 }
 
 void SkillRangeCtr_boss10_S01::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SkillRangeCtr_boss10_S01.Visit", this, v);
     SkillRangeCtr::Visit(v);
     v.Visit("RangeColor", RangeColor);
 }
 
 void SkillRangeCtr::Awake() {
+    TAMBLE_PATCH(void, "Tamble.SkillRangeCtr.Awake", this);
     skillInfo = GetComponent<framework::SkillInfo>();
     if (skillInfo) skillInfo->onBegin.Add(this, "OnBegin", [this] { OnBegin(); });
 }
 
 void SkillRangeCtr::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.SkillRangeCtr.OnDestroy", this);
     if (skillInfo) skillInfo->onBegin.Remove(this, "OnBegin");
 }
 
 void SkillRangeCtr::OnBegin() {
+    TAMBLE_PATCH(void, "Tamble.SkillRangeCtr.OnBegin", this);
     if (!skillInfo || !skillInfo->avatar()) return;
     if (delay > 0.f)
         StartCoroutine(IE_WaitDlay());
@@ -44,17 +50,20 @@ void SkillRangeCtr::OnBegin() {
 }
 
 void SkillRangeCtr::Show() {
+    TAMBLE_PATCH(void, "Tamble.SkillRangeCtr.Show", this);
     ShowRange();
     if (life > 0.f) StartCoroutine(IE_WaitLife());
 }
 
 engine::Routine SkillRangeCtr::IE_WaitDlay() {
+    TAMBLE_PATCH_CO("Tamble.SkillRangeCtr.IE_WaitDlay", this);
     engine::WaitForSeconds wait{delay};
     co_await wait;
     Show();
 }
 
 engine::Routine SkillRangeCtr::IE_WaitLife() {
+    TAMBLE_PATCH_CO("Tamble.SkillRangeCtr.IE_WaitLife", this);
     engine::WaitForSeconds wait{life};
     co_await wait;
     if (skillRange) skillRange->Delete();
@@ -62,6 +71,7 @@ engine::Routine SkillRangeCtr::IE_WaitLife() {
 }
 
 SkillRange* SkillRangeCtr::MarkBox(engine::BoxCollider* box, glm::vec3 startPos, const engine::Color* color) {
+    TAMBLE_PATCH(SkillRange*, "Tamble.SkillRangeCtr.MarkBox", box, startPos, color);
     engine::Transform* bt = box->transform();
     const glm::vec3 centre = bt->position() + box->center;
     const glm::vec3 scale = bt->lossyScale();
@@ -88,6 +98,7 @@ SkillRange* SkillRangeCtr::MarkBox(engine::BoxCollider* box, glm::vec3 startPos,
 }
 
 void SkillRangeCtr_boss08_S02::ShowRange() {
+    TAMBLE_PATCH(void, "Tamble.SkillRangeCtr_boss08_S02.ShowRange", this);
     engine::Transform* child = transform()->Find("HitBox");
     auto* box = child ? child->GetComponent<engine::BoxCollider>() : nullptr;
     if (!box) return;
@@ -95,6 +106,7 @@ void SkillRangeCtr_boss08_S02::ShowRange() {
 }
 
 void SkillRangeCtr_boss10_S01::ShowRange() {
+    TAMBLE_PATCH(void, "Tamble.SkillRangeCtr_boss10_S01.ShowRange", this);
     for (engine::BoxCollider* box : GetComponentsInChildren<engine::BoxCollider>(false)) {
         const glm::vec3 start(0.f, -box->transform()->localPosition().y, -box->size.z / 2.f);
         skillRange = MarkBox(box, start + offset, &RangeColor);

@@ -18,11 +18,13 @@
 namespace Tamble {
 
 ItemData::Handlers& ItemData::handlers() {
+    TAMBLE_PATCH(ItemData::Handlers&, "Tamble.ItemData.handlers");
     static Handlers table;
     return table;
 }
 
 ItemData::ItemData(uint32_t tableId, glm::vec3 position) : pos(position), _tableID(tableId) {
+    TAMBLE_PATCH_CTOR("Tamble.ItemData.ItemData", this, tableId, position);
     framework::RoomRandom* room = framework::RoomRandom::current;
     if (room == nullptr) return;
     // Unique id first, then the stream (one draw of the room's item list); the order in which a
@@ -49,30 +51,36 @@ ItemData::ItemData(uint32_t tableId, glm::vec3 position) : pos(position), _table
 }
 
 const Table::ITEM* ItemData::iTbl() const {
+    TAMBLE_PATCH(const Table::ITEM*, "Tamble.ItemData.iTbl", this);
     return ItemTableManager::Instance().TryGetValue(_tableID, false);
 }
 
 std::string ItemData::EffectFunc() const {
+    TAMBLE_PATCH(std::string, "Tamble.ItemData.EffectFunc", this);
     const Table::ITEM* row = iTbl();
     return row ? row->effect_func() : std::string();
 }
 
 HeroData* ItemData::heroData() {
+    TAMBLE_PATCH(HeroData*, "Tamble.ItemData.heroData", this);
     if (_heroData == nullptr) _heroData = Game::curHeroData();
     return _heroData;
 }
 
 Room* ItemData::curRoom() {
+    TAMBLE_PATCH(Room*, "Tamble.ItemData.curRoom", this);
     if (_curRoom == nullptr && Game::current()) _curRoom = Game::current()->curRoom();
     return _curRoom;
 }
 
 void ItemData::Refresh() {
+    TAMBLE_PATCH(void, "Tamble.ItemData.Refresh", this);
     _heroData = Game::curHeroData();
     _curRoom = Game::current() ? Game::current()->curRoom() : nullptr;
 }
 
 framework::ItemEntityRandom* ItemData::ItemRandom() {
+    TAMBLE_PATCH(framework::ItemEntityRandom*, "Tamble.ItemData.ItemRandom", this);
     if (_itemRandom) return _itemRandom.get();
     framework::RoomRandom* room = framework::RoomRandom::current;
     if (room == nullptr) return nullptr;
@@ -83,6 +91,7 @@ framework::ItemEntityRandom* ItemData::ItemRandom() {
 }
 
 void ItemData::OnPickUp(bool pickUp) {
+    TAMBLE_PATCH(void, "Tamble.ItemData.OnPickUp", this, pickUp);
     const Table::ITEM* row = iTbl();
     if (row == nullptr) return;
     const int32_t type = row->item_type();
@@ -106,6 +115,7 @@ void ItemData::OnPickUp(bool pickUp) {
 }
 
 void ItemData::OnDrop() {
+    TAMBLE_PATCH(void, "Tamble.ItemData.OnDrop", this);
     auto& table = handlers().plain;
     auto it = table.find(EffectFunc() + "_ONDROP");
     if (it == table.end()) return;
@@ -114,6 +124,7 @@ void ItemData::OnDrop() {
 }
 
 bool ItemData::RunUse(const std::string& name) {
+    TAMBLE_PATCH(bool, "Tamble.ItemData.RunUse", this, name);
     auto& table = handlers().use;
     auto it = table.find(name);
     if (it == table.end()) return false;
@@ -125,6 +136,7 @@ bool ItemData::RunUse(const std::string& name) {
 }
 
 bool ItemData::OnUse() {
+    TAMBLE_PATCH(bool, "Tamble.ItemData.OnUse", this);
     Refresh();
     if (!RunUse(EffectFunc())) return false;
     const Table::ITEM* row = iTbl();
@@ -133,6 +145,7 @@ bool ItemData::OnUse() {
 }
 
 bool ItemData::OnActive() {
+    TAMBLE_PATCH(bool, "Tamble.ItemData.OnActive", this);
     HeroData* hero = Game::curHeroData();
     const int32_t emptyUses = hero ? hero->emptyChargeUseActiveItemCount : 0;
     if (energy && energy->Current() < energy->Max() && emptyUses <= 0) return false;
@@ -159,6 +172,7 @@ void ItemData::CreatSceneItem() {
 }
 
 void ItemData::Dispose() {
+    TAMBLE_PATCH(void, "Tamble.ItemData.Dispose", this);
     // Effects subscribe to these with the record as owner; whatever else they bound is their
     // dispose handler's to undo.
     if (const auto& game = Game::current()) game->onChangeRoom.RemoveOwner(this);
@@ -179,6 +193,7 @@ void ItemData::Dispose() {
 }
 
 int32_t ItemData::Price() {
+    TAMBLE_PATCH(int32_t, "Tamble.ItemData.Price", this);
     const Table::ITEM* row = iTbl();
     const int32_t price = row ? row->price() : 0;
     HeroData* hero = heroData();
@@ -190,6 +205,7 @@ int32_t ItemData::Price() {
 }
 
 bool ItemData::isConsumable(int32_t t) {
+    TAMBLE_PATCH(bool, "Tamble.ItemData.isConsumable", t);
     return (t >= 101 && t <= 104) || (t >= 111 && t <= 114) || t == Table::ITEM_TYPE_CARD;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/script/PatchSlot.h"
 #include "framework/stats/FluidStat.h"
 
 namespace Table {
@@ -48,17 +49,41 @@ public:
 
     // The row id. It is kept even while no table row resolves it, so an item
     // never loses its identity across a save.
-    uint32_t tableID() const { return _tableID; }
-    void set_tableID(uint32_t id) { _tableID = id; }
+    uint32_t tableID() const {
+        TAMBLE_PATCH(uint32_t, "Tamble.ItemData.tableID", this);
+        return _tableID;
+    }
+    void set_tableID(uint32_t id) {
+        TAMBLE_PATCH(void, "Tamble.ItemData.set_tableID", this, id);
+        _tableID = id;
+    }
     // The design row of the id, looked up when first asked for; none while no row has the id.
     const Table::ITEM* iTbl() const;
 
-    float PosX() const { return pos.x; }
-    float PosY() const { return pos.y; }
-    float PosZ() const { return pos.z; }
-    void set_PosX(float v) { pos.x = v; }
-    void set_PosY(float v) { pos.y = v; }
-    void set_PosZ(float v) { pos.z = v; }
+    float PosX() const {
+        TAMBLE_PATCH(float, "Tamble.ItemData.PosX", this);
+        return pos.x;
+    }
+    float PosY() const {
+        TAMBLE_PATCH(float, "Tamble.ItemData.PosY", this);
+        return pos.y;
+    }
+    float PosZ() const {
+        TAMBLE_PATCH(float, "Tamble.ItemData.PosZ", this);
+        return pos.z;
+    }
+    void set_PosX(float v) {
+        TAMBLE_PATCH(void, "Tamble.ItemData.set_PosX", this, v);
+        pos.x = v;
+    }
+    void set_PosY(float v) {
+        TAMBLE_PATCH(void, "Tamble.ItemData.set_PosY", this, v);
+        pos.y = v;
+    }
+    void set_PosZ(float v) {
+        TAMBLE_PATCH(void, "Tamble.ItemData.set_PosZ", this, v);
+        pos.z = v;
+    }
 
     // The hero record and room the effect acts on, taken from the current run when unset.
     HeroData* heroData();

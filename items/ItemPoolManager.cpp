@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/ResetRegistry.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/random/Extension.h"
 #include "hero/HeroData.h"
@@ -55,6 +56,7 @@ int32_t ExtraWeight(int32_t type) {
 }  // namespace
 
 void ItemPoolManager::Init(const Game& game) {
+    TAMBLE_PATCH(void, "Tamble.ItemPoolManager.Init", this, game);
     auto& items = ItemTableManager::Instance();
     uint32_t highest = 0;
     for (const Table::ITEM* row : items.itemEquipList) {
@@ -90,11 +92,13 @@ void ItemPoolManager::Init(const Game& game) {
 }
 
 int32_t ItemPoolManager::passiveItemCount() const {
+    TAMBLE_PATCH(int32_t, "Tamble.ItemPoolManager.passiveItemCount", this);
     framework::GameRandom* run = framework::GameRandom::current;
     return run && run->PassiveEntityPool ? static_cast<int32_t>(run->PassiveEntityPool->listEntityPool.size()) : 0;
 }
 
 void ItemPoolManager::addWeight(int32_t type, int32_t weight) {
+    TAMBLE_PATCH(void, "Tamble.ItemPoolManager.addWeight", type, weight);
     bool found = false;
     for (ValueAndWeight& e : additionConsumablePool) {
         if (e.val != type) continue;
@@ -105,11 +109,13 @@ void ItemPoolManager::addWeight(int32_t type, int32_t weight) {
 }
 
 void ItemPoolManager::removeWeight(int32_t type, int32_t weight) {
+    TAMBLE_PATCH(void, "Tamble.ItemPoolManager.removeWeight", type, weight);
     for (ValueAndWeight& e : additionConsumablePool)
         if (e.val == type) e.weight -= weight;
 }
 
 int32_t ItemPoolManager::getWeight(int32_t type) {
+    TAMBLE_PATCH(int32_t, "Tamble.ItemPoolManager.getWeight", type);
     int32_t sum = ExtraWeight(type);
     for (const Table::CONSUMABLE_POOL* row :
          ConsumablePoolTableManager::Instance().GetConsumablePool(Table::HOARDER_TYPE_NORMAL))
@@ -118,6 +124,7 @@ int32_t ItemPoolManager::getWeight(int32_t type) {
 }
 
 int32_t ItemPoolManager::getTotalWeight() {
+    TAMBLE_PATCH(int32_t, "Tamble.ItemPoolManager.getTotalWeight");
     int32_t sum = 0;
     for (const Table::CONSUMABLE_POOL* row :
          ConsumablePoolTableManager::Instance().GetConsumablePool(Table::HOARDER_TYPE_NORMAL))
@@ -127,6 +134,7 @@ int32_t ItemPoolManager::getTotalWeight() {
 }
 
 float ItemPoolManager::getWeightPercent(int32_t type, int32_t weight) {
+    TAMBLE_PATCH(float, "Tamble.ItemPoolManager.getWeightPercent", type, weight);
     // Single precision, as the chances players saw were computed.
     const float total = static_cast<float>(weight + getTotalWeight());
     if (total == 0.f) return 0.f;
@@ -135,12 +143,14 @@ float ItemPoolManager::getWeightPercent(int32_t type, int32_t weight) {
 }
 
 int32_t ItemPoolManager::GetWeight(int32_t itemType, int32_t itemWeight) {
+    TAMBLE_PATCH(int32_t, "Tamble.ItemPoolManager.GetWeight", itemType, itemWeight);
     const ChapterRandom* chapter = ChapterRandom::current;
     const int32_t favoured = chapter ? chapter->GetAddtionConsumableWeight() : 0;
     return itemWeight + (favoured != 0 && itemType == favoured ? 15 : 0);
 }
 
 int32_t ItemPoolManager::PickType(const std::vector<ValueAndWeight>& rows, const DrawFn& draw) {
+    TAMBLE_PATCH(int32_t, "Tamble.ItemPoolManager.PickType", rows, draw);
     const ValueAndWeight* choice = framework::Extension::Random(
         [&] {
             std::vector<const ValueAndWeight*> ptrs;
@@ -153,6 +163,8 @@ int32_t ItemPoolManager::PickType(const std::vector<ValueAndWeight>& rows, const
 
 const std::vector<ItemPoolManager::ValueAndWeight>& ItemPoolManager::DrawList(
     const std::vector<ValueAndWeight>& rows) {
+    TAMBLE_PATCH(const std::vector<ItemPoolManager::ValueAndWeight>&, "Tamble.ItemPoolManager.DrawList",
+                 rows);
     if (additionConsumablePool.empty()) return rows;
     if (!CacheInit) {
         CacheConsumablePool.clear();
@@ -181,6 +193,7 @@ const std::vector<ItemPoolManager::ValueAndWeight>& ItemPoolManager::DrawList(
 }
 
 int32_t ItemPoolManager::Substitute(int32_t type, bool goods) {
+    TAMBLE_PATCH(int32_t, "Tamble.ItemPoolManager.Substitute", type, goods);
     const auto& game = Game::current();
     if (!goods && type == Table::ITEM_TYPE_BATTERY && (!game || game->tryCount < 4))
         type = Table::ITEM_TYPE_RED_HEART_HALF;
@@ -189,6 +202,7 @@ int32_t ItemPoolManager::Substitute(int32_t type, bool goods) {
 }
 
 std::shared_ptr<ItemData> ItemPoolManager::Drop(uint32_t id, glm::vec3 position, bool goods) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.Drop", id, position, goods);
     Room* room = Game::current() ? Game::current()->curRoom() : nullptr;
     if (room == nullptr) return nullptr;
     return room->DropItem(id, position, goods);
@@ -197,6 +211,8 @@ std::shared_ptr<ItemData> ItemPoolManager::Drop(uint32_t id, glm::vec3 position,
 std::shared_ptr<ItemData> ItemPoolManager::DropConsumable(glm::vec3 position,
                                                           const std::vector<Table::CONSUMABLE_POOL*>* pool,
                                                           const DrawFn& draw, bool goods) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable", position, pool, draw,
+                 goods);
     if (pool == nullptr || pool->empty()) return nullptr;  // nothing is drawn
     const std::vector<ValueAndWeight> rows = Rows(*pool);
     int32_t type = PickType(DrawList(rows), draw);
@@ -212,6 +228,8 @@ std::shared_ptr<ItemData> ItemPoolManager::DropConsumable(glm::vec3 position,
 }
 
 std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_Card(glm::vec3 position, const DrawFn& draw, bool good) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_Card", position, draw,
+                 good);
     ItemPoolManager* manager = CurrentManager();
     static const std::vector<uint32_t> kNone;
     // 0..100 inclusive: 50 and above is the skill-card pool.
@@ -225,6 +243,8 @@ std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_Card(glm::vec3 positio
 
 std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_All(glm::vec3 position, const DrawFn& draw,
                                                               const std::vector<int32_t>& exceptTypes) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_All", position, draw,
+                 exceptTypes);
     std::vector<Table::CONSUMABLE_POOL*> rows =
         ConsumablePoolTableManager::Instance().GetConsumablePool(Table::HOARDER_TYPE_INVALID);
     for (int32_t type : exceptTypes) {
@@ -244,6 +264,8 @@ std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_All(glm::vec3 position
 
 std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_All_Expect(glm::vec3 position, const DrawFn& draw,
                                                                      const std::vector<int32_t>& expectedTypes) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_All_Expect", position,
+                 draw, expectedTypes);
     const std::vector<Table::CONSUMABLE_POOL*>& all =
         ConsumablePoolTableManager::Instance().GetConsumablePool(Table::HOARDER_TYPE_INVALID);
     std::vector<std::unique_ptr<Table::CONSUMABLE_POOL>> copies;
@@ -259,11 +281,13 @@ std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_All_Expect(glm::vec3 p
 }
 
 uint32_t ItemPoolManager::DropItem_Passive() {
+    TAMBLE_PATCH(uint32_t, "Tamble.ItemPoolManager.DropItem_Passive");
     framework::GameRandom* run = framework::GameRandom::current;
     return run && run->PassiveEntityPool ? run->PassiveEntityPool->GetNextItemId() : BREACKFAST_ID;
 }
 
 uint32_t ItemPoolManager::DropItem_Attribute() {
+    TAMBLE_PATCH(uint32_t, "Tamble.ItemPoolManager.DropItem_Attribute");
     // Unseeded: 0..99, then by its remainder of 3.
     switch (engine::Random::Range(0, 100) % 3) {
         case 0: return ADD_ATTACK_ID;
@@ -273,6 +297,7 @@ uint32_t ItemPoolManager::DropItem_Attribute() {
 }
 
 uint32_t ItemPoolManager::RandomSlice() {
+    TAMBLE_PATCH(uint32_t, "Tamble.ItemPoolManager.RandomSlice");
     ItemPoolManager* manager = CurrentManager();
     const auto& game = Game::current();
     if (manager == nullptr || !game) return 0;
@@ -282,11 +307,13 @@ uint32_t ItemPoolManager::RandomSlice() {
 }
 
 void ItemPoolManager::RandomDropSlice(glm::vec3 position) {
+    TAMBLE_PATCH(void, "Tamble.ItemPoolManager.RandomDropSlice", position);
     const uint32_t id = RandomSlice();
     if (id != 0) Drop(id, position, false);
 }
 
 int32_t ItemPoolManager::RandomShopAdsAwards() {
+    TAMBLE_PATCH(int32_t, "Tamble.ItemPoolManager.RandomShopAdsAwards");
     const ValueAndWeight* choice = framework::Extension::Random(
         [] {
             std::vector<const ValueAndWeight*> ptrs;
@@ -298,6 +325,7 @@ int32_t ItemPoolManager::RandomShopAdsAwards() {
 }
 
 uint32_t ItemPoolManager::GetStartWeaponId() {
+    TAMBLE_PATCH(uint32_t, "Tamble.ItemPoolManager.GetStartWeaponId", this);
     std::vector<uint32_t>* pool = equipPoolDic.Find(1);
     if (pool == nullptr || pool->empty()) return kStartWeaponFallback;
     std::vector<uint32_t> candidates;
@@ -312,6 +340,7 @@ uint32_t ItemPoolManager::GetStartWeaponId() {
 }
 
 void ItemPoolManager::ResetStatics() {
+    TAMBLE_PATCH(void, "Tamble.ItemPoolManager.ResetStatics");
     additionConsumablePool.clear();
     CacheConsumablePool.clear();
     CacheInit = false;

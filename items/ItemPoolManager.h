@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
 #include "framework/stats/OrderedMap.h"
 #include "items/ItemSliceData.h"
 
@@ -87,7 +88,10 @@ public:
     static int32_t RandomShopAdsAwards();
     // A random weapon with an active skill, taken out of equipment pool 1.
     uint32_t GetStartWeaponId();
-    static uint32_t FirstEquipItem() { return kFirstEquipItem; }
+    static uint32_t FirstEquipItem() {
+        TAMBLE_PATCH(uint32_t, "Tamble.ItemPoolManager.FirstEquipItem");
+        return kFirstEquipItem;
+    }
 
     // Process-wide state back to what a new process has (tests).
     static void ResetStatics();

@@ -1,6 +1,7 @@
 #include "monsters/AvatarAction.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/PlayerStateManager.h"
 
 namespace Tamble {
@@ -8,11 +9,13 @@ namespace Tamble {
 using framework::PlayerState;
 
 void AvatarAction::OnAwake() {
+    TAMBLE_PATCH(void, "Tamble.AvatarAction.OnAwake", this);
     engine::bt::Action::OnAwake();
     avatar = gameObject() ? gameObject()->GetComponent<framework::AvatarBase>() : nullptr;
 }
 
 bool AvatarAction::InPassiveState() const {
+    TAMBLE_PATCH(bool, "Tamble.AvatarAction.InPassiveState", this);
     framework::PlayerStateManager* psm = avatar ? avatar->PsmNoAdd() : nullptr;
     if (!psm) return false;
     switch (psm->CurStateType()) {
@@ -31,6 +34,7 @@ bool AvatarAction::InPassiveState() const {
 }
 
 bool AvatarAction::InActiveState() const {
+    TAMBLE_PATCH(bool, "Tamble.AvatarAction.InActiveState", this);
     framework::PlayerStateManager* psm = avatar ? avatar->PsmNoAdd() : nullptr;
     if (!psm) return false;
     const PlayerState s = psm->CurStateType();

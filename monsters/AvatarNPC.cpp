@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
@@ -18,6 +19,7 @@ namespace Tamble {
 using framework::ABMgr;
 
 void AvatarNPC::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.AvatarNPC.Visit", this, v);
     AvatarBase::Visit(v);
     v.Visit("moveSpeedX", moveSpeedX);
     v.Visit("runSpeedX", runSpeedX);
@@ -29,6 +31,7 @@ void AvatarNPC::Visit(engine::FieldVisitor& v) {
 }
 
 void AvatarNPC::Awake() {
+    TAMBLE_PATCH(void, "Tamble.AvatarNPC.Awake", this);
     // The model template is a child kept inactive in the creature's template; the base's creation step
     // makes the model from it.
     if (engine::GameObject* src = modelTemplateObject.object.get()) {
@@ -46,6 +49,7 @@ void AvatarNPC::Awake() {
 }
 
 void AvatarNPC::LoadAI() {
+    TAMBLE_PATCH(void, "Tamble.AvatarNPC.LoadAI", this);
     // Never adds a machine: one listed after the avatar in a template would make a second.
     if (auto* psm = PsmNoAdd()) {
         psm->walkSpeedX = moveSpeedX;
@@ -54,10 +58,12 @@ void AvatarNPC::LoadAI() {
 }
 
 void AvatarNPC::Start() {
+    TAMBLE_PATCH(void, "Tamble.AvatarNPC.Start", this);
     StartCoroutine(FirstFrame());
 }
 
 engine::Routine AvatarNPC::FirstFrame() {
+    TAMBLE_PATCH_CO("Tamble.AvatarNPC.FirstFrame", this);
     if (auto* psm = PsmNoAdd(); psm && psm->CurModel()) psm->ResetStateToIdle();
     engine::Routine skills = LoadAllSkills();
     co_await std::move(skills);
@@ -65,6 +71,7 @@ engine::Routine AvatarNPC::FirstFrame() {
 }
 
 engine::Routine AvatarNPC::LoadAllSkills() {
+    TAMBLE_PATCH_CO("Tamble.AvatarNPC.LoadAllSkills", this);
     // Strictly one after another: the slots keep the list's order.
     const std::vector<framework::SkillLevInfo> list = skillList;
     for (const auto& s : list) {
@@ -76,6 +83,7 @@ engine::Routine AvatarNPC::LoadAllSkills() {
 }
 
 engine::Routine AvatarNPC::LoadOneSkill(framework::SkillLevInfo s) {
+    TAMBLE_PATCH_CO("Tamble.AvatarNPC.LoadOneSkill", this, s);
     if (s.skillName.empty()) co_return;
     std::shared_ptr<engine::TemplateAsset> got;
     auto keep = [&got](std::shared_ptr<engine::TemplateAsset> asset) { got = std::move(asset); };

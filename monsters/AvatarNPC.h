@@ -6,6 +6,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Routine.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 
 namespace Tamble {
@@ -26,11 +27,23 @@ public:
     // An inactive child of the template the model is copied from; its name names the skill bundle.
     engine::GameObjectRef modelTemplateObject;
 
-    float MoveSpeedX() const { return moveSpeedX; }
-    float RunSpeedX() const { return runSpeedX; }
+    float MoveSpeedX() const {
+        TAMBLE_PATCH(float, "Tamble.AvatarNPC.MoveSpeedX", this);
+        return moveSpeedX;
+    }
+    float RunSpeedX() const {
+        TAMBLE_PATCH(float, "Tamble.AvatarNPC.RunSpeedX", this);
+        return runSpeedX;
+    }
     // The model template's name ("m_slime"), the skills' bundle is "skill/" + this.
-    const std::string& modelTemplateName() const { return modelName_; }
-    bool allSkillLoaded() const { return allSkillLoaded_; }
+    const std::string& modelTemplateName() const {
+        TAMBLE_PATCH(const std::string&, "Tamble.AvatarNPC.modelTemplateName", this);
+        return modelName_;
+    }
+    bool allSkillLoaded() const {
+        TAMBLE_PATCH(bool, "Tamble.AvatarNPC.allSkillLoaded", this);
+        return allSkillLoaded_;
+    }
 
     void Awake() override;
     void Start() override;

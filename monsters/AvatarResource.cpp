@@ -3,6 +3,7 @@
 #include "app/AudioManager.h"
 #include "engine/assets/Asset.h"
 #include "engine/core/Template.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/avatar/EventFX.h"
 #include "framework/avatar/EventSound.h"
@@ -25,6 +26,7 @@ void KeepFx(const std::string& name, const std::shared_ptr<engine::TemplateAsset
 }  // namespace
 
 void AvatarResource::LoadSkillFX(framework::SkillInfo* skillInfo) {
+    TAMBLE_PATCH(void, "Tamble.AvatarResource.LoadSkillFX", skillInfo);
     if (!skillInfo) return;
     if (auto* fx = skillInfo->GetComponent<framework::EventFX>()) {
         for (const auto& info : fx->fxInfoList) LoadFX(info.fxName);
@@ -37,12 +39,14 @@ void AvatarResource::LoadSkillFX(framework::SkillInfo* skillInfo) {
 }
 
 void AvatarResource::LoadFX(const std::string& fxName) {
+    TAMBLE_PATCH(void, "Tamble.AvatarResource.LoadFX", fxName);
     if (NothingToLoad(fxName)) return;
     ABMgr::LoadAssetAsync<engine::TemplateAsset>(
         kFxBundle, fxName, [fxName](std::shared_ptr<engine::TemplateAsset> asset) { KeepFx(fxName, asset); });
 }
 
 engine::Routine AvatarResource::LoadFX_IE(std::string name) {
+    TAMBLE_PATCH_CO("Tamble.AvatarResource.LoadFX_IE", name);
     if (NothingToLoad(name)) co_return;
     std::shared_ptr<engine::TemplateAsset> got;
     auto keep = [&got](std::shared_ptr<engine::TemplateAsset> asset) { got = std::move(asset); };
@@ -52,6 +56,7 @@ engine::Routine AvatarResource::LoadFX_IE(std::string name) {
 }
 
 void AvatarResource::LoadSound(const std::string& soundName, bool play) {
+    TAMBLE_PATCH(void, "Tamble.AvatarResource.LoadSound", soundName, play);
     if (soundName.empty()) return;
     if (ClipLoaded(soundName)) {
         if (play) SoundEffectBegin(soundName);
@@ -68,6 +73,7 @@ void AvatarResource::LoadSound(const std::string& soundName, bool play) {
 }
 
 engine::Routine AvatarResource::LoadSound_IE(std::string name) {
+    TAMBLE_PATCH_CO("Tamble.AvatarResource.LoadSound_IE", name);
     if (name.empty() || ClipLoaded(name)) co_return;
     std::shared_ptr<engine::SoundAsset> got;
     auto keep = [&got](std::shared_ptr<engine::SoundAsset> asset) { got = std::move(asset); };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Routine.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarResourceBase.h"
 
 namespace framework {
@@ -24,8 +25,14 @@ public:
     // does nothing, so two overlapping loads play it once.
     static void LoadSound(const std::string& soundName, bool play);
     static engine::Routine LoadSound_IE(std::string name);
-    static void Clear() { ClearAll(); }
-    static bool IsFxName(const std::string& name) { return name.rfind("FX_", 0) == 0; }
+    static void Clear() {
+        TAMBLE_PATCH(void, "Tamble.AvatarResource.Clear");
+        ClearAll();
+    }
+    static bool IsFxName(const std::string& name) {
+        TAMBLE_PATCH(bool, "Tamble.AvatarResource.IsFxName", name);
+        return name.rfind("FX_", 0) == 0;
+    }
 
     static constexpr const char* kSoundBundle = "sound";
     static constexpr const char* kFxBundle = "fx";

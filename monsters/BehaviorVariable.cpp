@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 
 namespace Tamble {
@@ -16,20 +17,24 @@ namespace Tamble {
 TAMBLE_REGISTER_COMPONENT(BehaviorVariable);
 
 void BehaviorVariable::Visit(engine::FieldVisitor& visitor) {
+    TAMBLE_PATCH(void, "Tamble.BehaviorVariable.Visit", this, visitor);
     visitor.Visit("ObserverTime", ObserverTime);
     visitor.Visit("curChapterIndex", curChapterIndex);
 }
 
 void BehaviorVariable::Awake() {
+    TAMBLE_PATCH(void, "Tamble.BehaviorVariable.Awake", this);
     SingletonMono<BehaviorVariable>::Awake();
     SetGameDifficulty(curChapterIndex);
 }
 
 void BehaviorVariable::Start() {
+    TAMBLE_PATCH(void, "Tamble.BehaviorVariable.Start", this);
     FindMainPlayer();
 }
 
 void BehaviorVariable::Update() {
+    TAMBLE_PATCH(void, "Tamble.BehaviorVariable.Update", this);
     curTime += engine::Time::deltaTime();
     if (curTime < ObserverTime) return;
     curTime = 0.f;
@@ -38,6 +43,7 @@ void BehaviorVariable::Update() {
 }
 
 void BehaviorVariable::SetGameDifficulty(int difficulty) {
+    TAMBLE_PATCH(void, "Tamble.BehaviorVariable.SetGameDifficulty", this, difficulty);
     auto& globals = engine::bt::GlobalVariables::Instance();
     const float d = static_cast<float>(difficulty);
     if (globals.GetVariable("difficulty")) globals.SetVariableValue("difficulty", difficulty);
@@ -58,6 +64,7 @@ void BehaviorVariable::SetGameDifficulty(int difficulty) {
 }
 
 void BehaviorVariable::FindMainPlayer() {
+    TAMBLE_PATCH(void, "Tamble.BehaviorVariable.FindMainPlayer", this);
     for (engine::GameObject* go : engine::GameObject::FindGameObjectsWithTag("TagFriend")) {
         auto* avatar = go->GetComponent<framework::AvatarBase>();
         if (avatar && !avatar->Dead()) {
@@ -68,6 +75,7 @@ void BehaviorVariable::FindMainPlayer() {
 }
 
 void BehaviorVariable::SendEventMoveToTargetBehind() {
+    TAMBLE_PATCH(void, "Tamble.BehaviorVariable.SendEventMoveToTargetBehind", this);
     engine::bt::BehaviorManager* manager = engine::bt::BehaviorManager::instance();
     if (!mainPlayer || !manager) return;
     const std::vector<engine::bt::BehaviorTree*> trees = manager->runningTrees();

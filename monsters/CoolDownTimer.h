@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/MonoBehaviour.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/core/Singleton.h"
 
 namespace Tamble {
@@ -22,8 +23,14 @@ public:
 
     float interval = 0.f;
     float startTime = 0.f;
-    bool IsEnabled() const { return isEnabled_; }
-    void SetIsEnabled(bool v) { isEnabled_ = v; }
+    bool IsEnabled() const {
+        TAMBLE_PATCH(bool, "Tamble.CoolDownTimer.IsEnabled", this);
+        return isEnabled_;
+    }
+    void SetIsEnabled(bool v) {
+        TAMBLE_PATCH(void, "Tamble.CoolDownTimer.SetIsEnabled", this, v);
+        isEnabled_ = v;
+    }
     void Reset();
     void Update();
 

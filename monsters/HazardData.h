@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/script/PatchSlot.h"
 #include "framework/gameplay/avatar/AvatarData.h"
 #include "framework/stats/FixedStat.h"
 
@@ -23,12 +24,16 @@ template <int32_t Kind, int32_t Attack>
 class HazardData : public StoredStatsAvatarData {
 public:
     HazardData() {
+        TAMBLE_PATCH_CTOR("Tamble.HazardData.HazardData<Kind, Attack>", this);
         set_atk(std::make_unique<framework::FixedStat>(Attack));
         set_def(std::make_unique<framework::FixedStat>(0));
         set_crit(std::make_unique<framework::FixedStat>(0));
         set_crit_damage(std::make_unique<framework::FixedStat>(0));
     }
-    int32_t damageType() const override { return Kind; }
+    int32_t damageType() const override {
+        TAMBLE_PATCH(int32_t, "Tamble.HazardData.damageType", this);
+        return Kind;
+    }
 };
 
 // Floor traps and tentacles.

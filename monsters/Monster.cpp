@@ -9,6 +9,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/GameLayers.h"
 #include "framework/avatar/Model.h"
 #include "framework/avatar/PlayerStateManager.h"
@@ -30,6 +31,7 @@ glm::quat Euler(float x, float y, float z) {
 }  // namespace
 
 void Monster::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.Monster.Visit", this, v);
     AvatarNPC::Visit(v);
     // Filled also when reading, so a visitor that passes over the list leaves it as it was.
     std::vector<std::string> thresholds;
@@ -44,11 +46,13 @@ void Monster::Visit(engine::FieldVisitor& v) {
 }
 
 void Monster::LoadAI() {
+    TAMBLE_PATCH(void, "Tamble.Monster.LoadAI", this);
     AvatarNPC::LoadAI();
     behaviorTree = GetComponent<engine::bt::BehaviorTree>();
 }
 
 void Monster::SetAIRunning(bool run) {
+    TAMBLE_PATCH(void, "Tamble.Monster.SetAIRunning", this, run);
     if (!behaviorTree) return;
     if (run)
         behaviorTree->EnableBehavior();
@@ -57,6 +61,7 @@ void Monster::SetAIRunning(bool run) {
 }
 
 void Monster::Awake() {
+    TAMBLE_PATCH(void, "Tamble.Monster.Awake", this);
     AvatarNPC::Awake();
     onAvatarDead.Add(this, "OnDeath", [this](framework::AvatarBase* self) { OnDeath(self); });
     gameObject()->tag = "TagEnemy";
@@ -67,21 +72,25 @@ void Monster::Awake() {
 }
 
 void Monster::OnEnable() {
+    TAMBLE_PATCH(void, "Tamble.Monster.OnEnable", this);
     AvatarNPC::OnEnable();
     RegisterGroup(this);
 }
 
 void Monster::OnDisable() {
+    TAMBLE_PATCH(void, "Tamble.Monster.OnDisable", this);
     AvatarNPC::OnDisable();
     UnregisterGroup(this);
 }
 
 void Monster::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.Monster.OnDestroy", this);
     UnregisterGroup(this);
     AvatarNPC::OnDestroy();
 }
 
 void Monster::ResetLayer() {
+    TAMBLE_PATCH(void, "Tamble.Monster.ResetLayer", this);
     const char* name = moveType() == framework::MoveType::Fly ? framework::GameLayers::kAvatarFly
                        : isBigSize                            ? framework::GameLayers::kAvatarBig
                                                               : framework::GameLayers::kAvatar;
@@ -90,6 +99,7 @@ void Monster::ResetLayer() {
 }
 
 bool Monster::PlayHurtAnimation() const {
+    TAMBLE_PATCH(bool, "Tamble.Monster.PlayHurtAnimation", this);
     framework::PlayerStateManager* psm = PsmNoAdd();
     if (psm) {
         const PlayerState s = psm->CurStateType();
@@ -102,6 +112,7 @@ bool Monster::PlayHurtAnimation() const {
 }
 
 void Monster::SetHpPercentage(float v) {
+    TAMBLE_PATCH(void, "Tamble.Monster.SetHpPercentage", this, v);
     if (behaviorTree) {
         for (float t : BehaviorState) {
             if (v < t && t <= hpPercentage_) {
@@ -114,12 +125,14 @@ void Monster::SetHpPercentage(float v) {
 }
 
 Monster::Group* Monster::group() const {
+    TAMBLE_PATCH(Monster::Group*, "Tamble.Monster.group", this);
     if (!inGroup_) return nullptr;
     auto it = groupDic.find(groupIndex_);
     return it == groupDic.end() ? nullptr : &it->second;
 }
 
 void Monster::SetGroupIndex(int index) {
+    TAMBLE_PATCH(void, "Tamble.Monster.SetGroupIndex", this, index);
     if (index == groupIndex_) return;
     UnregisterGroup(this);
     groupIndex_ = index;
@@ -127,16 +140,19 @@ void Monster::SetGroupIndex(int index) {
 }
 
 bool Monster::wakeup() const {
+    TAMBLE_PATCH(bool, "Tamble.Monster.wakeup", this);
     if (const Group* g = group()) return g->wakeup;
     return wakeup_;
 }
 
 void Monster::SetWakeup(bool v) {
+    TAMBLE_PATCH(void, "Tamble.Monster.SetWakeup", this, v);
     if (Group* g = group()) g->wakeup = v;
     wakeup_ = v;
 }
 
 void Monster::RegisterGroup(Monster* m) {
+    TAMBLE_PATCH(void, "Tamble.Monster.RegisterGroup", m);
     if (!m || m->groupIndex_ == -1) return;
     Group& g = groupDic[m->groupIndex_];  // a group made afresh starts asleep
     std::erase_if(g.mList, [](const engine::Ref<Monster>& r) { return !r; });
@@ -145,6 +161,7 @@ void Monster::RegisterGroup(Monster* m) {
 }
 
 void Monster::UnregisterGroup(Monster* m) {
+    TAMBLE_PATCH(void, "Tamble.Monster.UnregisterGroup", m);
     if (!m || m->groupIndex_ == -1) return;
     auto it = groupDic.find(m->groupIndex_);
     if (it == groupDic.end()) return;
@@ -158,6 +175,7 @@ void Monster::UnregisterGroup(Monster* m) {
 }
 
 int Monster::summonMonsterNumber() const {
+    TAMBLE_PATCH(int, "Tamble.Monster.summonMonsterNumber", this);
     // Every live creature counts, grouped or not: a summoner without a group would otherwise summon
     // without bound.
     int n = 0;
@@ -169,6 +187,7 @@ int Monster::summonMonsterNumber() const {
 }
 
 void Monster::OnDeath(framework::AvatarBase* /*self*/) {
+    TAMBLE_PATCH(void, "Tamble.Monster.OnDeath", this);
     engine::Transform* t = transform();
     engine::GameObject* fx1 = AvatarResource::PlayFX(kDeathFx1, t, glm::vec3(0.f), true, 0.f);
     engine::GameObject* fx2 = AvatarResource::PlayFX(kDeathFx2, t, glm::vec3(0.f), true, 0.f);
@@ -213,6 +232,7 @@ void Monster::OnDeath(framework::AvatarBase* /*self*/) {
 }
 
 void DunMonster::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.DunMonster.Visit", this, v);
     Monster::Visit(v);
     v.Visit("dunName", dunName);
     v.Visit("fx", fx);
@@ -220,11 +240,13 @@ void DunMonster::Visit(engine::FieldVisitor& v) {
 }
 
 void DunMonster::Awake() {
+    TAMBLE_PATCH(void, "Tamble.DunMonster.Awake", this);
     Monster::Awake();
     SetGodFrontNumber(1);
 }
 
 void DunMonster::OnGodDodge() {
+    TAMBLE_PATCH(void, "Tamble.DunMonster.OnGodDodge", this);
     if (hurtNumber <= 0) return;
     if (--hurtNumber > 0) return;
     SetGodFrontNumber(-1);

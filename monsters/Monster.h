@@ -6,6 +6,7 @@
 
 #include "engine/bt/BehaviorTree.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "monsters/AvatarNPC.h"
 
 namespace Tamble {
@@ -27,10 +28,16 @@ public:
     engine::Ref<engine::bt::BehaviorTree> behaviorTree;
     bool isBigSize = false;
 
-    virtual float hpPercentage() const { return hpPercentage_; }
+    virtual float hpPercentage() const {
+        TAMBLE_PATCH(float, "Tamble.Monster.hpPercentage", this);
+        return hpPercentage_;
+    }
     // Sends "crazy" with the new fraction when it crosses a threshold (at most one per change).
     virtual void SetHpPercentage(float v);
-    int groupIndex() const { return groupIndex_; }
+    int groupIndex() const {
+        TAMBLE_PATCH(int, "Tamble.Monster.groupIndex", this);
+        return groupIndex_;
+    }
     void SetGroupIndex(int index);
     Group* group() const;
     bool wakeup() const;
@@ -47,8 +54,14 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
-    bool lookAtForward() const override { return false; }
-    bool hurtCanUseSkill() const override { return false; }
+    bool lookAtForward() const override {
+        TAMBLE_PATCH(bool, "Tamble.Monster.lookAtForward", this);
+        return false;
+    }
+    bool hurtCanUseSkill() const override {
+        TAMBLE_PATCH(bool, "Tamble.Monster.hurtCanUseSkill", this);
+        return false;
+    }
     void LoadAI() override;
     // Runs or pauses the tree.
     void SetAIRunning(bool run) override;
@@ -89,10 +102,19 @@ namespace Tamble {
 class CheckCollision : public Monster {
 public:
     bool bNeedCalcReflect = false;
-    virtual void OnCheckCollision(const engine::Collision& /*collision*/) {}
-    virtual bool BNeedCalcReflect() const { return bNeedCalcReflect; }
-    virtual void SetBNeedCalcReflect(bool v) { bNeedCalcReflect = v; }
+    virtual void OnCheckCollision(const engine::Collision& /*collision*/) {
+        TAMBLE_PATCH(void, "Tamble.CheckCollision.OnCheckCollision", this);
+    }
+    virtual bool BNeedCalcReflect() const {
+        TAMBLE_PATCH(bool, "Tamble.CheckCollision.BNeedCalcReflect", this);
+        return bNeedCalcReflect;
+    }
+    virtual void SetBNeedCalcReflect(bool v) {
+        TAMBLE_PATCH(void, "Tamble.CheckCollision.SetBNeedCalcReflect", this, v);
+        bNeedCalcReflect = v;
+    }
     void Visit(engine::FieldVisitor& visitor) override {
+        TAMBLE_PATCH(void, "Tamble.CheckCollision.Visit", this, visitor);
         Monster::Visit(visitor);
         visitor.Visit("bNeedCalcReflect", bNeedCalcReflect);
     }

@@ -8,6 +8,7 @@
 #include "dungeon/Room.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/HitBox.h"
 #include "framework/avatar/SkillInfo.h"
 #include "framework/stats/FixedStat.h"
@@ -18,15 +19,18 @@
 namespace Tamble {
 
 MonsterLinks& MonsterLinks::Get() {
+    TAMBLE_PATCH(MonsterLinks&, "Tamble.MonsterLinks.Get");
     static MonsterLinks links;
     return links;
 }
 
 MonsterData::MonsterData(const Table::MONSTER& row) : mTbl(row) {
+    TAMBLE_PATCH_CTOR("Tamble.MonsterData.MonsterData", this, row);
     Init();
 }
 
 MonsterData::MonsterData(uint32_t id) {
+    TAMBLE_PATCH_CTOR("Tamble.MonsterData.MonsterData", this, id);
     if (const Table::MONSTER* row = MonsterTableManager::Instance().TryGetValue(id)) mTbl = *row;
     Init();
 }
@@ -36,6 +40,7 @@ MonsterData::~MonsterData() {
 }
 
 void MonsterData::Init() {
+    TAMBLE_PATCH(void, "Tamble.MonsterData.Init", this);
     maxHp = mTbl.hp();
     hp = std::make_unique<framework::FluidStat>(mTbl.hp(), false);
     hp->onChange.Add(this, "Hp_onChange", [this](framework::StatBase&) { Hp_onChange(); });
@@ -47,6 +52,7 @@ void MonsterData::Init() {
 }
 
 float MonsterData::skillChargeTime() const {
+    TAMBLE_PATCH(float, "Tamble.MonsterData.skillChargeTime", this);
     const Chapter* chapter = Game::current() ? Game::current()->curChapter() : nullptr;
     if (!chapter || mTbl.skill_charge_time() == 0) return static_cast<float>(mTbl.skill_charge_time());
     // The row only switches the pause on; its length follows the chapter's difficulty.
@@ -63,26 +69,31 @@ float MonsterData::skillChargeTime() const {
 }
 
 bool MonsterData::playHurtAnimation() const {
+    TAMBLE_PATCH(bool, "Tamble.MonsterData.playHurtAnimation", this);
     return !IsBoss();
 }
 
 void MonsterData::SetAvatar(framework::AvatarBase* a) {
+    TAMBLE_PATCH(void, "Tamble.MonsterData.SetAvatar", this, a);
     AvatarData::SetAvatar(a);
     avatarRef_ = a;
 }
 
 float MonsterData::HealthFraction() const {
+    TAMBLE_PATCH(float, "Tamble.MonsterData.HealthFraction", this);
     if (!hp || hp->Max() == 0) return 0.f;
     return static_cast<float>(hp->Current()) / static_cast<float>(hp->Max());
 }
 
 void MonsterData::Hp_onChange() {
+    TAMBLE_PATCH(void, "Tamble.MonsterData.Hp_onChange", this);
     framework::AvatarBase* a = LiveAvatar();
     if (hp->Current() <= 0 && a) a->SetDead(true);
 }
 
 void MonsterData::OnDamage(framework::AvatarBase* self, framework::AvatarBase* attacker,
                            framework::HitBox* attackerHitBox) {
+    TAMBLE_PATCH(void, "Tamble.MonsterData.OnDamage", this, self, attacker, attackerHitBox);
     if (!self || !attacker || !attackerHitBox || !attackerHitBox->skillInfo) return;
     // A late strike on a creature that is gone or dead must not count a second kill.
     framework::AvatarBase* target = LiveAvatar();
@@ -135,6 +146,7 @@ void MonsterData::OnDamage(framework::AvatarBase* self, framework::AvatarBase* a
 }
 
 void MonsterData::MakeDamage(int32_t damage, int32_t /*damageType*/, bool bCritical) {
+    TAMBLE_PATCH(void, "Tamble.MonsterData.MakeDamage", this, damage, bCritical);
     framework::AvatarBase* a = LiveAvatar();
     if (!a || a->Dead() || !hp) return;
     auto& links = MonsterLinks::Get();
@@ -161,6 +173,7 @@ bool IsTotemRow(const MonsterData& md) {
 }  // namespace
 
 ToemsMonsterData::ToemsMonsterData(const Table::MONSTER& row) : MonsterData(row) {
+    TAMBLE_PATCH_CTOR("Tamble.ToemsMonsterData.ToemsMonsterData", this, row);
     room_ = CurrentRoom();
     if (room_)
         room_->onInitMonster.Add(this, "OnInitMonster", [this](MonsterData* md) { OnInitMonster(md); });
@@ -171,6 +184,7 @@ ToemsMonsterData::~ToemsMonsterData() {
 }
 
 void ToemsMonsterData::Unsubscribe() {
+    TAMBLE_PATCH(void, "Tamble.ToemsMonsterData.Unsubscribe", this);
     if (room_) room_->onInitMonster.Remove(this, "OnInitMonster");
     room_ = nullptr;
     for (auto& a : watched_)
@@ -179,12 +193,14 @@ void ToemsMonsterData::Unsubscribe() {
 }
 
 void ToemsMonsterData::Lend(MonsterData& md) {
+    TAMBLE_PATCH(void, "Tamble.ToemsMonsterData.Lend", this, md);
     framework::AvatarBase* self = LiveAvatar();
     if (!self) return;
     md.addBuff(mTbl.buffid(), self->gameObject());
 }
 
 void ToemsMonsterData::SetAvatar(framework::AvatarBase* a) {
+    TAMBLE_PATCH(void, "Tamble.ToemsMonsterData.SetAvatar", this, a);
     MonsterData::SetAvatar(a);
     if (!a) return;
     if (room_) {
@@ -197,6 +213,7 @@ void ToemsMonsterData::SetAvatar(framework::AvatarBase* a) {
 }
 
 void ToemsMonsterData::OnInitMonster(MonsterData* md) {
+    TAMBLE_PATCH(void, "Tamble.ToemsMonsterData.OnInitMonster", this, md);
     framework::AvatarBase* self = LiveAvatar();
     if (!self || self->Dead()) {
         Unsubscribe();  // a destroyed totem lends nothing, also in a room entered again
@@ -212,6 +229,7 @@ void ToemsMonsterData::OnInitMonster(MonsterData* md) {
 }
 
 void ToemsMonsterData::OnToemsDeath(framework::AvatarBase* avatar) {
+    TAMBLE_PATCH(void, "Tamble.ToemsMonsterData.OnToemsDeath", this, avatar);
     const engine::GameObject* source = avatar ? avatar->gameObject() : nullptr;
     if (room_) {
         const std::vector<MonsterData*> live = room_->enemyDataList;
@@ -227,6 +245,7 @@ void ToemsMonsterData::OnToemsDeath(framework::AvatarBase* avatar) {
 }
 
 void ToemsMonsterData::OnAvatarDeath(framework::AvatarBase* avatar) {
+    TAMBLE_PATCH(void, "Tamble.ToemsMonsterData.OnAvatarDeath", this, avatar);
     if (!room_ || !LiveAvatar()) return;
     const std::vector<MonsterData*> live = room_->enemyDataList;
     for (MonsterData* md : live) {

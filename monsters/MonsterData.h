@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/gameplay/avatar/AvatarData.h"
 #include "framework/stats/FluidStat.h"
@@ -30,14 +31,23 @@ public:
     void SetAvatar(framework::AvatarBase* a) override;
     void OnDamage(framework::AvatarBase* self, framework::AvatarBase* attacker,
                   framework::HitBox* attackerHitBox) override;
-    bool IsMonsterRecord() const override { return true; }
+    bool IsMonsterRecord() const override {
+        TAMBLE_PATCH(bool, "Tamble.MonsterData.IsMonsterRecord", this);
+        return true;
+    }
     void MakeDamage(int32_t damage, int32_t damageType, bool bCritical) override;
 
     // The bound avatar while it exists, else null.
-    framework::AvatarBase* LiveAvatar() const { return avatarRef_.get(); }
+    framework::AvatarBase* LiveAvatar() const {
+        TAMBLE_PATCH(framework::AvatarBase*, "Tamble.MonsterData.LiveAvatar", this);
+        return avatarRef_.get();
+    }
     // Current over maximum hit points; 0 without a maximum.
     float HealthFraction() const;
-    bool IsBoss() const { return mTbl.type() == Table::MONSTER_TYPE_BOSS; }
+    bool IsBoss() const {
+        TAMBLE_PATCH(bool, "Tamble.MonsterData.IsBoss", this);
+        return mTbl.type() == Table::MONSTER_TYPE_BOSS;
+    }
 
     Table::MONSTER mTbl;
     std::unique_ptr<framework::FluidStat> hp;
@@ -53,7 +63,10 @@ private:
 class PlayHurtData : public MonsterData {
 public:
     using MonsterData::MonsterData;
-    bool playHurtAnimation() const override { return true; }
+    bool playHurtAnimation() const override {
+        TAMBLE_PATCH(bool, "Tamble.PlayHurtData.playHurtAnimation", this);
+        return true;
+    }
 };
 
 class Room;

@@ -18,6 +18,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/scene/Level.h"
 #include "monsters/BehaviorAssets.h"
@@ -75,6 +76,7 @@ void TreeNames(const nlohmann::json& node, std::set<std::string>& out, std::set<
 }  // namespace
 
 void MonsterRecord::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.MonsterRecord.OnDestroy", this);
     if (auto r = room.lock(); r && data) LeaveList(r.get(), data.get());
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/PlayerStateManager.h"
 
 namespace Tamble {
@@ -44,6 +45,7 @@ NavMeshMovement::~NavMeshMovement() {
 }
 
 void NavMeshMovement::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.NavMeshMovement.VisitParams", this, v);
     v.Param("speed", speed);
     v.Param("speedScale", speedScale);
     v.Param("run", run);
@@ -52,6 +54,7 @@ void NavMeshMovement::VisitParams(engine::bt::ParamVisitor& v) {
 }
 
 void NavMeshMovement::OnAwake() {
+    TAMBLE_PATCH(void, "Tamble.NavMeshMovement.OnAwake", this);
     AvatarAction::OnAwake();
     runner_ = owner();
     navMeshAgent = gameObject() ? gameObject()->GetComponent<engine::NavMeshAgent>() : nullptr;
@@ -62,6 +65,7 @@ void NavMeshMovement::OnAwake() {
 }
 
 void NavMeshMovement::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.NavMeshMovement.OnStart", this);
     if (!navMeshAgent) return;
     navMeshAgent->Warp(SelfPosition());
     navMeshAgent->speed = speed.Value();
@@ -69,46 +73,56 @@ void NavMeshMovement::OnStart() {
 }
 
 void NavMeshMovement::OnEnd() {
+    TAMBLE_PATCH(void, "Tamble.NavMeshMovement.OnEnd", this);
     if (stopOnTaskEnd.Value()) Stop();
 }
 
 void NavMeshMovement::OnBehaviorComplete() {
+    TAMBLE_PATCH(void, "Tamble.NavMeshMovement.OnBehaviorComplete", this);
     Stop();
 }
 
 framework::PlayerStateManager* NavMeshMovement::Psm() const {
+    TAMBLE_PATCH(framework::PlayerStateManager*, "Tamble.NavMeshMovement.Psm", this);
     return avatar ? avatar->PsmNoAdd() : nullptr;
 }
 
 glm::vec3 NavMeshMovement::SelfPosition() const {
+    TAMBLE_PATCH(glm::vec3, "Tamble.NavMeshMovement.SelfPosition", this);
     if (avatar) return avatar->transform()->position();
     return transform() ? transform()->position() : glm::vec3(0.f);
 }
 
 int NavMeshMovement::AreaMask() const {
+    TAMBLE_PATCH(int, "Tamble.NavMeshMovement.AreaMask", this);
     return navMeshAgent ? navMeshAgent->areaMask : engine::NavMesh::AllAreas;
 }
 
 bool NavMeshMovement::NearMesh(const glm::vec3& p) const {
+    TAMBLE_PATCH(bool, "Tamble.NavMeshMovement.NearMesh", this, p);
     engine::NavMeshHit hit;
     return engine::NavMesh::SamplePosition(p, hit, 1.f, AreaMask());
 }
 
 bool NavMeshMovement::SamplePosition(const glm::vec3& position) const {
+    TAMBLE_PATCH(bool, "Tamble.NavMeshMovement.SamplePosition", this, position);
     engine::NavMeshHit hit;
     return engine::NavMesh::SamplePosition(position, hit, -1.f, AreaMask());
 }
 
 engine::RoutineHandle NavMeshMovement::StartRoutine(engine::Routine r) {
+    TAMBLE_PATCH(engine::RoutineHandle, "Tamble.NavMeshMovement.StartRoutine", this, r);
     return runner_ ? runner_->StartCoroutine(std::move(r)) : engine::RoutineHandle{};
 }
 
 void NavMeshMovement::StopRoutine(engine::RoutineHandle& h) {
+    TAMBLE_PATCH(void, "Tamble.NavMeshMovement.StopRoutine", this, h);
     if (h && runner_) runner_->StopCoroutine(h);
     h = {};
 }
 
 bool NavMeshMovement::SetDestination(const glm::vec3& destination, engine::GameObject* face) {
+    TAMBLE_PATCH(bool, "Tamble.NavMeshMovement.SetDestination", this, destination, face);
     if (InPassiveState() || InActiveState()) return false;
     // Re-aims that land close by must not restart the walk.
     if (destination_cur && glm::distance(*destination_cur, destination) < moveThreshold) return true;
@@ -130,6 +144,7 @@ bool NavMeshMovement::SetDestination(const glm::vec3& destination, engine::GameO
 }
 
 engine::Routine NavMeshMovement::FollowPath() {
+    TAMBLE_PATCH_CO("Tamble.NavMeshMovement.FollowPath", this);
     cornerIndex = 1;  // corner 0 is where the creature stands
     while (cornerIndex < static_cast<int>(path.corners.size())) {
         framework::PlayerStateManager* psm = Psm();
@@ -148,15 +163,18 @@ engine::Routine NavMeshMovement::FollowPath() {
 }
 
 bool NavMeshMovement::HasPath() const {
+    TAMBLE_PATCH(bool, "Tamble.NavMeshMovement.HasPath", this);
     return navMeshAgent && navMeshAgent->hasPath() &&
            navMeshAgent->remainingDistance() > arriveDistance.Value();
 }
 
 glm::vec3 NavMeshMovement::Velocity() const {
+    TAMBLE_PATCH(glm::vec3, "Tamble.NavMeshMovement.Velocity", this);
     return navMeshAgent ? navMeshAgent->velocity() : glm::vec3(0.f);
 }
 
 bool NavMeshMovement::HasArrived() const {
+    TAMBLE_PATCH(bool, "Tamble.NavMeshMovement.HasArrived", this);
     if (destination_cur && glm::distance(SelfPosition(), *destination_cur) <= arriveDistance.Value())
         return true;
     const framework::PlayerStateManager* psm = Psm();
@@ -165,6 +183,7 @@ bool NavMeshMovement::HasArrived() const {
 }
 
 void NavMeshMovement::Stop() {
+    TAMBLE_PATCH(void, "Tamble.NavMeshMovement.Stop", this);
     framework::PlayerStateManager* psm = Psm();
     const PlayerState s = psm ? psm->CurStateType() : PlayerState::None;
     if (s != PlayerState::Die && s != PlayerState::AfterDie) {
@@ -179,12 +198,14 @@ void NavMeshMovement::Stop() {
 // ---- MoveBack, Flee, MoveTo, RandomMove ----
 
 void MoveBack::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.MoveBack.VisitParams", this, v);
     NavMeshMovement::VisitParams(v);
     v.Param("backDistance", backDistance);
     v.Param("target", target);
 }
 
 void MoveBack::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.MoveBack.OnStart", this);
     NavMeshMovement::OnStart();
     accepted_ = false;
     engine::GameObject* t = Obj(target);
@@ -195,17 +216,20 @@ void MoveBack::OnStart() {
 }
 
 TaskStatus MoveBack::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.MoveBack.OnUpdate", this);
     if (!Obj(target) || !accepted_) return TaskStatus::Failure;
     return HasArrived() ? TaskStatus::Success : TaskStatus::Running;
 }
 
 void Flee::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.Flee.VisitParams", this, v);
     NavMeshMovement::VisitParams(v);
     v.Param("fleedDistance", fleedDistance);
     v.Param("target", target);
 }
 
 void Flee::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.Flee.OnStart", this);
     NavMeshMovement::OnStart();
     accepted_ = false;
     engine::GameObject* t = Obj(target);
@@ -216,17 +240,20 @@ void Flee::OnStart() {
 }
 
 TaskStatus Flee::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.Flee.OnUpdate", this);
     if (!Obj(target) || !accepted_) return TaskStatus::Failure;
     return HasArrived() ? TaskStatus::Success : TaskStatus::Running;
 }
 
 void MoveTo::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.MoveTo.VisitParams", this, v);
     NavMeshMovement::VisitParams(v);
     v.Param("target", target);
     v.Param("offset", offset);
 }
 
 void MoveTo::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.MoveTo.OnStart", this);
     NavMeshMovement::OnStart();
     accepted_ = false;
     if (engine::GameObject* t = Obj(target))
@@ -234,11 +261,13 @@ void MoveTo::OnStart() {
 }
 
 TaskStatus MoveTo::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.MoveTo.OnUpdate", this);
     if (!Obj(target) || !accepted_ || InPassiveState()) return TaskStatus::Failure;
     return HasArrived() ? TaskStatus::Success : TaskStatus::Running;
 }
 
 void RandomMove::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.RandomMove.VisitParams", this, v);
     NavMeshMovement::VisitParams(v);
     v.Param("lookAt", lookAt);
     v.Param("radius", radius);
@@ -246,6 +275,7 @@ void RandomMove::VisitParams(engine::bt::ParamVisitor& v) {
 }
 
 void RandomMove::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.RandomMove.OnStart", this);
     NavMeshMovement::OnStart();
     const glm::vec3 self = SelfPosition();
     const float angle = engine::Random::Range(0.f, 6.2831853f);
@@ -257,6 +287,7 @@ void RandomMove::OnStart() {
 }
 
 TaskStatus RandomMove::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.RandomMove.OnUpdate", this);
     if (!accepted_ || InPassiveState()) return TaskStatus::Failure;
     return HasArrived() ? TaskStatus::Success : TaskStatus::Running;
 }
@@ -264,6 +295,7 @@ TaskStatus RandomMove::OnUpdate() {
 // ---- Seek ----
 
 void Seek::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.Seek.VisitParams", this, v);
     NavMeshMovement::VisitParams(v);
     v.Param("target", target);
     v.Param("location", location);
@@ -272,6 +304,7 @@ void Seek::VisitParams(engine::bt::ParamVisitor& v) {
 }
 
 glm::vec3 Seek::SeekPoint() const {
+    TAMBLE_PATCH(glm::vec3, "Tamble.Seek.SeekPoint", this);
     const glm::vec3 t = Obj(target)->transform()->position();
     const glm::vec3 self = SelfPosition();
     bool right = t.x < self.x;
@@ -299,6 +332,7 @@ glm::vec3 Seek::SeekPoint() const {
 }
 
 void Seek::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.Seek.OnStart", this);
     NavMeshMovement::OnStart();
     accepted_ = false;
     // The z offset is drawn before the side value.
@@ -313,6 +347,7 @@ void Seek::OnStart() {
 }
 
 engine::Routine Seek::ReSeek() {
+    TAMBLE_PATCH_CO("Tamble.Seek.ReSeek", this);
     for (;;) {
         engine::WaitForSeconds wait{engine::Random::Range(1.f, 1.5f)};
         co_await wait;
@@ -323,11 +358,13 @@ engine::Routine Seek::ReSeek() {
 }
 
 TaskStatus Seek::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.Seek.OnUpdate", this);
     if (!Obj(target) || !accepted_ || InPassiveState()) return TaskStatus::Failure;
     return HasArrived() ? TaskStatus::Success : TaskStatus::Running;
 }
 
 void Seek::OnEnd() {
+    TAMBLE_PATCH(void, "Tamble.Seek.OnEnd", this);
     StopRoutine(reSeek_);
     NavMeshMovement::OnEnd();
 }
@@ -335,6 +372,7 @@ void Seek::OnEnd() {
 // ---- offsets around the target ----
 
 void MoveDiffToTarget::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.MoveDiffToTarget.VisitParams", this, v);
     NavMeshMovement::VisitParams(v);
     v.Param("target", target);
     v.Param("minOffset", minOffset);
@@ -344,6 +382,7 @@ void MoveDiffToTarget::VisitParams(engine::bt::ParamVisitor& v) {
 
 glm::vec3 MoveDiffToTarget::HalvingSearch(const NavMeshMovement& m, const glm::vec3& around,
                                           glm::vec3& offset) {
+    TAMBLE_PATCH(glm::vec3, "Tamble.MoveDiffToTarget.HalvingSearch", m, around, offset);
     glm::vec3 c(0.f);
     for (int i = 0; i < 4; ++i) {
         c = glm::vec3(around.x + offset.x, 0.f, around.z + offset.z);
@@ -354,6 +393,7 @@ glm::vec3 MoveDiffToTarget::HalvingSearch(const NavMeshMovement& m, const glm::v
 }
 
 glm::vec3 MoveDiffToTarget::OffsetPoint() {
+    TAMBLE_PATCH(glm::vec3, "Tamble.MoveDiffToTarget.OffsetPoint", this);
     const glm::vec3 t = Obj(target)->transform()->position();
     const glm::vec3 self = SelfPosition();
     glm::vec3 off(engine::Random::Range(minOffset.x, maxOffset.x), 0.f, 0.f);
@@ -365,11 +405,13 @@ glm::vec3 MoveDiffToTarget::OffsetPoint() {
 }
 
 bool MoveDiffToTarget::Aim() {
+    TAMBLE_PATCH(bool, "Tamble.MoveDiffToTarget.Aim", this);
     engine::GameObject* t = Obj(target);
     return t && SetDestination(OffsetPoint(), t);
 }
 
 void MoveDiffToTarget::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.MoveDiffToTarget.OnStart", this);
     NavMeshMovement::OnStart();
     curTime = 0.f;
     accepted_ = Aim();
@@ -378,6 +420,7 @@ void MoveDiffToTarget::OnStart() {
 }
 
 engine::Routine MoveDiffToTarget::ReAim(float minWait, float maxWait) {
+    TAMBLE_PATCH_CO("Tamble.MoveDiffToTarget.ReAim", this, minWait, maxWait);
     for (;;) {
         const float t = engine::Random::Range(minWait, maxWait);
         engine::WaitForSeconds wait{t};
@@ -390,23 +433,27 @@ engine::Routine MoveDiffToTarget::ReAim(float minWait, float maxWait) {
 }
 
 TaskStatus MoveDiffToTarget::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.MoveDiffToTarget.OnUpdate", this);
     if (!accepted_ || InPassiveState()) return TaskStatus::Failure;
     if (curTime > totalTime || HasArrived()) return TaskStatus::Success;
     return TaskStatus::Running;
 }
 
 void MoveDiffToTarget::OnEnd() {
+    TAMBLE_PATCH(void, "Tamble.MoveDiffToTarget.OnEnd", this);
     StopRoutine(reAim_);
     NavMeshMovement::OnEnd();
 }
 
 void MoveOffsetToTarget::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.MoveOffsetToTarget.VisitParams", this, v);
     MoveDiffToTarget::VisitParams(v);
     v.Param("bTargetOnMyRight", bTargetOnMyRight);
     v.Param("bTargetOnMyBotton", bTargetOnMyBotton);
 }
 
 glm::vec3 MoveOffsetToTarget::KeptOffsetPoint() {
+    TAMBLE_PATCH(glm::vec3, "Tamble.MoveOffsetToTarget.KeptOffsetPoint", this);
     const glm::vec3 t = Obj(target)->transform()->position();
     if (diff != glm::vec3(0.f)) {
         const glm::vec3 kept(t.x + diff.x, 0.f, t.z + diff.z);
@@ -421,11 +468,13 @@ glm::vec3 MoveOffsetToTarget::KeptOffsetPoint() {
 }
 
 bool MoveOffsetToTarget::Aim() {
+    TAMBLE_PATCH(bool, "Tamble.MoveOffsetToTarget.Aim", this);
     engine::GameObject* t = Obj(target);
     return t && SetDestination(KeptOffsetPoint(), t);
 }
 
 void MoveOffsetToTarget::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.MoveOffsetToTarget.OnStart", this);
     NavMeshMovement::OnStart();
     passTime = curTime = 0.f;
     accepted_ = false;
@@ -440,6 +489,7 @@ void MoveOffsetToTarget::OnStart() {
 }
 
 TaskStatus MoveOffsetToTarget::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.MoveOffsetToTarget.OnUpdate", this);
     if (!accepted_) {
         diff = glm::vec3(0.f);
         return TaskStatus::Failure;
@@ -462,6 +512,7 @@ TaskStatus MoveOffsetToTarget::OnUpdate() {
 // ---- behind the target ----
 
 void MoveToTargetBehind::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.MoveToTargetBehind.VisitParams", this, v);
     NavMeshMovement::VisitParams(v);
     v.Param("target", target);
     v.Param("minOffset", minOffset);
@@ -472,6 +523,7 @@ void MoveToTargetBehind::VisitParams(engine::bt::ParamVisitor& v) {
 }
 
 void MoveToTargetBehind::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.MoveToTargetBehind.OnStart", this);
     NavMeshMovement::OnStart();
     passTime = 0.f;
     accepted_ = false;
@@ -485,6 +537,7 @@ void MoveToTargetBehind::OnStart() {
 }
 
 TaskStatus MoveToTargetBehind::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.MoveToTargetBehind.OnUpdate", this);
     if (!accepted_ || InPassiveState()) return TaskStatus::Failure;
     if (passTime > totalTime) return TaskStatus::Success;
     engine::GameObject* t = Obj(target);
@@ -500,6 +553,7 @@ TaskStatus MoveToTargetBehind::OnUpdate() {
 // ---- direct moves ----
 
 void Teleport::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.Teleport.VisitParams", this, v);
     v.Param("backDistanceX", backDistanceX);
     v.Param("randomRangeZ", randomRangeZ);
     v.Param("skillInterruptable", skillInterruptable);
@@ -508,6 +562,7 @@ void Teleport::VisitParams(engine::bt::ParamVisitor& v) {
 }
 
 TaskStatus Teleport::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.Teleport.OnUpdate", this);
     if (InPassiveState()) return TaskStatus::Failure;
     if (InActiveState() && !skillInterruptable.Value()) return TaskStatus::Failure;
     engine::GameObject* t = Obj(target);
@@ -538,11 +593,13 @@ TaskStatus Teleport::OnUpdate() {
 }
 
 void TurnTo::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.TurnTo.VisitParams", this, v);
     v.Param("target", target);
     v.Param("dir", dir);
 }
 
 void TurnTo::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.TurnTo.OnStart", this);
     auto* psm = avatar ? avatar->PsmNoAdd() : nullptr;
     if (!psm) return;
     if (engine::GameObject* t = Obj(target))
@@ -552,11 +609,13 @@ void TurnTo::OnStart() {
 }
 
 void SetAvatarTransform::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SetAvatarTransform.VisitParams", this, v);
     v.Param("position", position);
     v.Param("dir", dir);
 }
 
 TaskStatus SetAvatarTransform::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.SetAvatarTransform.OnUpdate", this);
     if (!avatar) return TaskStatus::Failure;
     if (auto* psm = avatar->PsmNoAdd()) psm->SetDir(dir);
     PlaceAvatar(avatar.get(), position);

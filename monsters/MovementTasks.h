@@ -7,6 +7,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/script/PatchSlot.h"
 #include "monsters/AvatarAction.h"
 
 namespace engine {
@@ -235,7 +236,10 @@ public:
     float dir = 1.f;
     void VisitParams(engine::bt::ParamVisitor& v) override;
     void OnStart() override;
-    TaskStatus OnUpdate() override { return TaskStatus::Success; }
+    TaskStatus OnUpdate() override {
+        TAMBLE_PATCH(TaskStatus, "Tamble.TurnTo.OnUpdate", this);
+        return TaskStatus::Success;
+    }
 };
 
 class SetAvatarTransform : public AvatarAction {

@@ -16,6 +16,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarResourceBase.h"
 #include "framework/avatar/EffectTimers.h"
 #include "framework/avatar/Model.h"
@@ -57,6 +58,7 @@ engine::GameObject* FindOpponent(const engine::GameObject* self) {
 // ---- skill casting ----
 
 void UseSkill::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.UseSkill.VisitParams", this, v);
     v.Param("turnToTarget", turnToTarget);
     v.Param("pauseTotalTime", pauseTotalTime);
     v.Param("pauseBeginTime", pauseBeginTime);
@@ -65,19 +67,23 @@ void UseSkill::VisitParams(engine::bt::ParamVisitor& v) {
 }
 
 framework::PlayerStateManager* UseSkill::Psm() const {
+    TAMBLE_PATCH(framework::PlayerStateManager*, "Tamble.UseSkill.Psm", this);
     return avatar ? avatar->PsmNoAdd() : nullptr;
 }
 
 framework::Model* UseSkill::Model() const {
+    TAMBLE_PATCH(framework::Model*, "Tamble.UseSkill.Model", this);
     return avatar ? avatar->CurModel() : nullptr;
 }
 
 bool UseSkill::InState(PlayerState s) const {
+    TAMBLE_PATCH(bool, "Tamble.UseSkill.InState", this, s);
     const auto* psm = Psm();
     return psm && psm->CurStateType() == s;
 }
 
 void UseSkill::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.UseSkill.OnStart", this);
     if (!shareSkillName.Value().empty()) skillName = shareSkillName.Value();
     if (auto* psm = Psm()) {
         for (const auto& slot : psm->skillList) {
@@ -97,26 +103,31 @@ void UseSkill::OnStart() {
 }
 
 bool UseSkill::bSkillEnd() const {
+    TAMBLE_PATCH(bool, "Tamble.UseSkill.bSkillEnd", this);
     return !InState(PlayerState::Skill) && !InState(PlayerState::SkillReset);
 }
 
 void UseSkill::tryUseSkill() {
+    TAMBLE_PATCH(void, "Tamble.UseSkill.tryUseSkill", this);
     auto* psm = Psm();
     if (!skill || !psm || !psm->TryUseSkill(skill.get(), false, true, "")) skill = nullptr;
 }
 
 void UseSkill::CastKeepingOnReset() {
+    TAMBLE_PATCH(void, "Tamble.UseSkill.CastKeepingOnReset", this);
     auto* psm = Psm();
     if (skill && psm && psm->TryUseSkill(skill.get(), false, true, "")) return;
     if (!InState(PlayerState::SkillReset)) skill = nullptr;
 }
 
 TaskStatus UseSkill::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.UseSkill.OnUpdate", this);
     if (!skill) return TaskStatus::Failure;
     return bSkillEnd() ? TaskStatus::Success : TaskStatus::Running;
 }
 
 void UseFollowSkill::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.UseFollowSkill.VisitParams", this, v);
     UseSkill::VisitParams(v);
     v.Param("followStartTime", followStartTime);
     v.Param("followEndTime", followEndTime);
@@ -124,24 +135,29 @@ void UseFollowSkill::VisitParams(engine::bt::ParamVisitor& v) {
 }
 
 void UseFollowSkill::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.UseFollowSkill.OnStart", this);
     curTime = 0.f;
     UseSkill::OnStart();
 }
 
 bool UseFollowSkill::bSkillEnd() const {
+    TAMBLE_PATCH(bool, "Tamble.UseFollowSkill.bSkillEnd", this);
     return !InState(PlayerState::Skill);
 }
 
 TaskStatus UseFollowSkill::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.UseFollowSkill.OnUpdate", this);
     UpdateVeloccity();
     return UseSkill::OnUpdate();
 }
 
 void UseFollowSkill::OnEnd() {
+    TAMBLE_PATCH(void, "Tamble.UseFollowSkill.OnEnd", this);
     if (auto* m = Model()) m->addtionVeloccity = glm::vec3(0.f);
 }
 
 void UseFollowSkill::UpdateVeloccity() {
+    TAMBLE_PATCH(void, "Tamble.UseFollowSkill.UpdateVeloccity", this);
     const float dt = engine::Time::deltaTime();
     if (Crossed(followStartTime, curTime, dt)) {
         glm::vec3 v(0.f);
@@ -155,17 +171,20 @@ void UseFollowSkill::UpdateVeloccity() {
 }
 
 void UseMovableSkill::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.UseMovableSkill.VisitParams", this, v);
     UseFollowSkill::VisitParams(v);
     v.Param("run", run);
     v.Param("dir", dir);
 }
 
 void UseMovableSkill::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.UseMovableSkill.OnStart", this);
     UseFollowSkill::OnStart();
     if (auto* psm = Psm()) psm->run = run;
 }
 
 void UseMovableSkill::OnEnd() {
+    TAMBLE_PATCH(void, "Tamble.UseMovableSkill.OnEnd", this);
     UseFollowSkill::OnEnd();
     if (auto* psm = Psm()) {
         psm->isMoving = false;
@@ -174,6 +193,7 @@ void UseMovableSkill::OnEnd() {
 }
 
 void UseMovableSkill::UpdateVeloccity() {
+    TAMBLE_PATCH(void, "Tamble.UseMovableSkill.UpdateVeloccity", this);
     const float dt = engine::Time::deltaTime();
     if (followStartTime <= curTime && curTime <= followEndTime) {
         engine::GameObject* t = Obj(turnToTarget);
@@ -187,6 +207,7 @@ void UseMovableSkill::UpdateVeloccity() {
 }
 
 void SkillMovableSetDir::UpdateVeloccity() {
+    TAMBLE_PATCH(void, "Tamble.SkillMovableSetDir.UpdateVeloccity", this);
     const float dt = engine::Time::deltaTime();
     auto* psm = Psm();
     if (Crossed(followStartTime, curTime, dt)) {
@@ -206,11 +227,13 @@ void SkillMovableSetDir::UpdateVeloccity() {
 }
 
 void SkillMoveToTarget::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SkillMoveToTarget.VisitParams", this, v);
     UseFollowSkill::VisitParams(v);
     v.Param("diff", diff);
 }
 
 void SkillMoveToTarget::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.SkillMoveToTarget.OnStart", this);
     UseFollowSkill::OnStart();
     curTime = 0.f;
     auto* psm = Psm();
@@ -242,6 +265,7 @@ void SkillMoveToTarget::OnStart() {
 }
 
 void SkillMoveToTarget::UpdateVeloccity() {
+    TAMBLE_PATCH(void, "Tamble.SkillMoveToTarget.UpdateVeloccity", this);
     const float dt = engine::Time::deltaTime();
     framework::Model* m = Model();
     if (Crossed(followStartTime, curTime, dt) && m)
@@ -251,15 +275,18 @@ void SkillMoveToTarget::UpdateVeloccity() {
 }
 
 bool UseSkillWithoutReset::bSkillEnd() const {
+    TAMBLE_PATCH(bool, "Tamble.UseSkillWithoutReset.bSkillEnd", this);
     return !InState(PlayerState::Skill);
 }
 
 void SetAvatarVeloccityDelayTime::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SetAvatarVeloccityDelayTime.VisitParams", this, v);
     UseSkill::VisitParams(v);
     v.Param("delayTime", delayTime);
 }
 
 void SetAvatarVeloccityDelayTime::Aim() {
+    TAMBLE_PATCH(void, "Tamble.SetAvatarVeloccityDelayTime.Aim", this);
     auto* psm = Psm();
     if (!target || !avatar || !psm) return;
     glm::vec3 d = PosOf(target->transform()) - PosOf(avatar.get());
@@ -270,6 +297,7 @@ void SetAvatarVeloccityDelayTime::Aim() {
 }
 
 void SetAvatarVeloccityDelayTime::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.SetAvatarVeloccityDelayTime.OnStart", this);
     UseSkill::OnStart();
     passTime = 0.f;
     target = avatar ? FindOpponent(avatar->gameObject()) : nullptr;
@@ -278,6 +306,7 @@ void SetAvatarVeloccityDelayTime::OnStart() {
 }
 
 TaskStatus SetAvatarVeloccityDelayTime::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.SetAvatarVeloccityDelayTime.OnUpdate", this);
     if (passTime > delayTime) {
         passTime = 0.f;
         Aim();
@@ -291,12 +320,14 @@ TaskStatus SetAvatarVeloccityDelayTime::OnUpdate() {
 // ---- velocities, speeds and flags ----
 
 void SetAvatarVeloccity::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SetAvatarVeloccity.VisitParams", this, v);
     v.Param("maxDistance", maxDistance);
     v.Param("animationTime", animationTime);
     v.Param("random", random);
 }
 
 void SetAvatarVeloccity::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.SetAvatarVeloccity.OnStart", this);
     engine::GameObject* t = avatar ? FindOpponent(avatar->gameObject()) : nullptr;
     if (!t) return;
     found_ = true;
@@ -312,12 +343,14 @@ void SetAvatarVeloccity::OnStart() {
 }
 
 TaskStatus SetAvatarVeloccity::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.SetAvatarVeloccity.OnUpdate", this);
     if (!found_ || !avatar) return TaskStatus::Failure;
     if (auto* m = avatar->CurModel()) m->addtionVeloccity = Veloccity;
     return TaskStatus::Success;
 }
 
 TaskStatus ResetAvatarVeloccity::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.ResetAvatarVeloccity.OnUpdate", this);
     auto* psm = avatar ? avatar->PsmNoAdd() : nullptr;
     if (!psm) return TaskStatus::Failure;
     if (auto* m = avatar->CurModel()) m->addtionVeloccity = glm::vec3(0.f);
@@ -325,11 +358,13 @@ TaskStatus ResetAvatarVeloccity::OnUpdate() {
 }
 
 void SetAvatarSpeed::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SetAvatarSpeed.VisitParams", this, v);
     v.Param("walkSpeed", walkSpeed);
     v.Param("runSpeed", runSpeed);
 }
 
 TaskStatus SetAvatarSpeed::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.SetAvatarSpeed.OnUpdate", this);
     auto* psm = avatar ? avatar->PsmNoAdd() : nullptr;
     if (!psm) return TaskStatus::Failure;
     psm->walkSpeedX = walkSpeed;
@@ -338,10 +373,12 @@ TaskStatus SetAvatarSpeed::OnUpdate() {
 }
 
 void SetAvatarNeedCalcReflect::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SetAvatarNeedCalcReflect.VisitParams", this, v);
     v.Param("bNeedCalcReflect", bNeedCalcReflect);
 }
 
 TaskStatus SetAvatarNeedCalcReflect::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.SetAvatarNeedCalcReflect.OnUpdate", this);
     auto* bouncer = dynamic_cast<CheckCollision*>(avatar.get());
     if (!bouncer) return TaskStatus::Failure;
     bouncer->SetBNeedCalcReflect(bNeedCalcReflect);
@@ -351,33 +388,39 @@ TaskStatus SetAvatarNeedCalcReflect::OnUpdate() {
 // ---- performances, effects, waits ----
 
 void PlayPerformState::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.PlayPerformState.VisitParams", this, v);
     v.Param("animationName", animationName);
     v.Param("shareAnimationName", shareAnimationName);
 }
 
 void PlayPerformState::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.PlayPerformState.OnStart", this);
     auto* psm = avatar ? avatar->PsmNoAdd() : nullptr;
     if (!psm) return;
     psm->PerformAni(animationName.empty() ? shareAnimationName.Value() : animationName);
 }
 
 TaskStatus PlayPerformState::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.PlayPerformState.OnUpdate", this);
     auto* psm = avatar ? avatar->PsmNoAdd() : nullptr;
     if (!psm) return TaskStatus::Failure;
     return psm->CurStateType() == PlayerState::Perform ? TaskStatus::Running : TaskStatus::Success;
 }
 
 void WaitForStateEnd::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.WaitForStateEnd.VisitParams", this, v);
     v.Param("TargetAvatarGo", TargetAvatarGo);
     v.Param("stateList", stateList);
 }
 
 void WaitForStateEnd::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.WaitForStateEnd.OnStart", this);
     engine::GameObject* t = Obj(TargetAvatarGo);
     watched_ = t ? t->GetComponent<framework::AvatarBase>() : avatar.get();
 }
 
 TaskStatus WaitForStateEnd::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.WaitForStateEnd.OnUpdate", this);
     auto* psm = watched_ ? watched_->PsmNoAdd() : nullptr;
     if (!psm) return TaskStatus::Failure;
     const int s = static_cast<int>(psm->CurStateType());
@@ -386,27 +429,32 @@ TaskStatus WaitForStateEnd::OnUpdate() {
 }
 
 void PlayFX::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.PlayFX.VisitParams", this, v);
     v.Param("target", target);
     v.Param("offSet", offSet);
 }
 
 void PlayFX::OnAwake() {
+    TAMBLE_PATCH(void, "Tamble.PlayFX.OnAwake", this);
     AvatarAction::OnAwake();
     AvatarResource::LoadFX("FX_tanhao");  // played from the cache
 }
 
 void PlayFX::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.PlayFX.OnStart", this);
     engine::GameObject* t = Obj(target);
     engine::Transform* at = t ? t->transform() : transform();
     framework::AvatarResourceBase::PlayFX("FX_tanhao", at, offSet.Value(), true, 0.f);
 }
 
 void ColorUpdate::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.ColorUpdate.VisitParams", this, v);
     v.Param("materialColor", materialColor);
     v.Param("target", target);
 }
 
 void ColorUpdate::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.ColorUpdate.OnStart", this);
     if (!avatar) return;
     const engine::Color c(materialColor.x, materialColor.y, materialColor.z, 1.f);
     for (auto* r : avatar->gameObject()->GetComponentsInChildren<engine::Renderer>(true))
@@ -414,12 +462,14 @@ void ColorUpdate::OnStart() {
 }
 
 void AddBehaviorComponent::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.AddBehaviorComponent.VisitParams", this, v);
     v.Param("shootDelay", shootDelay);
     v.Param("lifeTime", lifeTime);
     v.Param("skillName", skillName);
 }
 
 void AddBehaviorComponent::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.AddBehaviorComponent.OnStart", this);
     engine::GameObject* go = gameObject();
     if (!go || go->GetComponent<UseRepeatSkill>()) return;  // once per object
     auto* repeat = go->AddComponent<UseRepeatSkill>();
@@ -429,12 +479,14 @@ void AddBehaviorComponent::OnStart() {
 }
 
 void UseRepeatSkill::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.UseRepeatSkill.Visit", this, v);
     v.Visit("shootDelay", shootDelay);
     v.Visit("lifeTime", lifeTime);
     v.Visit("repeatSkillName", repeatSkillName);
 }
 
 void UseRepeatSkill::Update() {
+    TAMBLE_PATCH(void, "Tamble.UseRepeatSkill.Update", this);
     auto* a = GetComponent<framework::AvatarBase>();
     if (!a || a->Dead()) return;
     elapsed_ += engine::Time::deltaTime();
@@ -460,6 +512,7 @@ void UseRepeatSkill::Update() {
 }
 
 TaskStatus MonsterWakeup::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.MonsterWakeup.OnUpdate", this);
     auto* m = dynamic_cast<Monster*>(avatar.get());
     if (!m) return TaskStatus::Failure;
     m->SetWakeup(true);
@@ -467,38 +520,45 @@ TaskStatus MonsterWakeup::OnUpdate() {
 }
 
 void RandomRepeaterCount::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.RandomRepeaterCount.VisitParams", this, v);
     v.Param("RepeatCount", RepeatCount);
     v.Param("MinCount", MinCount);
     v.Param("Maxcount", Maxcount);
 }
 
 void RandomRepeaterCount::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.RandomRepeaterCount.OnStart", this);
     // Whole-number ranges exclude the upper end.
     RepeatCount.SetValue(MinCount == Maxcount ? MinCount : engine::Random::Range(MinCount, Maxcount));
 }
 
 void GetTargetOffset::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.GetTargetOffset.VisitParams", this, v);
     v.Param("TargetOnMyRight", TargetOnMyRight);
     v.Param("Target", Target);
 }
 
 void GetTargetOffset::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.GetTargetOffset.OnStart", this);
     TargetOnMyRight.SetValue(true);
     engine::GameObject* t = Obj(Target);
     if (avatar && t && PosOf(avatar.get()).x > PosOf(t->transform()).x) TargetOnMyRight.SetValue(false);
 }
 
 TaskStatus GetTargetOffset::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.GetTargetOffset.OnUpdate", this);
     return Obj(Target) ? TaskStatus::Success : TaskStatus::Failure;
 }
 
 void FindGo::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.FindGo.VisitParams", this, v);
     v.Param("target", target);
     v.Param("returnGo", returnGo);
     v.Param("boneName", boneName);
 }
 
 TaskStatus FindGo::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.FindGo.OnUpdate", this);
     if (boneName.Value().empty()) return TaskStatus::Failure;
     engine::GameObject* root = Obj(target) ? Obj(target) : gameObject();
     engine::GameObject* found = root ? framework::Util::Find(root, boneName.Value(), true, false) : nullptr;
@@ -507,11 +567,13 @@ TaskStatus FindGo::OnUpdate() {
 }
 
 void InstanceGo::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.InstanceGo.VisitParams", this, v);
     v.Param("parent", parent);
     v.Param("template", templateGo);
 }
 
 TaskStatus InstanceGo::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.InstanceGo.OnUpdate", this);
     engine::GameObject* tpl = Obj(templateGo);
     if (!tpl) return TaskStatus::Failure;
     engine::GameObject* p = Obj(parent);
@@ -530,11 +592,13 @@ TaskStatus InstanceGo::OnUpdate() {
 }
 
 void SetData::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SetData.VisitParams", this, v);
     v.Param("dateType", dateType);
     v.Param("setValue", setValue);
 }
 
 void GetData::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.GetData.VisitParams", this, v);
     v.Param("dateType", dateType);
     v.Param("returnValue", returnValue);
 }
@@ -542,20 +606,24 @@ void GetData::VisitParams(engine::bt::ParamVisitor& v) {
 // ---- conditions ----
 
 void AvatarCondition::OnAwake() {
+    TAMBLE_PATCH(void, "Tamble.AvatarCondition.OnAwake", this);
     avatar = gameObject() ? gameObject()->GetComponent<framework::AvatarBase>() : nullptr;
 }
 
 void CheckPlayerState::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.CheckPlayerState.VisitParams", this, v);
     v.Param("target", target);
     v.Param("stateList", stateList);
 }
 
 void CheckPlayerState::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.CheckPlayerState.OnStart", this);
     engine::GameObject* t = Obj(target);
     watched_ = t ? t->GetComponent<framework::AvatarBase>() : avatar.get();
 }
 
 TaskStatus CheckPlayerState::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.CheckPlayerState.OnUpdate", this);
     auto* psm = watched_ ? watched_->PsmNoAdd() : nullptr;
     if (!psm) return TaskStatus::Failure;
     const int s = static_cast<int>(psm->CurStateType());
@@ -564,31 +632,38 @@ TaskStatus CheckPlayerState::OnUpdate() {
 }
 
 void MonsterCondition::OnAwake() {
+    TAMBLE_PATCH(void, "Tamble.MonsterCondition.OnAwake", this);
     monster_ = gameObject() ? gameObject()->GetComponent<Monster>() : nullptr;
 }
 
 void MonsterCondition::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.MonsterCondition.OnStart", this);
     if (!monster_ && gameObject()) monster_ = gameObject()->GetComponent<Monster>();
 }
 
 TaskStatus CheckPlayerHp::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.CheckPlayerHp.OnUpdate", this);
     return monster_ && monster_->hpPercentage() < 1.f ? TaskStatus::Success : TaskStatus::Failure;
 }
 
 void GetSummonNumber::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.GetSummonNumber.VisitParams", this, v);
     v.Param("SummonNumber", SummonNumber);
 }
 
 TaskStatus GetSummonNumber::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.GetSummonNumber.OnUpdate", this);
     return monster_ && monster_->summonMonsterNumber() < SummonNumber ? TaskStatus::Success
                                                                       : TaskStatus::Failure;
 }
 
 TaskStatus IsMonsterWakeup::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.IsMonsterWakeup.OnUpdate", this);
     return monster_ && monster_->wakeup() ? TaskStatus::Success : TaskStatus::Failure;
 }
 
 void WithinDistanceXZ::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.WithinDistanceXZ.VisitParams", this, v);
     v.Param("targetObject", targetObject);
     v.Param("targetTag", targetTag);
     v.Param("objectLayerMask", objectLayerMask);
@@ -598,6 +673,7 @@ void WithinDistanceXZ::VisitParams(engine::bt::ParamVisitor& v) {
 }
 
 void WithinDistanceXZ::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.WithinDistanceXZ.OnStart", this);
     candidates_.clear();
     if (engine::GameObject* t = Obj(targetObject)) {
         candidates_.emplace_back(t);
@@ -616,6 +692,7 @@ void WithinDistanceXZ::OnStart() {
 }
 
 TaskStatus WithinDistanceXZ::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.WithinDistanceXZ.OnUpdate", this);
     if (!transform()) return TaskStatus::Failure;
     const glm::vec3 self = transform()->position();
     for (const auto& c : candidates_) {
@@ -630,15 +707,18 @@ TaskStatus WithinDistanceXZ::OnUpdate() {
 }
 
 void WithinDistanceByRect::VisitParams(engine::bt::ParamVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.WithinDistanceByRect.VisitParams", this, v);
     v.Param("targetObject", targetObject);
     v.Param("Range", Range);
 }
 
 void WithinDistanceByRect::OnStart() {
+    TAMBLE_PATCH(void, "Tamble.WithinDistanceByRect.OnStart", this);
     avatar_ = gameObject() ? gameObject()->GetComponent<framework::AvatarBase>() : nullptr;
 }
 
 TaskStatus WithinDistanceByRect::OnUpdate() {
+    TAMBLE_PATCH(TaskStatus, "Tamble.WithinDistanceByRect.OnUpdate", this);
     engine::GameObject* t = Obj(targetObject);
     if (!t || !avatar_) return TaskStatus::Failure;
     const glm::vec3 self = PosOf(avatar_.get()), p = PosOf(t->transform());

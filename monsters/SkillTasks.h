@@ -7,6 +7,7 @@
 #include "engine/bt/SharedVariable.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/SkillInfo.h"
 #include "monsters/AvatarAction.h"
 #include "monsters/AvatarLogicAction.h"
@@ -49,7 +50,10 @@ protected:
     bool InState(framework::PlayerState s) const;
     // Casts; a refusal forgets the skill unless the last cast is still ending (SkillReset).
     void CastKeepingOnReset();
-    static bool Crossed(float t, float cur, float dt) { return cur <= t && t <= cur + dt; }
+    static bool Crossed(float t, float cur, float dt) {
+        TAMBLE_PATCH(bool, "Tamble.UseSkill.Crossed", t, cur, dt);
+        return cur <= t && t <= cur + dt;
+    }
 };
 
 // Pushes the creature towards the target between two times of the skill.
@@ -65,7 +69,10 @@ public:
     TaskStatus OnUpdate() override;
     void OnEnd() override;
     bool bSkillEnd() const override;
-    void tryUseSkill() override { CastKeepingOnReset(); }
+    void tryUseSkill() override {
+        TAMBLE_PATCH(void, "Tamble.UseFollowSkill.tryUseSkill", this);
+        CastKeepingOnReset();
+    }
     virtual void UpdateVeloccity();
 };
 
@@ -94,7 +101,7 @@ public:
 
     void VisitParams(engine::bt::ParamVisitor& v) override;
     void OnStart() override;
-    void tryUseSkill() override {}
+    void tryUseSkill() override { TAMBLE_PATCH(void, "Tamble.SkillMoveToTarget.tryUseSkill", this); }
     void UpdateVeloccity() override;
 };
 
@@ -102,7 +109,10 @@ public:
 class UseSkillWithoutReset : public UseSkill {
 public:
     bool bSkillEnd() const override;
-    void tryUseSkill() override { CastKeepingOnReset(); }
+    void tryUseSkill() override {
+        TAMBLE_PATCH(void, "Tamble.UseSkillWithoutReset.tryUseSkill", this);
+        CastKeepingOnReset();
+    }
 };
 
 class SetAvatarVeloccityDelayTime : public UseSkill {
@@ -181,7 +191,10 @@ public:
     void VisitParams(engine::bt::ParamVisitor& v) override;
     void OnAwake() override;
     void OnStart() override;
-    TaskStatus OnUpdate() override { return TaskStatus::Success; }
+    TaskStatus OnUpdate() override {
+        TAMBLE_PATCH(TaskStatus, "Tamble.PlayFX.OnUpdate", this);
+        return TaskStatus::Success;
+    }
 };
 
 class ColorUpdate : public AvatarAction {
@@ -190,7 +203,10 @@ public:
     SharedGameObject target;
     void VisitParams(engine::bt::ParamVisitor& v) override;
     void OnStart() override;
-    TaskStatus OnUpdate() override { return TaskStatus::Success; }
+    TaskStatus OnUpdate() override {
+        TAMBLE_PATCH(TaskStatus, "Tamble.ColorUpdate.OnUpdate", this);
+        return TaskStatus::Success;
+    }
 };
 
 class AddBehaviorComponent : public AvatarAction {
@@ -200,7 +216,10 @@ public:
     std::string skillName;
     void VisitParams(engine::bt::ParamVisitor& v) override;
     void OnStart() override;
-    TaskStatus OnUpdate() override { return TaskStatus::Success; }
+    TaskStatus OnUpdate() override {
+        TAMBLE_PATCH(TaskStatus, "Tamble.AddBehaviorComponent.OnUpdate", this);
+        return TaskStatus::Success;
+    }
 };
 
 // Casts a copy of one of the creature's skills every shootDelay seconds; each copy lives lifeTime.
@@ -229,7 +248,10 @@ public:
     int Maxcount = 1;
     void VisitParams(engine::bt::ParamVisitor& v) override;
     void OnStart() override;
-    TaskStatus OnUpdate() override { return TaskStatus::Success; }
+    TaskStatus OnUpdate() override {
+        TAMBLE_PATCH(TaskStatus, "Tamble.RandomRepeaterCount.OnUpdate", this);
+        return TaskStatus::Success;
+    }
 };
 
 class GetTargetOffset : public AvatarAction {
@@ -264,7 +286,10 @@ public:
     int dateType = 0;
     SharedInt setValue;
     void VisitParams(engine::bt::ParamVisitor& v) override;
-    TaskStatus OnUpdate() override { return TaskStatus::Success; }
+    TaskStatus OnUpdate() override {
+        TAMBLE_PATCH(TaskStatus, "Tamble.SetData.OnUpdate", this);
+        return TaskStatus::Success;
+    }
 };
 
 class GetData : public AvatarLogicAction {
@@ -272,7 +297,10 @@ public:
     int dateType = 0;
     SharedInt returnValue;
     void VisitParams(engine::bt::ParamVisitor& v) override;
-    TaskStatus OnUpdate() override { return TaskStatus::Success; }
+    TaskStatus OnUpdate() override {
+        TAMBLE_PATCH(TaskStatus, "Tamble.GetData.OnUpdate", this);
+        return TaskStatus::Success;
+    }
 };
 
 // ---- conditions ----

@@ -8,6 +8,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AnimationComponents.h"
 
 namespace Tamble {
@@ -15,6 +16,7 @@ namespace Tamble {
 TAMBLE_REGISTER_COMPONENT(TimeManager);
 
 void TimeManager::Visit(engine::FieldVisitor& visitor) {
+    TAMBLE_PATCH(void, "Tamble.TimeManager.Visit", this, visitor);
     visitor.Visit("timeScale", timeScale);
     visitor.Visit("pauseTimeScale", pauseTimeScale);
     visitor.Visit("hurtSlowTimeClip", hurtSlowTimeClip);
@@ -22,6 +24,7 @@ void TimeManager::Visit(engine::FieldVisitor& visitor) {
 }
 
 void TimeManager::Awake() {
+    TAMBLE_PATCH(void, "Tamble.TimeManager.Awake", this);
     SingletonMono<TimeManager>::Awake();
     for (const auto& [name, text] :
          {std::pair<const char*, const std::string*>{kHurtSlowTime, &hurtSlowTimeClip},
@@ -35,15 +38,18 @@ void TimeManager::Awake() {
 }
 
 void TimeManager::LateUpdate() {
+    TAMBLE_PATCH(void, "Tamble.TimeManager.LateUpdate", this);
     engine::Time::SetTimeScale(timeScale);
     engine::Time::SetFixedDeltaTime(engine::Time::timeScale() * 0.02f);
 }
 
 engine::Animation* TimeManager::Ani() {
+    TAMBLE_PATCH(engine::Animation*, "Tamble.TimeManager.Ani", this);
     return GetComponent<engine::Animation>();
 }
 
 void TimeManager::DeliverBulletTimeEnd() {
+    TAMBLE_PATCH(void, "Tamble.TimeManager.DeliverBulletTimeEnd", this);
     deliverOnResume_ = false;
     if (!pending_) return;
     OnBulletTimeEnd handler = std::move(pending_);
@@ -52,6 +58,7 @@ void TimeManager::DeliverBulletTimeEnd() {
 }
 
 void TimeManager::StopClip(bool byPause) {
+    TAMBLE_PATCH(void, "Tamble.TimeManager.StopClip", this, byPause);
     if (engine::Animation* ani = Ani()) ani->Stop();
     if (!pending_) return;
     // A cut-short bullet time still hands over: at once, or after the pause that stopped it.
@@ -62,11 +69,13 @@ void TimeManager::StopClip(bool byPause) {
 }
 
 void TimeManager::HurtSlowTime() {
+    TAMBLE_PATCH(void, "Tamble.TimeManager.HurtSlowTime", this);
     StopClip(false);
     if (engine::Animation* ani = Ani()) ani->Play(kHurtSlowTime);
 }
 
 void TimeManager::BulletTime(OnBulletTimeEnd onBulletTimeEnd) {
+    TAMBLE_PATCH(void, "Tamble.TimeManager.BulletTime", this, onBulletTimeEnd);
     StopClip(false);
     for (auto* old : gameObject()->GetComponents<framework::AnimationListener>()) engine::Destroy(old);
     pending_ = std::move(onBulletTimeEnd);
@@ -83,11 +92,13 @@ void TimeManager::BulletTime(OnBulletTimeEnd onBulletTimeEnd) {
 }
 
 void TimeManager::Pause() {
+    TAMBLE_PATCH(void, "Tamble.TimeManager.Pause", this);
     StopClip(true);
     if (timeScale != 0.f) timeScale = 0.f;
 }
 
 void TimeManager::Resume() {
+    TAMBLE_PATCH(void, "Tamble.TimeManager.Resume", this);
     // The scale before the pause is not restored: the pause stopped any slow motion.
     if (timeScale != 1.f) timeScale = 1.f;
     if (deliverOnResume_) DeliverBulletTimeEnd();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/core/SingletonMono.h"
 #include "framework/core/TimeManagerBase.h"
 
@@ -30,14 +31,20 @@ public:
     static constexpr const char* kHurtSlowTime = "HurtSlowTime";
     static constexpr const char* kBulletTime = "BulletTime";
 
-    void SetTimeScale(float scale) override { timeScale = scale; }
+    void SetTimeScale(float scale) override {
+        TAMBLE_PATCH(void, "Tamble.TimeManager.SetTimeScale", this, scale);
+        timeScale = scale;
+    }
     void HurtSlowTime();
     // The handler runs exactly once: at the clip's end, at once when another clip cuts it short, or at
     // the next Resume when a pause stopped it.
     void BulletTime(OnBulletTimeEnd onBulletTimeEnd);
     void Pause();
     void Resume();
-    bool bulletTimePending() const { return static_cast<bool>(pending_); }
+    bool bulletTimePending() const {
+        TAMBLE_PATCH(bool, "Tamble.TimeManager.bulletTimePending", this);
+        return static_cast<bool>(pending_);
+    }
 
     void Awake() override;
     void LateUpdate() override;

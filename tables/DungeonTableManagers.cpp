@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/ResetRegistry.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -18,6 +19,7 @@ int32_t UnseededRange(int32_t lo, int32_t hi) {
 }  // namespace
 
 std::string SceneTableManager::AnalysisKey(const int64_t& key) {
+    TAMBLE_PATCH(std::string, "Tamble.SceneTableManager.AnalysisKey", this, key);
     const uint64_t k = static_cast<uint64_t>(key);
     const auto part = [k](int shift) { return static_cast<int16_t>(static_cast<uint16_t>(k >> shift)); };
     return "chapter=" + std::to_string(part(48)) + ";type=" + EnumText<Table::SceneType>(part(32)) +
@@ -25,6 +27,7 @@ std::string SceneTableManager::AnalysisKey(const int64_t& key) {
 }
 
 SceneTableManager::PoolDic* SceneTableManager::ChapterScenePool::ByType(int32_t sceneType) {
+    TAMBLE_PATCH(SceneTableManager::PoolDic*, "Tamble.ChapterScenePool.ByType", this, sceneType);
     switch (sceneType) {
         case Table::SCENE_TYPE_START:
             return &startByDifficultyDic;
@@ -52,12 +55,14 @@ SceneTableManager::PoolDic* SceneTableManager::ChapterScenePool::ByType(int32_t 
 }
 
 SceneTableManager::ChapterScenePool* SceneTableManager::FindChapter(int32_t chapter) const {
+    TAMBLE_PATCH(SceneTableManager::ChapterScenePool*, "Tamble.SceneTableManager.FindChapter", this, chapter);
     for (const auto& [c, pool] : chapterDic)
         if (c == chapter) return pool.get();
     return nullptr;
 }
 
 void SceneTableManager::AddToDic(Table::SCENE* row, PoolDic& poolDic) {
+    TAMBLE_PATCH(void, "Tamble.SceneTableManager.AddToDic", row, poolDic);
     for (auto& [difficulty, pool] : poolDic) {
         if (difficulty == row->difficulty()) {
             pool->origList.push_back(row);
@@ -70,6 +75,7 @@ void SceneTableManager::AddToDic(Table::SCENE* row, PoolDic& poolDic) {
 }
 
 void SceneTableManager::OneTblHandled(Table::SCENE& row) {
+    TAMBLE_PATCH(void, "Tamble.SceneTableManager.OneTblHandled", this, row);
     ChapterScenePool* chapter = FindChapter(row.chapter());
     if (chapter == nullptr) {
         chapterDic.emplace_back(row.chapter(), std::make_unique<ChapterScenePool>());
@@ -83,6 +89,7 @@ void SceneTableManager::OneTblHandled(Table::SCENE& row) {
 }
 
 void SceneTableManager::AllTblHandled() {
+    TAMBLE_PATCH(void, "Tamble.SceneTableManager.AllTblHandled", this);
     // Index-based: generated rows may add chapter pools while this walks them.
     const size_t chapters = chapterDic.size();
     for (size_t c = 0; c < chapters; ++c) {
@@ -110,6 +117,8 @@ void SceneTableManager::AllTblHandled() {
 }
 
 Table::SCENE* SceneTableManager::GetRandomSceneTable(int32_t chapter, int32_t type, int32_t difficulty) {
+    TAMBLE_PATCH(Table::SCENE*, "Tamble.SceneTableManager.GetRandomSceneTable", this, chapter, type,
+                 difficulty);
     ChapterScenePool* pools = FindChapter(chapter);
     if (pools == nullptr) return nullptr;
     PoolDic* dic = pools->ByType(type);
@@ -118,6 +127,7 @@ Table::SCENE* SceneTableManager::GetRandomSceneTable(int32_t chapter, int32_t ty
 }
 
 Table::SCENE* SceneTableManager::GetRandomTable(int32_t /*chapter*/, int32_t difficulty, PoolDic& poolDic) {
+    TAMBLE_PATCH(Table::SCENE*, "Tamble.SceneTableManager.GetRandomTable", this, difficulty, poolDic);
     ScenePool* pool = nullptr;
     for (auto& [d, p] : poolDic)
         if (d == difficulty) pool = p.get();
@@ -141,6 +151,8 @@ Table::SCENE* SceneTableManager::GetRandomTable(int32_t /*chapter*/, int32_t dif
 }
 
 const Table::MonsterInfo* SceneTableManager::GetRandomMonster(int32_t chapter, int32_t difficulty) {
+    TAMBLE_PATCH(const Table::MonsterInfo*, "Tamble.SceneTableManager.GetRandomMonster", this, chapter,
+                 difficulty);
     ChapterScenePool* pools = FindChapter(chapter);
     if (pools == nullptr) return nullptr;
     ScenePool* pool = nullptr;
@@ -161,6 +173,7 @@ const Table::MonsterInfo* SceneTableManager::GetRandomMonster(int32_t chapter, i
 }
 
 void SceneTableManager::ClearPoolTempList() {
+    TAMBLE_PATCH(void, "Tamble.SceneTableManager.ClearPoolTempList", this);
     for (auto& [c, chapter] : chapterDic) {
         for (PoolDic* dic :
              {&chapter->startByDifficultyDic, &chapter->normalByDifficultyDic, &chapter->normalByDifficultyDicTemp,

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
 #include "table.pb.h"
 #include "tables/TblMgr.h"
 
@@ -43,12 +44,14 @@ public:
 
     // chapter << 48 | scene_type << 32 | difficulty << 16 | id; signed parts widened with their sign.
     static int64_t MakeKey(int32_t chapter, int32_t sceneType, int32_t difficulty, uint32_t id) {
+        TAMBLE_PATCH(int64_t, "Tamble.SceneTableManager.MakeKey", chapter, sceneType, difficulty, id);
         return static_cast<int64_t>((static_cast<uint64_t>(static_cast<int64_t>(chapter)) << 48) |
                                     (static_cast<uint64_t>(static_cast<int64_t>(sceneType)) << 32) |
                                     (static_cast<uint64_t>(static_cast<int64_t>(difficulty)) << 16) |
                                     static_cast<uint64_t>(id));
     }
     static int64_t RowKey(const Table::SCENE& row) {
+        TAMBLE_PATCH(int64_t, "Tamble.SceneTableManager.RowKey", row);
         return MakeKey(row.chapter(), row.scene_type(), row.difficulty(), row.id());
     }
     std::string AnalysisKey(const int64_t& key) override;
@@ -68,19 +71,31 @@ public:
     Table::SCENE* GetRandomSceneTable(int32_t chapter, int32_t type, int32_t difficulty);
     // The chapter argument is not used.
     Table::SCENE* GetRandomTable(int32_t chapter, int32_t difficulty, PoolDic& poolDic);
-    static int32_t GetWeight(const Table::SCENE& row) { return row.random_weight(); }
+    static int32_t GetWeight(const Table::SCENE& row) {
+        TAMBLE_PATCH(int32_t, "Tamble.SceneTableManager.GetWeight", row);
+        return row.random_weight();
+    }
     const Table::MonsterInfo* GetRandomMonster(int32_t chapter, int32_t difficulty);
     // Empties every draw list; the pooled rows stay.
     void ClearPoolTempList();
     static void AddToDic(Table::SCENE* row, PoolDic& poolDic);
 
     // Adds a row made in code (tests and tools) through the table's own add: pooled like a loaded row.
-    Table::SCENE* AddGeneratedRow(std::unique_ptr<Table::SCENE> row) { return AddTable(std::move(row)); }
+    Table::SCENE* AddGeneratedRow(std::unique_ptr<Table::SCENE> row) {
+        TAMBLE_PATCH(Table::SCENE*, "Tamble.SceneTableManager.AddGeneratedRow", this, row);
+        return AddTable(std::move(row));
+    }
     // Runs the all-rows step for rows added in code.
-    void FinishRows() { AllTblHandled(); }
+    void FinishRows() {
+        TAMBLE_PATCH(void, "Tamble.SceneTableManager.FinishRows", this);
+        AllTblHandled();
+    }
 
 protected:
-    int64_t GetKey(const Table::SCENE& row) override { return RowKey(row); }
+    int64_t GetKey(const Table::SCENE& row) override {
+        TAMBLE_PATCH(int64_t, "Tamble.SceneTableManager.GetKey", this, row);
+        return RowKey(row);
+    }
     void OneTblHandled(Table::SCENE& row) override;
     void AllTblHandled() override;
 
@@ -94,7 +109,10 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    int64_t GetKey(const Table::GAME_SEED& row) override { return static_cast<int64_t>(row.seed()); }
+    int64_t GetKey(const Table::GAME_SEED& row) override {
+        TAMBLE_PATCH(int64_t, "Tamble.SeedTableManager.GetKey", this, row);
+        return static_cast<int64_t>(row.seed());
+    }
 };
 
 class MapTableManager : public BaseTblMgr<Table::MAP_ARRAY, Table::MAP, int64_t, MapTableManager> {
@@ -102,7 +120,10 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    int64_t GetKey(const Table::MAP& row) override { return static_cast<int64_t>(row.id()); }
+    int64_t GetKey(const Table::MAP& row) override {
+        TAMBLE_PATCH(int64_t, "Tamble.MapTableManager.GetKey", this, row);
+        return static_cast<int64_t>(row.id());
+    }
 };
 
 class SceneIconTableManager
@@ -111,7 +132,10 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    uint32_t GetKey(const Table::SCENE_ICON& row) override { return row.id(); }
+    uint32_t GetKey(const Table::SCENE_ICON& row) override {
+        TAMBLE_PATCH(uint32_t, "Tamble.SceneIconTableManager.GetKey", this, row);
+        return row.id();
+    }
 };
 
 }  // namespace Tamble

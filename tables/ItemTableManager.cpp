@@ -1,5 +1,7 @@
 #include "tables/ItemTableManager.h"
 
+#include "engine/script/PatchSlot.h"
+
 #include <algorithm>
 
 namespace Tamble {
@@ -7,6 +9,7 @@ namespace Tamble {
 using Table::ITEM;
 
 void ItemTableManager::OneTblHandled(ITEM& row) {
+    TAMBLE_PATCH(void, "Tamble.ItemTableManager.OneTblHandled", this, row);
     if (row.unlock_slice_count() < 0) return;
     if (row.unlock_slice_count() > 0 && !m_AddingSlice) ++ItemSliceCount;
 
@@ -48,6 +51,7 @@ void ItemTableManager::OneTblHandled(ITEM& row) {
 }
 
 void ItemTableManager::MakeSlice(const ITEM& row, Table::ItemType sliceType) {
+    TAMBLE_PATCH(void, "Tamble.ItemTableManager.MakeSlice", this, row, sliceType);
     // A deep copy keeps every field, unknown fields of newer tables too.
     auto slice = std::make_unique<ITEM>(row);
     slice->set_id(row.id() + sliceItemIDAdd);
@@ -61,16 +65,22 @@ void ItemTableManager::MakeSlice(const ITEM& row, Table::ItemType sliceType) {
 
 // ---- ITEM_POOL ----
 
-ItemPoolTableManager::ItemPoolTableManager() : ItemPool(kHoarderTypeCount) {}
+ItemPoolTableManager::ItemPoolTableManager() : ItemPool(kHoarderTypeCount) {
+    TAMBLE_PATCH_CTOR("Tamble.ItemPoolTableManager.ItemPoolTableManager", this);
+}
 
 ItemPoolTableManager::ItemPoolTableManager(TblLoader* loader, ItemTableManager* items)
-    : BaseTblMgr(loader), ItemPool(kHoarderTypeCount), m_Items(items) {}
+    : BaseTblMgr(loader), ItemPool(kHoarderTypeCount), m_Items(items) {
+    TAMBLE_PATCH_CTOR("Tamble.ItemPoolTableManager.ItemPoolTableManager", this, loader, items);
+}
 
 ItemTableManager& ItemPoolTableManager::Items() {
+    TAMBLE_PATCH(ItemTableManager&, "Tamble.ItemPoolTableManager.Items", this);
     return m_Items ? *m_Items : ItemTableManager::Instance();
 }
 
 std::vector<uint32_t>& ItemPoolTableManager::GetItemPool(Table::HoarderType hoarderType) {
+    TAMBLE_PATCH(std::vector<uint32_t>&, "Tamble.ItemPoolTableManager.GetItemPool", this, hoarderType);
     if (hoarderType < 0 || hoarderType >= kHoarderTypeCount) {
         m_NoPool.clear();
         return m_NoPool;
@@ -79,10 +89,12 @@ std::vector<uint32_t>& ItemPoolTableManager::GetItemPool(Table::HoarderType hoar
 }
 
 std::string ItemPoolTableManager::AnalysisKey(const int64_t& key) {
+    TAMBLE_PATCH(std::string, "Tamble.ItemPoolTableManager.AnalysisKey", this, key);
     return "hoarder_type=" + EnumText<Table::HoarderType>(static_cast<int32_t>(key));
 }
 
 void ItemPoolTableManager::OneTblHandled(Table::ITEM_POOL& row) {
+    TAMBLE_PATCH(void, "Tamble.ItemPoolTableManager.OneTblHandled", this, row);
     const int32_t kind = row.hoarder_type();
     if (kind < 0 || kind >= kHoarderTypeCount) {
         LogRowError(row, "holder kind outside 0..19; the row joins no pool");
@@ -120,18 +132,25 @@ void ItemPoolTableManager::OneTblHandled(Table::ITEM_POOL& row) {
 }
 
 void ItemPoolTableManager::AllTblHandled() {
+    TAMBLE_PATCH(void, "Tamble.ItemPoolTableManager.AllTblHandled", this);
     for (int kind = 1; kind < kHoarderTypeCount; ++kind)
         if (ItemPool[kind].empty()) ItemPool[kind] = ItemPool[0];
 }
 
 // ---- CONSUMABLE_POOL ----
 
-ConsumablePoolTableManager::ConsumablePoolTableManager() : ConsumablePool(kHoarderTypeCount) {}
+ConsumablePoolTableManager::ConsumablePoolTableManager() : ConsumablePool(kHoarderTypeCount) {
+    TAMBLE_PATCH_CTOR("Tamble.ConsumablePoolTableManager.ConsumablePoolTableManager", this);
+}
 
 ConsumablePoolTableManager::ConsumablePoolTableManager(TblLoader* loader)
-    : BaseTblMgr(loader), ConsumablePool(kHoarderTypeCount) {}
+    : BaseTblMgr(loader), ConsumablePool(kHoarderTypeCount) {
+    TAMBLE_PATCH_CTOR("Tamble.ConsumablePoolTableManager.ConsumablePoolTableManager", this, loader);
+}
 
 std::vector<Table::CONSUMABLE_POOL*>& ConsumablePoolTableManager::GetConsumablePool(Table::HoarderType type) {
+    TAMBLE_PATCH(std::vector<Table::CONSUMABLE_POOL*>&, "Tamble.ConsumablePoolTableManager.GetConsumablePool",
+                 this, type);
     if (type < 0 || type >= kHoarderTypeCount) {
         m_NoPool.clear();
         return m_NoPool;
@@ -140,11 +159,13 @@ std::vector<Table::CONSUMABLE_POOL*>& ConsumablePoolTableManager::GetConsumableP
 }
 
 std::string ConsumablePoolTableManager::AnalysisKey(const int64_t& key) {
+    TAMBLE_PATCH(std::string, "Tamble.ConsumablePoolTableManager.AnalysisKey", this, key);
     return "hoarder_type=" + EnumText<Table::HoarderType>(KeyHigh32(key)) +
            ";item_type=" + EnumText<Table::ItemType>(static_cast<int32_t>(KeyLow32(key)));
 }
 
 void ConsumablePoolTableManager::OneTblHandled(Table::CONSUMABLE_POOL& row) {
+    TAMBLE_PATCH(void, "Tamble.ConsumablePoolTableManager.OneTblHandled", this, row);
     const int32_t kind = row.hoarder_type();
     if (kind < 0 || kind >= kHoarderTypeCount) {
         LogRowError(row, "holder kind outside 0..19; the row joins no pool");
@@ -154,6 +175,7 @@ void ConsumablePoolTableManager::OneTblHandled(Table::CONSUMABLE_POOL& row) {
 }
 
 void ConsumablePoolTableManager::AllTblHandled() {
+    TAMBLE_PATCH(void, "Tamble.ConsumablePoolTableManager.AllTblHandled", this);
     for (int kind = 1; kind < kHoarderTypeCount; ++kind)
         if (ConsumablePool[kind].empty()) ConsumablePool[kind] = ConsumablePool[0];
 }
@@ -161,6 +183,7 @@ void ConsumablePoolTableManager::AllTblHandled() {
 // ---- ITEM_GROUP ----
 
 Table::ITEM_GROUP* ItemGroupTableManager::GetGroupByLevel(int32_t lev) {
+    TAMBLE_PATCH(Table::ITEM_GROUP*, "Tamble.ItemGroupTableManager.GetGroupByLevel", this, lev);
     auto it = dicLevtoItemGroup.find(lev);
     if (it == dicLevtoItemGroup.end() || it->second.empty()) return nullptr;
     auto& list = it->second;
@@ -173,6 +196,8 @@ Table::ITEM_GROUP* ItemGroupTableManager::GetGroupByLevel(int32_t lev) {
 // ---- ITEM_PROBABILITY ----
 
 Table::ITEM_PROBABILITY* ItemProbabilityTableManager::GetProbabilityByTryCount(int32_t tryCount) const {
+    TAMBLE_PATCH(Table::ITEM_PROBABILITY*, "Tamble.ItemProbabilityTableManager.GetProbabilityByTryCount",
+                 this, tryCount);
     Table::ITEM_PROBABILITY* last = nullptr;
     for (const auto& [key, row] : m_DicData) {
         if (static_cast<int64_t>(row->id()) >= static_cast<int64_t>(tryCount)) return last;

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
 #include "table.pb.h"
 #include "tables/TblMgr.h"
 
@@ -16,7 +17,10 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
     static constexpr uint32_t sliceItemIDAdd = 1000000;
-    static uint32_t GetSliceItemId(uint32_t id) { return id - sliceItemIDAdd; }
+    static uint32_t GetSliceItemId(uint32_t id) {
+        TAMBLE_PATCH(uint32_t, "Tamble.ItemTableManager.GetSliceItemId", id);
+        return id - sliceItemIDAdd;
+    }
 
     std::vector<Table::ITEM*> itemEquipList;
     std::vector<Table::ITEM*> itemActiveList;
@@ -29,7 +33,10 @@ public:
     int32_t ItemSliceCount = 0;
 
 protected:
-    uint32_t GetKey(const Table::ITEM& row) override { return row.id(); }
+    uint32_t GetKey(const Table::ITEM& row) override {
+        TAMBLE_PATCH(uint32_t, "Tamble.ItemTableManager.GetKey", this, row);
+        return row.id();
+    }
     void OneTblHandled(Table::ITEM& row) override;
 
 private:
@@ -53,7 +60,10 @@ public:
     std::vector<uint32_t>& GetItemPool(Table::HoarderType hoarderType);
 
 protected:
-    int64_t GetKey(const Table::ITEM_POOL& row) override { return row.hoarder_type(); }
+    int64_t GetKey(const Table::ITEM_POOL& row) override {
+        TAMBLE_PATCH(int64_t, "Tamble.ItemPoolTableManager.GetKey", this, row);
+        return row.hoarder_type();
+    }
     std::string AnalysisKey(const int64_t& key) override;
     void OneTblHandled(Table::ITEM_POOL& row) override;
     void AllTblHandled() override;
@@ -75,6 +85,7 @@ public:
     explicit ConsumablePoolTableManager(TblLoader* loader);
 
     static int64_t MakeKey(int32_t hoarderType, int32_t itemType) {
+        TAMBLE_PATCH(int64_t, "Tamble.ConsumablePoolTableManager.MakeKey", hoarderType, itemType);
         return PackHigh32Low32(hoarderType, itemType);
     }
 
@@ -84,6 +95,7 @@ public:
 
 protected:
     int64_t GetKey(const Table::CONSUMABLE_POOL& row) override {
+        TAMBLE_PATCH(int64_t, "Tamble.ConsumablePoolTableManager.GetKey", this, row);
         return MakeKey(row.hoarder_type(), row.item_type());
     }
     std::string AnalysisKey(const int64_t& key) override;
@@ -106,8 +118,14 @@ public:
     Table::ITEM_GROUP* GetGroupByLevel(int32_t lev);
 
 protected:
-    uint32_t GetKey(const Table::ITEM_GROUP& row) override { return row.id(); }
-    void OneTblHandled(Table::ITEM_GROUP& row) override { dicLevtoItemGroup[row.lev()].push_back(&row); }
+    uint32_t GetKey(const Table::ITEM_GROUP& row) override {
+        TAMBLE_PATCH(uint32_t, "Tamble.ItemGroupTableManager.GetKey", this, row);
+        return row.id();
+    }
+    void OneTblHandled(Table::ITEM_GROUP& row) override {
+        TAMBLE_PATCH(void, "Tamble.ItemGroupTableManager.OneTblHandled", this, row);
+        dicLevtoItemGroup[row.lev()].push_back(&row);
+    }
 };
 
 class ItemProbabilityTableManager : public BaseTblMgr<Table::ITEM_PROBABILITY_ARRAY, Table::ITEM_PROBABILITY,
@@ -118,7 +136,10 @@ public:
     Table::ITEM_PROBABILITY* GetProbabilityByTryCount(int32_t tryCount) const;
 
 protected:
-    uint32_t GetKey(const Table::ITEM_PROBABILITY& row) override { return row.id(); }
+    uint32_t GetKey(const Table::ITEM_PROBABILITY& row) override {
+        TAMBLE_PATCH(uint32_t, "Tamble.ItemProbabilityTableManager.GetKey", this, row);
+        return row.id();
+    }
 };
 
 class MachineBombTableManager
@@ -127,7 +148,10 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    uint32_t GetKey(const Table::MACHINE_BOMB& row) override { return row.id(); }
+    uint32_t GetKey(const Table::MACHINE_BOMB& row) override {
+        TAMBLE_PATCH(uint32_t, "Tamble.MachineBombTableManager.GetKey", this, row);
+        return row.id();
+    }
 };
 
 }  // namespace Tamble

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
 #include "table.pb.h"
 #include "tables/TblMgr.h"
 
@@ -19,6 +20,7 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
     static uint32_t MakeChapterDiffKey(int32_t chapter, int32_t diff) {
+        TAMBLE_PATCH(uint32_t, "Tamble.MonsterTableManager.MakeChapterDiffKey", chapter, diff);
         return static_cast<uint32_t>(diff) | (static_cast<uint32_t>(chapter) << 16);
     }
 
@@ -26,7 +28,10 @@ public:
     std::map<uint32_t, std::vector<Table::MONSTER*>> dicMonsterChapterDiffToMonster;
 
 protected:
-    uint32_t GetKey(const Table::MONSTER& row) override { return row.id(); }
+    uint32_t GetKey(const Table::MONSTER& row) override {
+        TAMBLE_PATCH(uint32_t, "Tamble.MonsterTableManager.GetKey", this, row);
+        return row.id();
+    }
     void OneTblHandled(Table::MONSTER& row) override;
 };
 
@@ -49,16 +54,22 @@ public:
     int32_t GetChapterMaxDifficulty(int32_t charpter) const;
 
     static int64_t MakePoolKey(int32_t charpter, int32_t difficulty, int32_t scene_type) {
+        TAMBLE_PATCH(int64_t, "Tamble.MonsterGroupTableManager.MakePoolKey", charpter, difficulty,
+                     scene_type);
         return static_cast<int64_t>((static_cast<uint64_t>(static_cast<int64_t>(charpter)) << 32) |
                                     (static_cast<uint64_t>(static_cast<int64_t>(scene_type)) << 16) |
                                     static_cast<uint64_t>(static_cast<int64_t>(difficulty)));
     }
     static int64_t MakePoolKey(const Table::MONSTER_GROUP& row) {
+        TAMBLE_PATCH(int64_t, "Tamble.MonsterGroupTableManager.MakePoolKey", row);
         return MakePoolKey(row.chapter(), row.difficulty(), row.scene_type());
     }
 
 protected:
-    int64_t GetKey(const Table::MONSTER_GROUP& row) override { return row.id(); }
+    int64_t GetKey(const Table::MONSTER_GROUP& row) override {
+        TAMBLE_PATCH(int64_t, "Tamble.MonsterGroupTableManager.GetKey", this, row);
+        return row.id();
+    }
     void OneTblHandled(Table::MONSTER_GROUP& row) override;
 };
 

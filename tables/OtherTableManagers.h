@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
 #include "table.pb.h"
 #include "tables/TblMgr.h"
 
@@ -17,7 +18,10 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    uint32_t GetKey(const Table::BUFF& row) override { return row.id(); }
+    uint32_t GetKey(const Table::BUFF& row) override {
+        TAMBLE_PATCH(uint32_t, "Tamble.BuffTableManager.GetKey", this, row);
+        return row.id();
+    }
 };
 
 class HeroTableManager : public BaseTblMgr<Table::HERO_ARRAY, Table::HERO, int64_t, HeroTableManager> {
@@ -26,12 +30,17 @@ public:
 
     // Level in the high 32 bits, id (zero-widened) in the low 32 bits.
     static int64_t MakeKey(uint32_t id, int32_t level) {
+        TAMBLE_PATCH(int64_t, "Tamble.HeroTableManager.MakeKey", id, level);
         return PackHigh32Low32(level, static_cast<int64_t>(id));
     }
 
 protected:
-    int64_t GetKey(const Table::HERO& row) override { return MakeKey(row.id(), row.level()); }
+    int64_t GetKey(const Table::HERO& row) override {
+        TAMBLE_PATCH(int64_t, "Tamble.HeroTableManager.GetKey", this, row);
+        return MakeKey(row.id(), row.level());
+    }
     std::string AnalysisKey(const int64_t& key) override {
+        TAMBLE_PATCH(std::string, "Tamble.HeroTableManager.AnalysisKey", this, key);
         return "level=" + std::to_string(KeyHigh32(key)) + ";id=" + std::to_string(KeyLow32(key));
     }
 };
@@ -42,7 +51,10 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    uint32_t GetKey(const Table::HERO_UNLOCK& row) override { return row.id(); }
+    uint32_t GetKey(const Table::HERO_UNLOCK& row) override {
+        TAMBLE_PATCH(uint32_t, "Tamble.HeroUnlockTableManager.GetKey", this, row);
+        return row.id();
+    }
 };
 
 class SkillTableManager : public BaseTblMgr<Table::SKILL_ARRAY, Table::SKILL, uint32_t, SkillTableManager> {
@@ -52,8 +64,12 @@ public:
     std::vector<Table::SKILL*> cardSkillList;
 
 protected:
-    uint32_t GetKey(const Table::SKILL& row) override { return row.id(); }
+    uint32_t GetKey(const Table::SKILL& row) override {
+        TAMBLE_PATCH(uint32_t, "Tamble.SkillTableManager.GetKey", this, row);
+        return row.id();
+    }
     void OneTblHandled(Table::SKILL& row) override {
+        TAMBLE_PATCH(void, "Tamble.SkillTableManager.OneTblHandled", this, row);
         if (row.type() == Common::SKILL_TYPE_CARD) cardSkillList.push_back(&row);
     }
 };
@@ -64,7 +80,10 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    std::string GetKey(const Table::STORY& row) override { return row.id(); }
+    std::string GetKey(const Table::STORY& row) override {
+        TAMBLE_PATCH(std::string, "Tamble.StoryTableManager.GetKey", this, row);
+        return row.id();
+    }
 };
 
 class GuiderTableManager
@@ -74,6 +93,7 @@ public:
 
 protected:
     Table::GuiderID GetKey(const Table::GUIDER& row) override {
+        TAMBLE_PATCH(Table::GuiderID, "Tamble.GuiderTableManager.GetKey", this, row);
         return static_cast<Table::GuiderID>(row.id());
     }
 };
@@ -84,7 +104,10 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    int64_t GetKey(const Table::HOT_WAX_WEIGHT& row) override { return static_cast<int64_t>(row.id()); }
+    int64_t GetKey(const Table::HOT_WAX_WEIGHT& row) override {
+        TAMBLE_PATCH(int64_t, "Tamble.HotWaxWeightTableManager.GetKey", this, row);
+        return static_cast<int64_t>(row.id());
+    }
 };
 
 class BossRoomCreateMonsterTableManager
@@ -94,7 +117,10 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    int32_t GetKey(const Table::BOSS_ROOM_CREATE_MONSTER& row) override { return row.chapter(); }
+    int32_t GetKey(const Table::BOSS_ROOM_CREATE_MONSTER& row) override {
+        TAMBLE_PATCH(int32_t, "Tamble.BossRoomCreateMonsterTableManager.GetKey", this, row);
+        return row.chapter();
+    }
 };
 
 class AchievementTableManager
@@ -105,8 +131,12 @@ public:
     std::map<Table::AchievementType, std::vector<Table::ACHIEVEMENT*>> dicAchievement;
 
 protected:
-    uint32_t GetKey(const Table::ACHIEVEMENT& row) override { return row.id(); }
+    uint32_t GetKey(const Table::ACHIEVEMENT& row) override {
+        TAMBLE_PATCH(uint32_t, "Tamble.AchievementTableManager.GetKey", this, row);
+        return row.id();
+    }
     void OneTblHandled(Table::ACHIEVEMENT& row) override {
+        TAMBLE_PATCH(void, "Tamble.AchievementTableManager.OneTblHandled", this, row);
         dicAchievement[static_cast<Table::AchievementType>(row.achievement_type())].push_back(&row);
     }
 };
@@ -118,7 +148,10 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    uint32_t GetKey(const Table::ACHIEVEMENT_AWARD& row) override { return row.id(); }
+    uint32_t GetKey(const Table::ACHIEVEMENT_AWARD& row) override {
+        TAMBLE_PATCH(uint32_t, "Tamble.AchievementAwardTableManager.GetKey", this, row);
+        return row.id();
+    }
 };
 
 class AttrTypeTableManager
@@ -127,7 +160,10 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    uint32_t GetKey(const Table::ATTR_TYPE& row) override { return row.id(); }
+    uint32_t GetKey(const Table::ATTR_TYPE& row) override {
+        TAMBLE_PATCH(uint32_t, "Tamble.AttrTypeTableManager.GetKey", this, row);
+        return row.id();
+    }
 };
 
 class AttrNodeTableManager
@@ -137,6 +173,7 @@ public:
 
 protected:
     Table::AttrNodeType GetKey(const Table::ATTR_NODE& row) override {
+        TAMBLE_PATCH(Table::AttrNodeType, "Tamble.AttrNodeTableManager.GetKey", this, row);
         return static_cast<Table::AttrNodeType>(row.id());
     }
 };
@@ -148,15 +185,18 @@ public:
 
     // Node number in the high 32 bits, ORed with the level widened with its sign.
     static int64_t MakeKey(Table::AttrNodeType id, int32_t lev) {
+        TAMBLE_PATCH(int64_t, "Tamble.AttrNodeLevTableManager.MakeKey", id, lev);
         return static_cast<int64_t>((static_cast<uint64_t>(static_cast<int64_t>(id)) << 32) |
                                     static_cast<uint64_t>(static_cast<int64_t>(lev)));
     }
 
 protected:
     int64_t GetKey(const Table::ATTR_NODE_LEV& row) override {
+        TAMBLE_PATCH(int64_t, "Tamble.AttrNodeLevTableManager.GetKey", this, row);
         return MakeKey(static_cast<Table::AttrNodeType>(row.id()), row.lev());
     }
     std::string AnalysisKey(const int64_t& key) override {
+        TAMBLE_PATCH(std::string, "Tamble.AttrNodeLevTableManager.AnalysisKey", this, key);
         return "id=" + EnumText<Table::AttrNodeType>(KeyHigh32(key)) +
                ";lev=" + std::to_string(static_cast<int32_t>(KeyLow32(key)));
     }
@@ -168,7 +208,10 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    std::string GetKey(const Table::LOCALIZE_WORD& row) override { return row.key(); }
+    std::string GetKey(const Table::LOCALIZE_WORD& row) override {
+        TAMBLE_PATCH(std::string, "Tamble.LocalizeWordTableManager.GetKey", this, row);
+        return row.key();
+    }
 };
 
 }  // namespace Tamble

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "engine/script/PatchSlot.h"
 #include "tables/OtherTableManagers.h"
 #include "tables/TblPlatform.h"
 
 namespace Tamble {
 
 void LocalizeWordGroup::AddWord(const std::string& key, const std::string& tip) {
+    TAMBLE_PATCH(void, "Tamble.LocalizeWordGroup.AddWord", this, key, tip);
     for (const auto& w : words)
         if (w.key == key) return;
     words.push_back({key, tip});
@@ -50,21 +52,25 @@ std::string MemberText(const nlohmann::json& obj, const char* name) {
 }  // namespace
 
 void QNLocalize::Awake() {
+    TAMBLE_PATCH(void, "Tamble.QNLocalize.Awake", this);
     SingletonMono::Awake();
     InitLanguage(DeviceLanguage());
 }
 
 const QNLocalize& QNLocalizeEx::Service() {
+    TAMBLE_PATCH(const QNLocalize&, "Tamble.QNLocalizeEx.Service");
     if (const QNLocalize* loc = QNLocalize::Instance()) return *loc;
     static const QNLocalize fallback(SystemLanguage::ChineseSimplified);
     return fallback;
 }
 
 QNLocalize::QNLocalize(SystemLanguage systemLanguage, LocalizeWordTableManager* words) : m_Words(words) {
+    TAMBLE_PATCH_CTOR("Tamble.QNLocalize.QNLocalize", this, systemLanguage, words);
     InitLanguage(systemLanguage);
 }
 
 QNLocalize::Language QNLocalize::SystemLanguage2QNLocalize(SystemLanguage language) {
+    TAMBLE_PATCH(QNLocalize::Language, "Tamble.QNLocalize.SystemLanguage2QNLocalize", language);
     switch (language) {
         case SystemLanguage::Chinese:
         case SystemLanguage::ChineseSimplified:
@@ -77,6 +83,7 @@ QNLocalize::Language QNLocalize::SystemLanguage2QNLocalize(SystemLanguage langua
 }
 
 const char* QNLocalize::LanguageName(Language language) {
+    TAMBLE_PATCH(const char*, "Tamble.QNLocalize.LanguageName", language);
     switch (language) {
         case zh_TW:
             return "zh_TW";
@@ -88,12 +95,14 @@ const char* QNLocalize::LanguageName(Language language) {
 }
 
 void QNLocalize::InitLanguage(SystemLanguage systemLanguage) {
+    TAMBLE_PATCH(void, "Tamble.QNLocalize.InitLanguage", this, systemLanguage);
     m_Language = SystemLanguage2QNLocalize(systemLanguage);
     m_LanguageStr = LanguageName(m_Language);
     LoadInPackWords();
 }
 
 void QNLocalize::LoadInPackWords() {
+    TAMBLE_PATCH(void, "Tamble.QNLocalize.LoadInPackWords", this);
     m_DicInPackWords.clear();
     auto& load = TblPlatform::Get().loadPackagedText;
     if (!load) return;
@@ -103,6 +112,7 @@ void QNLocalize::LoadInPackWords() {
 }
 
 void QNLocalize::LoadInPackWordsFromText(const std::string& text) {
+    TAMBLE_PATCH(void, "Tamble.QNLocalize.LoadInPackWordsFromText", this, text);
     m_DicInPackWords.clear();
     const auto doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
@@ -122,10 +132,12 @@ void QNLocalize::LoadInPackWordsFromText(const std::string& text) {
 }
 
 LocalizeWordTableManager& QNLocalize::Words() const {
+    TAMBLE_PATCH(LocalizeWordTableManager&, "Tamble.QNLocalize.Words", this);
     return m_Words ? *m_Words : LocalizeWordTableManager::Instance();
 }
 
 std::string QNLocalize::GetTranslateValByCurLang(const std::string& zhTW, const std::string& enText) const {
+    TAMBLE_PATCH(std::string, "Tamble.QNLocalize.GetTranslateValByCurLang", this, zhTW, enText);
     switch (m_Language) {
         case zh_TW:
             return zhTW;
@@ -137,6 +149,7 @@ std::string QNLocalize::GetTranslateValByCurLang(const std::string& zhTW, const 
 }
 
 std::string QNLocalize::Localize(const std::string* key) const {
+    TAMBLE_PATCH(std::string, "Tamble.QNLocalize.Localize", this, key);
     if (m_Language == zh_CN) return key ? *key : std::string();
     if (!key || key->empty()) return {};
     if (const Table::LOCALIZE_WORD* row = Words().TryGetValue(*key, false)) {
@@ -152,6 +165,7 @@ std::string QNLocalize::Localize(const std::string* key) const {
 }
 
 void QNLocalize::Localize(ILocalizeImage* image) const {
+    TAMBLE_PATCH(void, "Tamble.QNLocalize.Localize", this, image);
     if (m_Language == zh_CN || !image || !image->HasSprite()) return;
     const std::string name = image->SpriteName();
     if (name.size() >= m_LanguageStr.size() &&
@@ -163,6 +177,7 @@ void QNLocalize::Localize(ILocalizeImage* image) const {
 }
 
 void QNLocalize::LocalizeStaticText(ILocalizeStaticTextRoot* node) const {
+    TAMBLE_PATCH(void, "Tamble.QNLocalize.LocalizeStaticText", this, node);
     if (m_Language != zh_CN && node) node->LocalizeStaticTexts(true);
 }
 
@@ -171,11 +186,13 @@ std::string FormatComposite(const std::string& format, const std::vector<std::st
 }
 
 std::string QNLocalizeEx::Localize(const QNLocalize& loc, const std::string* origin) {
+    TAMBLE_PATCH(std::string, "Tamble.QNLocalizeEx.Localize", loc, origin);
     if (!origin || origin->empty()) return {};
     return loc.Localize(origin);
 }
 
 void QNLocalizeEx::Localize(const QNLocalize& loc, ILocalizeText* element, const std::string& origin) {
+    TAMBLE_PATCH(void, "Tamble.QNLocalizeEx.Localize", loc, element, origin);
     if (!element) return;
     element->SetText(Localize(loc, &origin));
     AdjustSize(loc, element);
@@ -183,12 +200,14 @@ void QNLocalizeEx::Localize(const QNLocalize& loc, ILocalizeText* element, const
 
 std::string QNLocalizeEx::LocalizeFormatArgs(const QNLocalize& loc, const std::string& format,
                                              const std::vector<std::string>& args) {
+    TAMBLE_PATCH(std::string, "Tamble.QNLocalizeEx.LocalizeFormatArgs", loc, format, args);
     if (format.empty()) return {};
     return FormatComposite(loc.Localize(&format), args);
 }
 
 void QNLocalizeEx::LocalizeFormatArgs(const QNLocalize& loc, ILocalizeText* element,
                                       const std::string& format, const std::vector<std::string>& args) {
+    TAMBLE_PATCH(void, "Tamble.QNLocalizeEx.LocalizeFormatArgs", loc, element, format, args);
     if (!element || format.empty()) return;
     element->SetText(LocalizeFormatArgs(loc, format, args));
     AdjustSize(loc, element);
@@ -196,18 +215,21 @@ void QNLocalizeEx::LocalizeFormatArgs(const QNLocalize& loc, ILocalizeText* elem
 
 std::string QNLocalizeEx::LocalizeFormatTyped(const QNLocalize& loc, const std::string& format,
                                               const std::vector<engine::FormatArg>& args) {
+    TAMBLE_PATCH(std::string, "Tamble.QNLocalizeEx.LocalizeFormatTyped", loc, format, args);
     if (format.empty()) return {};
     return engine::Format(loc.Localize(&format), args);
 }
 
 void QNLocalizeEx::LocalizeFormatTyped(const QNLocalize& loc, ILocalizeText* element, const std::string& format,
                                        const std::vector<engine::FormatArg>& args) {
+    TAMBLE_PATCH(void, "Tamble.QNLocalizeEx.LocalizeFormatTyped", loc, element, format, args);
     if (!element || format.empty()) return;
     element->SetText(LocalizeFormatTyped(loc, format, args));
     AdjustSize(loc, element);
 }
 
 void QNLocalizeEx::AdjustSize(const QNLocalize& loc, ILocalizeText* element, bool skip, int size) {
+    TAMBLE_PATCH(void, "Tamble.QNLocalizeEx.AdjustSize", loc, element, skip, size);
     if (loc.m_Language != QNLocalize::en || !element) return;
     if (element->IsSizeMarked()) return;
     element->MarkSize();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/TextFormat.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/core/SingletonMono.h"
 #include "table.pb.h"
 
@@ -91,13 +92,18 @@ public:
     void LoadInPackWordsFromText(const std::string& text);
 
     std::string Localize(const std::string* key) const;
-    std::string Localize(const std::string& key) const { return Localize(&key); }
+    std::string Localize(const std::string& key) const {
+        TAMBLE_PATCH(std::string, "Tamble.QNLocalize.Localize", this, key);
+        return Localize(&key);
+    }
     void Localize(ILocalizeImage* image) const;
     std::string GetTranslateValByCurLang(const std::string& zh_TW, const std::string& enText) const;
     std::string GetTranslateValByCurLang(const Table::LOCALIZE_WORD& row) const {
+        TAMBLE_PATCH(std::string, "Tamble.QNLocalize.GetTranslateValByCurLang", this, row);
         return GetTranslateValByCurLang(row.zh_tw(), row.en());
     }
     std::string GetTranslateValByCurLang(const InPackLocalizeWord& word) const {
+        TAMBLE_PATCH(std::string, "Tamble.QNLocalize.GetTranslateValByCurLang", this, word);
         return GetTranslateValByCurLang(word.zh_TW, word.en);
     }
     void LocalizeStaticText(ILocalizeStaticTextRoot* node) const;
@@ -121,12 +127,20 @@ class QNLocalizeEx {
 public:
     static constexpr float EN_RATE = 0.7f;
 
-    static std::string Localize(const std::string* origin) { return Localize(Service(), origin); }
-    static std::string Localize(const std::string& origin) { return Localize(Service(), &origin); }
+    static std::string Localize(const std::string* origin) {
+        TAMBLE_PATCH(std::string, "Tamble.QNLocalizeEx.Localize", origin);
+        return Localize(Service(), origin);
+    }
+    static std::string Localize(const std::string& origin) {
+        TAMBLE_PATCH(std::string, "Tamble.QNLocalizeEx.Localize", origin);
+        return Localize(Service(), &origin);
+    }
     static void Localize(ILocalizeText* element, const std::string& origin) {
+        TAMBLE_PATCH(void, "Tamble.QNLocalizeEx.Localize", element, origin);
         Localize(Service(), element, origin);
     }
     static void Localize(ILocalizeImage* image) {
+        TAMBLE_PATCH(void, "Tamble.QNLocalizeEx.Localize", image);
         if (image) Service().Localize(image);
     }
     template <class... Args>
@@ -138,6 +152,7 @@ public:
         LocalizeFormatTyped(Service(), element, format, {engine::FormatArg(args)...});
     }
     static void AdjustSize(ILocalizeText* element, bool skip = false, int size = 0) {
+        TAMBLE_PATCH(void, "Tamble.QNLocalizeEx.AdjustSize", element, skip, size);
         AdjustSize(Service(), element, skip, size);
     }
 

@@ -1,5 +1,6 @@
 #include "tables/TblConfig.h"
 
+#include "engine/script/PatchSlot.h"
 #include "tables/DungeonTableManagers.h"
 #include "tables/ItemTableManager.h"
 #include "tables/MonsterTableManager.h"
@@ -8,6 +9,7 @@
 namespace Tamble {
 
 void TblConfig::CreateManagers() {
+    TAMBLE_PATCH(void, "Tamble.TblConfig.CreateManagers");
     // Load order: the ITEM_POOL manager reads the item lists, so ITEM comes first.
     BuffTableManager::Instance().Init();
     HeroTableManager::Instance().Init();
@@ -39,6 +41,7 @@ void TblConfig::CreateManagers() {
 
 void TblConfig::LoadTables(std::function<void()> allTblComplete, std::function<void(float)> proCallback,
                            int oneFrameWorkCnt) {
+    TAMBLE_PATCH(void, "Tamble.TblConfig.LoadTables", this, allTblComplete, proCallback, oneFrameWorkCnt);
     CreateManagers();
     TblLoader::Instance().LoadTables(std::move(allTblComplete), std::move(proCallback), oneFrameWorkCnt);
 }

@@ -1,10 +1,12 @@
 #include "tables/TblLoader.h"
 
+#include "engine/script/PatchSlot.h"
 #include "tables/TblPlatform.h"
 
 namespace Tamble {
 
 void TblLoader::AddTblMgr(ITblMgr* mgr) {
+    TAMBLE_PATCH(void, "Tamble.TblLoader.AddTblMgr", this, mgr);
     if (!mgr) return;
     ++m_TblHandlingCnt;
     mgr->SetHandledCallback([this] {
@@ -16,6 +18,7 @@ void TblLoader::AddTblMgr(ITblMgr* mgr) {
 
 void TblLoader::LoadTables(std::function<void()> allTblComplete, std::function<void(float)> proCallback,
                            int oneFrameWorkCnt) {
+    TAMBLE_PATCH(void, "Tamble.TblLoader.LoadTables", this, allTblComplete, proCallback, oneFrameWorkCnt);
     m_AllTblComplete = std::move(allTblComplete);
     m_TblLoadingProCallback = std::move(proCallback);
     m_OneFrameWorkCnt = oneFrameWorkCnt;
@@ -26,6 +29,7 @@ void TblLoader::LoadTables(std::function<void()> allTblComplete, std::function<v
 }
 
 bool TblLoader::IE_LoadTables() {
+    TAMBLE_PATCH(bool, "Tamble.TblLoader.IE_LoadTables", this);
     const size_t n = m_OneFrameWorkCnt > 0 ? static_cast<size_t>(m_OneFrameWorkCnt) : 0;
     while (m_NextRequest < m_RequestCount) {
         if (n != 0 && m_NextRequest % n == 0 && !m_WaitedBeforeRequest) {
@@ -45,6 +49,7 @@ bool TblLoader::IE_LoadTables() {
 }
 
 void TblLoader::DoLoadingCallback() {
+    TAMBLE_PATCH(void, "Tamble.TblLoader.DoLoadingCallback", this);
     if (!m_TblLoadingProCallback || m_TblMgrs.empty()) return;
     const float total = static_cast<float>(m_TblMgrs.size());
     m_TblLoadingProCallback((total - static_cast<float>(m_TblHandlingCnt)) / total);

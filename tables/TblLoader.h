@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
 #include "framework/core/Singleton.h"
 
 namespace Tamble {
@@ -32,8 +33,14 @@ public:
     // the frame, false once it has ended.
     virtual bool IE_LoadTables();
 
-    int TblHandlingCnt() const { return m_TblHandlingCnt; }
-    size_t TblMgrCount() const { return m_TblMgrs.size(); }
+    int TblHandlingCnt() const {
+        TAMBLE_PATCH(int, "Tamble.TblLoader.TblHandlingCnt", this);
+        return m_TblHandlingCnt;
+    }
+    size_t TblMgrCount() const {
+        TAMBLE_PATCH(size_t, "Tamble.TblLoader.TblMgrCount", this);
+        return m_TblMgrs.size();
+    }
 
 private:
     void DoLoadingCallback();

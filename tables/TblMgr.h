@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
 #include "framework/core/Singleton.h"
 #include "tables/TableCodec.h"
 #include "tables/TblLoader.h"
@@ -37,29 +38,51 @@ public:
     using Entry = std::pair<K, T*>;
 
     T* Find(const K& key) const {
+        TAMBLE_PATCH(T*, "Tamble.TblDictionary.Find", this, key);
         auto it = m_Index.find(key);
         return it == m_Index.end() ? nullptr : m_Entries[it->second].second;
     }
-    bool Contains(const K& key) const { return m_Index.count(key) != 0; }
+    bool Contains(const K& key) const {
+        TAMBLE_PATCH(bool, "Tamble.TblDictionary.Contains", this, key);
+        return m_Index.count(key) != 0;
+    }
     bool Add(const K& key, T* row) {
+        TAMBLE_PATCH(bool, "Tamble.TblDictionary.Add", this, key, row);
         K copy = key;
         return Add(std::move(copy), row);
     }
     // Takes the key over when it is new (one copy fewer for string keys); leaves it as it was otherwise.
     bool Add(K&& key, T* row) {
+        TAMBLE_PATCH(bool, "Tamble.TblDictionary.Add", this, key, row);
         if (!m_Index.emplace(key, m_Entries.size()).second) return false;
         m_Entries.emplace_back(std::move(key), row);
         return true;
     }
     void Reserve(size_t n) {
+        TAMBLE_PATCH(void, "Tamble.TblDictionary.Reserve", this, n);
         m_Entries.reserve(m_Entries.size() + n);
         m_Index.reserve(m_Index.size() + n);
     }
-    size_t size() const { return m_Entries.size(); }
-    bool empty() const { return m_Entries.empty(); }
-    typename std::vector<Entry>::const_iterator begin() const { return m_Entries.begin(); }
-    typename std::vector<Entry>::const_iterator end() const { return m_Entries.end(); }
-    const Entry& operator[](size_t i) const { return m_Entries[i]; }
+    size_t size() const {
+        TAMBLE_PATCH(size_t, "Tamble.TblDictionary.size", this);
+        return m_Entries.size();
+    }
+    bool empty() const {
+        TAMBLE_PATCH(bool, "Tamble.TblDictionary.empty", this);
+        return m_Entries.empty();
+    }
+    typename std::vector<Entry>::const_iterator begin() const {
+        TAMBLE_PATCH(typename std::vector<Entry>::const_iterator, "Tamble.TblDictionary.begin", this);
+        return m_Entries.begin();
+    }
+    typename std::vector<Entry>::const_iterator end() const {
+        TAMBLE_PATCH(typename std::vector<Entry>::const_iterator, "Tamble.TblDictionary.end", this);
+        return m_Entries.end();
+    }
+    const Entry& operator[](size_t i) const {
+        TAMBLE_PATCH(const Entry&, "Tamble.TblDictionary.operator[]", this, i);
+        return m_Entries[i];
+    }
 
 private:
     std::vector<Entry> m_Entries;
@@ -75,36 +98,57 @@ public:
     using Key = K;
 
     // Name of the row type without its namespace ("ITEM").
-    static std::string RowName() { return T::descriptor()->name(); }
+    static std::string RowName() {
+        TAMBLE_PATCH(std::string, "Tamble.TblMgr.RowName");
+        return T::descriptor()->name();
+    }
 
-    explicit TblMgr(TblLoader* loader) { loader->AddTblMgr(this); }
-    TblMgr() : TblMgr(&TblLoader::Instance()) {}
+    explicit TblMgr(TblLoader* loader) {
+        TAMBLE_PATCH_CTOR("Tamble.TblMgr.TblMgr<TableArrayT, T, K, T_1>", this, loader);
+        loader->AddTblMgr(this);
+    }
+    TblMgr() : TblMgr(&TblLoader::Instance()) {
+        TAMBLE_PATCH_CTOR("Tamble.TblMgr.TblMgr<TableArrayT, T, K, T_1>", this);
+    }
     TblMgr(const TblMgr&) = delete;
     TblMgr& operator=(const TblMgr&) = delete;
 
-    void Init() {}
+    void Init() { TAMBLE_PATCH(void, "Tamble.TblMgr.Init", this); }
 
     T* TryGetValue(const K& key, bool printNoDataLog = true) const {
+        TAMBLE_PATCH(T*, "Tamble.TblMgr.TryGetValue", this, key, printNoDataLog);
         (void)printNoDataLog;  // a missing key is silent either way
         return m_DicData.Find(key);
     }
     bool TryGetValue(const K& key, T*& tbl, bool printNoDataLog = true) const {
+        TAMBLE_PATCH(bool, "Tamble.TblMgr.TryGetValue", this, key, tbl, printNoDataLog);
         tbl = TryGetValue(key, printNoDataLog);
         return tbl != nullptr;
     }
-    bool HasKey(const K& key) const { return m_DicData.Contains(key); }
-    const TblDictionary<K, T>& GetDictionary() const { return m_DicData; }
+    bool HasKey(const K& key) const {
+        TAMBLE_PATCH(bool, "Tamble.TblMgr.HasKey", this, key);
+        return m_DicData.Contains(key);
+    }
+    const TblDictionary<K, T>& GetDictionary() const {
+        TAMBLE_PATCH((const TblDictionary<K, T>&), "Tamble.TblMgr.GetDictionary", this);
+        return m_DicData;
+    }
     auto begin() const { return m_DicData.begin(); }
     auto end() const { return m_DicData.end(); }
 
     void SetHandledCallback(std::function<void()> callback) final {
+        TAMBLE_PATCH(void, "Tamble.TblMgr.SetHandledCallback", this, callback);
         m_OnTblHandled.push_back(std::move(callback));
     }
-    bool IsHandled() const { return m_Handled; }
+    bool IsHandled() const {
+        TAMBLE_PATCH(bool, "Tamble.TblMgr.IsHandled", this);
+        return m_Handled;
+    }
 
     // Handles one table file: null when it could not be loaded. Whatever the file
     // holds, the table counts as handled exactly once.
     void OnResLoaded(const std::string* bytes) {
+        TAMBLE_PATCH(void, "Tamble.TblMgr.OnResLoaded", this, bytes);
         if (m_Handled) {
             TblLogError("Table " + RowName() + " delivered twice; the second copy is ignored");
             return;
@@ -142,6 +186,7 @@ protected:
     virtual K GetKey(const T& row) = 0;
 
     virtual std::string AnalysisKey(const K& key) {
+        TAMBLE_PATCH(std::string, "Tamble.TblMgr.AnalysisKey", this, key);
         if constexpr (std::is_enum_v<K>) {
             return EnumText<K>(static_cast<int32_t>(key));
         } else if constexpr (std::is_same_v<K, std::string>) {
@@ -151,12 +196,16 @@ protected:
         }
     }
 
-    virtual void OneTblHandled(T& row) { (void)row; }
-    virtual void AllTblHandled() {}
+    virtual void OneTblHandled(T& row) {
+        TAMBLE_PATCH(void, "Tamble.TblMgr.OneTblHandled", this, row);
+        (void)row;
+    }
+    virtual void AllTblHandled() { TAMBLE_PATCH(void, "Tamble.TblMgr.AllTblHandled", this); }
 
     // Adds a row owned elsewhere (a loaded table). The first row of a key wins; a
     // duplicate still reaches OneTblHandled.
     T* AddTable(T* row) {
+        TAMBLE_PATCH(T*, "Tamble.TblMgr.AddTable", this, row);
         K key = GetKey(*row);
         if (!m_DicData.Add(std::move(key), row))  // a refused key is left as it was, for the message
             TblLogError(T::descriptor()->full_name() + "键值重复:" + AnalysisKey(key));
@@ -165,6 +214,7 @@ protected:
     }
     // Adds a row the manager made itself; the manager keeps it alive.
     T* AddTable(std::unique_ptr<T> row) {
+        TAMBLE_PATCH(T*, "Tamble.TblMgr.AddTable", this, row);
         T* raw = row.get();
         m_OwnRows.push_back(std::move(row));
         return AddTable(raw);
@@ -172,6 +222,7 @@ protected:
 
     // Error naming the table and the row, for rows an index refuses.
     void LogRowError(const T& row, const std::string& what) {
+        TAMBLE_PATCH(void, "Tamble.TblMgr.LogRowError", this, row, what);
         TblLogError("Table " + RowName() + " row " + AnalysisKey(GetKey(row)) + ": " + what);
     }
 
@@ -180,6 +231,7 @@ protected:
 
 private:
     void GuardedAdd(T* row) {
+        TAMBLE_PATCH(void, "Tamble.TblMgr.GuardedAdd", this, row);
         try {
             AddTable(row);
         } catch (const std::exception& e) {
@@ -187,6 +239,7 @@ private:
         }
     }
     void NotifyHandled() {
+        TAMBLE_PATCH(void, "Tamble.TblMgr.NotifyHandled", this);
         m_Handled = true;
         auto callbacks = m_OnTblHandled;
         for (auto& cb : callbacks)
@@ -207,12 +260,14 @@ public:
     using TblMgr<TableArrayT, T, K, T_1>::TblMgr;
 
     void LoadRes() override {
+        TAMBLE_PATCH(void, "Tamble.BaseTblMgr.LoadRes", this);
         TblPlatform::Get().loadBytesAsset("table", Table::TableAssetName(this->RowName()),
                                           [this](const std::string* bytes) { this->OnResLoaded(bytes); });
     }
 
 protected:
     K GetKey(const T& row) override {
+        TAMBLE_PATCH(K, "Tamble.BaseTblMgr.GetKey", this, row);
         (void)row;
         return K{};
     }

@@ -1,5 +1,7 @@
 #include "tables/TblPlatform.h"
 
+#include "engine/script/PatchSlot.h"
+
 #include <cstdio>
 #include <random>
 
@@ -29,6 +31,7 @@ TblPlatform MakeDefault() {
 }  // namespace
 
 TblPlatform& TblPlatform::Get() {
+    TAMBLE_PATCH(TblPlatform&, "Tamble.TblPlatform.Get");
     static TblPlatform platform = MakeDefault();
     return platform;
 }

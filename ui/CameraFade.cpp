@@ -5,32 +5,38 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
 TAMBLE_REGISTER_COMPONENT(CameraFade);
 
 void CameraFade::Awake() {
+    TAMBLE_PATCH(void, "Tamble.CameraFade.Awake", this);
     m_FadeTexture = std::make_shared<engine::Texture>(1, 1, m_CurrentScreenOverlayColor);
     SetTexture(m_CurrentScreenOverlayColor);
 }
 
 void CameraFade::SetTexture(engine::Color c) {
+    TAMBLE_PATCH(void, "Tamble.CameraFade.SetTexture", this, c);
     if (m_FadeTexture) m_FadeTexture->SetPixel(0, 0, c);
     Draw();
 }
 
 void CameraFade::Draw() {
+    TAMBLE_PATCH(void, "Tamble.CameraFade.Draw", this);
     engine::RenderSystem::Instance().overlayColor =
         m_CurrentScreenOverlayColor.a > 0.f ? m_CurrentScreenOverlayColor : engine::Color::clear();
 }
 
 void CameraFade::SetScreenOverlayColor(engine::Color color) {
+    TAMBLE_PATCH(void, "Tamble.CameraFade.SetScreenOverlayColor", this, color);
     m_CurrentScreenOverlayColor = color;
     SetTexture(color);
 }
 
 void CameraFade::StartFade(engine::Color target, float fadeDuration) {
+    TAMBLE_PATCH(void, "Tamble.CameraFade.StartFade", this, target, fadeDuration);
     if (fadeDuration <= 0.f) {
         SetScreenOverlayColor(target);
         return;
@@ -49,6 +55,7 @@ static bool SameColor(const engine::Color& a, const engine::Color& b) {
 }
 
 void CameraFade::Update() {
+    TAMBLE_PATCH(void, "Tamble.CameraFade.Update", this);
     engine::Color& cur = m_CurrentScreenOverlayColor;
     if (!SameColor(cur, m_TargetScreenOverlayColor)) {
         float dt = engine::Time::deltaTime();
@@ -70,6 +77,7 @@ void CameraFade::Update() {
 }
 
 void CameraFade::OnDisable() {
+    TAMBLE_PATCH(void, "Tamble.CameraFade.OnDisable", this);
     engine::RenderSystem::Instance().overlayColor = engine::Color::clear();
 }
 

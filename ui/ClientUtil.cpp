@@ -11,6 +11,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "framework/assets/ABMgr.h"
@@ -51,10 +52,12 @@ std::string CardDigitAsset(int digit) {
 }  // namespace
 
 bool ClientUtil::IsLoadIdUsefull(int loadId, const CurLoadId& curLoadId) {
+    TAMBLE_PATCH(bool, "Tamble.ClientUtil.IsLoadIdUsefull", loadId, curLoadId);
     return loadId == -1 || !curLoadId || loadId == curLoadId();
 }
 
 std::shared_ptr<engine::Sprite> ClientUtil::SpriteOf(const std::shared_ptr<engine::Asset>& asset) {
+    TAMBLE_PATCH(std::shared_ptr<engine::Sprite>, "Tamble.ClientUtil.SpriteOf", asset);
     auto tex = std::dynamic_pointer_cast<engine::Texture2D>(asset);
     if (!tex) return nullptr;
     // One sprite per loaded texture asset; an entry whose asset went away is made anew.
@@ -76,17 +79,20 @@ std::shared_ptr<engine::Sprite> ClientUtil::SpriteOf(const std::shared_ptr<engin
 
 void ClientUtil::LoadSpriteInPack(engine::SpriteRenderer* sr, const std::string& filePath, int loadId,
                                   const CurLoadId& curLoadId) {
+    TAMBLE_PATCH(void, "Tamble.ClientUtil.LoadSpriteInPack", sr, filePath, loadId, curLoadId);
     if (!sr || !IsLoadIdUsefull(loadId, curLoadId)) return;
     if (auto sprite = PackagedSprite(filePath)) sr->sprite = sprite;
 }
 
 void ClientUtil::LoadSpriteInPack(engine::Image* img, const std::string& filePath, int loadId,
                                   const CurLoadId& curLoadId, bool setNativeSize) {
+    TAMBLE_PATCH(void, "Tamble.ClientUtil.LoadSpriteInPack", img, filePath, loadId, curLoadId, setNativeSize);
     if (!img || !IsLoadIdUsefull(loadId, curLoadId)) return;
     if (auto sprite = PackagedSprite(filePath)) Assign(img, sprite, setNativeSize);
 }
 
 void ClientUtil::LoadSprite(engine::SpriteRenderer* sr, const std::string& bundle, const std::string& asset) {
+    TAMBLE_PATCH(void, "Tamble.ClientUtil.LoadSprite", sr, bundle, asset);
     if (!sr) return;
     engine::Ref<engine::SpriteRenderer> target(sr);
     LoadBundleSprite(
@@ -99,6 +105,7 @@ void ClientUtil::LoadSprite(engine::SpriteRenderer* sr, const std::string& bundl
 
 void ClientUtil::LoadSprite(engine::Image* img, const std::string& bundle, const std::string& asset,
                             bool setNativeSize) {
+    TAMBLE_PATCH(void, "Tamble.ClientUtil.LoadSprite", img, bundle, asset, setNativeSize);
     if (!img) return;
     engine::Ref<engine::Image> target(img);
     LoadBundleSprite(
@@ -111,6 +118,7 @@ void ClientUtil::LoadSprite(engine::Image* img, const std::string& bundle, const
 
 void ClientUtil::LoadItemSprite(engine::SpriteRenderer* sr, const Table::ITEM* row, int loadId,
                                 const CurLoadId& curLoadId) {
+    TAMBLE_PATCH(void, "Tamble.ClientUtil.LoadItemSprite", sr, row, loadId, curLoadId);
     if (!sr) return;
     if (!row || !row->has_icon_config()) {
         LoadItemSpriteTemp(sr, nullptr, loadId, curLoadId, false);
@@ -131,6 +139,7 @@ void ClientUtil::LoadItemSprite(engine::SpriteRenderer* sr, const Table::ITEM* r
 
 void ClientUtil::LoadItemSprite(engine::Image* img, const Table::ITEM* row, int loadId,
                                 const CurLoadId& curLoadId, bool setNativeSize) {
+    TAMBLE_PATCH(void, "Tamble.ClientUtil.LoadItemSprite", img, row, loadId, curLoadId, setNativeSize);
     if (!img) return;
     if (!row || !row->has_icon_config()) {
         LoadItemSpriteTemp(nullptr, img, loadId, curLoadId, setNativeSize);
@@ -152,6 +161,7 @@ void ClientUtil::LoadItemSprite(engine::Image* img, const Table::ITEM* row, int 
 
 void ClientUtil::LoadItemSpriteTemp(engine::SpriteRenderer* sr, engine::Image* img, int loadId,
                                     const CurLoadId& curLoadId, bool setNativeSize) {
+    TAMBLE_PATCH(void, "Tamble.ClientUtil.LoadItemSpriteTemp", sr, img, loadId, curLoadId, setNativeSize);
     if (!sr && !img) return;
     engine::Ref<engine::SpriteRenderer> srRef(sr);
     engine::Ref<engine::Image> imgRef(img);
@@ -170,6 +180,7 @@ void ClientUtil::LoadItemSpriteTemp(engine::SpriteRenderer* sr, engine::Image* i
 }
 
 std::string ClientUtil::ItemDescProcess(const std::string& desc, int size) {
+    TAMBLE_PATCH(std::string, "Tamble.ClientUtil.ItemDescProcess", desc, size);
     if (desc.empty()) return "";
     // Replaced in this order, every occurrence of each.
     static const std::pair<const char*, const char*> kTokens[] = {
@@ -197,11 +208,13 @@ std::string ClientUtil::ItemDescProcess(const std::string& desc, int size) {
 }
 
 std::string ClientUtil::ItemDescProcess1(const Table::ITEM* row) {
+    TAMBLE_PATCH(std::string, "Tamble.ClientUtil.ItemDescProcess1", row);
     if (!row || row->desc().empty()) return "";
     return ItemDescProcess(QNLocalizeEx::Localize(row->desc()), 50);
 }
 
 std::string ClientUtil::ItemDescProcess(const Table::ITEM* row) {
+    TAMBLE_PATCH(std::string, "Tamble.ClientUtil.ItemDescProcess", row);
     std::string text = ItemDescProcess1(row);
     if (!row) return text;
     if (row->desc_parameters_size() > 0) {
@@ -250,6 +263,7 @@ std::string ClientUtil::ItemDescProcess(const Table::ITEM* row) {
 }
 
 std::string ClientUtil::ItemTypeName(Table::ItemType type) {
+    TAMBLE_PATCH(std::string, "Tamble.ClientUtil.ItemTypeName", type);
     switch (type) {
         case Table::ITEM_TYPE_ACTIVE:
         case Table::ITEM_TYPE_ACTIVE_SLICE:
@@ -269,6 +283,7 @@ std::string ClientUtil::ItemTypeName(Table::ItemType type) {
 }
 
 std::string ClientUtil::ItemTypeToIconText(Table::ItemType type, int size) {
+    TAMBLE_PATCH(std::string, "Tamble.ClientUtil.ItemTypeToIconText", type, size);
     auto quad = [size](const char* name) {
         return std::string("<quad name=UI/Item/") + name + " size=" + std::to_string(size) + " width=1 />";
     };
@@ -288,6 +303,7 @@ std::string ClientUtil::ItemTypeToIconText(Table::ItemType type, int size) {
 }
 
 std::string ClientUtil::ItemPropInfoName2ShowName(const std::string* propName) {
+    TAMBLE_PATCH(std::string, "Tamble.ClientUtil.ItemPropInfoName2ShowName", propName);
     if (!propName) return "";
     if (*propName == "GJ") return QNLocalizeEx::Localize("攻击");
     if (*propName == "FY") return QNLocalizeEx::Localize("防御");
@@ -297,6 +313,7 @@ std::string ClientUtil::ItemPropInfoName2ShowName(const std::string* propName) {
 
 void ClientUtil::RefreshImageNumCard(const Table::ITEM* row, engine::Image* img0, engine::Image* img1,
                                      engine::Image* img2, int loadId, const CurLoadId& curLoadId) {
+    TAMBLE_PATCH(void, "Tamble.ClientUtil.RefreshImageNumCard", row, img0, img1, img2, loadId, curLoadId);
     if (!img0 || !img1 || !img2) return;
     auto transparent = [](engine::Image* img) { img->SetSprite(PackagedSprite(kTransparentSprite)); };
     if (!row) {
@@ -336,6 +353,7 @@ void ClientUtil::RefreshImageNumCard(const Table::ITEM* row, engine::Image* img0
 }
 
 void ClientUtil::AddCardNum(int val, engine::Transform* parent) {
+    TAMBLE_PATCH(void, "Tamble.ClientUtil.AddCardNum", val, parent);
     if (!parent) return;
     auto addDigit = [parent](int digit, glm::vec3 pos) {
         // Digits above 10 have no sprite; nothing is made for them.
@@ -360,6 +378,7 @@ void ClientUtil::AddCardNum(int val, engine::Transform* parent) {
 }
 
 std::string ClientUtil::SaveBytes2String(const std::vector<uint8_t>& bytes) {
+    TAMBLE_PATCH(std::string, "Tamble.ClientUtil.SaveBytes2String", bytes);
     static const char* kHex = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() * 2);
@@ -371,6 +390,7 @@ std::string ClientUtil::SaveBytes2String(const std::vector<uint8_t>& bytes) {
 }
 
 std::optional<std::vector<uint8_t>> ClientUtil::SaveString2Bytes(const std::string* text) {
+    TAMBLE_PATCH(std::optional<std::vector<uint8_t>>, "Tamble.ClientUtil.SaveString2Bytes", text);
     if (!text) return std::nullopt;
     auto blank = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -393,6 +413,7 @@ std::optional<std::vector<uint8_t>> ClientUtil::SaveString2Bytes(const std::stri
 }
 
 std::string ClientUtil::Base64Encode(const std::string& text) {
+    TAMBLE_PATCH(std::string, "Tamble.ClientUtil.Base64Encode", text);
     static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((text.size() + 2) / 3 * 4);
@@ -419,22 +440,28 @@ std::string ClientUtil::Base64Encode(const std::string& text) {
 
 // The lists live with the game states, which read them too.
 const std::map<std::string, std::vector<std::string>>& ClientUtil::PreLoadBundles() {
+    TAMBLE_PATCH((const std::map<std::string, std::vector<std::string>>&),
+                 "Tamble.ClientUtil.PreLoadBundles");
     return StateBundles::PreLoadLists();
 }
 
 const std::vector<std::string>& ClientUtil::MemoryResidentBundleList() {
+    TAMBLE_PATCH(const std::vector<std::string>&, "Tamble.ClientUtil.MemoryResidentBundleList");
     return StateBundles::MemoryResident();
 }
 
 std::vector<std::string> ClientUtil::GetPreLoadBundles(const std::string& stateClassName) {
+    TAMBLE_PATCH(std::vector<std::string>, "Tamble.ClientUtil.GetPreLoadBundles", stateClassName);
     return StateBundles::PreLoad(stateClassName);
 }
 
 std::string ClientUtil::SceneBundle2SceneAssetsBundle(const std::string& bundleName) {
+    TAMBLE_PATCH(std::string, "Tamble.ClientUtil.SceneBundle2SceneAssetsBundle", bundleName);
     return StateBundles::SceneAssetsBundle(bundleName);
 }
 
 void ClientUtil::RefreshShaderForEditor(engine::Material* mat) {
+    TAMBLE_PATCH(void, "Tamble.ClientUtil.RefreshShaderForEditor", mat);
     if (!mat || !mat->shader()) return;
     mat->SetShader(engine::Shader::Find(mat->shader()->name));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/core/Util.h"
 #include "table.pb.h"
 
@@ -81,9 +82,14 @@ public:
     static void RemoveObjDelegateEvent(engine::Event<Args...>* event, const void* obj) {
         if (event && obj) event->RemoveOwner(obj);
     }
-    static void RefreshShaderForEditor(engine::GameObject*) {}
+    static void RefreshShaderForEditor(engine::GameObject*) {
+        TAMBLE_PATCH(void, "Tamble.ClientUtil.RefreshShaderForEditor");
+    }
     static void RefreshShaderForEditor(engine::Material* mat);
-    static bool IsIos89() { return false; }
+    static bool IsIos89() {
+        TAMBLE_PATCH(bool, "Tamble.ClientUtil.IsIos89");
+        return false;
+    }
 
     static constexpr const char* kTransparentSprite = "UI/Map/Trans_1x1";
 };
@@ -91,9 +97,15 @@ public:
 // The game's side of the framework's callbacks: the framework's own log lines are dropped.
 class UtilForRuntime : public framework::IUtilForRuntime {
 public:
-    void RefreshShaderForEditor(engine::GameObject* go) override { ClientUtil::RefreshShaderForEditor(go); }
-    bool IsNowWebGLEditor() override { return false; }
-    void Log(const std::string&) override {}
+    void RefreshShaderForEditor(engine::GameObject* go) override {
+        TAMBLE_PATCH(void, "Tamble.UtilForRuntime.RefreshShaderForEditor", this, go);
+        ClientUtil::RefreshShaderForEditor(go);
+    }
+    bool IsNowWebGLEditor() override {
+        TAMBLE_PATCH(bool, "Tamble.UtilForRuntime.IsNowWebGLEditor", this);
+        return false;
+    }
+    void Log(const std::string&) override { TAMBLE_PATCH(void, "Tamble.UtilForRuntime.Log", this); }
 };
 
 class Extension {
@@ -101,6 +113,7 @@ public:
     // A plain null test: a destroyed but still referenced object is not null here.
     template <class T>
     static bool isNull(const T* obj) {
+        TAMBLE_PATCH(bool, "Tamble.Extension.isNull", obj);
         return obj == nullptr;
     }
 };

@@ -1,6 +1,7 @@
 #include "ui/ConfirmTip.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/script/PatchSlot.h"
 #include "ui/StaticTextLocalize.h"
 #include "ui/TimeControl.h"
 
@@ -25,6 +26,8 @@ static void SetSized(engine::Text* t, const std::string& s) {
 
 void ConfirmTip::Show(Action ok, const std::string& desc, bool hideCancel, bool pauseGame, Action cancel,
                       const std::string& oKText, const std::string& cancelText) {
+    TAMBLE_PATCH(void, "Tamble.ConfirmTip.Show", this, ok, desc, hideCancel, pauseGame, cancel, oKText,
+                 cancelText);
     std::string okCaption = Caption(oKText), cancelCaption = Caption(cancelText);
     SetSized(Desc.get(), desc);
     onOKClick = std::move(ok);
@@ -50,6 +53,7 @@ void ConfirmTip::Show(Action ok, const std::string& desc, bool hideCancel, bool 
 }
 
 void ConfirmTip::Close(bool ok) {
+    TAMBLE_PATCH(void, "Tamble.ConfirmTip.Close", this, ok);
     if (pause) {
         TimeControl::Resume();
         SingleWindowManager::Restore();
@@ -60,14 +64,17 @@ void ConfirmTip::Close(bool ok) {
 }
 
 void ConfirmTip::OnOKClick() {
+    TAMBLE_PATCH(void, "Tamble.ConfirmTip.OnOKClick", this);
     Close(true);
 }
 
 void ConfirmTip::OnCancelClick() {
+    TAMBLE_PATCH(void, "Tamble.ConfirmTip.OnCancelClick", this);
     Close(false);
 }
 
 void ConfirmTip::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.ConfirmTip.Visit", this, v);
     static const char* kNames[8] = {"Desc",       "OK",       "Cancel",       "OKText",
                                     "CancelText", "OKCenter", "OKCenterText", ""};
     if (!v.reading()) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/FieldVisitor.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Text.h"
 #include "ui/SingleWindow.h"
 
@@ -34,7 +35,10 @@ public:
     void Visit(engine::FieldVisitor& visitor) override;
 
 protected:
-    WinAniType AniType() const override { return WinAniType::ScaleSmall2Big; }
+    WinAniType AniType() const override {
+        TAMBLE_PATCH(WinAniType, "Tamble.ConfirmTip.AniType", this);
+        return WinAniType::ScaleSmall2Big;
+    }
 
 private:
     void Close(bool ok);

@@ -3,6 +3,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Tamble {
@@ -10,6 +11,7 @@ namespace Tamble {
 TAMBLE_REGISTER_COMPONENT(FullScreenCtrMatch);
 
 void FullScreenCtrMatch::DoMatch() {
+    TAMBLE_PATCH(void, "Tamble.FullScreenCtrMatch.DoMatch", this);
     if (!isFullScreenDevice || !isFullScreenDevice()) return;
     engine::RectTransform* rt = engine::RectTransform::Ensure(gameObject());
     rt->SetOffsetMin({val, 0.f});
@@ -17,6 +19,7 @@ void FullScreenCtrMatch::DoMatch() {
 }
 
 void FullScreenCtrMatch::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.FullScreenCtrMatch.Visit", this, v);
     v.Visit("val", val);
 }
 

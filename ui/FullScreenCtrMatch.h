@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/core/MonoBehaviour.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -15,7 +16,10 @@ public:
     // unless the application installs an answer the device is not a full-screen one.
     static inline std::function<bool()> isFullScreenDevice;
 
-    void Awake() override { DoMatch(); }
+    void Awake() override {
+        TAMBLE_PATCH(void, "Tamble.FullScreenCtrMatch.Awake", this);
+        DoMatch();
+    }
     void DoMatch();
     void Visit(engine::FieldVisitor& visitor) override;
 };

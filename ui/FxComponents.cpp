@@ -11,6 +11,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Projector.h"
 #include "engine/render/Renderer.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/DOTween.h"
 
 namespace Tamble {
@@ -62,28 +63,36 @@ void SetBlock(engine::Renderer* r, engine::Color outline, float width) {
 }  // namespace
 
 void billboard::Update() {
+    TAMBLE_PATCH(void, "Tamble.billboard.Update", this);
     if (engine::Camera* cam = engine::Camera::main()) transform()->LookAt(cam->transform()->position());
 }
 
 void YBillboard::Start() {
+    TAMBLE_PATCH(void, "Tamble.YBillboard.Start", this);
     cacheTrans = transform();
     if (engine::Camera* cam = engine::Camera::main()) cacheCameraTrans = cam->transform();
 }
 
 void YBillboard::Update() {
+    TAMBLE_PATCH(void, "Tamble.YBillboard.Update", this);
     if (!IsUpdate || !cacheTrans || !cacheCameraTrans) return;
     const glm::vec3 cam = cacheCameraTrans->eulerAngles();
     cacheCameraTrans->SetEulerAngles({cam.x, cam.y, cacheTrans->eulerAngles().z});
 }
 
 void LookAt::Update() {
+    TAMBLE_PATCH(void, "Tamble.LookAt.Update", this);
     if (glm::dot(lookAt, lookAt) <= 0.f) return;
     transform()->LookAt(transform()->position() + lookAt);
 }
 
-void LookAt::Visit(engine::FieldVisitor& v) { v.Visit("lookAt", lookAt); }
+void LookAt::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.LookAt.Visit", this, v);
+    v.Visit("lookAt", lookAt);
+}
 
 void BlendDisappear::Start() {
+    TAMBLE_PATCH(void, "Tamble.BlendDisappear.Start", this);
     std::string names;
     for (engine::MeshRenderer* r : gameObject()->GetComponentsInChildren<engine::MeshRenderer>(false)) {
         mrs.emplace_back(r);
@@ -93,6 +102,7 @@ void BlendDisappear::Start() {
 }
 
 void BlendDisappear::Update() {
+    TAMBLE_PATCH(void, "Tamble.BlendDisappear.Update", this);
     if (!dead) return;
     color.a -= 0.5f * engine::Time::deltaTime();
     for (auto& r : mrs)
@@ -104,6 +114,7 @@ void BlendDisappear::Update() {
 }
 
 void ChangeColor::Awake() {
+    TAMBLE_PATCH(void, "Tamble.ChangeColor.Awake", this);
     std::vector<ChangeColor*> others;
     for (ChangeColor* c : gameObject()->GetComponents<ChangeColor>())
         if (c != this) others.push_back(c);
@@ -111,6 +122,7 @@ void ChangeColor::Awake() {
 }
 
 void ChangeColor::Start() {
+    TAMBLE_PATCH(void, "Tamble.ChangeColor.Start", this);
     if (!dstColor || time == 0.f) {
         removing_ = true;
         engine::Destroy(this);
@@ -132,6 +144,7 @@ void ChangeColor::Start() {
 }
 
 void ChangeColor::Update() {
+    TAMBLE_PATCH(void, "Tamble.ChangeColor.Update", this);
     if (removing_ || !dstColor) return;
     const float dt = engine::Time::deltaTime();
     bool arrived = false;
@@ -156,11 +169,13 @@ void ChangeColor::Update() {
 }
 
 bool OutLineBlink::IsOutlined(engine::Renderer* r) {
+    TAMBLE_PATCH(bool, "Tamble.OutLineBlink.IsOutlined", r);
     return r && r->sharedMaterial() && r->sharedMaterial()->shader() &&
            r->sharedMaterial()->shader()->name == "Outlined/Diffuse";
 }
 
 void OutLineBlink::Awake() {
+    TAMBLE_PATCH(void, "Tamble.OutLineBlink.Awake", this);
     for (engine::Renderer* r : gameObject()->GetComponentsInChildren<engine::Renderer>(true)) rList.emplace_back(r);
     for (auto& r : rList)
         if (IsOutlined(r.get())) SetBlock(r.get(), engine::Color(1.f, 0.92f, 0.016f, 1.f), 0.03f);
@@ -176,6 +191,7 @@ void OutLineBlink::Awake() {
 }
 
 void OutLineBlink::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.OutLineBlink.OnDestroy", this);
     for (auto& r : rList)
         if (IsOutlined(r.get())) SetBlock(r.get(), engine::Color(0.f, 0.f, 0.f, 1.f), 0.03f);
     for (auto& t : tweenerList)
@@ -184,6 +200,7 @@ void OutLineBlink::OnDestroy() {
 }
 
 void ProjectorsControl::Awake() {
+    TAMBLE_PATCH(void, "Tamble.ProjectorsControl.Awake", this);
     if (!projector) projector = gameObject()->GetComponent<engine::Projector>();
     if (!projector || !projector->sharedMaterial()) return;
     const engine::Material& shared = *projector->sharedMaterial();
@@ -196,6 +213,7 @@ void ProjectorsControl::Awake() {
 }
 
 void ProjectorsControl::Update() {
+    TAMBLE_PATCH(void, "Tamble.ProjectorsControl.Update", this);
     if (!enableAnim || !projectorMat) return;
     if (ColorMoved(color, innerColor, colorT)) {
         projectorMat->SetColor("_Color", color);
@@ -212,6 +230,7 @@ void ProjectorsControl::Update() {
 }
 
 void ProjectorsControl::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.ProjectorsControl.Visit", this, v);
     v.Visit("enableAnim", enableAnim);
     v.Visit("color", color);
     v.Visit("falloff", falloff);
@@ -220,6 +239,7 @@ void ProjectorsControl::Visit(engine::FieldVisitor& v) {
 }
 
 void ShapeProjectorsControl::Awake() {
+    TAMBLE_PATCH(void, "Tamble.ShapeProjectorsControl.Awake", this);
     if (!projector) projector = gameObject()->GetComponent<engine::Projector>();
     if (!projector || !projector->sharedMaterial()) return;
     projectorMat = projector->sharedMaterial();
@@ -231,6 +251,7 @@ void ShapeProjectorsControl::Awake() {
 }
 
 void ShapeProjectorsControl::Update() {
+    TAMBLE_PATCH(void, "Tamble.ShapeProjectorsControl.Update", this);
     if (!enableAnim || !projectorMat) return;
     if (ColorMoved(tintColor, innerTintColor, colorT)) {
         projectorMat->SetColor("_TintColor", tintColor);
@@ -250,6 +271,7 @@ void ShapeProjectorsControl::Update() {
 }
 
 void ShapeProjectorsControl::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.ShapeProjectorsControl.Visit", this, v);
     v.Visit("enableAnim", enableAnim);
     v.Visit("tintColor", tintColor);
     v.Visit("outlineColor", outlineColor);

@@ -10,6 +10,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/Tween.h"
 
 namespace engine {
@@ -55,7 +56,10 @@ public:
     engine::Color color = engine::Color::white();
     bool dead = false;
     void Start() override;
-    void Dead() { dead = true; }
+    void Dead() {
+        TAMBLE_PATCH(void, "Tamble.BlendDisappear.Dead", this);
+        dead = true;
+    }
     void Update() override;
 };
 

@@ -1,12 +1,14 @@
 #include "ui/GameStateLoadingUGUI.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
 TAMBLE_REGISTER_COMPONENT(GameStateLoadingUGUI);
 
 void GameStateLoadingUGUI::Awake() {
+    TAMBLE_PATCH(void, "Tamble.GameStateLoadingUGUI.Awake", this);
     SingleWindow<GameStateLoadingUGUI>::Awake();
     if (!text) text = FindChildComponent<engine::Text>(gameObject(), "Text");
     if (!img) img = FindChildComponent<engine::Image>(gameObject(), "Backdrop");
@@ -14,20 +16,24 @@ void GameStateLoadingUGUI::Awake() {
 }
 
 void GameStateLoadingUGUI::Start() {
+    TAMBLE_PATCH(void, "Tamble.GameStateLoadingUGUI.Start", this);
     // Subscribed once, when the screen starts.
     GameStateManager::Instance()->onLoadEnd.Add(this, "OnLoadEnd", [this](IGameState* s) { OnLoadEnd(s); });
 }
 
 void GameStateLoadingUGUI::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.GameStateLoadingUGUI.OnDestroy", this);
     if (LoadingScreen() == this) LoadingScreen() = nullptr;
 }
 
 std::string GameStateLoadingUGUI::ProgressText(float fraction) {
+    TAMBLE_PATCH(std::string, "Tamble.GameStateLoadingUGUI.ProgressText", fraction);
     const float percent = fraction * 100.f;  // single precision, as shown
     return "Loading..." + std::to_string(static_cast<int>(percent)) + "%";
 }
 
 void GameStateLoadingUGUI::ShowLoading() {
+    TAMBLE_PATCH(void, "Tamble.GameStateLoadingUGUI.ShowLoading", this);
     GameStateManager* mgr = GameStateManager::Instance();
     auto isDungeon = [](IGameState* s) { return s && s->StateClassName() == "Tamble::DungeonState"; };
     // Room to room keeps the room visible behind the progress text.
@@ -38,18 +44,22 @@ void GameStateLoadingUGUI::ShowLoading() {
 }
 
 void GameStateLoadingUGUI::SetProgress(float fraction) {
+    TAMBLE_PATCH(void, "Tamble.GameStateLoadingUGUI.SetProgress", this, fraction);
     if (text) text->SetText(ProgressText(fraction));
 }
 
 void GameStateLoadingUGUI::SetBundlePro(float fraction, bool unloading) {
+    TAMBLE_PATCH(void, "Tamble.GameStateLoadingUGUI.SetBundlePro", this, fraction, unloading);
     SetProgress(unloading ? pro_a * fraction : pro_a + pro_b * fraction);
 }
 
 void GameStateLoadingUGUI::SetResPro(float fraction, bool second) {
+    TAMBLE_PATCH(void, "Tamble.GameStateLoadingUGUI.SetResPro", this, fraction, second);
     SetProgress(second ? pro_a + pro_b + pro_c + pro_d * fraction : pro_a + pro_b + pro_c * fraction);
 }
 
 void GameStateLoadingUGUI::OnLoadEnd(IGameState*) {
+    TAMBLE_PATCH(void, "Tamble.GameStateLoadingUGUI.OnLoadEnd", this);
     SetProgress(1.f);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/state/GameStateManager.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "ui/SingleWindow.h"
@@ -31,7 +32,10 @@ public:
     void SetProgress(float fraction);
     void SetBundlePro(float fraction, bool unloading) override;
     void SetResPro(float fraction, bool second) override;
-    void HideLoading() override { Hide(); }
+    void HideLoading() override {
+        TAMBLE_PATCH(void, "Tamble.GameStateLoadingUGUI.HideLoading", this);
+        Hide();
+    }
     void OnLoadEnd(IGameState* state);
 
     static std::string ProgressText(float fraction);

@@ -13,6 +13,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -52,6 +53,7 @@ int CHurtNumMonitor::cnt = 0;
 TAMBLE_REGISTER_RESET("ui.hurtnum.monitor", [] { CHurtNumMonitor::Reset(); });
 
 void CHurtNumMonitor::Reset() {
+    TAMBLE_PATCH(void, "Tamble.CHurtNumMonitor.Reset");
     time = 0.f;
     pos = glm::vec2(0.f);
     value = 0;
@@ -59,6 +61,7 @@ void CHurtNumMonitor::Reset() {
 }
 
 bool CHurtNumMonitor::TryAddHurtNum(float t, glm::vec3& p, int v) {
+    TAMBLE_PATCH(bool, "Tamble.CHurtNumMonitor.TryAddHurtNum", t, p, v);
     const glm::vec2 q(p.y, p.z);
     const float dist = glm::length(q - pos);
     if (v == value && cnt >= iLimitLv0 && cnt >= iLimitLv1) {
@@ -78,6 +81,7 @@ bool CHurtNumMonitor::TryAddHurtNum(float t, glm::vec3& p, int v) {
 }
 
 void CHurtNumMonitor::RmvHurtNum(int c) {
+    TAMBLE_PATCH(void, "Tamble.CHurtNumMonitor.RmvHurtNum", c);
     cnt -= c;
     if (cnt <= 0) Reset();
 }
@@ -85,6 +89,7 @@ void CHurtNumMonitor::RmvHurtNum(int c) {
 TAMBLE_REGISTER_COMPONENT(HurtNum);
 
 void HurtNum::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.HurtNum.Visit", this, v);
     v.Visit("NormalNumTemplate", NormalNumTemplate);
     v.Visit("CriticalNumTemplate", CriticalNumTemplate);
     v.Visit("GreenNumTemplate", GreenNumTemplate);
@@ -97,6 +102,7 @@ void HurtNum::Visit(engine::FieldVisitor& v) {
 }
 
 void HurtNum::Awake() {
+    TAMBLE_PATCH(void, "Tamble.HurtNum.Awake", this);
     SingleWindow<HurtNum>::Awake();
     if (!panelClip.empty() && !engine::AnimationLibrary::FindClip(kPanelClip)) {
         std::string error;
@@ -134,10 +140,12 @@ void HurtNum::Awake() {
 }
 
 void HurtNum::Start() {
+    TAMBLE_PATCH(void, "Tamble.HurtNum.Start", this);
     FindTemplates();
 }
 
 void HurtNum::FindTemplates() {
+    TAMBLE_PATCH(void, "Tamble.HurtNum.FindTemplates", this);
     if (!HurtNumTemplate)
         HurtNumTemplate = framework::Util::Find(gameObject(), "HurtNumTemplate", true, false);
     if (!HurtNumTableTemplate)
@@ -145,6 +153,7 @@ void HurtNum::FindTemplates() {
 }
 
 void HurtNum::OnLocalize() {
+    TAMBLE_PATCH(void, "Tamble.HurtNum.OnLocalize", this);
     SingleWindowCore::OnLocalize();
     engine::GameObject* flourish = critAniTemplate.object.get();
     if (auto* img = flourish ? FindChildComponent<engine::Image>(flourish, "Sprite") : nullptr) {
@@ -155,6 +164,7 @@ void HurtNum::OnLocalize() {
 
 void HurtNum::AddHurtNum(engine::Transform* t, int64_t hurtValue, bool bCritical, bool bMainPlayer,
                          bool isHurt) {
+    TAMBLE_PATCH(void, "Tamble.HurtNum.AddHurtNum", t, hurtValue, bCritical, bMainPlayer, isHurt);
     // Nothing would show: no need to find (or make) the window.
     if (!t || !engine::Camera::main()) return;
     HurtNum* self = Instance();
@@ -165,6 +175,8 @@ void HurtNum::AddHurtNum(engine::Transform* t, int64_t hurtValue, bool bCritical
 
 void HurtNum::AddHurtNumCommon(glm::vec3 headPos, int64_t hurtValue, bool bCritical, bool bMainPlayer,
                                bool isHurt) {
+    TAMBLE_PATCH(void, "Tamble.HurtNum.AddHurtNumCommon", this, headPos, hurtValue, bCritical, bMainPlayer,
+                 isHurt);
     if (!engine::Camera::main() || !windowGO) return;
     if (!IsVisible()) ShowWindow();
     FindTemplates();
@@ -224,6 +236,8 @@ void HurtNum::AddHurtNumCommon(glm::vec3 headPos, int64_t hurtValue, bool bCriti
 engine::GameObject* HurtNum::TakeOrBuildRow(int value, bool bCritical, bool bMainPlayer, bool isHurt,
                                             engine::Transform* panel,
                                             std::shared_ptr<CCacheHurtNumTable>& row) {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.HurtNum.TakeOrBuildRow", this, value, bCritical, bMainPlayer,
+                 isHurt, panel, row);
     // Every row walked over ages, in use or not, before and after the one taken.
     for (auto& r : CacheHMTableList) {
         if (!row && !r->bInUse && r->iHurtValue == value && r->bCritical == bCritical &&
@@ -277,6 +291,7 @@ engine::GameObject* HurtNum::TakeOrBuildRow(int value, bool bCritical, bool bMai
 }
 
 void HurtNum::OnNumberEnd(engine::GameObject* panel) {
+    TAMBLE_PATCH(void, "Tamble.HurtNum.OnNumberEnd", this, panel);
     if (!panel) return;
     engine::Transform* parent = panel->transform()->parent();
     engine::GameObject* number = parent ? parent->gameObject() : nullptr;
@@ -288,6 +303,7 @@ void HurtNum::OnNumberEnd(engine::GameObject* panel) {
 }
 
 void HurtNum::ReleaseRows(engine::GameObject* number) {
+    TAMBLE_PATCH(void, "Tamble.HurtNum.ReleaseRows", this, number);
     std::any held = framework::CustomData::Get(number);
     auto* rows = std::any_cast<CacheRows>(&held);
     if (!rows) return;
@@ -314,6 +330,7 @@ void HurtNum::ReleaseRows(engine::GameObject* number) {
 }
 
 void HurtNum::Clear() {
+    TAMBLE_PATCH(void, "Tamble.HurtNum.Clear", this);
     std::erase_if(CacheHMTableList, [](const auto& r) {
         if (r->bInUse) return false;
         if (r->goHmTable) engine::Destroy(r->goHmTable.get());
@@ -322,6 +339,7 @@ void HurtNum::Clear() {
 }
 
 void HurtNum::LateUpdate() {
+    TAMBLE_PATCH(void, "Tamble.HurtNum.LateUpdate", this);
     for (auto& [number, anchor] : numPosDic)
         if (number) PlaceAt(number.get(), anchor + glm::vec3(0.f, 0.f, m_AddZ));
     std::erase_if(flourishes_, [](const auto& f) { return !f.first; });
@@ -329,6 +347,7 @@ void HurtNum::LateUpdate() {
 }
 
 void HurtNum::PlaceAt(engine::GameObject* go, const glm::vec3& world) {
+    TAMBLE_PATCH(void, "Tamble.HurtNum.PlaceAt", this, go, world);
     // World anchors seen through the main camera, on the window's canvas.
     engine::Camera* cam = engine::Camera::main();
     engine::RectTransform* rt = engine::RectTransform::Of(go);

@@ -10,6 +10,7 @@
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "ui/SingleWindow.h"
 
 namespace engine {
@@ -80,6 +81,7 @@ public:
                           bool isHurt);
     void Clear();
     static int CompareHurtNum(const CCacheHurtNumTable& a, const CCacheHurtNumTable& b) {
+        TAMBLE_PATCH(int, "Tamble.HurtNum.CompareHurtNum", a, b);
         return a.iLruCnt - b.iLruCnt;
     }
 

@@ -1,37 +1,45 @@
 #include "ui/InfinitelyGridLayoutGroup.h"
 
+#include "engine/script/PatchSlot.h"
+
 #include <cmath>
 
 namespace Tamble {
 
 void LayoutItem::SetGridIdx(int idx, const glm::vec3& localPos, ILayoutItemData* data) {
+    TAMBLE_PATCH(void, "Tamble.LayoutItem.SetGridIdx", this, idx, localPos, data);
     gridIdx = idx;
     transform()->SetLocalPosition(localPos);
     TryRefreshUI(data);
 }
 
 void LayoutItem::SetGridState(bool inUse) {
+    TAMBLE_PATCH(void, "Tamble.LayoutItem.SetGridState", this, inUse);
     gridInUse = inUse;
     if (inUse && !gameObject()->activeSelf()) gameObject()->SetActive(true);
 }
 
 void LayoutItem::SetGridHide() {
+    TAMBLE_PATCH(void, "Tamble.LayoutItem.SetGridHide", this);
     gridIdx = -1;
     if (gameObject()->activeSelf()) gameObject()->SetActive(false);
 }
 
 LayoutConfig::LayoutConfig(engine::Transform* content) {
+    TAMBLE_PATCH_CTOR("Tamble.LayoutConfig.LayoutConfig", this, content);
     if (!content) return;
     if (auto* editor = content->gameObject()->GetComponent<LayoutEditor>()) FillData(editor->config);
 }
 
 void LayoutConfig::FillData(const LayoutConfig& other) {
+    TAMBLE_PATCH(void, "Tamble.LayoutConfig.FillData", this, other);
     const int keep = frameWorkCnt;
     *this = other;
     frameWorkCnt = keep;
 }
 
 void LayoutEditor::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.LayoutEditor.Visit", this, v);
     if (!v.reading()) templateRef_.object = config.cellTemplate;
     v.Visit("cellTemplate", templateRef_);
     if (v.reading()) config.cellTemplate = templateRef_.object;
@@ -46,6 +54,7 @@ void LayoutEditor::Visit(engine::FieldVisitor& v) {
 }
 
 bool ModifyConfig::HaveChange(float curProgress, glm::vec2 curSpacing) const {
+    TAMBLE_PATCH(bool, "Tamble.ModifyConfig.HaveChange", this, curProgress, curSpacing);
     // Approximately equal: within the float epsilon scaled to the values, as the engine's maths does.
     if (progress) {
         const float a = *progress, b = curProgress;

@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/core/Util.h"
 
@@ -33,12 +34,19 @@ public:
     void SetGridIdx(int idx, const glm::vec3& localPos, ILayoutItemData* data);
     void SetGridState(bool inUse);
     void SetGridHide();
-    int GetGridIdx() const { return gridIdx; }
-    bool GetGridState() const { return gridInUse; }
+    int GetGridIdx() const {
+        TAMBLE_PATCH(int, "Tamble.LayoutItem.GetGridIdx", this);
+        return gridIdx;
+    }
+    bool GetGridState() const {
+        TAMBLE_PATCH(bool, "Tamble.LayoutItem.GetGridState", this);
+        return gridInUse;
+    }
 
     // Whether a cell's data changed: a null `a` differs from a non-null `b`.
     template <class V>
     static bool ValDiff(const V* a, const V* b) {
+        TAMBLE_PATCH(bool, "Tamble.LayoutItem.ValDiff", a, b);
         if (!a) return b != nullptr;
         return !b || !(*a == *b);
     }
@@ -109,21 +117,33 @@ public:
     T* tmpLayoutItem = nullptr;
     int updateWork = 0;
 
-    bool Inited() const { return inited; }
-    void SetInited(bool v) { inited = v; }
-    int TotalCount() const { return static_cast<int>(datas.size()); }
+    bool Inited() const {
+        TAMBLE_PATCH(bool, "Tamble.InfinitelyGridLayoutGroup.Inited", this);
+        return inited;
+    }
+    void SetInited(bool v) {
+        TAMBLE_PATCH(void, "Tamble.InfinitelyGridLayoutGroup.SetInited", this, v);
+        inited = v;
+    }
+    int TotalCount() const {
+        TAMBLE_PATCH(int, "Tamble.InfinitelyGridLayoutGroup.TotalCount", this);
+        return static_cast<int>(datas.size());
+    }
     int DirLen() const {
+        TAMBLE_PATCH(int, "Tamble.InfinitelyGridLayoutGroup.DirLen", this);
         const int w = std::max(1, config ? config->dirCellWidth : 1);
         return (TotalCount() + w - 1) / w;
     }
 
     void Awake() override {
+        TAMBLE_PATCH(void, "Tamble.InfinitelyGridLayoutGroup.Awake", this);
         awaked = true;
         TryWork();
     }
 
     // Shares the config object; copies the list (null empties the data).
     void DoInit(std::shared_ptr<LayoutConfig> tconfig, const DataList* tdatas) {
+        TAMBLE_PATCH(void, "Tamble.InfinitelyGridLayoutGroup.DoInit", this, tconfig, tdatas);
         config = std::move(tconfig);
         datas = tdatas ? *tdatas : DataList{};
         inited = true;
@@ -131,6 +151,7 @@ public:
     }
 
     void RefreshDatas(const DataList* tdatas, const ModifyConfig* modifyConfig) {
+        TAMBLE_PATCH(void, "Tamble.InfinitelyGridLayoutGroup.RefreshDatas", this, tdatas, modifyConfig);
         if (!awaked || !inited || !ready) return;
         const bool dataChanged = !tdatas || tdatas->size() != datas.size();
         datas = tdatas ? *tdatas : DataList{};
@@ -158,6 +179,7 @@ public:
     }
 
     float CurProgress() const {
+        TAMBLE_PATCH(float, "Tamble.InfinitelyGridLayoutGroup.CurProgress", this);
         if (!rectTran || !config) return 0.f;
         float pos;
         if (config->dir == LayoutConfig::Vertical)
@@ -171,9 +193,13 @@ public:
         return std::clamp(pos / range, 0.f, 1.f);
     }
 
-    void Update() override { CheckUpdate(); }
+    void Update() override {
+        TAMBLE_PATCH(void, "Tamble.InfinitelyGridLayoutGroup.Update", this);
+        CheckUpdate();
+    }
 
     void CheckUpdate() {
+        TAMBLE_PATCH(void, "Tamble.InfinitelyGridLayoutGroup.CheckUpdate", this);
         if (!awaked || !inited || !ready) return;
         const int first = CalFirstIdx();
         if (first != curFirstIdx) {
@@ -184,6 +210,7 @@ public:
     }
 
     int CalFirstIdx() {
+        TAMBLE_PATCH(int, "Tamble.InfinitelyGridLayoutGroup.CalFirstIdx", this);
         const bool vertical = config->dir != LayoutConfig::Horizontal;
         calFirstIdxPos = vertical ? rectTran->anchoredPosition.y : -rectTran->anchoredPosition.x;
         calFirstIdxSize = vertical ? config->cellSize.y : config->cellSize.x;
@@ -195,6 +222,7 @@ public:
     }
 
     glm::vec3 Idx2LocalPos(int i) const {
+        TAMBLE_PATCH(glm::vec3, "Tamble.InfinitelyGridLayoutGroup.Idx2LocalPos", this, i);
         const int w = std::max(1, config->dirCellWidth);
         int column, row;
         if (config->dir == LayoutConfig::Vertical) {
@@ -209,6 +237,7 @@ public:
     }
 
     void RefreshData(bool forceUpdate) {
+        TAMBLE_PATCH(void, "Tamble.InfinitelyGridLayoutGroup.RefreshData", this, forceUpdate);
         updateWork = 0;
         updateDirty = false;
         const int windowCells = config->dirCellWidth * (fiexdDirViewCount + 2 * config->bufHalfCnt);
@@ -253,6 +282,7 @@ public:
 
 private:
     T* MakeCell(int i) {
+        TAMBLE_PATCH(T*, "Tamble.InfinitelyGridLayoutGroup.MakeCell", this, i);
         framework::Util::CloneGoData data;
         data.original = config->cellTemplate.get();
         data.parant = transform();
@@ -271,15 +301,20 @@ private:
     }
 
     float LineLength() const {
+        TAMBLE_PATCH(float, "Tamble.InfinitelyGridLayoutGroup.LineLength", this);
         const bool vertical = config->dir == LayoutConfig::Vertical;
         const float cell = vertical ? config->cellSize.y : config->cellSize.x;
         const float gap = vertical ? config->spacing.y : config->spacing.x;
         const int n = DirLen();
         return static_cast<float>(n) * cell + (n > 1 ? static_cast<float>(n - 1) * gap : 0.f);
     }
-    float ScrollRange() const { return std::max(0.f, LineLength() - config->dirViewLen); }
+    float ScrollRange() const {
+        TAMBLE_PATCH(float, "Tamble.InfinitelyGridLayoutGroup.ScrollRange", this);
+        return std::max(0.f, LineLength() - config->dirViewLen);
+    }
 
     void CalViewCount() {
+        TAMBLE_PATCH(void, "Tamble.InfinitelyGridLayoutGroup.CalViewCount", this);
         if (config->dir == LayoutConfig::Vertical)
             fiexdDirViewCountF = config->dirViewLen / (config->cellSize.y + config->spacing.y);
         else
@@ -288,6 +323,7 @@ private:
     }
 
     void TryWork() {
+        TAMBLE_PATCH(void, "Tamble.InfinitelyGridLayoutGroup.TryWork", this);
         if (!awaked || !inited || !config) return;
         rectTran = engine::RectTransform::Ensure(gameObject());
         engine::RectTransform* parent =
@@ -311,6 +347,7 @@ private:
     }
 
     void ResetPos() {
+        TAMBLE_PATCH(void, "Tamble.InfinitelyGridLayoutGroup.ResetPos", this);
         const float range = ScrollRange();
         const float w = static_cast<float>(config->dirCellWidth);
         if (config->dir == LayoutConfig::Vertical) {
@@ -323,6 +360,7 @@ private:
     }
 
     void ResetDelta() {
+        TAMBLE_PATCH(void, "Tamble.InfinitelyGridLayoutGroup.ResetDelta", this);
         const bool vertical = config->dir == LayoutConfig::Vertical;
         const int w = config->dirCellWidth;
         const float acrossCell = vertical ? config->cellSize.x : config->cellSize.y;

@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/ResetRegistry.h"
+#include "engine/script/PatchSlot.h"
 #include "tables/QNLocalize.h"
 #include "app/Game.h"
 #include "app/state/GameStateManager.h"
@@ -28,6 +29,7 @@ engine::Ref<ItemInfo>& LiveInfo() {
 }  // namespace
 
 void ItemInfo::Awake() {
+    TAMBLE_PATCH(void, "Tamble.ItemInfo.Awake", this);
     SingleWindow<ItemInfo>::Awake();
     LiveInfo() = this;
     engine::GameObject* root = gameObject();
@@ -46,10 +48,12 @@ void ItemInfo::Awake() {
 }
 
 ItemInfo* ItemInfo::Live() {
+    TAMBLE_PATCH(ItemInfo*, "Tamble.ItemInfo.Live");
     return LiveInfo().get();
 }
 
 uint32_t ItemInfo::ShowItemInfoDelay(const Table::ITEM* row, float delayTime) {
+    TAMBLE_PATCH(uint32_t, "Tamble.ItemInfo.ShowItemInfoDelay", row, delayTime);
     showItemInfoDelayId = (showItemInfoDelayId + 1) % 54321;
     const uint32_t id = showItemInfoDelayId;
     ItemInfo* info = Live();
@@ -63,11 +67,13 @@ uint32_t ItemInfo::ShowItemInfoDelay(const Table::ITEM* row, float delayTime) {
 }
 
 engine::Routine ItemInfo::DelayShow(const Table::ITEM* row, float delayTime, uint32_t id) {
+    TAMBLE_PATCH_CO("Tamble.ItemInfo.DelayShow", this, row, delayTime, id);
     co_await engine::WaitForSeconds{delayTime};
     if (id == showItemInfoDelayId) ShowRow(row);
 }
 
 void ItemInfo::CancelShowItemInfoDelay(uint32_t id) {
+    TAMBLE_PATCH(void, "Tamble.ItemInfo.CancelShowItemInfoDelay", id);
     if (id != showItemInfoDelayId) return;
     ItemInfo* info = Live();
     if (!info) return;
@@ -76,6 +82,7 @@ void ItemInfo::CancelShowItemInfoDelay(uint32_t id) {
 }
 
 void ItemInfo::ShowRow(const Table::ITEM* row) {
+    TAMBLE_PATCH(void, "Tamble.ItemInfo.ShowRow", this, row);
     showItemInfo = true;
     shown_ = row;
     Show();
@@ -83,6 +90,7 @@ void ItemInfo::ShowRow(const Table::ITEM* row) {
 }
 
 void ItemInfo::OnShow() {
+    TAMBLE_PATCH(void, "Tamble.ItemInfo.OnShow", this);
     SingleWindowCore::OnShow();
     if (!top) return;
     HeroData* hero = Game::curHeroData();
@@ -112,6 +120,7 @@ void SetActive(const engine::Ref<engine::GameObject>& go, bool on) {
 }  // namespace
 
 void ItemInfo::Fill(const Table::ITEM& row) {
+    TAMBLE_PATCH(void, "Tamble.ItemInfo.Fill", this, row);
     const auto type = static_cast<Table::ItemType>(row.item_type());
     const std::string name = QNLocalizeEx::Localize(row.name());
     if (Name) Name->SetText(name + " " + ClientUtil::ItemTypeName(type));
@@ -158,6 +167,7 @@ void ItemInfo::Fill(const Table::ITEM& row) {
 }
 
 void ItemInfo::OnHide() {
+    TAMBLE_PATCH(void, "Tamble.ItemInfo.OnHide", this);
     SingleWindowCore::OnHide();
     showItemInfo = false;
     shown_ = nullptr;

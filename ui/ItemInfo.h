@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/Routine.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "table.pb.h"
@@ -27,7 +28,10 @@ public:
     // The matching release: only the latest request hides the tooltip.
     static void CancelShowItemInfoDelay(uint32_t id);
     // The row currently shown (tests and the layout).
-    const Table::ITEM* shownRow() const { return shown_; }
+    const Table::ITEM* shownRow() const {
+        TAMBLE_PATCH(const Table::ITEM*, "Tamble.ItemInfo.shownRow", this);
+        return shown_;
+    }
 
     void Awake() override;
     void OnShow() override;
@@ -38,6 +42,7 @@ private:
     void ShowRow(const Table::ITEM* row);
     void Fill(const Table::ITEM& row);
     engine::Ref<engine::GameObject> DescGo() const {
+        TAMBLE_PATCH(engine::Ref<engine::GameObject>, "Tamble.ItemInfo.DescGo", this);
         return Desc ? engine::Ref<engine::GameObject>(Desc->gameObject()) : engine::Ref<engine::GameObject>();
     }
     engine::Routine DelayShow(const Table::ITEM* row, float delayTime, uint32_t id);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
@@ -26,31 +27,37 @@ bool Contains(const engine::Rect& r, glm::vec2 p) {
 
 // "[\s\S]" instead of "." so the patterns span line breaks without a dot-all flag.
 const std::regex& LinkImageText::s_ImageRegex() {
+    TAMBLE_PATCH(const std::regex&, "Tamble.LinkImageText.s_ImageRegex");
     static const std::regex re(R"(<quad name=([\s\S]+?) size=(\d*\.?\d+%?) width=(\d*\.?\d+%?) />)");
     return re;
 }
 
 const std::regex& LinkImageText::s_HrefRegex() {
+    TAMBLE_PATCH(const std::regex&, "Tamble.LinkImageText.s_HrefRegex");
     static const std::regex re(R"(<a href=([^>\n\s]+)>([\s\S]*?)(</a>))");
     return re;
 }
 
 void LinkImageText::Awake() {
+    TAMBLE_PATCH(void, "Tamble.LinkImageText.Awake", this);
     Text::Awake();
     UpdateQuadImage();
 }
 
 void LinkImageText::SetText(const std::string& t) {
+    TAMBLE_PATCH(void, "Tamble.LinkImageText.SetText", this, t);
     Text::SetText(t);
     UpdateQuadImage();
 }
 
 void LinkImageText::LateUpdate() {
+    TAMBLE_PATCH(void, "Tamble.LinkImageText.LateUpdate", this);
     // Layouts set the text through their fields, not SetText: catch up before the UI is drawn.
     if (!processed_ || processedSource_ != text()) UpdateQuadImage();
 }
 
 std::string LinkImageText::GetOutputText(const std::string& source) {
+    TAMBLE_PATCH(std::string, "Tamble.LinkImageText.GetOutputText", this, source);
     std::string builder;
     m_HrefInfos.clear();
     int builderChars = 0;
@@ -81,6 +88,7 @@ std::string LinkImageText::GetOutputText(const std::string& source) {
 }
 
 void LinkImageText::UpdateQuadImage() {
+    TAMBLE_PATCH(void, "Tamble.LinkImageText.UpdateQuadImage", this);
     processedSource_ = text();
     processed_ = true;
     m_OutputText = GetOutputText(processedSource_);
@@ -126,6 +134,7 @@ void LinkImageText::UpdateQuadImage() {
 }
 
 void LinkImageText::OnPopulateMesh(engine::VertexHelper& vh, const engine::Rect& rect) {
+    TAMBLE_PATCH(void, "Tamble.LinkImageText.OnPopulateMesh", this, vh, rect);
     const std::string source = text();
     Text::SetText(m_OutputText);
     Text::OnPopulateMesh(vh, rect);
@@ -172,6 +181,7 @@ void LinkImageText::OnPopulateMesh(engine::VertexHelper& vh, const engine::Rect&
 }
 
 void LinkImageText::OnPointerClick(engine::PointerEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.LinkImageText.OnPointerClick", this, e);
     const engine::RectTransform* rt = rectTransform();
     glm::vec2 local;
     if (!rt || !rt->ScreenPointToLocal(e.position, local)) return;

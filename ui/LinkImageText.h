@@ -8,6 +8,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
@@ -31,7 +32,10 @@ public:
     std::vector<int> m_ImagesVertexIndex;
     std::vector<HrefInfo> m_HrefInfos;
     HrefClickEvent m_OnHrefClick;
-    HrefClickEvent& onHrefClick() { return m_OnHrefClick; }
+    HrefClickEvent& onHrefClick() {
+        TAMBLE_PATCH(HrefClickEvent&, "Tamble.LinkImageText.onHrefClick", this);
+        return m_OnHrefClick;
+    }
 
     // Optional sprite loader; unset, quad names are packaged sprite paths.
     static inline std::function<std::shared_ptr<engine::Sprite>(const std::string&)> funLoadSprite;
@@ -40,7 +44,10 @@ public:
     static const std::regex& s_HrefRegex();
 
     void SetText(const std::string& t) override;
-    void SetVerticesDirty() { UpdateQuadImage(); }
+    void SetVerticesDirty() {
+        TAMBLE_PATCH(void, "Tamble.LinkImageText.SetVerticesDirty", this);
+        UpdateQuadImage();
+    }
     void UpdateQuadImage();
     std::string GetOutputText(const std::string& source);
 

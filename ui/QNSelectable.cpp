@@ -4,6 +4,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "ui/UIUtil.h"
 
 namespace Tamble {
@@ -15,6 +16,7 @@ TAMBLE_REGISTER_COMPONENT(ButtonLongPress);
 TAMBLE_REGISTER_OPERATION(ButtonLongPress, OnLongPress);
 
 bool QNSetPropertyUtility::SetColor(engine::Color& current, const engine::Color& value) {
+    TAMBLE_PATCH(bool, "Tamble.QNSetPropertyUtility.SetColor", current, value);
     if (current.r == value.r && current.g == value.g && current.b == value.b && current.a == value.a)
         return false;
     current = value;
@@ -26,6 +28,7 @@ static engine::Color Rgba8(int r, int g, int b, int a) {
 }
 
 engine::ColorBlock QNSelectable::qnDefaultColorBlock() {
+    TAMBLE_PATCH(engine::ColorBlock, "Tamble.QNSelectable.qnDefaultColorBlock");
     engine::ColorBlock c;
     c.normalColor = Rgba8(255, 255, 255, 255);
     c.highlightedColor = Rgba8(245, 245, 245, 255);
@@ -37,6 +40,7 @@ engine::ColorBlock QNSelectable::qnDefaultColorBlock() {
 }
 
 void QNSelectable::Awake() {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.Awake", this);
     engine::RectTransform::Ensure(gameObject());
     for (const std::string& path : m_TargetGraphicPaths) {
         engine::Transform* t = path.empty() ? transform() : transform()->Find(path);
@@ -53,6 +57,7 @@ void QNSelectable::Awake() {
 }
 
 void QNSelectable::SetInteractable(bool value) {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.SetInteractable", this, value);
     if (value == m_Interactable) return;
     m_Interactable = value;
     engine::EventSystem* es = engine::EventSystem::current();
@@ -61,6 +66,7 @@ void QNSelectable::SetInteractable(bool value) {
 }
 
 void QNSelectable::OnCanvasGroupChanged() {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.OnCanvasGroupChanged", this);
     bool allow = true;
     for (engine::Transform* t = transform(); t; t = t->parent()) {
         bool stop = false;
@@ -80,10 +86,12 @@ void QNSelectable::OnCanvasGroupChanged() {
 }
 
 bool QNSelectable::IsPressed() const {
+    TAMBLE_PATCH(bool, "Tamble.QNSelectable.IsPressed", this);
     return IsActive() && isPointerInside && isPointerDown;
 }
 
 bool QNSelectable::IsHighlighted(const engine::BaseEventData& e) const {
+    TAMBLE_PATCH(bool, "Tamble.QNSelectable.IsHighlighted", this, e);
     if (!IsActive() || IsPressed()) return false;
     bool selected = hasSelection;
     if (auto* p = dynamic_cast<const engine::PointerEventData*>(&e)) {
@@ -98,6 +106,7 @@ bool QNSelectable::IsHighlighted(const engine::BaseEventData& e) const {
 }
 
 void QNSelectable::UpdateSelectionState(const engine::BaseEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.UpdateSelectionState", this, e);
     if (IsPressed())
         m_CurrentSelectionState = SelectionState::Pressed;
     else if (IsHighlighted(e))
@@ -107,18 +116,21 @@ void QNSelectable::UpdateSelectionState(const engine::BaseEventData& e) {
 }
 
 void QNSelectable::EvaluateAndTransitionToSelectionState(const engine::BaseEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.EvaluateAndTransitionToSelectionState", this, e);
     if (!IsActive() || !IsInteractable()) return;
     UpdateSelectionState(e);
     InternalEvaluateAndTransitionToSelectionState(false);
 }
 
 void QNSelectable::InternalEvaluateAndTransitionToSelectionState(bool instant) {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.InternalEvaluateAndTransitionToSelectionState", this, instant);
     SelectionState shown = m_CurrentSelectionState;
     if (IsActive() && !IsInteractable()) shown = SelectionState::Disabled;
     DoStateTransition(shown, instant);
 }
 
 void QNSelectable::DoStateTransition(SelectionState state, bool instant) {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.DoStateTransition", this, state, instant);
     engine::Color c;
     switch (state) {
         case SelectionState::Normal:
@@ -143,12 +155,14 @@ void QNSelectable::DoStateTransition(SelectionState state, bool instant) {
 }
 
 void QNSelectable::StartColorTween(engine::Color target, bool instant) {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.StartColorTween", this, target, instant);
     if (!m_NeedInteractEffect || m_TargetGraphic.empty()) return;
     for (auto& g : m_TargetGraphic)
         if (g) g->CrossFadeColor(target, instant ? 0.f : m_Colors.fadeDuration, true, true);
 }
 
 void QNSelectable::OnPointerDown(engine::PointerEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.OnPointerDown", this, e);
     if (e.button != engine::PointerEventData::InputButton::Left) return;
     engine::EventSystem* es = engine::EventSystem::current();
     if (IsInteractable() && es) es->SetSelectedGameObject(gameObject(), e);
@@ -157,42 +171,50 @@ void QNSelectable::OnPointerDown(engine::PointerEventData& e) {
 }
 
 void QNSelectable::OnPointerUp(engine::PointerEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.OnPointerUp", this, e);
     if (e.button != engine::PointerEventData::InputButton::Left) return;
     isPointerDown = false;
     EvaluateAndTransitionToSelectionState(e);
 }
 
 void QNSelectable::OnPointerEnter(engine::PointerEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.OnPointerEnter", this, e);
     isPointerInside = true;
     EvaluateAndTransitionToSelectionState(e);
 }
 
 void QNSelectable::OnPointerExit(engine::PointerEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.OnPointerExit", this, e);
     isPointerInside = false;
     EvaluateAndTransitionToSelectionState(e);
 }
 
 void QNSelectable::OnSelect(engine::BaseEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.OnSelect", this, e);
     hasSelection = true;
     EvaluateAndTransitionToSelectionState(e);
 }
 
 void QNSelectable::OnDeselect(engine::BaseEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.OnDeselect", this, e);
     hasSelection = false;
     EvaluateAndTransitionToSelectionState(e);
 }
 
 void QNSelectable::OnEnable() {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.OnEnable", this);
     OnCanvasGroupChanged();
     m_CurrentSelectionState = hasSelection ? SelectionState::Highlighted : SelectionState::Normal;
     InternalEvaluateAndTransitionToSelectionState(true);
 }
 
 void QNSelectable::OnDisable() {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.OnDisable", this);
     InstantClearState();
 }
 
 void QNSelectable::InstantClearState() {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.InstantClearState", this);
     isPointerInside = false;
     isPointerDown = false;
     hasSelection = false;
@@ -200,16 +222,19 @@ void QNSelectable::InstantClearState() {
 }
 
 void QNSelectable::OnDidApplyAnimationProperties() {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.OnDidApplyAnimationProperties", this);
     InternalEvaluateAndTransitionToSelectionState(false);
 }
 
 void QNSelectable::Select() {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.Select", this);
     engine::EventSystem* es = engine::EventSystem::current();
     if (!es || es->alreadySelecting()) return;
     es->SetSelectedGameObject(gameObject());
 }
 
 void QNSelectable::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.QNSelectable.Visit", this, v);
     v.Visit("needInteractEffect", m_NeedInteractEffect);
     v.Visit("targetGraphic", m_TargetGraphicPaths);
     v.Visit("interactable", m_Interactable);
@@ -224,6 +249,7 @@ void QNSelectable::Visit(engine::FieldVisitor& v) {
 // ---- QNButton ----
 
 void QNButton::Press() {
+    TAMBLE_PATCH(void, "Tamble.QNButton.Press", this);
     if (!IsActive() || !IsInteractable()) return;
     engine::Ref<QNButton> self(this);
     m_OnClick.Invoke();
@@ -232,11 +258,13 @@ void QNButton::Press() {
 }
 
 void QNButton::OnPointerClick(engine::PointerEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.QNButton.OnPointerClick", this, e);
     if (e.button != engine::PointerEventData::InputButton::Left) return;
     Press();
 }
 
 void QNButton::OnSubmit(engine::BaseEventData&) {
+    TAMBLE_PATCH(void, "Tamble.QNButton.OnSubmit", this);
     engine::Ref<QNButton> self(this);
     Press();
     if (!self || !IsActive() || !IsInteractable()) return;
@@ -245,6 +273,7 @@ void QNButton::OnSubmit(engine::BaseEventData&) {
 }
 
 engine::Routine QNButton::OnFinishSubmit() {
+    TAMBLE_PATCH_CO("Tamble.QNButton.OnFinishSubmit", this);
     float fadeTime = m_Colors.fadeDuration;
     float start = engine::Time::unscaledTime();
     while (engine::Time::unscaledTime() - start < fadeTime) co_await engine::NextFrame{};
@@ -252,6 +281,7 @@ engine::Routine QNButton::OnFinishSubmit() {
 }
 
 void QNButton::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.QNButton.Visit", this, v);
     QNSelectable::Visit(v);
     v.Visit("playSound", playSound);
     v.Visit("onClick", m_OnClickCalls.names);
@@ -260,44 +290,53 @@ void QNButton::Visit(engine::FieldVisitor& v) {
 // ---- ButtonPress / ButtonLongPress ----
 
 void ButtonPress::OnPointerDown(engine::PointerEventData&) {
+    TAMBLE_PATCH(void, "Tamble.ButtonPress.OnPointerDown", this);
     engine::Ref<ButtonPress> self(this);
     pressEvent.Invoke(true);
     if (self) pressEventCalls.Invoke(gameObject(), engine::OperationArg(1));
 }
 
 void ButtonPress::OnPointerUp(engine::PointerEventData&) {
+    TAMBLE_PATCH(void, "Tamble.ButtonPress.OnPointerUp", this);
     engine::Ref<ButtonPress> self(this);
     pressEvent.Invoke(false);
     if (self) pressEventCalls.Invoke(gameObject(), engine::OperationArg(0));
 }
 
 void ButtonPress::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.ButtonPress.Visit", this, v);
     v.Visit("pressEvent", pressEventCalls.names);
 }
 
 void ButtonLongPress::OnPointerDown(engine::PointerEventData&) {
+    TAMBLE_PATCH(void, "Tamble.ButtonLongPress.OnPointerDown", this);
     Invoke("OnLongPress", holdTime);
 }
 
 void ButtonLongPress::OnPointerUp(engine::PointerEventData&) {
+    TAMBLE_PATCH(void, "Tamble.ButtonLongPress.OnPointerUp", this);
     CancelInvoke("OnLongPress");
 }
 
 void ButtonLongPress::OnPointerExit(engine::PointerEventData&) {
+    TAMBLE_PATCH(void, "Tamble.ButtonLongPress.OnPointerExit", this);
     CancelInvoke("OnLongPress");
 }
 
 void ButtonLongPress::OnDisable() {
+    TAMBLE_PATCH(void, "Tamble.ButtonLongPress.OnDisable", this);
     CancelInvoke("OnLongPress");
 }
 
 void ButtonLongPress::OnLongPress() {
+    TAMBLE_PATCH(void, "Tamble.ButtonLongPress.OnLongPress", this);
     engine::Ref<ButtonLongPress> self(this);
     onLongPress.Invoke();
     if (self) onLongPressCalls.Invoke(gameObject());
 }
 
 void ButtonLongPress::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.ButtonLongPress.Visit", this, v);
     v.Visit("holdTime", holdTime);
     v.Visit("onLongPress", onLongPressCalls.names);
 }

@@ -5,6 +5,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Routine.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -49,25 +50,46 @@ public:
     void OnDisable() override;
     virtual void OnDidApplyAnimationProperties();
     void OnCanvasGroupChanged() override;
-    virtual void OnMove(engine::AxisEventData&) {}
+    virtual void OnMove(engine::AxisEventData&) { TAMBLE_PATCH(void, "Tamble.QNSelectable.OnMove", this); }
     void OnPointerDown(engine::PointerEventData& e) override;
     void OnPointerUp(engine::PointerEventData& e) override;
     void OnPointerEnter(engine::PointerEventData& e) override;
     void OnPointerExit(engine::PointerEventData& e) override;
     void OnSelect(engine::BaseEventData& e) override;
     void OnDeselect(engine::BaseEventData& e) override;
-    virtual bool IsInteractable() const { return m_GroupsAllowInteraction && m_Interactable; }
+    virtual bool IsInteractable() const {
+        TAMBLE_PATCH(bool, "Tamble.QNSelectable.IsInteractable", this);
+        return m_GroupsAllowInteraction && m_Interactable;
+    }
     virtual void InstantClearState();
     virtual void DoStateTransition(SelectionState state, bool instant);
     virtual void Select();
 
-    bool interactable() const { return m_Interactable; }
+    bool interactable() const {
+        TAMBLE_PATCH(bool, "Tamble.QNSelectable.interactable", this);
+        return m_Interactable;
+    }
     void SetInteractable(bool value);
-    const engine::ColorBlock& colors() const { return m_Colors; }
-    void SetColors(const engine::ColorBlock& c) { m_Colors = c; }
-    bool NeedInteractEffect() const { return m_NeedInteractEffect; }
-    void SetNeedInteractEffect(bool v) { m_NeedInteractEffect = v; }
-    SelectionState currentSelectionState() const { return m_CurrentSelectionState; }
+    const engine::ColorBlock& colors() const {
+        TAMBLE_PATCH(const engine::ColorBlock&, "Tamble.QNSelectable.colors", this);
+        return m_Colors;
+    }
+    void SetColors(const engine::ColorBlock& c) {
+        TAMBLE_PATCH(void, "Tamble.QNSelectable.SetColors", this, c);
+        m_Colors = c;
+    }
+    bool NeedInteractEffect() const {
+        TAMBLE_PATCH(bool, "Tamble.QNSelectable.NeedInteractEffect", this);
+        return m_NeedInteractEffect;
+    }
+    void SetNeedInteractEffect(bool v) {
+        TAMBLE_PATCH(void, "Tamble.QNSelectable.SetNeedInteractEffect", this, v);
+        m_NeedInteractEffect = v;
+    }
+    SelectionState currentSelectionState() const {
+        TAMBLE_PATCH(SelectionState, "Tamble.QNSelectable.currentSelectionState", this);
+        return m_CurrentSelectionState;
+    }
 
     bool IsHighlighted(const engine::BaseEventData& e) const;
     bool IsPressed() const;
@@ -79,7 +101,10 @@ public:
     void Visit(engine::FieldVisitor& visitor) override;
 
 protected:
-    bool IsActive() const { return isActiveAndEnabled(); }
+    bool IsActive() const {
+        TAMBLE_PATCH(bool, "Tamble.QNSelectable.IsActive", this);
+        return isActiveAndEnabled();
+    }
 };
 
 // A selectable with a click event and a click sound.
@@ -89,7 +114,10 @@ public:
     engine::Event<> m_OnClick;
     engine::PersistentCalls m_OnClickCalls;  // bound by name in the layout
 
-    engine::Event<>& onClick() { return m_OnClick; }
+    engine::Event<>& onClick() {
+        TAMBLE_PATCH(engine::Event<>&, "Tamble.QNButton.onClick", this);
+        return m_OnClick;
+    }
     void OnPointerClick(engine::PointerEventData& e) override;
     void OnSubmit(engine::BaseEventData& e) override;
     void Press();

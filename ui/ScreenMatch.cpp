@@ -5,6 +5,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Tamble {
@@ -24,6 +25,7 @@ Insets InsetsOf(const engine::RectTransform& rt, const SafeAreaInput& in) {
 }  // namespace
 
 SafeAreaInput SafeAreaInput::Current() {
+    TAMBLE_PATCH(SafeAreaInput, "Tamble.SafeAreaInput.Current");
     SafeAreaInput in;
     // Never creates the manager: without one there is no bridge and nothing to adapt.
     engine::GameObject* go = engine::GameObject::Find("SDKMgr");
@@ -39,6 +41,7 @@ SafeAreaInput SafeAreaInput::Current() {
 }
 
 void ScreenMatch::Match(engine::RectTransform& rt, const SafeAreaInput& in, bool forceNoMatch) {
+    TAMBLE_PATCH(void, "Tamble.ScreenMatch.Match", rt, in, forceNoMatch);
     if (forceNoMatch || !in.needMatch) return;
     const Insets i = InsetsOf(rt, in);
     rt.SetOffsetMin({i.left * i.scale, 0.f});
@@ -46,14 +49,17 @@ void ScreenMatch::Match(engine::RectTransform& rt, const SafeAreaInput& in, bool
 }
 
 void ScreenMatch::Awake() {
+    TAMBLE_PATCH(void, "Tamble.ScreenMatch.Awake", this);
     Match(*engine::RectTransform::Ensure(gameObject()), SafeAreaInput::Current(), forceNoMatch);
 }
 
 void ScreenMatch::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.ScreenMatch.Visit", this, v);
     v.Visit("forceNoMatch", forceNoMatch);
 }
 
 void ScreenMatchChildFull::Match(engine::RectTransform& rt, const SafeAreaInput& in) {
+    TAMBLE_PATCH(void, "Tamble.ScreenMatchChildFull.Match", rt, in);
     if (!in.needMatch) return;
     // Exactly 1: only a child stretched to its panel's right edge is widened.
     if (rt.anchorMax.x != 1.f) return;
@@ -64,6 +70,7 @@ void ScreenMatchChildFull::Match(engine::RectTransform& rt, const SafeAreaInput&
 }
 
 void ScreenMatchChildFull::Awake() {
+    TAMBLE_PATCH(void, "Tamble.ScreenMatchChildFull.Awake", this);
     Match(*engine::RectTransform::Ensure(gameObject()), SafeAreaInput::Current());
 }
 

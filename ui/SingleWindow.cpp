@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/ResetRegistry.h"
+#include "engine/script/PatchSlot.h"
 #include "ui/StaticTextLocalize.h"
 
 namespace Tamble {
@@ -31,10 +32,12 @@ TAMBLE_REGISTER_RESET("ui.singleWindows", [] {
 }  // namespace
 
 void SingleWindowManager::Register(IMutexWindow* window, engine::Component* component) {
+    TAMBLE_PATCH(void, "Tamble.SingleWindowManager.Register", window, component);
     Windows().push_back({engine::Ref<engine::Component>(component), window});
 }
 
 std::vector<IMutexWindow*> SingleWindowManager::windowList() {
+    TAMBLE_PATCH(std::vector<IMutexWindow*>, "Tamble.SingleWindowManager.windowList");
     std::vector<IMutexWindow*> out;
     for (auto& e : Windows())
         if (e.component) out.push_back(e.window);
@@ -42,6 +45,7 @@ std::vector<IMutexWindow*> SingleWindowManager::windowList() {
 }
 
 std::vector<IMutexWindow*> SingleWindowManager::restoreList() {
+    TAMBLE_PATCH(std::vector<IMutexWindow*>, "Tamble.SingleWindowManager.restoreList");
     std::vector<IMutexWindow*> out;
     for (auto& e : Restores())
         if (e.component) out.push_back(e.window);
@@ -49,6 +53,7 @@ std::vector<IMutexWindow*> SingleWindowManager::restoreList() {
 }
 
 void SingleWindowManager::HideAll() {
+    TAMBLE_PATCH(void, "Tamble.SingleWindowManager.HideAll");
     auto list = Windows();  // a hide hook may register or show windows
     for (auto& e : list) {
         if (!e.component) continue;
@@ -58,6 +63,7 @@ void SingleWindowManager::HideAll() {
 }
 
 void SingleWindowManager::HideAllTemporary() {
+    TAMBLE_PATCH(void, "Tamble.SingleWindowManager.HideAllTemporary");
     auto& restore = Restores();
     restore.erase(std::remove_if(restore.begin(), restore.end(), [](const Entry& e) { return !e.component; }),
                   restore.end());
@@ -73,6 +79,7 @@ void SingleWindowManager::HideAllTemporary() {
 }
 
 void SingleWindowManager::Restore() {
+    TAMBLE_PATCH(void, "Tamble.SingleWindowManager.Restore");
     auto list = Restores();
     Restores().clear();
     for (auto& e : list)
@@ -80,6 +87,7 @@ void SingleWindowManager::Restore() {
 }
 
 void SingleWindowManager::Reset() {
+    TAMBLE_PATCH(void, "Tamble.SingleWindowManager.Reset");
     auto& w = Windows();
     w.erase(std::remove_if(w.begin(), w.end(), [](const Entry& e) { return !e.component; }), w.end());
     Restores().clear();
@@ -107,6 +115,7 @@ void LocalizeStaticTextsUnder(engine::GameObject* root) {
 // ---- SingleWindowCore ----
 
 void SingleWindowCore::TryInit() {
+    TAMBLE_PATCH(void, "Tamble.SingleWindowCore.TryInit", this);
     if (m_Inited) return;
     m_Inited = true;
     engine::MonoBehaviour& self = Self();
@@ -132,14 +141,17 @@ void SingleWindowCore::TryInit() {
 }
 
 void SingleWindowCore::OnLocalize() {
+    TAMBLE_PATCH(void, "Tamble.SingleWindowCore.OnLocalize", this);
     if (QNLocalize* loc = QNLocalize::Instance()) loc->LocalizeStaticText(this);
 }
 
 void SingleWindowCore::LocalizeStaticTexts(bool) {
+    TAMBLE_PATCH(void, "Tamble.SingleWindowCore.LocalizeStaticTexts", this);
     LocalizeStaticTextsUnder(windowGO.get());
 }
 
 void SingleWindowCore::ShowWindow() {
+    TAMBLE_PATCH(void, "Tamble.SingleWindowCore.ShowWindow", this);
     if (!m_HadShowed) {
         if (IsForeignLanguage()) OnLocalize();
         m_HadShowed = true;
@@ -148,6 +160,7 @@ void SingleWindowCore::ShowWindow() {
 }
 
 void SingleWindowCore::DoShow() {
+    TAMBLE_PATCH(void, "Tamble.SingleWindowCore.DoShow", this);
     if (!windowGO) TryInit();
     if (!windowGO) return;
     if (windowGO->activeSelf()) return;
@@ -157,6 +170,7 @@ void SingleWindowCore::DoShow() {
 }
 
 void SingleWindowCore::DoShowAni() {
+    TAMBLE_PATCH(void, "Tamble.SingleWindowCore.DoShowAni", this);
     if (m_ShowQue) {
         m_ShowQue->Kill(true);
         m_ShowQue.reset();
@@ -200,6 +214,7 @@ void SingleWindowCore::DoShowAni() {
 }
 
 void SingleWindowCore::HideWindow() {
+    TAMBLE_PATCH(void, "Tamble.SingleWindowCore.HideWindow", this);
     if (!IsVisible()) return;
     if (m_ShowQue) {
         m_ShowQue->Kill(false);

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeName.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/DOTween.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/Graphic.h"
@@ -67,22 +68,43 @@ public:
     engine::Ref<engine::GameObject> windowGO;
 
     // IMutexWindow, bound to the window's own operations.
-    void Show() override { ShowWindow(); }
-    void Hide() override { HideWindow(); }
-    bool IsVisible() const final { return windowGO && windowGO->activeSelf(); }
+    void Show() override {
+        TAMBLE_PATCH(void, "Tamble.SingleWindowCore.Show", this);
+        ShowWindow();
+    }
+    void Hide() override {
+        TAMBLE_PATCH(void, "Tamble.SingleWindowCore.Hide", this);
+        HideWindow();
+    }
+    bool IsVisible() const final {
+        TAMBLE_PATCH(bool, "Tamble.SingleWindowCore.IsVisible", this);
+        return windowGO && windowGO->activeSelf();
+    }
 
     virtual void ShowWindow();
     virtual void HideWindow();
-    virtual void OnShow() {}
-    virtual void OnHide() {}
+    virtual void OnShow() { TAMBLE_PATCH(void, "Tamble.SingleWindowCore.OnShow", this); }
+    virtual void OnHide() { TAMBLE_PATCH(void, "Tamble.SingleWindowCore.OnHide", this); }
     void LocalizeStaticTexts(bool includeInactive) override;
 
-    bool hadShowed() const { return m_HadShowed; }
-    bool inited() const { return m_Inited; }
-    const engine::SequencePtr& showSequence() const { return m_ShowQue; }
+    bool hadShowed() const {
+        TAMBLE_PATCH(bool, "Tamble.SingleWindowCore.hadShowed", this);
+        return m_HadShowed;
+    }
+    bool inited() const {
+        TAMBLE_PATCH(bool, "Tamble.SingleWindowCore.inited", this);
+        return m_Inited;
+    }
+    const engine::SequencePtr& showSequence() const {
+        TAMBLE_PATCH(const engine::SequencePtr&, "Tamble.SingleWindowCore.showSequence", this);
+        return m_ShowQue;
+    }
 
 protected:
-    virtual WinAniType AniType() const { return WinAniType::None; }
+    virtual WinAniType AniType() const {
+        TAMBLE_PATCH(WinAniType, "Tamble.SingleWindowCore.AniType", this);
+        return WinAniType::None;
+    }
     virtual void OnLocalize();
     virtual engine::MonoBehaviour& Self() = 0;
     virtual std::string FullTypeName() const = 0;
@@ -110,13 +132,20 @@ template <class T>
 class SingleWindow : public framework::SingletonMono<T>, public SingleWindowCore {
 public:
     void Awake() override {
+        TAMBLE_PATCH(void, "Tamble.SingleWindow.Awake", this);
         framework::SingletonMono<T>::Awake();
         TryInit();
     }
 
 protected:
-    engine::MonoBehaviour& Self() override { return *this; }
-    std::string FullTypeName() const override { return "Tamble." + engine::ShortTypeName<T>(); }
+    engine::MonoBehaviour& Self() override {
+        TAMBLE_PATCH(engine::MonoBehaviour&, "Tamble.SingleWindow.Self", this);
+        return *this;
+    }
+    std::string FullTypeName() const override {
+        TAMBLE_PATCH(std::string, "Tamble.SingleWindow.FullTypeName", this);
+        return "Tamble." + engine::ShortTypeName<T>();
+    }
 };
 
 }  // namespace Tamble

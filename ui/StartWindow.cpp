@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "tables/QNLocalize.h"
 #include "ui/StaticTextLocalize.h"
@@ -27,6 +28,7 @@ TAMBLE_REGISTER_OPERATION(PrivacyConfirm, OnClickCancel);
 TAMBLE_REGISTER_OPERATION(PrivacyConfirm, OnClickLink);
 
 void StartWindow::Awake() {
+    TAMBLE_PATCH(void, "Tamble.StartWindow.Awake", this);
     SingleWindow<StartWindow>::Awake();
     if (!verText) verText = FindChildComponent<engine::Text>(gameObject(), "Version");
     if (!m_ContinueBtnTxt) m_ContinueBtnTxt = FindChildComponent<engine::Text>(gameObject(), "StartText");
@@ -39,6 +41,7 @@ void StartWindow::Awake() {
 }
 
 void StartWindow::OnShow() {
+    TAMBLE_PATCH(void, "Tamble.StartWindow.OnShow", this);
     m_PrivacyState = engine::Prefs::GetInt(kPrivacyKey, 0);
     if (m_PrivacyToggle) m_PrivacyToggle->SetIsOnWithoutNotify(m_PrivacyState == 1);
     if (m_PrivacyState == 0) PrivacyConfirm::Instance()->Show();
@@ -59,6 +62,7 @@ void StartWindow::OnShow() {
 }
 
 void StartWindow::OnClickShowUIDebugMain() {
+    TAMBLE_PATCH(void, "Tamble.StartWindow.OnClickShowUIDebugMain", this);
     showUIGMClickCnt += 1;
     if (showUIGMClickCnt <= kDeveloperTaps - 1) return;
     showUIGMClickCnt = 0;
@@ -69,6 +73,7 @@ void StartWindow::OnClickShowUIDebugMain() {
 }
 
 void StartWindow::OnClickStartGame() {
+    TAMBLE_PATCH(void, "Tamble.StartWindow.OnClickStartGame", this);
     if (m_PrivacyState != 1) {
         Tip::Instance()->Show(QNLocalizeEx::Localize(std::string("阅读并同意下面的隐私政策，方可进入游戏")),
                               1.5f);
@@ -85,6 +90,7 @@ void StartWindow::OnClickStartGame() {
 }
 
 void StartWindow::ContinueGame() {
+    TAMBLE_PATCH(void, "Tamble.StartWindow.ContinueGame", this);
     Game::SetCurrent(Game::LoadSaveFile());
     if (const auto& game = Game::current()) {
         game->CheckInitChar();
@@ -96,6 +102,7 @@ void StartWindow::ContinueGame() {
 }
 
 void StartWindow::NewGame() {
+    TAMBLE_PATCH(void, "Tamble.StartWindow.NewGame", this);
     Game::SetCurrent(std::make_shared<Game>());
     const auto& game = Game::current();
     game->CheckInitChar();
@@ -104,11 +111,13 @@ void StartWindow::NewGame() {
 }
 
 void StartWindow::OnClickSetting() {
+    TAMBLE_PATCH(void, "Tamble.StartWindow.OnClickSetting", this);
     // The settings window comes with the menus.
     engine::Log::Info("Settings window: not in this build");
 }
 
 void StartWindow::OnClickPrivacyBtn() {
+    TAMBLE_PATCH(void, "Tamble.StartWindow.OnClickPrivacyBtn", this);
     GameApp* app = GameApp::Instance();
     const std::string url = app ? app->settings.privacyUrl : std::string();
     if (url.empty()) {
@@ -120,26 +129,31 @@ void StartWindow::OnClickPrivacyBtn() {
 }
 
 void StartWindow::SetPrivacyStateOK() {
+    TAMBLE_PATCH(void, "Tamble.StartWindow.SetPrivacyStateOK", this);
     if (m_PrivacyToggle) m_PrivacyToggle->SetIsOnWithoutNotify(true);
     OnPrivacyValueChange(true);
 }
 
 void StartWindow::OnPrivacyValueChange(bool ticked) {
+    TAMBLE_PATCH(void, "Tamble.StartWindow.OnPrivacyValueChange", this, ticked);
     m_PrivacyState = ticked ? 1 : -1;
     engine::Prefs::SetInt(kPrivacyKey, m_PrivacyState);
     engine::Prefs::Save();
 }
 
 void PrivacyConfirm::OnClickOK() {
+    TAMBLE_PATCH(void, "Tamble.PrivacyConfirm.OnClickOK", this);
     StartWindow::Instance()->SetPrivacyStateOK();
     Hide();
 }
 
 void PrivacyConfirm::OnClickCancel() {
+    TAMBLE_PATCH(void, "Tamble.PrivacyConfirm.OnClickCancel", this);
     GameApp::QuitGame();
 }
 
 void PrivacyConfirm::OnClickLink() {
+    TAMBLE_PATCH(void, "Tamble.PrivacyConfirm.OnClickLink", this);
     StartWindow::Instance()->OnClickPrivacyBtn();
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "ui/SingleWindow.h"
@@ -54,7 +55,10 @@ public:
     void OnClickLink();
 
 protected:
-    WinAniType AniType() const override { return WinAniType::ScaleSmall2Big; }
+    WinAniType AniType() const override {
+        TAMBLE_PATCH(WinAniType, "Tamble.PrivacyConfirm.AniType", this);
+        return WinAniType::ScaleSmall2Big;
+    }
 };
 
 }  // namespace Tamble

@@ -3,16 +3,19 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
 TAMBLE_REGISTER_COMPONENT(StaticTextLocalize);
 
 void StaticTextLocalize::Awake() {
+    TAMBLE_PATCH(void, "Tamble.StaticTextLocalize.Awake", this);
     if (m_WorkOnAwake) Localize();
 }
 
 engine::Text* StaticTextLocalize::GetText() {
+    TAMBLE_PATCH(engine::Text*, "Tamble.StaticTextLocalize.GetText", this);
     if (!m_TextLooked || !m_Text) {
         m_Text = gameObject()->GetComponent<engine::Text>();
         m_TextLooked = true;
@@ -21,12 +24,14 @@ engine::Text* StaticTextLocalize::GetText() {
 }
 
 std::string StaticTextLocalize::GetKey() {
+    TAMBLE_PATCH(std::string, "Tamble.StaticTextLocalize.GetKey", this);
     if (!m_Key.empty()) return m_Key;
     engine::Text* t = GetText();
     return t ? t->text() : std::string();
 }
 
 void StaticTextLocalize::Localize() {
+    TAMBLE_PATCH(void, "Tamble.StaticTextLocalize.Localize", this);
     if (m_Localized) return;
     m_Localized = true;
     QNLocalize* loc = QNLocalize::Instance();
@@ -39,6 +44,7 @@ void StaticTextLocalize::Localize() {
 }
 
 void StaticTextLocalize::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.StaticTextLocalize.Visit", this, v);
     v.Visit("m_Key", m_Key);
     v.Visit("m_WorkOnAwake", m_WorkOnAwake);
     v.Visit("m_SkipAdjust", m_SkipAdjust);

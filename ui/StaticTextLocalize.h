@@ -4,6 +4,7 @@
 
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Text.h"
 #include "tables/QNLocalize.h"
 
@@ -12,16 +13,27 @@ namespace Tamble {
 // The localisation view of a toolkit text: the English size rule is remembered on the text itself.
 class TextLocalizeAdapter : public ILocalizeText {
 public:
-    explicit TextLocalizeAdapter(engine::Text* text) : text_(text) {}
+    explicit TextLocalizeAdapter(engine::Text* text) : text_(text) {
+        TAMBLE_PATCH_CTOR("Tamble.TextLocalizeAdapter.TextLocalizeAdapter", this, text);
+    }
     void SetText(const std::string& text) override {
+        TAMBLE_PATCH(void, "Tamble.TextLocalizeAdapter.SetText", this, text);
         if (text_) text_->SetText(text);
     }
-    int FontSize() const override { return text_ ? text_->fontSize : 0; }
+    int FontSize() const override {
+        TAMBLE_PATCH(int, "Tamble.TextLocalizeAdapter.FontSize", this);
+        return text_ ? text_->fontSize : 0;
+    }
     void SetFontSize(int size) override {
+        TAMBLE_PATCH(void, "Tamble.TextLocalizeAdapter.SetFontSize", this, size);
         if (text_) text_->fontSize = size;
     }
-    bool IsSizeMarked() const override { return text_ && text_->sizeAdjusted; }
+    bool IsSizeMarked() const override {
+        TAMBLE_PATCH(bool, "Tamble.TextLocalizeAdapter.IsSizeMarked", this);
+        return text_ && text_->sizeAdjusted;
+    }
     void MarkSize() override {
+        TAMBLE_PATCH(void, "Tamble.TextLocalizeAdapter.MarkSize", this);
         if (text_) text_->sizeAdjusted = true;
     }
 

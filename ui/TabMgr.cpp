@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
@@ -17,6 +18,7 @@
 namespace Tamble {
 
 void TabMgr::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.TabMgr.Visit", this, v);
     v.Visit("canScroll", m_Config.canScroll);
     v.Visit("padding", m_Config.padding);
     v.Visit("cellSize", m_Config.cellSize);
@@ -24,9 +26,13 @@ void TabMgr::Visit(engine::FieldVisitor& v) {
     v.Visit("len", m_Config.len);
 }
 
-void TabMgr::Awake() { DoInit(false); }
+void TabMgr::Awake() {
+    TAMBLE_PATCH(void, "Tamble.TabMgr.Awake", this);
+    DoInit(false);
+}
 
 void TabMgr::DoInit(bool force) {
+    TAMBLE_PATCH(void, "Tamble.TabMgr.DoInit", this, force);
     if (!force && (m_Initing || m_Inited)) return;
     m_Initing = true;
     engine::Ref<TabMgr> self(this);
@@ -36,6 +42,7 @@ void TabMgr::DoInit(bool force) {
 }
 
 void TabMgr::OnScrollView(engine::GameObject* view) {
+    TAMBLE_PATCH(void, "Tamble.TabMgr.OnScrollView", this, view);
     if (!view) {
         // No nested scroll view: the bar stays unset and keeps its pending tabs.
         engine::Log::Error("TabMgr: no scroll view under " + gameObject()->name);
@@ -66,6 +73,7 @@ void TabMgr::OnScrollView(engine::GameObject* view) {
 }
 
 void TabMgr::AddTabs(TabList datas) {
+    TAMBLE_PATCH(void, "Tamble.TabMgr.AddTabs", this, datas);
     m_TDatas = std::move(datas);
     if (m_Inited)
         FillTabs();
@@ -74,6 +82,7 @@ void TabMgr::AddTabs(TabList datas) {
 }
 
 void TabMgr::FillTabs() {
+    TAMBLE_PATCH(void, "Tamble.TabMgr.FillTabs", this);
     if (!m_TDatas || m_TDatas->empty() || !m_Template || !m_Content) return;
     engine::ToggleGroup* group = m_Content->gameObject()->GetComponent<engine::ToggleGroup>();
     for (const TabData& def : *m_TDatas) {
@@ -116,6 +125,7 @@ void TabMgr::FillTabs() {
 }
 
 void TabMgr::OnTabValueChanged(const TabInfo& info, bool state) {
+    TAMBLE_PATCH(void, "Tamble.TabMgr.OnTabValueChanged", info, state);
     if (info.data.onTabClick) info.data.onTabClick(info.data.flag, state);
     if (info._selected) info._selected->SetActive(state);
     // The selected tab cannot be clicked again.
@@ -124,12 +134,14 @@ void TabMgr::OnTabValueChanged(const TabInfo& info, bool state) {
 }
 
 void TabMgr::Clear() {
+    TAMBLE_PATCH(void, "Tamble.TabMgr.Clear", this);
     for (TabInfo& t : m_Datas)
         if (t._toggle) engine::Destroy(t._toggle->gameObject());
     m_Datas.clear();
 }
 
 void TabMgr::SelectTab(int flag) {
+    TAMBLE_PATCH(void, "Tamble.TabMgr.SelectTab", this, flag);
     for (TabInfo& t : m_Datas)
         if (t.data.flag == flag) {
             if (t._toggle) t._toggle->SetIsOn(true);
@@ -138,12 +150,14 @@ void TabMgr::SelectTab(int flag) {
 }
 
 int TabMgr::SelectedTabFlag() const {
+    TAMBLE_PATCH(int, "Tamble.TabMgr.SelectedTabFlag", this);
     for (const TabInfo& t : m_Datas)
         if (t._toggle && t._toggle->isOn()) return t.data.flag;
     return -1;
 }
 
 void TabMgr::SetPro(float pro) {
+    TAMBLE_PATCH(void, "Tamble.TabMgr.SetPro", this, pro);
     m_Pro = pro;
     // The toolkit's scroll view has no scrollbar widget: a horizontal bar moves its normalised position.
     if (m_Inited && m_Scroll && m_Scroll->horizontal)
@@ -151,6 +165,7 @@ void TabMgr::SetPro(float pro) {
 }
 
 void TabMgr::ChangeConfig(const TabMgrConfig& config) {
+    TAMBLE_PATCH(void, "Tamble.TabMgr.ChangeConfig", this, config);
     m_Config = config;
     DoInit(true);
 }

@@ -8,6 +8,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 
 namespace engine {
 class ScrollRect;
@@ -38,7 +39,10 @@ public:
         engine::Ref<engine::Toggle> _toggle;
         engine::Ref<engine::GameObject> _selected;
         TabData data;
-        const TabData& GetData() const { return data; }
+        const TabData& GetData() const {
+            TAMBLE_PATCH(const TabData&, "Tamble.TabInfo.GetData", this);
+            return data;
+        }
     };
     using TabList = std::shared_ptr<std::vector<TabData>>;
 

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "ui/TemplateSource.h"
@@ -14,6 +15,7 @@
 namespace Tamble {
 
 void TemplateInTemplate::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.TemplateInTemplate.Visit", this, v);
     v.Visit("DoDebug", DoDebug);
     v.Visit("templateBundle", templateBundle);
     v.Visit("template", templateName);
@@ -21,6 +23,7 @@ void TemplateInTemplate::Visit(engine::FieldVisitor& v) {
 }
 
 void TemplateInTemplate::Awake() {
+    TAMBLE_PATCH(void, "Tamble.TemplateInTemplate.Awake", this);
     if (templateName.empty()) return;
     engine::Ref<TemplateInTemplate> self(this);
     TemplateSource::Load(templateBundle, templateName, [self](std::shared_ptr<const engine::Template> tpl) {
@@ -29,6 +32,7 @@ void TemplateInTemplate::Awake() {
 }
 
 void TemplateInTemplate::Generate(std::shared_ptr<const engine::Template> tpl) {
+    TAMBLE_PATCH(void, "Tamble.TemplateInTemplate.Generate", this, tpl);
     engine::GameObject* child = engine::Instantiate(*tpl, transform());
     if (!child) return;
     child->name = gameObject()->name;
@@ -71,6 +75,7 @@ void TemplateInTemplate::Generate(std::shared_ptr<const engine::Template> tpl) {
 }
 
 void TemplateInTemplate::GetChild(engine::Transform* tf, ChildCallback callback) {
+    TAMBLE_PATCH(void, "Tamble.TemplateInTemplate.GetChild", tf, callback);
     if (!callback) return;
     TemplateInTemplate* placeholder = tf ? tf->gameObject()->GetComponent<TemplateInTemplate>() : nullptr;
     if (!placeholder) {
@@ -85,6 +90,7 @@ void TemplateInTemplate::GetChild(engine::Transform* tf, ChildCallback callback)
 }
 
 void TemplateInTemplateAsset::VirtualTemplate::Awake() {
+    TAMBLE_PATCH(void, "Tamble.VirtualTemplate.Awake", this);
     const std::string prefix = ">TemplateInTemplate";
     if (gameObject()->name.rfind(prefix, 0) != 0) {
         engine::Log::Error("This is dummy script.");
@@ -95,6 +101,7 @@ void TemplateInTemplateAsset::VirtualTemplate::Awake() {
 }
 
 void TemplateInTemplateHelper::FillBtn(const FillBtnData* data) {
+    TAMBLE_PATCH(void, "Tamble.TemplateInTemplateHelper.FillBtn", data);
     if (!data || !data->target) return;
     if (!data->text.empty())
         if (engine::Transform* t = data->target->transform()->Find("Text"))

@@ -10,6 +10,7 @@
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Template.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -26,7 +27,10 @@ public:
     std::vector<ChildCallback> _getChildCallback;
 
     static void GetChild(engine::Transform* tf, ChildCallback callback);
-    std::string TemplateName() const { return templateName; }
+    std::string TemplateName() const {
+        TAMBLE_PATCH(std::string, "Tamble.TemplateInTemplate.TemplateName", this);
+        return templateName;
+    }
 
     void Awake() override;
     void Visit(engine::FieldVisitor& v) override;

@@ -1,6 +1,7 @@
 #include "ui/Tip.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/script/PatchSlot.h"
 #include "monsters/TimeManager.h"
 #include "ui/ClientUtil.h"
 #include "ui/StaticTextLocalize.h"
@@ -11,11 +12,13 @@ TAMBLE_REGISTER_COMPONENT(Tip);
 TAMBLE_REGISTER_OPERATION(Tip, FadeOut);
 
 void Tip::Awake() {
+    TAMBLE_PATCH(void, "Tamble.Tip.Awake", this);
     SingleWindow<Tip>::Awake();
     cg = gameObject()->GetComponent<engine::CanvasGroup>();
 }
 
 void Tip::Show(const std::string& desc, float wait) {
+    TAMBLE_PATCH(void, "Tamble.Tip.Show", this, desc, wait);
     if (Desc) {
         Desc->SetText(ClientUtil::ItemDescProcess(desc, 60));
         TextLocalizeAdapter adapter(Desc.get());
@@ -26,6 +29,7 @@ void Tip::Show(const std::string& desc, float wait) {
 }
 
 void Tip::OnShow() {
+    TAMBLE_PATCH(void, "Tamble.Tip.OnShow", this);
     SingleWindowCore::OnShow();
     if (cg) cg->SetAlpha(1.f);
     TimeManager* tm = TimeManager::Instance();
@@ -43,6 +47,7 @@ void Tip::OnShow() {
 }
 
 void Tip::FadeOut() {
+    TAMBLE_PATCH(void, "Tamble.Tip.FadeOut", this);
     if (!cg) {
         Hide();
         return;
@@ -55,6 +60,7 @@ void Tip::FadeOut() {
 }
 
 void Tip::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.Tip.Visit", this, v);
     if (!v.reading()) descRef_.object = Desc ? Desc->gameObject() : nullptr;
     v.Visit("Desc", descRef_);
     if (v.reading() && descRef_.object) Desc = descRef_.object->GetComponent<engine::Text>();

@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -9,6 +10,7 @@ TAMBLE_REGISTER_COMPONENT(UGUIEventListener);
 TAMBLE_REGISTER_COMPONENT(Empty4Raycast);
 
 UGUIEventListener* UGUIEventListener::Get(engine::GameObject* go, UserData userData, bool canSelected) {
+    TAMBLE_PATCH(UGUIEventListener*, "Tamble.UGUIEventListener.Get", go, userData, canSelected);
     if (!go) return nullptr;
     auto* l = go->GetComponent<UGUIEventListener>();
     if (!l) l = go->AddComponent<UGUIEventListener>();
@@ -18,12 +20,14 @@ UGUIEventListener* UGUIEventListener::Get(engine::GameObject* go, UserData userD
 }
 
 UGUIEventListener::UserData UGUIEventListener::GetData(engine::GameObject* go) {
+    TAMBLE_PATCH(UGUIEventListener::UserData, "Tamble.UGUIEventListener.GetData", go);
     if (!go) return nullptr;
     auto* l = go->GetComponent<UGUIEventListener>();
     return l ? l->m_UserData : nullptr;
 }
 
 void UGUIEventListener::OnPointerDown(engine::PointerEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.UGUIEventListener.OnPointerDown", this, e);
     if (engine::EventSystem* es = engine::EventSystem::current())
         es->SetSelectedGameObject(m_CanSelected ? gameObject() : nullptr, e);
     engine::GameObject* go = gameObject();
@@ -32,12 +36,14 @@ void UGUIEventListener::OnPointerDown(engine::PointerEventData& e) {
 }
 
 void UGUIEventListener::OnPointerUp(engine::PointerEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.UGUIEventListener.OnPointerUp", this, e);
     engine::GameObject* go = gameObject();
     if (onUp.Count()) onUp.Invoke(go);
     if (onUp2.Count()) onUp2.Invoke(go, e);
 }
 
 void UGUIEventListener::OnPointerClick(engine::PointerEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.UGUIEventListener.OnPointerClick", this, e);
     engine::GameObject* go = gameObject();
     if (onClick.Count()) onClick.Invoke(go);
     if (onClick2.Count()) onClick2.Invoke(go, e);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 
@@ -28,8 +29,14 @@ public:
     static UGUIEventListener* Get(engine::GameObject* go, UserData userData = nullptr,
                                   bool canSelected = true);
     static UserData GetData(engine::GameObject* go);
-    void SetData(UserData userData) { m_UserData = std::move(userData); }
-    void SetCanSelected(bool canSelected) { m_CanSelected = canSelected; }
+    void SetData(UserData userData) {
+        TAMBLE_PATCH(void, "Tamble.UGUIEventListener.SetData", this, userData);
+        m_UserData = std::move(userData);
+    }
+    void SetCanSelected(bool canSelected) {
+        TAMBLE_PATCH(void, "Tamble.UGUIEventListener.SetCanSelected", this, canSelected);
+        m_CanSelected = canSelected;
+    }
 
     // Press, release and click go to the handlers above only, never to the trigger's own entries.
     void OnPointerDown(engine::PointerEventData& e) override;
@@ -40,8 +47,14 @@ public:
 // An invisible touch area: hit by raycasts over its rectangle, draws nothing.
 class Empty4Raycast : public engine::MaskableGraphic {
 public:
-    Empty4Raycast() { useLegacyMeshGeneration = false; }
-    void OnPopulateMesh(engine::VertexHelper& vh, const engine::Rect&) override { vh.Clear(); }
+    Empty4Raycast() {
+        TAMBLE_PATCH_CTOR("Tamble.Empty4Raycast.Empty4Raycast", this);
+        useLegacyMeshGeneration = false;
+    }
+    void OnPopulateMesh(engine::VertexHelper& vh, const engine::Rect&) override {
+        TAMBLE_PATCH(void, "Tamble.Empty4Raycast.OnPopulateMesh", this, vh);
+        vh.Clear();
+    }
 };
 
 }  // namespace Tamble

@@ -2,17 +2,20 @@
 
 #include "dungeon/SceneManager.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
 TAMBLE_REGISTER_COMPONENT(UICameraFilter);
 
 void UICameraFilter::Awake() {
+    TAMBLE_PATCH(void, "Tamble.UICameraFilter.Awake", this);
     SingleWindow<UICameraFilter>::Awake();
     if (!m_Mask) m_Mask = FindChildComponent<engine::Image>(gameObject(), "Mask");
 }
 
 void UICameraFilter::AdjustMask() {
+    TAMBLE_PATCH(void, "Tamble.UICameraFilter.AdjustMask", this);
     if (!m_Mask) return;
     float alpha = 1.f;
     if (const Table::SCENE* row = SceneManager::sTbl_cur) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Graphic.h"
 #include "ui/SingleWindow.h"
 
@@ -13,7 +14,10 @@ public:
     static constexpr float kLightAlpha = 0.588f;
 
     void Awake() override;
-    void OnShow() override { AdjustMask(); }
+    void OnShow() override {
+        TAMBLE_PATCH(void, "Tamble.UICameraFilter.OnShow", this);
+        AdjustMask();
+    }
     void AdjustMask();
 };
 

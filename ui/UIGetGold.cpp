@@ -1,6 +1,7 @@
 #include "ui/UIGetGold.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/script/PatchSlot.h"
 #include "ui/StaticTextLocalize.h"
 
 namespace Tamble {
@@ -9,6 +10,7 @@ TAMBLE_REGISTER_COMPONENT(UIGetGold);
 TAMBLE_REGISTER_OPERATION(UIGetGold, OnCloseClick);
 
 void UIGetGold::Show(const std::string& tip, int cnt, Action hideCallback) {
+    TAMBLE_PATCH(void, "Tamble.UIGetGold.Show", this, tip, cnt, hideCallback);
     if (m_Tip) {
         m_Tip->SetText(tip);
         TextLocalizeAdapter adapter(m_Tip.get());
@@ -20,11 +22,13 @@ void UIGetGold::Show(const std::string& tip, int cnt, Action hideCallback) {
 }
 
 void UIGetGold::OnCloseClick() {
+    TAMBLE_PATCH(void, "Tamble.UIGetGold.OnCloseClick", this);
     Hide();
     if (m_HideCallback) m_HideCallback();
 }
 
 void UIGetGold::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.UIGetGold.Visit", this, v);
     if (!v.reading()) {
         tipRef_.object = m_Tip ? m_Tip->gameObject() : nullptr;
         cntRef_.object = m_Cnt ? m_Cnt->gameObject() : nullptr;

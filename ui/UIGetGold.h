@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/FieldVisitor.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Text.h"
 #include "ui/SingleWindow.h"
 
@@ -24,7 +25,10 @@ public:
     void Visit(engine::FieldVisitor& visitor) override;
 
 protected:
-    WinAniType AniType() const override { return WinAniType::ScaleBig2Small; }
+    WinAniType AniType() const override {
+        TAMBLE_PATCH(WinAniType, "Tamble.UIGetGold.AniType", this);
+        return WinAniType::ScaleBig2Small;
+    }
 
 private:
     engine::GameObjectRef tipRef_, cntRef_;

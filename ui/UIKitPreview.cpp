@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "framework/assets/ABMgr.h"
@@ -25,6 +26,7 @@ constexpr const char* kWindowsBundle = "ui/windows";
 }  // namespace
 
 void UIKitPreview::OnShow() {
+    TAMBLE_PATCH(void, "Tamble.UIKitPreview.OnShow", this);
     engine::GameObject* root = gameObject();
     m_Status = FindChildComponent<engine::Text>(root, "Status");
     if (auto* desc = FindChildComponent<LinkImageText>(root, "Desc")) {
@@ -65,6 +67,7 @@ void UIKitPreview::OnShow() {
 }
 
 void PreviewCell::TryRefreshUI(ILayoutItemData* data) {
+    TAMBLE_PATCH(void, "Tamble.PreviewCell.TryRefreshUI", this, data);
     auto* d = static_cast<PreviewCellData*>(data);
     if (auto* t = FindChildComponent<engine::Text>(gameObject(), "Label"))
         t->SetText(d ? "#" + std::to_string(d->index) : "");

@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/Shortcuts.h"
 #include "ui/StaticTextLocalize.h"
 #include "ui/Tip.h"
@@ -12,6 +13,7 @@ TAMBLE_REGISTER_COMPONENT(UIMask);
 TAMBLE_REGISTER_OPERATION(UIMask, OnClickMask);
 
 void UIMask::ShowMask(float maxTime, const std::string& clickTip, int clickHide, Action clickCallback) {
+    TAMBLE_PATCH(void, "Tamble.UIMask.ShowMask", this, maxTime, clickTip, clickHide, clickCallback);
     if (IsVisible()) return;
     m_MaxTime = maxTime;
     m_ClickTip = clickTip;
@@ -21,6 +23,7 @@ void UIMask::ShowMask(float maxTime, const std::string& clickTip, int clickHide,
 }
 
 void UIMask::OnShow() {
+    TAMBLE_PATCH(void, "Tamble.UIMask.OnShow", this);
     SingleWindowCore::OnShow();
     m_ClickMaskCnt = 0;
     m_StartTime = engine::Time::time();
@@ -39,10 +42,12 @@ void UIMask::OnShow() {
 }
 
 void UIMask::FixedUpdate() {
+    TAMBLE_PATCH(void, "Tamble.UIMask.FixedUpdate", this);
     if (m_Working && engine::Time::time() > m_StartTime + m_MaxTime) HideMask();
 }
 
 void UIMask::OnClickMask() {
+    TAMBLE_PATCH(void, "Tamble.UIMask.OnClickMask", this);
     m_ClickMaskCnt += 1;
     if (m_ClickHideCnt != -1 && m_ClickMaskCnt > m_ClickHideCnt) {
         HideMask();
@@ -53,6 +58,7 @@ void UIMask::OnClickMask() {
 }
 
 void UIMask::HideMask() {
+    TAMBLE_PATCH(void, "Tamble.UIMask.HideMask", this);
     m_Working = false;
     if (m_TipImageTweener) m_TipImageTweener->Kill(false);
     m_TipImageTweener.reset();
@@ -60,11 +66,13 @@ void UIMask::HideMask() {
 }
 
 void UIMask::OnHide() {
+    TAMBLE_PATCH(void, "Tamble.UIMask.OnHide", this);
     SingleWindowCore::OnHide();
     m_Working = false;
 }
 
 void UIMask::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.UIMask.Visit", this, v);
     if (!v.reading()) tipImageRef_.object = m_TipImage ? m_TipImage->gameObject() : nullptr;
     v.Visit("m_TipImage", tipImageRef_);
     if (v.reading() && tipImageRef_.object) m_TipImage = tipImageRef_.object->GetComponent<engine::Image>();

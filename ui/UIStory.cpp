@@ -6,6 +6,7 @@
 #include "engine/core/Template.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/DOTween.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/RectTransform.h"
@@ -26,6 +27,7 @@ constexpr glm::vec3 kNameStart{-790, -297, 0}, kBodyStart{790, 0, 0};
 }  // namespace
 
 void UIStory::Awake() {
+    TAMBLE_PATCH(void, "Tamble.UIStory.Awake", this);
     SingleWindow<UIStory>::Awake();
     if (!maskUp) maskUp = FindChildComponent<engine::Image>(gameObject(), "MaskUp");
     if (!maskDown) maskDown = FindChildComponent<engine::Image>(gameObject(), "MaskDown");
@@ -34,6 +36,7 @@ void UIStory::Awake() {
 }
 
 void UIStory::ShowStory(const std::string& key, std::function<void()> callback) {
+    TAMBLE_PATCH(void, "Tamble.UIStory.ShowStory", this, key, callback);
     m_Callback = std::move(callback);
     m_Tbl = StoryTableManager::Instance().TryGetValue(key);
     if (!m_Tbl) engine::Log::Info("STORY: no row for '" + key + "'");
@@ -44,6 +47,7 @@ void UIStory::ShowStory(const std::string& key, std::function<void()> callback) 
 }
 
 void UIStory::OnShow() {
+    TAMBLE_PATCH(void, "Tamble.UIStory.OnShow", this);
     Init();
     if (m_Tbl && m_Tbl->newtype())
         ShowGameMV();
@@ -52,6 +56,7 @@ void UIStory::OnShow() {
 }
 
 void UIStory::Init() {
+    TAMBLE_PATCH(void, "Tamble.UIStory.Init", this);
     auto place = [](engine::Image* img, const glm::vec3& pos) {
         if (img) img->transform()->SetLocalPosition(pos);
     };
@@ -64,6 +69,7 @@ void UIStory::Init() {
 }
 
 void UIStory::ShowGameMV() {
+    TAMBLE_PATCH(void, "Tamble.UIStory.ShowGameMV", this);
     m_Loaded = false;
     const int token = ++loadToken_;
     engine::Ref<UIStory> self = this;
@@ -93,11 +99,13 @@ void UIStory::ShowGameMV() {
 }
 
 engine::Routine UIStory::IE_WaitForEnd_GameMV() {
+    TAMBLE_PATCH_CO("Tamble.UIStory.IE_WaitForEnd_GameMV", this);
     co_await engine::WaitForSeconds{kMovieSeconds};
     FinishGameMV();
 }
 
 void UIStory::FinishGameMV() {
+    TAMBLE_PATCH(void, "Tamble.UIStory.FinishGameMV", this);
     if (!m_Loaded) return;
     if (waitMV_) {
         StopCoroutine(waitMV_);
@@ -111,6 +119,7 @@ void UIStory::FinishGameMV() {
 }
 
 void UIStory::ShowBossAnim() {
+    TAMBLE_PATCH(void, "Tamble.UIStory.ShowBossAnim", this);
     m_Loaded = false;
     if (!m_Tbl) {
         m_Loaded = true;
@@ -150,6 +159,7 @@ void UIStory::ShowBossAnim() {
 }
 
 void UIStory::BossAnimWork() {
+    TAMBLE_PATCH(void, "Tamble.UIStory.BossAnimWork", this);
     using namespace engine;
     auto width = [](Image* img) { return img && img->sprite ? img->sprite->rect.z : 0.f; };
     const float nameW = width(bossName.get()), bodyW = width(bossBody.get());
@@ -197,6 +207,7 @@ void UIStory::BossAnimWork() {
 }
 
 void UIStory::FinishBossAnim() {
+    TAMBLE_PATCH(void, "Tamble.UIStory.FinishBossAnim", this);
     if (!m_Loaded) return;
     if (bossAnimSeq) {
         engine::SequencePtr seq = std::move(bossAnimSeq);
@@ -206,6 +217,7 @@ void UIStory::FinishBossAnim() {
 }
 
 void UIStory::Finish() {
+    TAMBLE_PATCH(void, "Tamble.UIStory.Finish", this);
     Hide();
     if (m_Callback) {
         std::function<void()> cb = m_Callback;
@@ -214,6 +226,7 @@ void UIStory::Finish() {
 }
 
 void UIStory::OnHide() {
+    TAMBLE_PATCH(void, "Tamble.UIStory.OnHide", this);
     if (m_Tbl && m_Tbl->newtype()) {
         ABMgr::UnloadAssetBundle(m_Tbl->res().bundle(), true);
         auto& cache = ABMgr::Instance()->m_AssetCache;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
 #include "table.pb.h"
@@ -25,7 +26,10 @@ public:
     engine::Ref<engine::GameObject> mainCameraNode;
     engine::SequencePtr bossAnimSeq;
 
-    const Table::STORY* Tbl() const { return m_Tbl; }
+    const Table::STORY* Tbl() const {
+        TAMBLE_PATCH(const Table::STORY*, "Tamble.UIStory.Tbl", this);
+        return m_Tbl;
+    }
     void Awake() override;
     void ShowStory(const std::string& key, std::function<void()> callback);
     void OnShow() override;

@@ -12,6 +12,7 @@
 #include "engine/render/PackagedResources.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/avatar/EffectTimers.h"
@@ -43,16 +44,19 @@ glm::vec2 CanvasSizeOf(engine::Canvas* canvas) {
 }  // namespace
 
 void UIFXListener::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.UIFXListener.OnDestroy", this);
     if (onFXEnd) onFXEnd();
 }
 
 void UIFX::BindAnimator(UIFXListener::OnFXEnd onEnd) {
+    TAMBLE_PATCH(void, "Tamble.UIFX.BindAnimator", this, onEnd);
     auto* timer = gameObject()->GetComponentInChildren<framework::DestroyTimer>(true);
     if (!timer) return;
     timer->gameObject()->AddComponent<UIFXListener>()->onFXEnd = std::move(onEnd);
 }
 
 void UIFXController::OnResourceLoaded() {
+    TAMBLE_PATCH(void, "Tamble.UIFXController.OnResourceLoaded", this);
     auto* canvas = gameObject()->GetComponentInParent<engine::Canvas>();
     if (!canvas) return;
     for (engine::Renderer* r : gameObject()->GetComponentsInChildren<engine::Renderer>(false))
@@ -61,6 +65,7 @@ void UIFXController::OnResourceLoaded() {
 
 engine::GameObject* UIUtil::PlayFX(engine::GameObject* go, const std::string& name, EFX_PLAYMODE mode,
                                    UIFXListener::OnFXEnd onEnd) {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.UIUtil.PlayFX", go, name, mode, onEnd);
     if (!go) return nullptr;
     auto* controller = go->GetComponent<UIFXController>();
     engine::GameObject* holder = nullptr;
@@ -119,10 +124,12 @@ engine::GameObject* UIUtil::PlayFX(engine::GameObject* go, const std::string& na
 }
 
 void UIUtil::PlayFX(engine::Component* comp, const std::string& name, EFX_PLAYMODE mode) {
+    TAMBLE_PATCH(void, "Tamble.UIUtil.PlayFX", comp, name, mode);
     if (comp) PlayFX(comp->gameObject(), name, mode, nullptr);
 }
 
 void UIUtil::StopFX(engine::GameObject* go) {
+    TAMBLE_PATCH(void, "Tamble.UIUtil.StopFX", go);
     if (!go) return;
     auto* controller = go->GetComponent<UIFXController>();
     if (!controller) return;
@@ -132,6 +139,7 @@ void UIUtil::StopFX(engine::GameObject* go) {
 }
 
 engine::GameObject* UIUtil::AddChild(engine::GameObject* parent, const engine::Template* tpl) {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.UIUtil.AddChild", parent, tpl);
     if (!parent || !tpl) return nullptr;
     engine::GameObject* go = engine::Instantiate(*tpl, parent->transform());
     if (!go) return nullptr;
@@ -144,6 +152,7 @@ engine::GameObject* UIUtil::AddChild(engine::GameObject* parent, const engine::T
 }
 
 engine::GameObject* UIUtil::AddChild(engine::GameObject* parent, const engine::GameObject* original) {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.UIUtil.AddChild", parent, original);
     if (!parent || !original) return nullptr;
     engine::Template tpl = engine::Template::FromObject(original);
     return AddChild(parent, &tpl);
@@ -151,6 +160,7 @@ engine::GameObject* UIUtil::AddChild(engine::GameObject* parent, const engine::G
 
 glm::vec3 UIUtil::CalUIPosRelateToCanvas(engine::Transform* child, bool includeSelf,
                                          const std::string& checkCanvasName) {
+    TAMBLE_PATCH(glm::vec3, "Tamble.UIUtil.CalUIPosRelateToCanvas", child, includeSelf, checkCanvasName);
     if (!child) return glm::vec3(0.f);
     glm::vec2 sum(0.f);
     if (includeSelf) sum += LocalPos(child);
@@ -165,6 +175,7 @@ glm::vec3 UIUtil::CalUIPosRelateToCanvas(engine::Transform* child, bool includeS
 
 glm::vec3 UIUtil::PosWorld2Canvas(glm::vec3 pos, engine::Canvas* canvas, engine::Transform* tf,
                                   const std::string& checkCanvasName) {
+    TAMBLE_PATCH(glm::vec3, "Tamble.UIUtil.PosWorld2Canvas", pos, canvas, tf, checkCanvasName);
     if (!canvas) return glm::vec3(0.f);
     engine::Camera* cam = engine::Camera::main();
     glm::vec3 screen = cam ? cam->WorldToScreenPoint(pos) : pos;
@@ -173,6 +184,7 @@ glm::vec3 UIUtil::PosWorld2Canvas(glm::vec3 pos, engine::Canvas* canvas, engine:
 
 glm::vec3 UIUtil::PosScreen2Canvas(engine::Canvas* canvas, glm::vec3 pos, engine::Transform* tf,
                                    const std::string& checkCanvasName) {
+    TAMBLE_PATCH(glm::vec3, "Tamble.UIUtil.PosScreen2Canvas", canvas, pos, tf, checkCanvasName);
     if (!canvas) return glm::vec3(0.f);
     const glm::ivec2 recorded =
         startupScreenSize ? startupScreenSize() : engine::RenderSystem::Instance().screenSize();
@@ -185,11 +197,13 @@ glm::vec3 UIUtil::PosScreen2Canvas(engine::Canvas* canvas, glm::vec3 pos, engine
 
 glm::vec3 UIUtil::PosCanvas2Screen(engine::Canvas* canvas, engine::Transform* tf,
                                    const std::string& checkCanvasName) {
+    TAMBLE_PATCH(glm::vec3, "Tamble.UIUtil.PosCanvas2Screen", canvas, tf, checkCanvasName);
     if (!canvas || !tf) return glm::vec3(0.f);
     return PosCanvas2Screen(canvas, CalUIPosRelateToCanvas(tf, true, checkCanvasName));
 }
 
 glm::vec3 UIUtil::PosCanvas2Screen(engine::Canvas* canvas, glm::vec3 pos) {
+    TAMBLE_PATCH(glm::vec3, "Tamble.UIUtil.PosCanvas2Screen", canvas, pos);
     if (!canvas) return glm::vec3(0.f);
     const glm::vec2 s = CanvasSizeOf(canvas);
     // This direction reads the live screen size.
@@ -199,10 +213,12 @@ glm::vec3 UIUtil::PosCanvas2Screen(engine::Canvas* canvas, glm::vec3 pos) {
 
 glm::vec3 UIUtil::PosMouse2Canvas(engine::Canvas* canvas, engine::Transform* tf,
                                   const std::string& checkCanvasName) {
+    TAMBLE_PATCH(glm::vec3, "Tamble.UIUtil.PosMouse2Canvas", canvas, tf, checkCanvasName);
     return PosScreen2Canvas(canvas, GetClickPos(), tf, checkCanvasName);
 }
 
 glm::vec3 UIUtil::GetClickPos() {
+    TAMBLE_PATCH(glm::vec3, "Tamble.UIUtil.GetClickPos");
     if (isMobilePlayer && engine::Input::touchCount() > 0) {
         const glm::vec2 p = engine::Input::GetTouch(0).position;
         return {p.x, p.y, 0.f};
@@ -212,11 +228,13 @@ glm::vec3 UIUtil::GetClickPos() {
 }
 
 std::shared_ptr<engine::Material> UIUtil::GrayMat() {
+    TAMBLE_PATCH(std::shared_ptr<engine::Material>, "Tamble.UIUtil.GrayMat");
     if (!m_GrayMat) m_GrayMat = engine::LoadPackagedMaterial(kGrayMatPath);
     return m_GrayMat;
 }
 
 void UIUtil::PlayClick() {
+    TAMBLE_PATCH(void, "Tamble.UIUtil.PlayClick");
     if (soundPlayer) soundPlayer(kClickSound);
 }
 

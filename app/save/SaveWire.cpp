@@ -1,5 +1,7 @@
 #include "app/save/SaveWire.h"
 
+#include "engine/script/PatchSlot.h"
+
 #include <google/protobuf/wire_format_lite.h>
 
 #include <cstring>
@@ -17,61 +19,73 @@ constexpr int kMaxVarintBytes = 10;
 }  // namespace
 
 WireWriter::WireWriter() {
+    TAMBLE_PATCH_CTOR("Tamble.WireWriter.WireWriter", this);
     buffers_.resize(1);
 }
 
 std::string WireWriter::Take() {
+    TAMBLE_PATCH(std::string, "Tamble.WireWriter.Take", this);
     std::string s = std::move(buffers_.front());
     buffers_.front().clear();
     return s;
 }
 
 void WireWriter::Varint(uint64_t v) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.Varint", this, v);
     uint8_t tmp[kMaxVarintBytes];
     uint8_t* end = CodedOutputStream::WriteVarint64ToArray(v, tmp);
     out().append(reinterpret_cast<const char*>(tmp), size_t(end - tmp));
 }
 
 void WireWriter::Tag(int field, int wireType) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.Tag", this, field, wireType);
     uint8_t tmp[kMaxVarintBytes];
     uint8_t* end = CodedOutputStream::WriteTagToArray(uint32_t(field) << 3 | uint32_t(wireType), tmp);
     out().append(reinterpret_cast<const char*>(tmp), size_t(end - tmp));
 }
 
 void WireWriter::Int32Always(int field, int32_t v) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.Int32Always", this, field, v);
     Tag(field, kVarint);
     // int32 is sign-extended: a negative value takes ten bytes.
     Varint(static_cast<uint64_t>(static_cast<int64_t>(v)));
 }
 
 void WireWriter::UInt32Always(int field, uint32_t v) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.UInt32Always", this, field, v);
     Tag(field, kVarint);
     Varint(v);
 }
 
 void WireWriter::Int64Always(int field, int64_t v) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.Int64Always", this, field, v);
     Tag(field, kVarint);
     Varint(static_cast<uint64_t>(v));
 }
 
 void WireWriter::SInt64Always(int field, int64_t v) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.SInt64Always", this, field, v);
     Tag(field, kVarint);
     Varint(google::protobuf::internal::WireFormatLite::ZigZagEncode64(v));
 }
 
 void WireWriter::Int32(int field, int32_t v) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.Int32", this, field, v);
     if (v != 0) Int32Always(field, v);
 }
 
 void WireWriter::UInt32(int field, uint32_t v) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.UInt32", this, field, v);
     if (v != 0) UInt32Always(field, v);
 }
 
 void WireWriter::Int64(int field, int64_t v) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.Int64", this, field, v);
     if (v != 0) Int64Always(field, v);
 }
 
 void WireWriter::Bool(int field, bool v) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.Bool", this, field, v);
     if (v) {
         Tag(field, kVarint);
         Varint(1);
@@ -79,6 +93,7 @@ void WireWriter::Bool(int field, bool v) {
 }
 
 void WireWriter::Float(int field, float v) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.Float", this, field, v);
     if (v == 0.0f) return;  // -0.0 counts as zero too
     Tag(field, kFixed32);
     uint32_t bits;
@@ -89,22 +104,26 @@ void WireWriter::Float(int field, float v) {
 }
 
 void WireWriter::String(int field, const std::optional<std::string>& v) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.String", this, field, v);
     if (v) StringAlways(field, *v);
 }
 
 void WireWriter::StringAlways(int field, const std::string& v) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.StringAlways", this, field, v);
     Tag(field, kLength);
     Varint(v.size());
     out().append(v);
 }
 
 void WireWriter::BeginMessage() {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.BeginMessage", this);
     ++depth_;
     if (buffers_.size() <= depth_) buffers_.emplace_back();
     buffers_[depth_].clear();
 }
 
 void WireWriter::EndMessage(int field) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.EndMessage", this, field);
     std::string& body = buffers_[depth_];
     --depth_;
     Tag(field, kLength);
@@ -113,18 +132,23 @@ void WireWriter::EndMessage(int field) {
 }
 
 int64_t Field::AsSInt64() const {
+    TAMBLE_PATCH(int64_t, "Tamble.Field.AsSInt64", this);
     return google::protobuf::internal::WireFormatLite::ZigZagDecode64(varint);
 }
 
 float Field::AsFloat() const {
+    TAMBLE_PATCH(float, "Tamble.Field.AsFloat", this);
     float f;
     std::memcpy(&f, &fixed32, sizeof f);
     return f;
 }
 
-FieldCursor::FieldCursor(Span message) : in_(message.data, message.size), size_(message.size) {}
+FieldCursor::FieldCursor(Span message) : in_(message.data, message.size), size_(message.size) {
+    TAMBLE_PATCH_CTOR("Tamble.FieldCursor.FieldCursor", this, message);
+}
 
 bool FieldCursor::Next(Field& field, bool& next) {
+    TAMBLE_PATCH(bool, "Tamble.FieldCursor.Next", this, field, next);
     uint32_t tag = in_.ReadTag();
     if (tag == 0) {
         next = false;

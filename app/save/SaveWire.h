@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble::save {
 
@@ -45,13 +46,17 @@ public:
     // A nested message; always written, even when empty.
     template <class F>
     void Message(int field, F&& body) {
+        TAMBLE_PATCH(void, "Tamble.WireWriter.Message", this, field, body);
         BeginMessage();
         body();
         EndMessage(field);
     }
 
     // The finished top-level message.
-    const std::string& bytes() const { return buffers_.front(); }
+    const std::string& bytes() const {
+        TAMBLE_PATCH(const std::string&, "Tamble.WireWriter.bytes", this);
+        return buffers_.front();
+    }
     std::string Take();
 
     WireWriter();
@@ -61,7 +66,10 @@ private:
     void EndMessage(int field);
     void Tag(int field, int wireType);
     void Varint(uint64_t v);
-    std::string& out() { return buffers_[depth_]; }
+    std::string& out() {
+        TAMBLE_PATCH(std::string&, "Tamble.WireWriter.out", this);
+        return buffers_[depth_];
+    }
 
     std::vector<std::string> buffers_;  // one per nesting level, reused
     size_t depth_ = 0;
@@ -81,13 +89,28 @@ struct Field {
     uint32_t fixed32 = 0;
     Span bytes;
 
-    int32_t AsInt32() const { return static_cast<int32_t>(static_cast<uint32_t>(varint)); }
-    uint32_t AsUInt32() const { return static_cast<uint32_t>(varint); }
-    int64_t AsInt64() const { return static_cast<int64_t>(varint); }
+    int32_t AsInt32() const {
+        TAMBLE_PATCH(int32_t, "Tamble.Field.AsInt32", this);
+        return static_cast<int32_t>(static_cast<uint32_t>(varint));
+    }
+    uint32_t AsUInt32() const {
+        TAMBLE_PATCH(uint32_t, "Tamble.Field.AsUInt32", this);
+        return static_cast<uint32_t>(varint);
+    }
+    int64_t AsInt64() const {
+        TAMBLE_PATCH(int64_t, "Tamble.Field.AsInt64", this);
+        return static_cast<int64_t>(varint);
+    }
     int64_t AsSInt64() const;
-    bool AsBool() const { return varint != 0; }
+    bool AsBool() const {
+        TAMBLE_PATCH(bool, "Tamble.Field.AsBool", this);
+        return varint != 0;
+    }
     float AsFloat() const;
-    std::string AsString() const { return {reinterpret_cast<const char*>(bytes.data), size_t(bytes.size)}; }
+    std::string AsString() const {
+        TAMBLE_PATCH(std::string, "Tamble.Field.AsString", this);
+        return {reinterpret_cast<const char*>(bytes.data), size_t(bytes.size)};
+    }
 };
 
 // Walks the fields of one message. Returns false on malformed input; `next`

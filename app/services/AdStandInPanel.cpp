@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -45,6 +46,7 @@ engine::Text* Label(engine::GameObject* go, const std::string& text, int size, e
 
 AdStandInPanel* AdStandInPanel::Open(float seconds, std::function<void()> done,
                                      std::function<void()> interrupted) {
+    TAMBLE_PATCH(AdStandInPanel*, "Tamble.AdStandInPanel.Open", seconds, done, interrupted);
     engine::GameObject* root = engine::GameObject::Create(kObjectName, engine::SceneManager::BootScene());
     engine::RectTransform::Ensure(root);
     auto* canvas = root->AddComponent<engine::Canvas>();
@@ -76,14 +78,17 @@ AdStandInPanel* AdStandInPanel::Open(float seconds, std::function<void()> done,
 }
 
 int AdStandInPanel::SecondsShown() const {
+    TAMBLE_PATCH(int, "Tamble.AdStandInPanel.SecondsShown", this);
     return remaining > 0.f ? static_cast<int>(std::ceil(remaining)) : 0;
 }
 
 void AdStandInPanel::Refresh() {
+    TAMBLE_PATCH(void, "Tamble.AdStandInPanel.Refresh", this);
     if (countdown) countdown->SetText(std::to_string(SecondsShown()));
 }
 
 void AdStandInPanel::Update() {
+    TAMBLE_PATCH(void, "Tamble.AdStandInPanel.Update", this);
     if (answered_) return;
     remaining -= engine::Time::unscaledDeltaTime();
     Refresh();
@@ -94,6 +99,7 @@ void AdStandInPanel::Update() {
 }
 
 void AdStandInPanel::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.AdStandInPanel.OnDestroy", this);
     if (answered_) return;
     answered_ = true;
     if (interrupted_) interrupted_();

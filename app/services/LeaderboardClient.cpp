@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/WebRequestUtil.h"
 
 namespace Tamble {
@@ -82,15 +83,18 @@ bool HostIsPlain(const std::string& host) {
 }  // namespace
 
 HttpUtil::Config& HttpUtil::config() {
+    TAMBLE_PATCH(HttpUtil::Config&, "Tamble.HttpUtil.config");
     static Config c;
     return c;
 }
 
 void HttpUtil::Log(const std::string& msg, const std::string& tag) {
+    TAMBLE_PATCH(void, "Tamble.HttpUtil.Log", msg, tag);
     engine::Log::Info(tag + " " + msg);
 }
 
 OJson PlayerData::ToJson() const {
+    TAMBLE_PATCH(OJson, "Tamble.PlayerData.ToJson", this);
     OJson j;
     j["name"] = name;
     j["lev"] = lev;
@@ -98,10 +102,12 @@ OJson PlayerData::ToJson() const {
 }
 
 bool PlayerData::Read(const Json& j) {
+    TAMBLE_PATCH(bool, "Tamble.PlayerData.Read", this, j);
     return j.is_object() && ReadText(j, "name", name) && ReadInt(j, "lev", lev);
 }
 
 OJson RankList::ToJson() const {
+    TAMBLE_PATCH(OJson, "Tamble.RankList.ToJson", this);
     OJson j;
     j["rank"] = rank;
     j["id"] = id;
@@ -111,6 +117,7 @@ OJson RankList::ToJson() const {
 }
 
 bool RankList::Read(const Json& j) {
+    TAMBLE_PATCH(bool, "Tamble.RankList.Read", this, j);
     if (!j.is_object() || !ReadInt(j, "rank", rank) || !ReadInt(j, "id", id) || !ReadInt(j, "weight", weight))
         return false;
     auto it = j.find("data");
@@ -118,6 +125,7 @@ bool RankList::Read(const Json& j) {
 }
 
 std::string ReqBody::Envelope(HttpCmd cmd) const {
+    TAMBLE_PATCH(std::string, "Tamble.ReqBody.Envelope", this, cmd);
     OJson j;
     j["cmd"] = static_cast<int32_t>(cmd);
     j["body"] = ToJson();
@@ -125,6 +133,7 @@ std::string ReqBody::Envelope(HttpCmd cmd) const {
 }
 
 void ReqBody::DoSend(HttpCmd cmd) {
+    TAMBLE_PATCH(void, "Tamble.ReqBody.DoSend", this, cmd);
     const std::string text = Envelope(cmd);
     HttpUtil::Log(text, std::string("发送") + ClassName());
     const HttpUtil::Config& c = HttpUtil::config();
@@ -152,6 +161,7 @@ void ReqBody::DoSend(HttpCmd cmd) {
 }
 
 OJson QueryRankList_Req::ToJson() const {
+    TAMBLE_PATCH(OJson, "Tamble.QueryRankList_Req.ToJson", this);
     OJson j;
     j["chart"] = chart;
     j["begin"] = begin;
@@ -160,6 +170,7 @@ OJson QueryRankList_Req::ToJson() const {
 }
 
 OJson UpdateRankList_Req::ToJson() const {
+    TAMBLE_PATCH(OJson, "Tamble.UpdateRankList_Req.ToJson", this);
     OJson j;
     j["chart"] = chart;
     j["id"] = id;
@@ -168,6 +179,7 @@ OJson UpdateRankList_Req::ToJson() const {
 }
 
 OJson QueryPlayer_Req::ToJson() const {
+    TAMBLE_PATCH(OJson, "Tamble.QueryPlayer_Req.ToJson", this);
     OJson j;
     j["chart"] = chart;
     j["id"] = id;
@@ -175,6 +187,7 @@ OJson QueryPlayer_Req::ToJson() const {
 }
 
 OJson UpdatePlayer_Req::ToJson() const {
+    TAMBLE_PATCH(OJson, "Tamble.UpdatePlayer_Req.ToJson", this);
     OJson j;
     j["id"] = id;
     j["data"] = data.ToJson();
@@ -182,6 +195,7 @@ OJson UpdatePlayer_Req::ToJson() const {
 }
 
 void RspHeader::DecodeMsg(const std::string& text) {
+    TAMBLE_PATCH(void, "Tamble.RspHeader.DecodeMsg", text);
     HttpUtil::Log(text, "收到");
     const Json whole = Json::parse(text, nullptr, false);
     RspHeader h;
@@ -205,14 +219,17 @@ void RspHeader::DecodeMsg(const std::string& text) {
 }
 
 void RspBody::DecodeMsg(int) {
+    TAMBLE_PATCH(void, "Tamble.RspBody.DecodeMsg", this);
     HttpUtil::Log(ToString(), std::string("解析") + ClassName());
 }
 
 std::string RspBody::ToString() const {
+    TAMBLE_PATCH(std::string, "Tamble.RspBody.ToString", this);
     return Dump(ToJson());
 }
 
 std::unique_ptr<RspBody> RspBody::Make(const std::string& className) {
+    TAMBLE_PATCH(std::unique_ptr<RspBody>, "Tamble.RspBody.Make", className);
     if (className == "QueryServerTime_Rsp") return std::make_unique<QueryServerTime_Rsp>();
     if (className == "QueryRankList_Rsp") return std::make_unique<QueryRankList_Rsp>();
     if (className == "UpdateRankList_Rsp") return std::make_unique<UpdateRankList_Rsp>();
@@ -222,17 +239,20 @@ std::unique_ptr<RspBody> RspBody::Make(const std::string& className) {
 }
 
 bool QueryServerTime_Rsp::Read(const Json& whole) {
+    TAMBLE_PATCH(bool, "Tamble.QueryServerTime_Rsp.Read", this, whole);
     const Json* b = BodyOf(whole);
     return b && ReadInt(*b, "timestamp", body.timestamp);
 }
 
 OJson QueryServerTime_Rsp::ToJson() const {
+    TAMBLE_PATCH(OJson, "Tamble.QueryServerTime_Rsp.ToJson", this);
     OJson j;
     j["body"]["timestamp"] = body.timestamp;
     return j;
 }
 
 bool QueryRankList_Rsp::Read(const Json& whole) {
+    TAMBLE_PATCH(bool, "Tamble.QueryRankList_Rsp.Read", this, whole);
     const Json* b = BodyOf(whole);
     if (!b) return false;
     auto it = b->find("result");
@@ -248,6 +268,7 @@ bool QueryRankList_Rsp::Read(const Json& whole) {
 }
 
 OJson QueryRankList_Rsp::ToJson() const {
+    TAMBLE_PATCH(OJson, "Tamble.QueryRankList_Rsp.ToJson", this);
     OJson list = OJson::array();
     for (const RankList& r : body.result) list.push_back(r.ToJson());
     OJson j;
@@ -256,32 +277,38 @@ OJson QueryRankList_Rsp::ToJson() const {
 }
 
 bool UpdateRankList_Rsp::Read(const Json& whole) {
+    TAMBLE_PATCH(bool, "Tamble.UpdateRankList_Rsp.Read", this, whole);
     const Json* b = BodyOf(whole);
     return b && ReadRank(*b, body.result);
 }
 
 OJson UpdateRankList_Rsp::ToJson() const {
+    TAMBLE_PATCH(OJson, "Tamble.UpdateRankList_Rsp.ToJson", this);
     OJson j;
     j["body"]["result"] = body.result.ToJson();
     return j;
 }
 
 bool QueryPlayer_Rsp::Read(const Json& whole) {
+    TAMBLE_PATCH(bool, "Tamble.QueryPlayer_Rsp.Read", this, whole);
     const Json* b = BodyOf(whole);
     return b && ReadRank(*b, body.result);
 }
 
 OJson QueryPlayer_Rsp::ToJson() const {
+    TAMBLE_PATCH(OJson, "Tamble.QueryPlayer_Rsp.ToJson", this);
     OJson j;
     j["body"]["result"] = body.result.ToJson();
     return j;
 }
 
 bool UpdatePlayer_Rsp::Read(const Json& whole) {
+    TAMBLE_PATCH(bool, "Tamble.UpdatePlayer_Rsp.Read", this, whole);
     return BodyOf(whole) != nullptr;
 }
 
 OJson UpdatePlayer_Rsp::ToJson() const {
+    TAMBLE_PATCH(OJson, "Tamble.UpdatePlayer_Rsp.ToJson", this);
     OJson j;
     j["body"] = OJson::object();
     return j;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
+
 namespace Tamble {
 
 // A JSON client for the game's own leaderboard server. Nothing in the game sends these; a hot patch
@@ -62,9 +64,18 @@ protected:
 };
 
 struct QueryServerTime_Req : ReqBody {
-    void Send() override { DoSend(HttpCmd::QueryServerTime); }
-    const char* ClassName() const override { return "QueryServerTime_Req"; }
-    nlohmann::ordered_json ToJson() const override { return nlohmann::ordered_json::object(); }
+    void Send() override {
+        TAMBLE_PATCH(void, "Tamble.QueryServerTime_Req.Send", this);
+        DoSend(HttpCmd::QueryServerTime);
+    }
+    const char* ClassName() const override {
+        TAMBLE_PATCH(const char*, "Tamble.QueryServerTime_Req.ClassName", this);
+        return "QueryServerTime_Req";
+    }
+    nlohmann::ordered_json ToJson() const override {
+        TAMBLE_PATCH(nlohmann::ordered_json, "Tamble.QueryServerTime_Req.ToJson", this);
+        return nlohmann::ordered_json::object();
+    }
 };
 
 struct QueryRankList_Req : ReqBody {
@@ -73,9 +84,17 @@ struct QueryRankList_Req : ReqBody {
     int32_t count = 10;
     QueryRankList_Req() = default;
     QueryRankList_Req(std::string chart, int32_t begin, int32_t count)
-        : chart(std::move(chart)), begin(begin), count(count) {}
-    void Send() override { DoSend(HttpCmd::QueryRankList); }
-    const char* ClassName() const override { return "QueryRankList_Req"; }
+        : chart(std::move(chart)), begin(begin), count(count) {
+        TAMBLE_PATCH_CTOR("Tamble.QueryRankList_Req.QueryRankList_Req", this, chart, begin, count);
+    }
+    void Send() override {
+        TAMBLE_PATCH(void, "Tamble.QueryRankList_Req.Send", this);
+        DoSend(HttpCmd::QueryRankList);
+    }
+    const char* ClassName() const override {
+        TAMBLE_PATCH(const char*, "Tamble.QueryRankList_Req.ClassName", this);
+        return "QueryRankList_Req";
+    }
     nlohmann::ordered_json ToJson() const override;
 };
 
@@ -85,9 +104,17 @@ struct UpdateRankList_Req : ReqBody {
     int32_t weight = 1;
     UpdateRankList_Req() = default;
     UpdateRankList_Req(std::string chart, uint32_t id, int32_t weight)
-        : chart(std::move(chart)), id(id), weight(weight) {}
-    void Send() override { DoSend(HttpCmd::UpdateRankList); }
-    const char* ClassName() const override { return "UpdateRankList_Req"; }
+        : chart(std::move(chart)), id(id), weight(weight) {
+        TAMBLE_PATCH_CTOR("Tamble.UpdateRankList_Req.UpdateRankList_Req", this, chart, id, weight);
+    }
+    void Send() override {
+        TAMBLE_PATCH(void, "Tamble.UpdateRankList_Req.Send", this);
+        DoSend(HttpCmd::UpdateRankList);
+    }
+    const char* ClassName() const override {
+        TAMBLE_PATCH(const char*, "Tamble.UpdateRankList_Req.ClassName", this);
+        return "UpdateRankList_Req";
+    }
     nlohmann::ordered_json ToJson() const override;
 };
 
@@ -95,9 +122,17 @@ struct QueryPlayer_Req : ReqBody {
     std::string chart = "Rank1";
     uint32_t id = 9999;
     QueryPlayer_Req() = default;
-    QueryPlayer_Req(std::string chart, uint32_t id) : chart(std::move(chart)), id(id) {}
-    void Send() override { DoSend(HttpCmd::QueryPlayer); }
-    const char* ClassName() const override { return "QueryPlayer_Req"; }
+    QueryPlayer_Req(std::string chart, uint32_t id) : chart(std::move(chart)), id(id) {
+        TAMBLE_PATCH_CTOR("Tamble.QueryPlayer_Req.QueryPlayer_Req", this, chart, id);
+    }
+    void Send() override {
+        TAMBLE_PATCH(void, "Tamble.QueryPlayer_Req.Send", this);
+        DoSend(HttpCmd::QueryPlayer);
+    }
+    const char* ClassName() const override {
+        TAMBLE_PATCH(const char*, "Tamble.QueryPlayer_Req.ClassName", this);
+        return "QueryPlayer_Req";
+    }
     nlohmann::ordered_json ToJson() const override;
 };
 
@@ -105,9 +140,17 @@ struct UpdatePlayer_Req : ReqBody {
     uint32_t id = 9999;
     PlayerData data;
     UpdatePlayer_Req() = default;
-    UpdatePlayer_Req(uint32_t id, PlayerData data) : id(id), data(std::move(data)) {}
-    void Send() override { DoSend(HttpCmd::UpdatePlayer); }
-    const char* ClassName() const override { return "UpdatePlayer_Req"; }
+    UpdatePlayer_Req(uint32_t id, PlayerData data) : id(id), data(std::move(data)) {
+        TAMBLE_PATCH_CTOR("Tamble.UpdatePlayer_Req.UpdatePlayer_Req", this, id, data);
+    }
+    void Send() override {
+        TAMBLE_PATCH(void, "Tamble.UpdatePlayer_Req.Send", this);
+        DoSend(HttpCmd::UpdatePlayer);
+    }
+    const char* ClassName() const override {
+        TAMBLE_PATCH(const char*, "Tamble.UpdatePlayer_Req.ClassName", this);
+        return "UpdatePlayer_Req";
+    }
     nlohmann::ordered_json ToJson() const override;
 };
 
@@ -137,7 +180,10 @@ struct QueryServerTime_Rsp : RspBody {
     struct Body : BodyBase {
         int64_t timestamp = 0;
     } body;
-    const char* ClassName() const override { return "QueryServerTime_Rsp"; }
+    const char* ClassName() const override {
+        TAMBLE_PATCH(const char*, "Tamble.QueryServerTime_Rsp.ClassName", this);
+        return "QueryServerTime_Rsp";
+    }
     bool Read(const nlohmann::json& whole) override;
     nlohmann::ordered_json ToJson() const override;
 };
@@ -146,7 +192,10 @@ struct QueryRankList_Rsp : RspBody {
     struct Body : BodyBase {
         std::vector<RankList> result;
     } body;
-    const char* ClassName() const override { return "QueryRankList_Rsp"; }
+    const char* ClassName() const override {
+        TAMBLE_PATCH(const char*, "Tamble.QueryRankList_Rsp.ClassName", this);
+        return "QueryRankList_Rsp";
+    }
     bool Read(const nlohmann::json& whole) override;
     nlohmann::ordered_json ToJson() const override;
 };
@@ -155,7 +204,10 @@ struct UpdateRankList_Rsp : RspBody {
     struct Body : BodyBase {
         RankList result;
     } body;
-    const char* ClassName() const override { return "UpdateRankList_Rsp"; }
+    const char* ClassName() const override {
+        TAMBLE_PATCH(const char*, "Tamble.UpdateRankList_Rsp.ClassName", this);
+        return "UpdateRankList_Rsp";
+    }
     bool Read(const nlohmann::json& whole) override;
     nlohmann::ordered_json ToJson() const override;
 };
@@ -164,7 +216,10 @@ struct QueryPlayer_Rsp : RspBody {
     struct Body : BodyBase {
         RankList result;
     } body;
-    const char* ClassName() const override { return "QueryPlayer_Rsp"; }
+    const char* ClassName() const override {
+        TAMBLE_PATCH(const char*, "Tamble.QueryPlayer_Rsp.ClassName", this);
+        return "QueryPlayer_Rsp";
+    }
     bool Read(const nlohmann::json& whole) override;
     nlohmann::ordered_json ToJson() const override;
 };
@@ -172,7 +227,10 @@ struct QueryPlayer_Rsp : RspBody {
 struct UpdatePlayer_Rsp : RspBody {
     struct Body : BodyBase {
     } body;
-    const char* ClassName() const override { return "UpdatePlayer_Rsp"; }
+    const char* ClassName() const override {
+        TAMBLE_PATCH(const char*, "Tamble.UpdatePlayer_Rsp.ClassName", this);
+        return "UpdatePlayer_Rsp";
+    }
     bool Read(const nlohmann::json& whole) override;
     nlohmann::ordered_json ToJson() const override;
 };

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/script/PatchSlot.h"
+
 namespace Tamble {
 
 struct SafeRect {
@@ -15,11 +17,17 @@ struct SafeRect {
 class QNSDKImpl {
 public:
     virtual ~QNSDKImpl() = default;
-    virtual void GoComment() {}
-    virtual SafeRect GetSafeArea() { return DefaultSafeArea(); }
-    virtual bool IsiCloudUseful() { return false; }
-    virtual void UploadSave(const std::string&) {}
-    virtual void DownloadSave() {}
+    virtual void GoComment() { TAMBLE_PATCH(void, "Tamble.QNSDKImpl.GoComment", this); }
+    virtual SafeRect GetSafeArea() {
+        TAMBLE_PATCH(SafeRect, "Tamble.QNSDKImpl.GetSafeArea", this);
+        return DefaultSafeArea();
+    }
+    virtual bool IsiCloudUseful() {
+        TAMBLE_PATCH(bool, "Tamble.QNSDKImpl.IsiCloudUseful", this);
+        return false;
+    }
+    virtual void UploadSave(const std::string&) { TAMBLE_PATCH(void, "Tamble.QNSDKImpl.UploadSave", this); }
+    virtual void DownloadSave() { TAMBLE_PATCH(void, "Tamble.QNSDKImpl.DownloadSave", this); }
     // The whole screen as the boot recorded it.
     static SafeRect DefaultSafeArea();
 };
@@ -50,13 +58,22 @@ class GameCenterImpl {
 public:
     static constexpr const char* BOARD_TOTAL_SCORE = "zentrik.tamble.score";
     virtual ~GameCenterImpl() = default;
-    virtual bool ModuleExist() { return false; }
-    virtual bool IsAuthenticated() { return false; }
+    virtual bool ModuleExist() {
+        TAMBLE_PATCH(bool, "Tamble.GameCenterImpl.ModuleExist", this);
+        return false;
+    }
+    virtual bool IsAuthenticated() {
+        TAMBLE_PATCH(bool, "Tamble.GameCenterImpl.IsAuthenticated", this);
+        return false;
+    }
     virtual void Authenticate(const std::function<void(bool)>& handler) {
+        TAMBLE_PATCH(void, "Tamble.GameCenterImpl.Authenticate", this, handler);
         if (handler) handler(false);
     }
-    virtual void ShowLeaderboardUI() {}
-    virtual void ReportScore(long long, const std::string&) {}
+    virtual void ShowLeaderboardUI() { TAMBLE_PATCH(void, "Tamble.GameCenterImpl.ShowLeaderboardUI", this); }
+    virtual void ReportScore(long long, const std::string&) {
+        TAMBLE_PATCH(void, "Tamble.GameCenterImpl.ReportScore", this);
+    }
 };
 
 // The implementation the game is created with: no platform leaderboard.

@@ -5,6 +5,7 @@
 #include "app/Game.h"
 #include "app/GameApp.h"
 #include "app/state/GameState.h"
+#include "engine/script/PatchSlot.h"
 #include "hero/HeroData.h"
 #include "items/ItemData.h"
 #include "dungeon/Room.h"
@@ -34,27 +35,32 @@ const std::map<std::string, std::string> kDefaultIds = {
 }  // namespace
 
 GameApp* SDKMgr::App() {
+    TAMBLE_PATCH(GameApp*, "Tamble.SDKMgr.App");
     // Never creates the boot object: only the first scene does.
     engine::GameObject* go = engine::GameObject::Find("GameApp");
     return go ? go->GetComponent<GameApp>() : nullptr;
 }
 
 SDKMgr* SDKMgr::Existing() {
+    TAMBLE_PATCH(SDKMgr*, "Tamble.SDKMgr.Existing");
     engine::GameObject* go = engine::GameObject::Find("SDKMgr");
     return go ? go->GetComponent<SDKMgr>() : nullptr;
 }
 
 bool SDKMgr::ShowAd() {
+    TAMBLE_PATCH(bool, "Tamble.SDKMgr.ShowAd");
     GameApp* app = App();
     return app ? app->m_IsShowAd : showAdWithoutBoot;
 }
 
 SDKMgr::Services& SDKMgr::services() {
+    TAMBLE_PATCH(SDKMgr::Services&, "Tamble.SDKMgr.services");
     static Services s;
     return s;
 }
 
 void SDKMgr::UseLocalServices() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.UseLocalServices");
     Services& s = services();
     if (!s.analytics) s.analytics = std::make_unique<LocalAnalytics>();
     if (!s.crash) s.crash = std::make_unique<LocalCrashReport>();
@@ -72,6 +78,7 @@ void SDKMgr::UseLocalServices() {
 }
 
 void SDKMgr::ResetServices() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.ResetServices");
     Analytics::SetSink(nullptr);
     services() = Services{};
     ServiceQueue::Clear();
@@ -80,6 +87,7 @@ void SDKMgr::ResetServices() {
 }
 
 std::string SDKMgr::ReachabilityName(Reachability r) {
+    TAMBLE_PATCH(std::string, "Tamble.SDKMgr.ReachabilityName", r);
     switch (r) {
         case Reachability::NotReachable: return "NotReachable";
         case Reachability::ViaCarrierDataNetwork: return "ReachableViaCarrierDataNetwork";
@@ -88,6 +96,7 @@ std::string SDKMgr::ReachabilityName(Reachability r) {
 }
 
 std::string SDKMgr::ServiceId(const std::string& key) const {
+    TAMBLE_PATCH(std::string, "Tamble.SDKMgr.ServiceId", this, key);
     if (GameApp* app = App()) {
         auto it = app->settings.serviceIds.find(key);
         if (it != app->settings.serviceIds.end()) return it->second;
@@ -97,6 +106,7 @@ std::string SDKMgr::ServiceId(const std::string& key) const {
 }
 
 void SDKMgr::Awake() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Awake", this);
     framework::SingletonMono<SDKMgr>::Awake();
     UseLocalServices();
     ServiceQueue::Attach();
@@ -129,6 +139,7 @@ void SDKMgr::Awake() {
 }
 
 void SDKMgr::Start() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Start", this);
     Analytics_Start();
     CrashReport_Start();
     GameCenter_Start();
@@ -136,63 +147,76 @@ void SDKMgr::Start() {
 }
 
 void SDKMgr::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.OnDestroy", this);
     Analytics_End();
     Analytics::SetSink(nullptr);
     ServiceQueue::Clear();
 }
 
 void SDKMgr::Analytics_Start() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Analytics_Start", this);
     if (!services().analytics) return;
     m_Analytics_DeviceId = services().analytics->Start(ServiceId("analyticsAppId"), kChannel);
     services().analytics->SetAccount(m_Analytics_DeviceId);
 }
 
 void SDKMgr::Analytics_End() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Analytics_End", this);
     if (services().analytics) services().analytics->End();
 }
 
 void SDKMgr::Analytics_CustomeEvent(const std::string& actionId, const nlohmann::ordered_json& params) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Analytics_CustomeEvent", this, actionId, params);
     if (services().analytics) services().analytics->Record("event", actionId, params);
 }
 
 void SDKMgr::Analytics_MissionBegin(const std::string& missionId) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Analytics_MissionBegin", this, missionId);
     if (services().analytics) services().analytics->Record("missionBegin", missionId, nullptr);
 }
 
 void SDKMgr::Analytics_MissionCompleted(const std::string& missionId) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Analytics_MissionCompleted", this, missionId);
     if (services().analytics) services().analytics->Record("missionCompleted", missionId, nullptr);
 }
 
 void SDKMgr::Analytics_MissionFailed(const std::string& missionId, const std::string& cause) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Analytics_MissionFailed", this, missionId, cause);
     if (services().analytics) services().analytics->Record("missionFailed", missionId, {{"cause", cause}});
 }
 
 void SDKMgr::Analytics_Reward(double amount, const std::string& reason) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Analytics_Reward", this, amount, reason);
     if (services().analytics) services().analytics->Record("reward", reason, {{"amount", amount}});
 }
 
 void SDKMgr::Analytics_ItemPurchase(const std::string& item, int count, double price) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Analytics_ItemPurchase", this, item, count, price);
     if (services().analytics)
         services().analytics->Record("purchase", item, {{"count", count}, {"price", price}});
 }
 
 void SDKMgr::Analytics_UseItem(const std::string& item, int count) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Analytics_UseItem", this, item, count);
     if (services().analytics) services().analytics->Record("useItem", item, {{"count", count}});
 }
 
 void SDKMgr::CrashReport_Start() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.CrashReport_Start", this);
     if (!services().crash) return;
     services().crash->Init(ServiceId("crashReportAndroidAppId"), false);
     services().crash->EnableExceptionHandler();
 }
 
 bool SDKMgr::AD_CouldShowAd(ADSceneType type) {
+    TAMBLE_PATCH(bool, "Tamble.SDKMgr.AD_CouldShowAd", this, type);
     if (!ShowAd()) return false;
     if (!s_UseADFromAdsSdk) return true;
     return Ads_CouldShowAd(Ads_SceneType2SceneID(type));
 }
 
 std::string SDKMgr::Ads_SceneType2SceneID(ADSceneType type) const {
+    TAMBLE_PATCH(std::string, "Tamble.SDKMgr.Ads_SceneType2SceneID", this, type);
     switch (type) {
         case ADSceneType::ShopGetCoin: return ServiceId("adsSceneShopGetCoin");
         case ADSceneType::FreeReborn: return ServiceId("adsSceneFreeReborn");
@@ -201,12 +225,14 @@ std::string SDKMgr::Ads_SceneType2SceneID(ADSceneType type) const {
 }
 
 bool SDKMgr::Ads_CouldShowAd(const std::string& sceneId) {
+    TAMBLE_PATCH(bool, "Tamble.SDKMgr.Ads_CouldShowAd", this, sceneId);
     if (!ShowAd() || !services().ads) return false;
     Ads_Init();
     return services().ads->CouldShow(sceneId);
 }
 
 void SDKMgr::Ads_Init() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Ads_Init", this);
     if (Ads_Inited || !services().ads) return;
     if (!AD_AllowCarrierDataNetworkPlayAds && reachability() == Reachability::ViaCarrierDataNetwork) return;
     Ads_Inited = true;
@@ -218,6 +244,7 @@ void SDKMgr::Ads_Init() {
 }
 
 void SDKMgr::OnAdAnswer(Action SDKMgr::*kind) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.OnAdAnswer", this, kind);
     // One answer per show: a late or repeated answer pays nothing.
     if (!m_AdShowPending) return;
     m_AdShowPending = false;
@@ -229,6 +256,7 @@ void SDKMgr::OnAdAnswer(Action SDKMgr::*kind) {
 }
 
 void SDKMgr::AD_ShowAd(ADSceneType type, Action onRewardSuccess, Action onRewardFailed, Action onShowFailed) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.AD_ShowAd", this, type, onRewardSuccess, onRewardFailed, onShowFailed);
     if (!ShowAd()) {
         if (onShowFailed) onShowFailed();
         return;
@@ -258,24 +286,29 @@ void SDKMgr::AD_ShowAd(ADSceneType type, Action onRewardSuccess, Action onReward
 }
 
 void SDKMgr::Ads_ShowAdScene(const std::string& sceneId) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Ads_ShowAdScene", this, sceneId);
     if (ShowAd() && services().ads) services().ads->ReportShown(sceneId);
 }
 
 void SDKMgr::Ads_ReportAdRejected(const std::string& sceneId) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.Ads_ReportAdRejected", this, sceneId);
     if (ShowAd() && services().ads) services().ads->ReportRejected(sceneId);
 }
 
 void SDKMgr::AD_ShowOrHideMask(bool show) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.AD_ShowOrHideMask", this, show);
     // The mask is a window; headless there is nothing to cover.
     if (engine::Engine::Instance().headless() || !busyMask) return;
     busyMask(show);
 }
 
 void SDKMgr::AD_PauseOrUnpauseMusicAndSound(bool pause) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.AD_PauseOrUnpauseMusicAndSound", this, pause);
     if (AD_PauseOrUnpauseMusicAndSoundAction) AD_PauseOrUnpauseMusicAndSoundAction(pause);
 }
 
 void SDKMgr::RemoteSettings_Start() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.RemoteSettings_Start", this);
     RemoteSettings_BreakableDropConsumableRate = RemoteSettings_BreakableDropConsumableRate_Default;
     RemoteSettings_AndroidVersionRemind.clear();
     RemoteSettings_iOSVersionRemind.clear();
@@ -285,6 +318,7 @@ void SDKMgr::RemoteSettings_Start() {
 }
 
 void SDKMgr::RemoteSettings_RemoteSettingsUpdated() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.RemoteSettings_RemoteSettingsUpdated", this);
     IRemoteSettingsService* r = services().remote.get();
     if (!r) return;
     RemoteSettings_BreakableDropConsumableRate =
@@ -298,10 +332,12 @@ void SDKMgr::RemoteSettings_RemoteSettingsUpdated() {
 }
 
 SafeRect SDKMgr::QNSDK_GetSafeArea() {
+    TAMBLE_PATCH(SafeRect, "Tamble.SDKMgr.QNSDK_GetSafeArea", this);
     return m_QNSDK ? m_QNSDK->GetSafeArea() : QNSDKImpl::DefaultSafeArea();
 }
 
 bool SDKMgr::QNSDK_NeedMatchScreen() {
+    TAMBLE_PATCH(bool, "Tamble.SDKMgr.QNSDK_NeedMatchScreen", this);
     if (m_QNSDK_NeedMatchSceen == -1) {
         const SafeRect r = QNSDK_GetSafeArea();
         GameApp* app = App();
@@ -313,38 +349,47 @@ bool SDKMgr::QNSDK_NeedMatchScreen() {
 }
 
 void SDKMgr::QNSDK_GoComment() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.QNSDK_GoComment", this);
     if (m_QNSDK) m_QNSDK->GoComment();
 }
 
 bool SDKMgr::QNSDK_IsiCloudUseful() {
+    TAMBLE_PATCH(bool, "Tamble.SDKMgr.QNSDK_IsiCloudUseful", this);
     return m_QNSDK && m_QNSDK->IsiCloudUseful();
 }
 
 void SDKMgr::QNSDK_UploadSave(const std::string& data) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.QNSDK_UploadSave", this, data);
     if (m_QNSDK) m_QNSDK->UploadSave(data);
 }
 
 void SDKMgr::QNSDK_DownloadSave() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.QNSDK_DownloadSave", this);
     if (m_QNSDK) m_QNSDK->DownloadSave();
 }
 
 void SDKMgr::SDK2Game_UploadSaveCallback(const std::string& text) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.SDK2Game_UploadSaveCallback", this, text);
     if (onUploadSaveResult) onUploadSaveResult(text == "TRUE", "");
 }
 
 void SDKMgr::SDK2Game_DownloadSaveCallback(const std::string& text) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.SDK2Game_DownloadSaveCallback", this, text);
     if (onDownloadSaveResult) onDownloadSaveResult(text, "");
 }
 
 void SDKMgr::GameCenter_Start() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.GameCenter_Start", this);
     m_GameCenter = std::make_unique<GameCenter>();
 }
 
 bool SDKMgr::GameCenter_ModuleExist() {
+    TAMBLE_PATCH(bool, "Tamble.SDKMgr.GameCenter_ModuleExist", this);
     return m_GameCenter && m_GameCenter->ModuleExist();
 }
 
 void SDKMgr::GameCenter_Authenticate(const std::function<void(bool)>& handler) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.GameCenter_Authenticate", this, handler);
     if (m_GameCenter)
         m_GameCenter->Authenticate(handler);
     else if (handler)
@@ -352,24 +397,29 @@ void SDKMgr::GameCenter_Authenticate(const std::function<void(bool)>& handler) {
 }
 
 void SDKMgr::GameCenter_ShowLeaderboardUI() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.GameCenter_ShowLeaderboardUI", this);
     if (m_GameCenter) m_GameCenter->ShowLeaderboardUI();
 }
 
 void SDKMgr::GameCenter_ReportScore(long long score, const std::string& board) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.GameCenter_ReportScore", this, score, board);
     if (m_GameCenter) m_GameCenter->ReportScore(score, board);
 }
 
 SDKMgr::RecordState SDKMgr::QNSDK_RecordState() const {
+    TAMBLE_PATCH(SDKMgr::RecordState, "Tamble.SDKMgr.QNSDK_RecordState", this);
     if (m_QNSDK_WaitingPreview) return RecordState::WaitingPreview;
     return m_QNSDK_IsRecording ? RecordState::Recording : RecordState::Stoping;
 }
 
 void SDKMgr::QNSDK_StartRecord() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.QNSDK_StartRecord", this);
     engine::Routines::Stop(m_QNSDK_CheckRecordRealStartTask);
     m_QNSDK_CheckRecordRealStartTask = {};
 }
 
 void SDKMgr::QNSDK_StopRecord(bool preview) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.QNSDK_StopRecord", this, preview);
     if (!m_QNSDK_IsRecording) return;
     m_QNSDK_IsRecording = false;
     if (!preview) return;
@@ -379,6 +429,7 @@ void SDKMgr::QNSDK_StopRecord(bool preview) {
 }
 
 void SDKMgr::QNSDK_CancelWaitRecordPreview() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.QNSDK_CancelWaitRecordPreview", this);
     if (!m_QNSDK_WaitingPreview) return;
     engine::Routines::Stop(m_QNSDK_WaitRecordPreviewTask);
     m_QNSDK_WaitRecordPreviewTask = {};
@@ -386,11 +437,13 @@ void SDKMgr::QNSDK_CancelWaitRecordPreview() {
 }
 
 void SDKMgr::QNSDK_CheckRecordRealStart() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.QNSDK_CheckRecordRealStart", this);
     engine::Routines::Stop(m_QNSDK_CheckRecordRealStartTask);
     m_QNSDK_CheckRecordRealStartTask = engine::Routines::Start(IE_CheckRecordRealStart(), this);
 }
 
 engine::Routine SDKMgr::IE_WaitRecordPreview() {
+    TAMBLE_PATCH_CO("Tamble.SDKMgr.IE_WaitRecordPreview", this);
     const float start = engine::Time::unscaledTime();
     engine::WaitUntil fiveSeconds{[start] { return engine::Time::unscaledTime() - start > 5.f; }};
     co_await fiveSeconds;
@@ -400,15 +453,18 @@ engine::Routine SDKMgr::IE_WaitRecordPreview() {
 }
 
 engine::Routine SDKMgr::IE_CheckRecordRealStart() {
+    TAMBLE_PATCH_CO("Tamble.SDKMgr.IE_CheckRecordRealStart", this);
     co_await engine::EndOfFrame{};
     co_await engine::EndOfFrame{};
 }
 
 void SDKMgr::QNData_Event(EventType type, const PostData* data) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.QNData_Event", this, type, data);
     onQNDataEvent.Invoke(type, data);
 }
 
 void SDKMgr::QNData_OnStateLoadEnd(IGameState* state) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.QNData_OnStateLoadEnd", this, state);
     if (!state || state->StateClassName() != "Tamble::DungeonState") return;
     const float now = engine::Time::realtimeSinceStartup();
     if (now - lastLoadEndTime < kLoadEndEventGap) return;
@@ -423,6 +479,7 @@ void SDKMgr::QNData_OnStateLoadEnd(IGameState* state) {
 }
 
 std::unique_ptr<SDKMgr::PostData> SDKMgr::FillEventData(EventType type) const {
+    TAMBLE_PATCH(std::unique_ptr<SDKMgr::PostData>, "Tamble.SDKMgr.FillEventData", this, type);
     auto data = std::make_unique<PostData>();
     switch (type) {
         case EventType::pass:
@@ -443,6 +500,7 @@ std::unique_ptr<SDKMgr::PostData> SDKMgr::FillEventData(EventType type) const {
 }
 
 std::string SDKMgr::FillEventData_Func_PassiveItems() {
+    TAMBLE_PATCH(std::string, "Tamble.SDKMgr.FillEventData_Func_PassiveItems");
     HeroData* hero = Game::curHeroData();
     if (!hero) return "unknow";
     std::string out;
@@ -455,12 +513,14 @@ std::string SDKMgr::FillEventData_Func_PassiveItems() {
 }
 
 int SDKMgr::FillEventData_Func_HP() {
+    TAMBLE_PATCH(int, "Tamble.SDKMgr.FillEventData_Func_HP");
     HeroData* hero = Game::curHeroData();
     if (!hero) return -1;
     return (hero->hp() ? hero->hp()->Current() : 0) + (hero->armour() ? hero->armour()->Current() : 0);
 }
 
 void SDKMgr::FillEventData_EnterRoom(PostData& data) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.FillEventData_EnterRoom", data);
     data.heartCnt = FillEventData_Func_HP();
     const auto& game = Game::current();
     Room* room = game ? game->curRoom() : nullptr;
@@ -477,6 +537,7 @@ void SDKMgr::FillEventData_EnterRoom(PostData& data) {
 }
 
 void SDKMgr::FillEventData_Pass(PostData& data) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.FillEventData_Pass", data);
     const auto& game = Game::current();
     data.pass_cnt = game ? game->passGameCount : -1;
     data.talentCost = game ? game->talentCost : -1;

@@ -9,6 +9,7 @@
 #include "app/services/Services.h"
 #include "engine/core/Event.h"
 #include "engine/core/Routine.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/core/SingletonMono.h"
 #include "nlohmann/json.hpp"
 
@@ -100,7 +101,10 @@ public:
     void Analytics_Reward(double amount, const std::string& reason);
     void Analytics_ItemPurchase(const std::string& item, int count, double price);
     void Analytics_UseItem(const std::string& item, int count);
-    const std::string& QNData_DeviceId() const { return m_Analytics_DeviceId; }
+    const std::string& QNData_DeviceId() const {
+        TAMBLE_PATCH(const std::string&, "Tamble.SDKMgr.QNData_DeviceId", this);
+        return m_Analytics_DeviceId;
+    }
 
     void CrashReport_Start();
 
@@ -109,24 +113,36 @@ public:
     void AD_ShowAd(ADSceneType type, Action onRewardSuccess, Action onRewardFailed, Action onShowFailed);
     void Ads_ShowAdScene(const std::string& sceneId);
     void Ads_ReportAdRejected(const std::string& sceneId);
-    bool RemoteSettings_IsNowUseADFromAdsSdk() const { return s_UseADFromAdsSdk; }
+    bool RemoteSettings_IsNowUseADFromAdsSdk() const {
+        TAMBLE_PATCH(bool, "Tamble.SDKMgr.RemoteSettings_IsNowUseADFromAdsSdk", this);
+        return s_UseADFromAdsSdk;
+    }
     std::string Ads_SceneType2SceneID(ADSceneType type) const;
     bool Ads_CouldShowAd(const std::string& sceneId);
     void Ads_Init();
     void AD_ShowOrHideMask(bool show);
     void AD_PauseOrUnpauseMusicAndSound(bool pause);
-    int AD_TodayAdPlayCnt() const { return 0; }
-    void AD_AddTodayAdPlayCnt() {}
+    int AD_TodayAdPlayCnt() const {
+        TAMBLE_PATCH(int, "Tamble.SDKMgr.AD_TodayAdPlayCnt", this);
+        return 0;
+    }
+    void AD_AddTodayAdPlayCnt() { TAMBLE_PATCH(void, "Tamble.SDKMgr.AD_AddTodayAdPlayCnt", this); }
 
     // Remote settings.
     void RemoteSettings_Start();
     void RemoteSettings_RemoteSettingsUpdated();
-    bool RemoteSettings_HasNewApp() const { return false; }
+    bool RemoteSettings_HasNewApp() const {
+        TAMBLE_PATCH(bool, "Tamble.SDKMgr.RemoteSettings_HasNewApp", this);
+        return false;
+    }
 
     // Native bridge.
     SafeRect QNSDK_GetSafeArea();
     bool QNSDK_NeedMatchScreen();
-    bool QNSDK_IsFullScreenDevice() const { return false; }
+    bool QNSDK_IsFullScreenDevice() const {
+        TAMBLE_PATCH(bool, "Tamble.SDKMgr.QNSDK_IsFullScreenDevice", this);
+        return false;
+    }
     void QNSDK_GoComment();
     bool QNSDK_IsiCloudUseful();
     void QNSDK_UploadSave(const std::string& data);
@@ -145,7 +161,10 @@ public:
     void GameCenter_ReportScore(long long score, const std::string& board);
 
     // Screen recording is not offered.
-    bool QNSDK_RecordAvailable() const { return false; }
+    bool QNSDK_RecordAvailable() const {
+        TAMBLE_PATCH(bool, "Tamble.SDKMgr.QNSDK_RecordAvailable", this);
+        return false;
+    }
     RecordState QNSDK_RecordState() const;
     void QNSDK_StartRecord();
     void QNSDK_StopRecord(bool preview);
@@ -178,7 +197,7 @@ public:
     static int FillEventData_Func_HP();
     // The HUD's certain and random extra-life counts (the HUD installs it; unset, both read -1).
     static inline std::function<std::pair<int, int>()> hudLifeCounts;
-    void ExitGame() {}
+    void ExitGame() { TAMBLE_PATCH(void, "Tamble.SDKMgr.ExitGame", this); }
 
 private:
     std::string ServiceId(const std::string& key) const;

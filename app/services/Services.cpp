@@ -18,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -59,32 +60,39 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 void ServiceQueue::Post(std::function<void()> fn) {
+    TAMBLE_PATCH(void, "Tamble.ServiceQueue.Post", fn);
     Queue().push_back(std::move(fn));
 }
 
 void ServiceQueue::Drain() {
+    TAMBLE_PATCH(void, "Tamble.ServiceQueue.Drain");
     std::vector<std::function<void()>> now;
     now.swap(Queue());
     for (auto& fn : now) engine::Engine::SafeCall("service answer", fn);
 }
 
 void ServiceQueue::Clear() {
+    TAMBLE_PATCH(void, "Tamble.ServiceQueue.Clear");
     Queue().clear();
 }
 
 void ServiceQueue::Attach() {
+    TAMBLE_PATCH(void, "Tamble.ServiceQueue.Attach");
     engine::Engine::Instance().AddHook(engine::FramePhase::Network, "ServiceQueue", [] { Drain(); });
 }
 
 size_t ServiceQueue::pending() {
+    TAMBLE_PATCH(size_t, "Tamble.ServiceQueue.pending");
     return Queue().size();
 }
 
 std::string LocalAnalytics::FilePath() {
+    TAMBLE_PATCH(std::string, "Tamble.LocalAnalytics.FilePath");
     return engine::Paths::PersistentDir() + "/" + kFileName;
 }
 
 std::string LocalAnalytics::Start(const std::string&, const std::string&) {
+    TAMBLE_PATCH(std::string, "Tamble.LocalAnalytics.Start", this);
     std::string id = engine::Prefs::GetString(kIdKey, "");
     if (id.empty()) {
         id = RandomId();
@@ -96,6 +104,7 @@ std::string LocalAnalytics::Start(const std::string&, const std::string&) {
 
 void LocalAnalytics::Record(const std::string& kind, const std::string& name,
                             const nlohmann::ordered_json& params) {
+    TAMBLE_PATCH(void, "Tamble.LocalAnalytics.Record", this, kind, name, params);
     nlohmann::ordered_json line;
     line["kind"] = kind;
     line["name"] = name;
@@ -108,6 +117,7 @@ void LocalAnalytics::Record(const std::string& kind, const std::string& name,
 }
 
 void LocalAnalytics::End() {
+    TAMBLE_PATCH(void, "Tamble.LocalAnalytics.End", this);
     Record("session", "End", nullptr);
 }
 
@@ -138,11 +148,13 @@ bool HandlerOff() {
 }  // namespace
 
 void LocalCrashReport::Init(const std::string&, bool) {
+    TAMBLE_PATCH(void, "Tamble.LocalCrashReport.Init", this);
     engine::Log::Info("Crash reports are local: a crash writes " + std::string(kFileName) +
                       " into the persistent folder");
 }
 
 void LocalCrashReport::EnableExceptionHandler() {
+    TAMBLE_PATCH(void, "Tamble.LocalCrashReport.EnableExceptionHandler", this);
     if (s_handler || HandlerOff()) return;
     const std::string path = engine::Paths::PersistentDir() + "/" + kFileName;
     if (path.size() >= sizeof(s_crashPath)) return;
@@ -154,10 +166,12 @@ void LocalCrashReport::EnableExceptionHandler() {
 }
 
 bool LocalCrashReport::handlerInstalled() {
+    TAMBLE_PATCH(bool, "Tamble.LocalCrashReport.handlerInstalled");
     return s_handler;
 }
 
 LocalAds::Outcome LocalAds::ParseOutcome(const std::string& text) {
+    TAMBLE_PATCH(LocalAds::Outcome, "Tamble.LocalAds.ParseOutcome", text);
     if (text == "rewardFailed") return Outcome::RewardFailed;
     if (text == "showFailed") return Outcome::ShowFailed;
     if (text == "unavailable") return Outcome::Unavailable;
@@ -165,16 +179,19 @@ LocalAds::Outcome LocalAds::ParseOutcome(const std::string& text) {
 }
 
 void LocalAds::SetAnswers(Answer showFailed, Answer rewardSuccess, Answer rewardFailed) {
+    TAMBLE_PATCH(void, "Tamble.LocalAds.SetAnswers", this, showFailed, rewardSuccess, rewardFailed);
     showFailed_ = std::move(showFailed);
     rewardSuccess_ = std::move(rewardSuccess);
     rewardFailed_ = std::move(rewardFailed);
 }
 
 bool LocalAds::CouldShow(const std::string&) {
+    TAMBLE_PATCH(bool, "Tamble.LocalAds.CouldShow", this);
     return outcome != Outcome::Unavailable;
 }
 
 void LocalAds::Answer_(Outcome o) {
+    TAMBLE_PATCH(void, "Tamble.LocalAds.Answer_", this, o);
     const Answer& a = o == Outcome::RewardSuccess  ? rewardSuccess_
                       : o == Outcome::RewardFailed ? rewardFailed_
                                                    : showFailed_;
@@ -182,6 +199,7 @@ void LocalAds::Answer_(Outcome o) {
 }
 
 void LocalAds::Show(const std::string&) {
+    TAMBLE_PATCH(void, "Tamble.LocalAds.Show", this);
     const Outcome o = outcome == Outcome::Unavailable ? Outcome::ShowFailed : outcome;
     std::weak_ptr<int> alive = alive_;
     auto answer = [this, alive](Outcome which) {
@@ -199,6 +217,7 @@ void LocalAds::Show(const std::string&) {
 }
 
 void LocalRemoteSettings::Load() {
+    TAMBLE_PATCH(void, "Tamble.LocalRemoteSettings.Load", this);
     values = nlohmann::json::object();
     for (const std::string& dir : {engine::Paths::PackageDir(), engine::Paths::PersistentDir()}) {
         const std::string text = ReadFile(dir + "/" + kFileName);
@@ -212,6 +231,7 @@ void LocalRemoteSettings::Load() {
 }
 
 void LocalRemoteSettings::Subscribe(std::function<void()> onUpdated) {
+    TAMBLE_PATCH(void, "Tamble.LocalRemoteSettings.Subscribe", this, onUpdated);
     // One update, in the frame after the start, like a service answering its first fetch.
     ServiceQueue::Post([this, fn = std::move(onUpdated)] {
         Load();
@@ -220,21 +240,25 @@ void LocalRemoteSettings::Subscribe(std::function<void()> onUpdated) {
 }
 
 float LocalRemoteSettings::GetFloat(const std::string& key, float def) {
+    TAMBLE_PATCH(float, "Tamble.LocalRemoteSettings.GetFloat", this, key, def);
     auto it = values.find(key);
     return it != values.end() && it->is_number() ? it->get<float>() : def;
 }
 
 int LocalRemoteSettings::GetInt(const std::string& key, int def) {
+    TAMBLE_PATCH(int, "Tamble.LocalRemoteSettings.GetInt", this, key, def);
     auto it = values.find(key);
     return it != values.end() && it->is_number_integer() ? it->get<int>() : def;
 }
 
 bool LocalRemoteSettings::GetBool(const std::string& key, bool def) {
+    TAMBLE_PATCH(bool, "Tamble.LocalRemoteSettings.GetBool", this, key, def);
     auto it = values.find(key);
     return it != values.end() && it->is_boolean() ? it->get<bool>() : def;
 }
 
 std::string LocalRemoteSettings::GetString(const std::string& key, const std::string& def) {
+    TAMBLE_PATCH(std::string, "Tamble.LocalRemoteSettings.GetString", this, key, def);
     auto it = values.find(key);
     return it != values.end() && it->is_string() ? it->get<std::string>() : def;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
+
 namespace Tamble {
 
 // One interface per outside service the service manager reaches. This build has no vendor SDKs: the
@@ -73,7 +75,10 @@ public:
     static constexpr const char* kFileName = "analytics.jsonl";
     static constexpr const char* kIdKey = "AnalyticsInstallId";
     std::string Start(const std::string& appId, const std::string& channel) override;
-    void SetAccount(const std::string& accountId) override { account_ = accountId; }
+    void SetAccount(const std::string& accountId) override {
+        TAMBLE_PATCH(void, "Tamble.LocalAnalytics.SetAccount", this, accountId);
+        account_ = accountId;
+    }
     void Record(const std::string& kind, const std::string& name, const nlohmann::ordered_json& params) override;
     void End() override;
     static std::string FilePath();
@@ -102,14 +107,22 @@ public:
     Outcome outcome = Outcome::RewardSuccess;
     float seconds = 3.f;
 
-    void Init(const std::string&) override { inited_ = true; }
+    void Init(const std::string&) override {
+        TAMBLE_PATCH(void, "Tamble.LocalAds.Init", this);
+        inited_ = true;
+    }
     void SetAnswers(Answer showFailed, Answer rewardSuccess, Answer rewardFailed) override;
-    void Preload() override {}
+    void Preload() override { TAMBLE_PATCH(void, "Tamble.LocalAds.Preload", this); }
     bool CouldShow(const std::string& sceneId) override;
     void Show(const std::string& sceneId) override;
-    void ReportShown(const std::string&) override {}
-    void ReportRejected(const std::string&) override {}
-    bool inited() const { return inited_; }
+    void ReportShown(const std::string&) override { TAMBLE_PATCH(void, "Tamble.LocalAds.ReportShown", this); }
+    void ReportRejected(const std::string&) override {
+        TAMBLE_PATCH(void, "Tamble.LocalAds.ReportRejected", this);
+    }
+    bool inited() const {
+        TAMBLE_PATCH(bool, "Tamble.LocalAds.inited", this);
+        return inited_;
+    }
     // Whether a show opens the panel (a window) or answers in the next frame (headless).
     bool showPanel = false;
 

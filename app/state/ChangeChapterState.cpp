@@ -5,12 +5,14 @@
 #include "dungeon/DungeonServices.h"
 #include "dungeon/SceneEntityManager.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
 TAMBLE_REGISTER_COMPONENT(ChangeChapterState);
 
 void ChangeChapterState::OnAllLoadEnd() {
+    TAMBLE_PATCH(void, "Tamble.ChangeChapterState.OnAllLoadEnd", this);
     const auto& game = Game::current();
     if (game && game->IsNowLastChapter()) {
         if (DungeonServices::showPass) DungeonServices::showPass(enterGateId);
@@ -20,6 +22,7 @@ void ChangeChapterState::OnAllLoadEnd() {
 }
 
 void ChangeChapterState::OnExit() {
+    TAMBLE_PATCH(void, "Tamble.ChangeChapterState.OnExit", this);
     const IGameState* next = GameStateManager::Instance()->NextState();
     SceneEntityManager::Instance()->Clear(next && next->StateClassName() == "Tamble::HomeState");
     if (ShellUi().hideAllWindows) ShellUi().hideAllWindows();

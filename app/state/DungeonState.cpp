@@ -12,6 +12,7 @@
 #include "dungeon/SceneManager.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/ResetRegistry.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/Config.h"
 #include "framework/core/CoroutineManager.h"
 #include "framework/scene/HitConfigLoader.h"
@@ -61,6 +62,7 @@ DungeonUiHooks& DungeonUi() {
 }
 
 void DungeonState::DeliverDeathEnd(std::function<void()> end) {
+    TAMBLE_PATCH(void, "Tamble.DungeonState.DeliverDeathEnd", end);
     if (!end) return;
     GameStateManager* mgr = GameStateManager::Instance();
     if (IsState(mgr->CurState(), "Tamble::DungeonState") && !mgr->IsLoading()) {
@@ -71,14 +73,17 @@ void DungeonState::DeliverDeathEnd(std::function<void()> end) {
 }
 
 bool DungeonState::HasPendingDeathEnd() {
+    TAMBLE_PATCH(bool, "Tamble.DungeonState.HasPendingDeathEnd");
     return static_cast<bool>(PendingDeathEnd());
 }
 
 void DungeonState::SetAIRunning() {
+    TAMBLE_PATCH(void, "Tamble.DungeonState.SetAIRunning", this);
     if (Room* room = CurrentRoom()) room->SetAIRunning(true);
 }
 
 engine::Routine DungeonState::LoadResOne(ProgressFn pro) {
+    TAMBLE_PATCH_CO("Tamble.DungeonState.LoadResOne", this, pro);
     // The hazard and bomb records are bound as those objects wake, once they exist in the game.
     std::vector<engine::Routine> batch;
     for (const char* sound : {pickUp_item_sound, pickUp_gold_sound, pickUp_chest_sound, DaJian_GeDang_count})
@@ -91,6 +96,7 @@ engine::Routine DungeonState::LoadResOne(ProgressFn pro) {
 }
 
 engine::Routine DungeonState::LoadResTwo(ProgressFn pro) {
+    TAMBLE_PATCH_CO("Tamble.DungeonState.LoadResTwo", this, pro);
     Room* room = CurrentRoom();
     if (room) room->SetAIRunning(false);
     Gate::InitGates();
@@ -109,6 +115,7 @@ engine::Routine DungeonState::LoadResTwo(ProgressFn pro) {
 }
 
 void DungeonState::OnAllLoadEnd() {
+    TAMBLE_PATCH(void, "Tamble.DungeonState.OnAllLoadEnd", this);
     const auto& game = Game::current();
     Room* room = CurrentRoom();
     const IGameState* last = GameStateManager::Instance()->LastState();
@@ -140,6 +147,7 @@ void DungeonState::OnAllLoadEnd() {
 }
 
 void DungeonState::OnExit() {
+    TAMBLE_PATCH(void, "Tamble.DungeonState.OnExit", this);
     // A call still pending from this room must not wake the next room's monsters early.
     CancelInvoke("SetAIRunning");
     const IGameState* next = GameStateManager::Instance()->NextState();

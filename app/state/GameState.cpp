@@ -2,10 +2,12 @@
 
 #include "app/state/GameStateManager.h"
 #include "engine/core/GameObject.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
 std::string IGameState::TextForm() const {
+    TAMBLE_PATCH(std::string, "Tamble.IGameState.TextForm", this);
     std::string type = StateClassName();
     if (type.rfind("Tamble::", 0) == 0) type = "Tamble." + type.substr(8);
     return gameObject()->name + " (" + type + ")";
@@ -18,20 +20,24 @@ engine::GameObject* GameStateManagerObject() {
 }
 
 void GameStateBase::OnEnter() {
+    TAMBLE_PATCH(void, "Tamble.GameStateBase.OnEnter", this);
     StartCoroutine(IE_LoadRes());
 }
 
 engine::Routine GameStateBase::LoadResOne(ProgressFn pro) {
+    TAMBLE_PATCH_CO("Tamble.GameStateBase.LoadResOne", this, pro);
     co_await engine::NextFrame{};
     if (pro) pro(1.f);
 }
 
 engine::Routine GameStateBase::LoadResTwo(ProgressFn pro) {
+    TAMBLE_PATCH_CO("Tamble.GameStateBase.LoadResTwo", this, pro);
     co_await engine::NextFrame{};
     if (pro) pro(1.f);
 }
 
 engine::Routine GameStateBase::IE_LoadRes() {
+    TAMBLE_PATCH_CO("Tamble.GameStateBase.IE_LoadRes", this);
     GameStateManager* mgr = GameStateManager::Instance();
     auto first = [](float f) {
         if (ILoadingScreen* screen = LoadingScreen()) screen->SetResPro(f, false);

@@ -8,6 +8,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/TypeName.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -15,7 +16,7 @@ namespace Tamble {
 class IGameState : public engine::MonoBehaviour {
 public:
     virtual void OnEnter() = 0;
-    virtual void OnExit() {}
+    virtual void OnExit() { TAMBLE_PATCH(void, "Tamble.IGameState.OnExit", this); }
     // "Tamble::StartState": the key of the state's preload list and of the home/dungeon checks.
     virtual std::string StateClassName() const = 0;
     // The text form used in log lines: "GameStateManager (Tamble.StartState)".
@@ -32,9 +33,12 @@ public:
 protected:
     virtual engine::Routine LoadResOne(ProgressFn pro);
     virtual engine::Routine LoadResTwo(ProgressFn pro);
-    virtual void OnAllLoadEnd() {}
+    virtual void OnAllLoadEnd() { TAMBLE_PATCH(void, "Tamble.GameStateBase.OnAllLoadEnd", this); }
     // True only for the title state: it hides the camera filter instead of showing it.
-    virtual bool IsTitleState() const { return false; }
+    virtual bool IsTitleState() const {
+        TAMBLE_PATCH(bool, "Tamble.GameStateBase.IsTitleState", this);
+        return false;
+    }
 
 private:
     engine::Routine IE_LoadRes();
@@ -48,6 +52,7 @@ template <class T>
 class GameState : public GameStateBase {
 public:
     static T* Instance() {
+        TAMBLE_PATCH(T*, "Tamble.GameState.Instance");
         engine::Ref<T>& cache = Cache();
         if (cache) return cache.get();
         engine::GameObject* holder = GameStateManagerObject();
@@ -55,11 +60,18 @@ public:
         cache = found.empty() ? holder->AddComponent<T>() : found.front();
         return cache.get();
     }
-    void Awake() override { Cache() = static_cast<T*>(this); }
-    std::string StateClassName() const override { return "Tamble::" + engine::ShortTypeName<T>(); }
+    void Awake() override {
+        TAMBLE_PATCH(void, "Tamble.GameState.Awake", this);
+        Cache() = static_cast<T*>(this);
+    }
+    std::string StateClassName() const override {
+        TAMBLE_PATCH(std::string, "Tamble.GameState.StateClassName", this);
+        return "Tamble::" + engine::ShortTypeName<T>();
+    }
 
 private:
     static engine::Ref<T>& Cache() {
+        TAMBLE_PATCH(engine::Ref<T>&, "Tamble.GameState.Cache");
         static engine::Ref<T> cache;
         return cache;
     }

@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/core/CoroutineManager.h"
 #include "hero/HeroData.h"
@@ -65,6 +66,7 @@ constexpr ControllerAsset kHeroControllers[3] = {
 }  // namespace
 
 std::string GameStateManager::CompanionSceneName(const std::string& levelName) {
+    TAMBLE_PATCH(std::string, "Tamble.GameStateManager.CompanionSceneName", levelName);
     const size_t cut = levelName.rfind('_');
     if (cut == std::string::npos) return {};
     std::string name = levelName.substr(0, cut);
@@ -73,18 +75,21 @@ std::string GameStateManager::CompanionSceneName(const std::string& levelName) {
 }
 
 bool GameStateManager::IsHomeOrDungeon(const IGameState* state) {
+    TAMBLE_PATCH(bool, "Tamble.GameStateManager.IsHomeOrDungeon", state);
     if (!state) return false;
     const std::string name = state->StateClassName();
     return name == "Tamble::HomeState" || name == "Tamble::DungeonState";
 }
 
 bool GameStateManager::SwitchInProgress() {
+    TAMBLE_PATCH(bool, "Tamble.GameStateManager.SwitchInProgress");
     engine::GameObject* go = engine::GameObject::Find("GameStateManager");
     GameStateManager* mgr = go ? go->GetComponent<GameStateManager>() : nullptr;
     return mgr && mgr->IsLoading();
 }
 
 void GameStateManager::ChangeState(IGameState* state) {
+    TAMBLE_PATCH(void, "Tamble.GameStateManager.ChangeState", this, state);
     if (IsLoading()) {
         engine::Log::Error("Can't ChangeState To " + (state ? state->TextForm() : std::string("null")) +
                            ". " + (curState ? curState->TextForm() : std::string("null")) + " Is Loading !!");
@@ -98,6 +103,7 @@ void GameStateManager::ChangeState(IGameState* state) {
 }
 
 void GameStateManager::SetIsLoading(bool value) {
+    TAMBLE_PATCH(void, "Tamble.GameStateManager.SetIsLoading", this, value);
     if (isLoading && *isLoading == value) return;
     isLoading = value;
     if (value) return;
@@ -108,6 +114,7 @@ void GameStateManager::SetIsLoading(bool value) {
 }
 
 engine::Routine GameStateManager::IE_BeginChangeState() {
+    TAMBLE_PATCH_CO("Tamble.GameStateManager.IE_BeginChangeState", this);
     Step("ShowLoading");
     if (ILoadingScreen* screen = LoadingScreen()) screen->ShowLoading();
     Step("beforeCleanLastState");
@@ -123,6 +130,7 @@ engine::Routine GameStateManager::IE_BeginChangeState() {
 }
 
 engine::Routine GameStateManager::IE_CleanOldAndPreLoadNew() {
+    TAMBLE_PATCH_CO("Tamble.GameStateManager.IE_CleanOldAndPreLoadNew", this);
     IGameState* next = nextState.get();
     std::vector<std::string> preload = StateBundles::PreLoad(next ? next->StateClassName() : std::string());
     const bool homeOrDungeon = IsHomeOrDungeon(next);
@@ -222,6 +230,7 @@ engine::Routine GameStateManager::IE_CleanOldAndPreLoadNew() {
 }
 
 engine::Routine GameStateManager::IE_DoSwitch() {
+    TAMBLE_PATCH_CO("Tamble.GameStateManager.IE_DoSwitch", this);
     if (IsHomeOrDungeon(nextState.get())) {
         if (const Table::HERO_UNLOCK* hero = HeroModelRow()) {
             Step("HeroModel");
@@ -238,6 +247,7 @@ engine::Routine GameStateManager::IE_DoSwitch() {
 }
 
 void GameStateManager::LoadController(std::function<void()> done) {
+    TAMBLE_PATCH(void, "Tamble.GameStateManager.LoadController", this, done);
     if (controller_card && controller_jian && controller_fazhang && controller_dajian) {
         if (done) done();
         return;
@@ -246,6 +256,7 @@ void GameStateManager::LoadController(std::function<void()> done) {
 }
 
 engine::Routine GameStateManager::IE_LoadController(std::function<void()> done) {
+    TAMBLE_PATCH_CO("Tamble.GameStateManager.IE_LoadController", this, done);
     Step("LoadController");
     engine::ControllerPtr loaded;
     auto keep = [&loaded](std::shared_ptr<engine::AnimatorControllerAsset> asset) {
@@ -270,6 +281,7 @@ engine::Routine GameStateManager::IE_LoadController(std::function<void()> done) 
 }
 
 void GameStateManager::OverrideControler(engine::ControllerPtr& slot) {
+    TAMBLE_PATCH(void, "Tamble.GameStateManager.OverrideControler", this, slot);
     // A hero whose controller is missing keeps an empty slot: there is nothing to wrap.
     if (!controller_card || !slot) return;
     auto over = std::make_shared<engine::AnimatorOverrideController>(slot);
@@ -279,10 +291,12 @@ void GameStateManager::OverrideControler(engine::ControllerPtr& slot) {
 }
 
 void GameStateManager::FadeInBegin() {
+    TAMBLE_PATCH(void, "Tamble.GameStateManager.FadeInBegin", this);
     std::make_shared<framework::CorTask>(IE_FadeIn(), true);
 }
 
 engine::Routine GameStateManager::IE_FadeIn() {
+    TAMBLE_PATCH_CO("Tamble.GameStateManager.IE_FadeIn", this);
     co_await engine::EndOfFrame{};
     Step("FadeIn");
     if (ShellUi().fadeInMainCamera) ShellUi().fadeInMainCamera(fadeInTime);

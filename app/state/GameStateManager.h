@@ -10,6 +10,7 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/core/SingletonMono.h"
 
 namespace Tamble {
@@ -59,18 +60,42 @@ public:
     static constexpr float kGCInterval = 900.f;
 
     void ChangeState(IGameState* state);
-    void ChangeToLastState() { ChangeState(lastState.get()); }
-    IGameState* CurState() const { return curState.get(); }
-    IGameState* LastState() const { return lastState.get(); }
-    IGameState* NextState() const { return nextState.get(); }
-    bool IsLoading() const { return isLoading.value_or(false); }
+    void ChangeToLastState() {
+        TAMBLE_PATCH(void, "Tamble.GameStateManager.ChangeToLastState", this);
+        ChangeState(lastState.get());
+    }
+    IGameState* CurState() const {
+        TAMBLE_PATCH(IGameState*, "Tamble.GameStateManager.CurState", this);
+        return curState.get();
+    }
+    IGameState* LastState() const {
+        TAMBLE_PATCH(IGameState*, "Tamble.GameStateManager.LastState", this);
+        return lastState.get();
+    }
+    IGameState* NextState() const {
+        TAMBLE_PATCH(IGameState*, "Tamble.GameStateManager.NextState", this);
+        return nextState.get();
+    }
+    bool IsLoading() const {
+        TAMBLE_PATCH(bool, "Tamble.GameStateManager.IsLoading", this);
+        return isLoading.value_or(false);
+    }
     // IsLoading of the manager when one exists (never creates it).
     static bool SwitchInProgress();
     void SetIsLoading(bool value);
 
-    engine::ControllerPtr ControllerJian() const { return controller_jian; }
-    engine::ControllerPtr ControllerFaZhang() const { return controller_fazhang; }
-    engine::ControllerPtr ControllerDaJian() const { return controller_dajian; }
+    engine::ControllerPtr ControllerJian() const {
+        TAMBLE_PATCH(engine::ControllerPtr, "Tamble.GameStateManager.ControllerJian", this);
+        return controller_jian;
+    }
+    engine::ControllerPtr ControllerFaZhang() const {
+        TAMBLE_PATCH(engine::ControllerPtr, "Tamble.GameStateManager.ControllerFaZhang", this);
+        return controller_fazhang;
+    }
+    engine::ControllerPtr ControllerDaJian() const {
+        TAMBLE_PATCH(engine::ControllerPtr, "Tamble.GameStateManager.ControllerDaJian", this);
+        return controller_dajian;
+    }
     void LoadController(std::function<void()> done);
     void OverrideControler(engine::ControllerPtr& slot);
     void FadeInBegin();
@@ -84,7 +109,10 @@ public:
     static bool IsHomeOrDungeon(const IGameState* state);
 
 private:
-    void Step(std::string_view name) { onSwitchStep.Invoke(name); }
+    void Step(std::string_view name) {
+        TAMBLE_PATCH(void, "Tamble.GameStateManager.Step", this, name);
+        onSwitchStep.Invoke(name);
+    }
     engine::Routine IE_BeginChangeState();
     engine::Routine IE_CleanOldAndPreLoadNew();
     engine::Routine IE_DoSwitch();

@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/render/Lighting.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/core/CoroutineManager.h"
 #include "monsters/AvatarResource.h"
@@ -21,6 +22,7 @@ TAMBLE_REGISTER_COMPONENT(StartState);
 TAMBLE_REGISTER_OPERATION(StartState, PlayAni);
 
 engine::Routine StartState::LoadResOne(ProgressFn pro) {
+    TAMBLE_PATCH_CO("Tamble.StartState.LoadResOne", this, pro);
     std::vector<engine::Routine> batch;
     batch.push_back(AvatarResource::LoadSound_IE(kClickSound));
     batch.push_back(IE_LoadScene());
@@ -30,6 +32,7 @@ engine::Routine StartState::LoadResOne(ProgressFn pro) {
 }
 
 engine::Routine StartState::IE_LoadScene() {
+    TAMBLE_PATCH_CO("Tamble.StartState.IE_LoadScene", this);
     std::shared_ptr<framework::ABLoadOperation> op =
         framework::ABMgr::LoadLevelAsync(kSceneBundle, kScene, true);
     while (op && !op->IsDone() && op->Progress() < 1.f) co_await engine::NextFrame{};
@@ -51,6 +54,7 @@ engine::Routine StartState::IE_LoadScene() {
 }
 
 void StartState::OnAllLoadEnd() {
+    TAMBLE_PATCH(void, "Tamble.StartState.OnAllLoadEnd", this);
     engine::RenderSettings::ambientLight = {0.875f, 0.875f, 0.875f, 1.f};
     if (ShellUi().showStartWindow) ShellUi().showStartWindow();
     Invoke("PlayAni", 1.f);
@@ -58,6 +62,7 @@ void StartState::OnAllLoadEnd() {
 }
 
 void StartState::PlayAni() {
+    TAMBLE_PATCH(void, "Tamble.StartState.PlayAni", this);
     if (!ani) return;
     engine::ControllerPtr controller = ani->runtimeAnimatorController();
     const std::vector<engine::ClipPtr> clips =
@@ -71,6 +76,7 @@ void StartState::PlayAni() {
 }
 
 void StartState::OnExit() {
+    TAMBLE_PATCH(void, "Tamble.StartState.OnExit", this);
     CleanAssets();
     if (ShellUi().hideAllWindows) ShellUi().hideAllWindows();
     engine::RenderSettings::ambientLight = {0.6588235f, 0.6588235f, 0.6588235f, 1.f};

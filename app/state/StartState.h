@@ -2,6 +2,7 @@
 
 #include "app/state/GameState.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 
 namespace engine {
 class Animator;
@@ -23,13 +24,19 @@ public:
 
     void OnExit() override;
     void PlayAni();
-    void CleanAssets() { ani.reset(); }
+    void CleanAssets() {
+        TAMBLE_PATCH(void, "Tamble.StartState.CleanAssets", this);
+        ani.reset();
+    }
     engine::Routine IE_LoadScene();
 
 protected:
     engine::Routine LoadResOne(ProgressFn pro) override;
     void OnAllLoadEnd() override;
-    bool IsTitleState() const override { return true; }
+    bool IsTitleState() const override {
+        TAMBLE_PATCH(bool, "Tamble.StartState.IsTitleState", this);
+        return true;
+    }
 };
 
 }  // namespace Tamble

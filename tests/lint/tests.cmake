@@ -31,3 +31,9 @@ endif()
 add_test(NAME patch_slot_check_fixture
          COMMAND bash ${LINT_DIR}/check_patch_fixture.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${LINT_DIR}/fixtures/patch_slots.cc)
 set_tests_properties(patch_slot_check_fixture PROPERTIES LABELS lint TIMEOUT 120 PASS_REGULAR_EXPRESSION "FIXTURE OK")
+
+# Every operation of a game class in namespace Tamble opens with its patch slot (docs/hotpatch.md);
+# `tools/patch_sweep.py SRC BUILD --fix` adds the missing ones.
+add_test(NAME patch_slot_check
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/patch_sweep.py ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} --check)
+set_tests_properties(patch_slot_check PROPERTIES LABELS lint TIMEOUT 900)

@@ -5,6 +5,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/TextFormat.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/SkillCoolDown.h"
 #include "framework/avatar/SkillInfo.h"
 #include "framework/avatar/AvatarBase.h"
@@ -30,24 +31,29 @@ ItemData* HeroWeapon() {
 }  // namespace
 
 engine::Image* ButtonCoolDown::CoolDownTex() {
+    TAMBLE_PATCH(engine::Image*, "Tamble.ButtonCoolDown.CoolDownTex", this);
     if (!coolDownTex_) coolDownTex_ = FindChildComponent<engine::Image>(gameObject(), "CoolDown");
     return coolDownTex_.get();
 }
 engine::Button* ButtonCoolDown::Col() {
+    TAMBLE_PATCH(engine::Button*, "Tamble.ButtonCoolDown.Col", this);
     if (!col_) col_ = GetComponent<engine::Button>();
     return col_.get();
 }
 QNButton* ButtonCoolDown::QNCol() {
+    TAMBLE_PATCH(QNButton*, "Tamble.ButtonCoolDown.QNCol", this);
     if (!qnCol_) qnCol_ = GetComponent<QNButton>();
     return qnCol_.get();
 }
 
 void ButtonCoolDown::Init(float totalCD) {
+    TAMBLE_PATCH(void, "Tamble.ButtonCoolDown.Init", this, totalCD);
     cdTotal = totalCD;
     Init();
 }
 
 void ButtonCoolDown::Init() {
+    TAMBLE_PATCH(void, "Tamble.ButtonCoolDown.Init", this);
     if (cover) cover->gameObject()->SetActive(false);
     if (engine::Image* tex = CoolDownTex()) tex->fillAmount = 0.f;
     coolDown = false;
@@ -56,10 +62,12 @@ void ButtonCoolDown::Init() {
 }
 
 void ButtonCoolDown::OnCDBegin() {
+    TAMBLE_PATCH(void, "Tamble.ButtonCoolDown.OnCDBegin", this);
     OnCDBeginWithBeginTime(-1.f);
 }
 
 void ButtonCoolDown::OnCDBeginWithBeginTime(float beginTime) {
+    TAMBLE_PATCH(void, "Tamble.ButtonCoolDown.OnCDBeginWithBeginTime", this, beginTime);
     passedTime = 0.f;
     cdBeginTime = beginTime == -1.f ? engine::Time::time() : beginTime;
     coolDown = true;
@@ -69,6 +77,7 @@ void ButtonCoolDown::OnCDBeginWithBeginTime(float beginTime) {
 }
 
 void ButtonCoolDown::OnCDEnd() {
+    TAMBLE_PATCH(void, "Tamble.ButtonCoolDown.OnCDEnd", this);
     coolDown = false;
     fCdPassPercent = 1.f;
     if (cover) cover->gameObject()->SetActive(false);
@@ -76,10 +85,12 @@ void ButtonCoolDown::OnCDEnd() {
 }
 
 void ButtonCoolDown::OnEnable() {
+    TAMBLE_PATCH(void, "Tamble.ButtonCoolDown.OnEnable", this);
     fCdPassPercent = 1.f;
 }
 
 void ButtonCoolDown::FixedUpdate() {
+    TAMBLE_PATCH(void, "Tamble.ButtonCoolDown.FixedUpdate", this);
     if (!coolDown) return;
     if (cdTotal != 0.f) {
         passedTime = engine::Time::time() - cdBeginTime;
@@ -93,6 +104,7 @@ void ButtonCoolDown::FixedUpdate() {
 }
 
 void ButtonCoolDown::RefreshCD() {
+    TAMBLE_PATCH(void, "Tamble.ButtonCoolDown.RefreshCD", this);
     engine::Button* plain = Col();
     QNButton* maker = QNCol();
     const bool wasEnabled = maker ? maker->enabled() : plain ? plain->enabled() : false;
@@ -104,6 +116,7 @@ void ButtonCoolDown::RefreshCD() {
 }
 
 void ButtonCoolDown::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.ButtonCoolDown.Visit", this, v);
     v.Visit("cdTotal", cdTotal);
     VisitComponentRef(v, "cover", coverRef_, cover);
 }
@@ -111,20 +124,24 @@ void ButtonCoolDown::Visit(engine::FieldVisitor& v) {
 // ---- WeaponSkillButtonUGUI ----
 
 engine::Image* WeaponSkillButtonUGUI::Tex() {
+    TAMBLE_PATCH(engine::Image*, "Tamble.WeaponSkillButtonUGUI.Tex", this);
     if (!tex_) tex_ = FindChildComponent<engine::Image>(gameObject(), "Texture");
     return tex_.get();
 }
 engine::Text* WeaponSkillButtonUGUI::Num() {
+    TAMBLE_PATCH(engine::Text*, "Tamble.WeaponSkillButtonUGUI.Num", this);
     if (!num_) num_ = FindChildComponent<engine::Text>(gameObject(), "CoolDownNum");
     return num_.get();
 }
 
 void WeaponSkillButtonUGUI::Unsubscribe() {
+    TAMBLE_PATCH(void, "Tamble.WeaponSkillButtonUGUI.Unsubscribe", this);
     if (!hasControlInfo_ || !controlInfo_.skillInfo) return;
     if (framework::SkillCoolDown* cd = controlInfo_.skillInfo->CD()) cd->onCDBegin.RemoveOwner(this);
 }
 
 void WeaponSkillButtonUGUI::SetControlInfo(const framework::SkillControlInfo* v) {
+    TAMBLE_PATCH(void, "Tamble.WeaponSkillButtonUGUI.SetControlInfo", this, v);
     if (v && hasControlInfo_ && v->skillInfo.get() == controlInfo_.skillInfo.get()) return;
     if (!v && !hasControlInfo_) return;
     // The old skill's cooldown no longer starts this button.
@@ -146,6 +163,7 @@ void WeaponSkillButtonUGUI::SetControlInfo(const framework::SkillControlInfo* v)
 }
 
 void WeaponSkillButtonUGUI::Refresh() {
+    TAMBLE_PATCH(void, "Tamble.WeaponSkillButtonUGUI.Refresh", this);
     // The item effect's recharge takes over; the stored slot is dropped without unsubscribing.
     hasControlInfo_ = false;
     controlInfo_ = {};
@@ -164,11 +182,13 @@ void WeaponSkillButtonUGUI::Refresh() {
 }
 
 float WeaponSkillButtonUGUI::RemainCD() const {
+    TAMBLE_PATCH(float, "Tamble.WeaponSkillButtonUGUI.RemainCD", this);
     if (!coolDown) return 0.f;
     return std::max(0.f, cdTotal - passedTime);
 }
 
 void WeaponSkillButtonUGUI::RefreshCD() {
+    TAMBLE_PATCH(void, "Tamble.WeaponSkillButtonUGUI.RefreshCD", this);
     ButtonCoolDown::RefreshCD();
     engine::Text* num = Num();
     if (!num) return;
@@ -177,6 +197,7 @@ void WeaponSkillButtonUGUI::RefreshCD() {
 }
 
 void WeaponSkillButtonUGUI::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.WeaponSkillButtonUGUI.OnDestroy", this);
     Unsubscribe();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -21,7 +22,10 @@ public:
     float fCdPassPercent = 0.f;
     engine::Ref<engine::Image> cover;
 
-    bool CoolingDown() const { return coolDown; }
+    bool CoolingDown() const {
+        TAMBLE_PATCH(bool, "Tamble.ButtonCoolDown.CoolingDown", this);
+        return coolDown;
+    }
     engine::Image* CoolDownTex();
     engine::Button* Col();
     QNButton* QNCol();
@@ -50,7 +54,10 @@ class WeaponSkillButtonUGUI : public ButtonCoolDown {
 public:
     engine::Image* Tex();
     engine::Text* Num();
-    framework::SkillControlInfo* ControlInfo() { return hasControlInfo_ ? &controlInfo_ : nullptr; }
+    framework::SkillControlInfo* ControlInfo() {
+        TAMBLE_PATCH(framework::SkillControlInfo*, "Tamble.WeaponSkillButtonUGUI.ControlInfo", this);
+        return hasControlInfo_ ? &controlInfo_ : nullptr;
+    }
     // Binds the button to a skill slot (null unbinds).
     void SetControlInfo(const framework::SkillControlInfo* v);
     // Binds the button to the weapon's item effect instead.

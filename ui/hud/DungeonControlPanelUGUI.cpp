@@ -7,6 +7,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/TextFormat.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/PlayerStateManager.h"
@@ -47,6 +48,7 @@ TAMBLE_REGISTER_RESET("ui.hud.heroHooks", [] {
 // ---- shell ----
 
 void DungeonControlPanelUGUI::Awake() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.Awake", this);
     SingleWindow<DungeonControlPanelUGUI>::Awake();
     HudLink::Install(static_cast<IDungeonHud*>(this), this);
     FindParts();
@@ -73,6 +75,7 @@ void DungeonControlPanelUGUI::Awake() {
 }
 
 void DungeonControlPanelUGUI::InstallHeroHooks() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.InstallHeroHooks", this);
     engine::Ref<DungeonControlPanelUGUI> self(this);
     HeroHooks::canControl = [self] { return !self || self->canControl; };
     HeroHooks::canUseStrength = [self](float cost) {
@@ -133,6 +136,7 @@ void DungeonControlPanelUGUI::InstallHeroHooks() {
 }
 
 void DungeonControlPanelUGUI::InstallLinks() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.InstallLinks", this);
     engine::Ref<DungeonControlPanelUGUI> self(this);
     // A boss's damage intake refreshes the boss bar after each hit.
     MonsterLinks::Get().refreshBossBar = [self](int32_t current, int32_t maximum) {
@@ -145,6 +149,7 @@ void DungeonControlPanelUGUI::InstallLinks() {
 }
 
 void DungeonControlPanelUGUI::FindParts() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.FindParts", this);
     if (partsFound_) return;
     partsFound_ = true;
     engine::GameObject* root = gameObject();
@@ -219,6 +224,7 @@ void DungeonControlPanelUGUI::FindParts() {
 }
 
 void DungeonControlPanelUGUI::Start() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.Start", this);
     if (started_) return;
     started_ = true;
     if (itemActive) itemActive->SetActive(false);
@@ -242,6 +248,7 @@ void DungeonControlPanelUGUI::Start() {
 }
 
 void DungeonControlPanelUGUI::SetCanControl(bool value) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.SetCanControl", this, value);
     canControl = value;
     if (IMoveStick* s = HudLink::stick()) {
         if (value)
@@ -253,11 +260,13 @@ void DungeonControlPanelUGUI::SetCanControl(bool value) {
 }
 
 void DungeonControlPanelUGUI::ShowPanelGroups() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.ShowPanelGroups", this);
     for (auto* g : {TopLeft.get(), BottomRight.get(), TopRight.get()})
         if (g) g->SetActive(true);
 }
 
 void DungeonControlPanelUGUI::OnShow() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnShow", this);
     SingleWindowCore::OnShow();
     Start();  // the parts are set up before the first show, also when it comes before the first frame
     if (!goldGO && !goldGORequested_) {
@@ -282,6 +291,7 @@ void DungeonControlPanelUGUI::OnShow() {
 }
 
 void DungeonControlPanelUGUI::TryNewGameInit() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.TryNewGameInit", this);
     if (m_NewGameInited) return;
     m_NewGameInited = true;
     if (ItemGrid) engine::LayoutRebuilder::ForceRebuildLayoutImmediate(engine::RectTransform::Of(ItemGrid.get()));
@@ -301,6 +311,7 @@ void DungeonControlPanelUGUI::TryNewGameInit() {
 }
 
 void DungeonControlPanelUGUI::InitBombButtonHideForGuide() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.InitBombButtonHideForGuide", this);
     const auto& game = Game::current();
     HeroData* hero = Game::curHeroData();
     if (!game || !hero || !bombButObj) return;
@@ -308,12 +319,14 @@ void DungeonControlPanelUGUI::InitBombButtonHideForGuide() {
 }
 
 void DungeonControlPanelUGUI::OnHide() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnHide", this);
     SingleWindowCore::OnHide();
     if (framework::AvatarBase* h = HudHero())
         if (framework::PlayerStateManager* psm = h->PsmNoAdd()) psm->attackPress = false;
 }
 
 void DungeonControlPanelUGUI::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnDestroy", this);
     if (HeroData* hero = Game::curHeroData()) {
         for (framework::StatBase* s : {static_cast<framework::StatBase*>(hero->atk()),
                                        static_cast<framework::StatBase*>(hero->crit()),
@@ -324,6 +337,7 @@ void DungeonControlPanelUGUI::OnDestroy() {
 }
 
 void DungeonControlPanelUGUI::Update() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.Update", this);
     if (!IsVisible()) return;
     if (myUpdateHp) myUpdateHp->Update();
     if (bossUpdateHp) bossUpdateHp->Update();
@@ -332,6 +346,7 @@ void DungeonControlPanelUGUI::Update() {
 }
 
 void DungeonControlPanelUGUI::RefreshProp() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.RefreshProp", this);
     HeroData* hero = Game::curHeroData();
     if (!hero) return;
     auto cur = [](framework::FixedStat* s) { return s ? s->Current() : 0; };
@@ -342,6 +357,7 @@ void DungeonControlPanelUGUI::RefreshProp() {
 }
 
 void DungeonControlPanelUGUI::Atk_onChange(framework::StatBase&) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.Atk_onChange", this);
     RefreshProp();
     const auto& game = Game::current();
     HeroData* hero = Game::curHeroData();
@@ -351,16 +367,20 @@ void DungeonControlPanelUGUI::Atk_onChange(framework::StatBase&) {
     }
 }
 void DungeonControlPanelUGUI::Crit_onChange(framework::StatBase&) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.Crit_onChange", this);
     RefreshProp();
 }
 void DungeonControlPanelUGUI::CritDamage_onChange(framework::StatBase&) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.CritDamage_onChange", this);
     RefreshProp();
 }
 void DungeonControlPanelUGUI::Luck_onChange(framework::StatBase&) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.Luck_onChange", this);
     RefreshProp();
 }
 
 void DungeonControlPanelUGUI::RefreshLifeCount(bool reset) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.RefreshLifeCount", this, reset);
     if (!m_LifeCount) return;
     m_LifeCountValue = 0;
     m_RandomLifeCountValue = 0;
@@ -378,12 +398,14 @@ void DungeonControlPanelUGUI::RefreshLifeCount(bool reset) {
 }
 
 void DungeonControlPanelUGUI::PropBtnClick() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PropBtnClick", this);
     if (m_PropBtn) m_PropBtn->SetActive(false);
     if (m_PropBtn2) m_PropBtn2->SetActive(true);
     UIGuider::ClearLearned(Table::GUIDER_ID_PASSIVE_ITEM);
 }
 
 void DungeonControlPanelUGUI::PropBtn2Click() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PropBtn2Click", this);
     if (m_PropBtn) m_PropBtn->SetActive(true);
     if (m_PropBtn2) m_PropBtn2->SetActive(false);
     UIGuider::ClearLearned(Table::GUIDER_ID_PASSIVE_ITEM);
@@ -392,6 +414,7 @@ void DungeonControlPanelUGUI::PropBtn2Click() {
 // ---- hearts and boss bar ----
 
 void DungeonControlPanelUGUI::AddHeartCells(const framework::FluidStat* s, engine::GameObject* tpl) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.AddHeartCells", this, s, tpl);
     if (!s || !tpl || !HeartGrid) return;
     const int max = s->Max();
     const int count = max > 0 ? (max - 1) / 2 + 1 : 0;
@@ -412,6 +435,7 @@ void DungeonControlPanelUGUI::AddHeartCells(const framework::FluidStat* s, engin
 }
 
 void DungeonControlPanelUGUI::RefreshMyHP(const framework::FluidStat* hp, const framework::FluidStat* armour) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.RefreshMyHP", this, hp, armour);
     if (!HeartGrid) return;
     framework::Util::DestroyAllChildren(HeartGrid.get(), false);
     AddHeartCells(hp, RedHeartTemplate.get());
@@ -422,6 +446,7 @@ void DungeonControlPanelUGUI::RefreshMyHP(const framework::FluidStat* hp, const 
 }
 
 void DungeonControlPanelUGUI::RefreshBossInfo(int64_t hp, int64_t hpMax) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.RefreshBossInfo", this, hp, hpMax);
     if (!BossInfo || !bossUpdateHp) return;
     if (!BossInfo->activeSelf()) BossInfo->SetActive(true);
     if (hp <= 0) {
@@ -435,6 +460,7 @@ void DungeonControlPanelUGUI::RefreshBossInfo(int64_t hp, int64_t hpMax) {
 }
 
 void DungeonControlPanelUGUI::BossHPShowInit() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.BossHPShowInit", this);
     if (BossInfo) BossInfo->SetActive(false);
     if (bossUpdateHp) bossUpdateHp->Init();
 }

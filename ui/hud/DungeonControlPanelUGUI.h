@@ -6,6 +6,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/DOTween.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -86,22 +87,64 @@ public:
     bool flyObjSizeScaleForResolutionCaculated = false;
 
     // ---- IDungeonHud ----
-    void Show() override { ShowWindow(); }
-    void Hide() override { HideWindow(); }
-    bool IsShown() const override { return IsVisible(); }
-    bool CanControl() const override { return canControl; }
+    void Show() override {
+        TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.Show", this);
+        ShowWindow();
+    }
+    void Hide() override {
+        TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.Hide", this);
+        HideWindow();
+    }
+    bool IsShown() const override {
+        TAMBLE_PATCH(bool, "Tamble.DungeonControlPanelUGUI.IsShown", this);
+        return IsVisible();
+    }
+    bool CanControl() const override {
+        TAMBLE_PATCH(bool, "Tamble.DungeonControlPanelUGUI.CanControl", this);
+        return canControl;
+    }
     void SetCanControl(bool value) override;
-    IStrength* strength() override { return strengthBar.get(); }
-    engine::Text* coin() override { return coinText.get(); }
-    engine::Text* greenCrystal() override { return greenCrystalText.get(); }
-    engine::Text* bomb() override { return bombText.get(); }
-    engine::Text* gold() override { return goldText.get(); }
-    engine::Text* seedNumber() override { return seedNumberText.get(); }
-    engine::GameObject* bombBut() override { return bombButObj.get(); }
+    IStrength* strength() override {
+        TAMBLE_PATCH(IStrength*, "Tamble.DungeonControlPanelUGUI.strength", this);
+        return strengthBar.get();
+    }
+    engine::Text* coin() override {
+        TAMBLE_PATCH(engine::Text*, "Tamble.DungeonControlPanelUGUI.coin", this);
+        return coinText.get();
+    }
+    engine::Text* greenCrystal() override {
+        TAMBLE_PATCH(engine::Text*, "Tamble.DungeonControlPanelUGUI.greenCrystal", this);
+        return greenCrystalText.get();
+    }
+    engine::Text* bomb() override {
+        TAMBLE_PATCH(engine::Text*, "Tamble.DungeonControlPanelUGUI.bomb", this);
+        return bombText.get();
+    }
+    engine::Text* gold() override {
+        TAMBLE_PATCH(engine::Text*, "Tamble.DungeonControlPanelUGUI.gold", this);
+        return goldText.get();
+    }
+    engine::Text* seedNumber() override {
+        TAMBLE_PATCH(engine::Text*, "Tamble.DungeonControlPanelUGUI.seedNumber", this);
+        return seedNumberText.get();
+    }
+    engine::GameObject* bombBut() override {
+        TAMBLE_PATCH(engine::GameObject*, "Tamble.DungeonControlPanelUGUI.bombBut", this);
+        return bombButObj.get();
+    }
     void ShowPanelGroups() override;
-    int32_t& LifeCount() override { return m_LifeCountValue; }
-    int32_t& RandomLifeCount() override { return m_RandomLifeCountValue; }
-    void SetNewGameInited(bool value) override { m_NewGameInited = value; }
+    int32_t& LifeCount() override {
+        TAMBLE_PATCH(int32_t&, "Tamble.DungeonControlPanelUGUI.LifeCount", this);
+        return m_LifeCountValue;
+    }
+    int32_t& RandomLifeCount() override {
+        TAMBLE_PATCH(int32_t&, "Tamble.DungeonControlPanelUGUI.RandomLifeCount", this);
+        return m_RandomLifeCountValue;
+    }
+    void SetNewGameInited(bool value) override {
+        TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.SetNewGameInited", this, value);
+        m_NewGameInited = value;
+    }
 
     void RefreshProp() override;
     void RefreshLifeCount(bool reset) override;

@@ -6,6 +6,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/avatar/Shadow.h"
@@ -62,6 +63,7 @@ engine::GameObject* MakeHolder(engine::Transform* parent, const std::string& nam
 }  // namespace
 
 float DungeonControlPanelUGUI::FlyObjSizeScaleForResolution() {
+    TAMBLE_PATCH(float, "Tamble.DungeonControlPanelUGUI.FlyObjSizeScaleForResolution", this);
     if (!flyObjSizeScaleForResolutionCaculated) {
         flyObjSizeScaleForResolutionCaculated = true;
         glm::vec2 screen(engine::RenderSystem::Instance().screenSize());
@@ -73,6 +75,7 @@ float DungeonControlPanelUGUI::FlyObjSizeScaleForResolution() {
 }
 
 bool DungeonControlPanelUGUI::FlyCommonStart(engine::GameObject* go) {
+    TAMBLE_PATCH(bool, "Tamble.DungeonControlPanelUGUI.FlyCommonStart", this, go);
     if (!go) return false;
     go->transform()->SetParent(nullptr, true);
     go->transform()->SetLocalScale(go->transform()->localScale() * FlyObjSizeScaleForResolution());
@@ -81,6 +84,7 @@ bool DungeonControlPanelUGUI::FlyCommonStart(engine::GameObject* go) {
 }
 
 engine::Routine DungeonControlPanelUGUI::WatiForLoading(OnFlyComplete handler) {
+    TAMBLE_PATCH_CO("Tamble.DungeonControlPanelUGUI.WatiForLoading", this, handler);
     while (GameStateManager::SwitchInProgress()) {
         engine::NextFrame next;
         co_await next;
@@ -90,6 +94,8 @@ engine::Routine DungeonControlPanelUGUI::WatiForLoading(OnFlyComplete handler) {
 
 void DungeonControlPanelUGUI::StartFly(engine::GameObject* resGO, engine::GameObject* target,
                                        OnFlyComplete onFlyComplete, bool punch, float duration) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.StartFly", this, resGO, target, onFlyComplete, punch,
+                 duration);
     StartCoroutine(WaitForFlyToUI(resGO, target, std::move(onFlyComplete), punch, false, duration, 0.95f, false,
                                   nullptr, 0.f));
 }
@@ -99,6 +105,9 @@ engine::Routine DungeonControlPanelUGUI::WaitForFlyToUI(engine::Ref<engine::Game
                                                         OnFlyComplete onFlyComplete, bool targetPunchScale,
                                                         bool rotateOnFlying, float duration, float scale, bool fadeOut,
                                                         OnFlyComplete onFadeOutComplete, float fadeOutTime) {
+    TAMBLE_PATCH_CO("Tamble.DungeonControlPanelUGUI.WaitForFlyToUI", this, go, target, onFlyComplete,
+                    targetPunchScale, rotateOnFlying, duration, scale, fadeOut, onFadeOutComplete,
+                    fadeOutTime);
     const CreditPtr credit = MakeCredit(std::move(onFlyComplete));
     engine::Ref<DungeonControlPanelUGUI> self(this);
     // Whatever is missing from here on, the pickup still counts once loading is over.
@@ -204,6 +213,7 @@ engine::Routine DungeonControlPanelUGUI::WaitForFlyToUI(engine::Ref<engine::Game
 engine::Routine DungeonControlPanelUGUI::WaitForFlyToUI_Gold(engine::Ref<engine::GameObject> go,
                                                              engine::Ref<engine::GameObject> target,
                                                              OnFlyComplete onFlyComplete) {
+    TAMBLE_PATCH_CO("Tamble.DungeonControlPanelUGUI.WaitForFlyToUI_Gold", this, go, target, onFlyComplete);
     const CreditPtr credit = MakeCredit(std::move(onFlyComplete));
     engine::Ref<DungeonControlPanelUGUI> self(this);
     auto land = [self, credit] {
@@ -256,12 +266,14 @@ engine::Routine DungeonControlPanelUGUI::WaitForFlyToUI_Gold(engine::Ref<engine:
 }
 
 engine::Routine DungeonControlPanelUGUI::IE_DelayHideGoldNode() {
+    TAMBLE_PATCH_CO("Tamble.DungeonControlPanelUGUI.IE_DelayHideGoldNode", this);
     engine::WaitForSeconds delay{0.5f};
     co_await delay;
     if (m_GoldNode && m_GoldNode->gameObject()->activeSelf() && m_GoldCnt <= 0) m_GoldNode->gameObject()->SetActive(false);
 }
 
 void DungeonControlPanelUGUI::UpdateGoldNode() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.UpdateGoldNode", this);
     if (!m_GoldNode || !m_GoldNode->gameObject()->activeSelf()) return;
     framework::AvatarBase* hero = HudHero();
     if (!hero) return;
@@ -270,31 +282,40 @@ void DungeonControlPanelUGUI::UpdateGoldNode() {
 }
 
 void DungeonControlPanelUGUI::PickUpCoin(engine::GameObject* resGO, OnFlyComplete onFlyComplete) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PickUpCoin", this, resGO, onFlyComplete);
     StartFly(resGO, flyTarget_Coin.get(), std::move(onFlyComplete), true, 0.7f);
 }
 void DungeonControlPanelUGUI::PickCrystalGreen(engine::GameObject* resGO, OnFlyComplete onFlyComplete) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PickCrystalGreen", this, resGO, onFlyComplete);
     StartFly(resGO, flyTarget_CrystalGreen.get(), std::move(onFlyComplete), true, 0.7f);
 }
 void DungeonControlPanelUGUI::PickBomb(engine::GameObject* resGO, OnFlyComplete onFlyComplete) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PickBomb", this, resGO, onFlyComplete);
     StartFly(resGO, flyTarget_Bomb.get(), std::move(onFlyComplete), true, 0.7f);
 }
 void DungeonControlPanelUGUI::PickUpHeart(engine::GameObject* resGO, OnFlyComplete onFlyComplete) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PickUpHeart", this, resGO, onFlyComplete);
     StartFly(resGO, flyTarget_Heart.get(), std::move(onFlyComplete), false, 0.7f);
 }
 void DungeonControlPanelUGUI::PickUpActiveItem(engine::GameObject* resGO, OnFlyComplete onFlyComplete) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PickUpActiveItem", this, resGO, onFlyComplete);
     StartFly(resGO, flyTarget_ActiveItem.get(), std::move(onFlyComplete), false, 0.7f);
 }
 void DungeonControlPanelUGUI::PickUpTrinketItem(engine::GameObject* resGO, OnFlyComplete onFlyComplete) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PickUpTrinketItem", this, resGO, onFlyComplete);
     StartFly(resGO, flyTarget_TrinketItem.get(), std::move(onFlyComplete), false, 0.7f);
 }
 void DungeonControlPanelUGUI::PickUpCard(engine::GameObject* resGO, OnFlyComplete onFlyComplete) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PickUpCard", this, resGO, onFlyComplete);
     StartFly(resGO, flyTarget_ItemCard.get(), std::move(onFlyComplete), false, 0.7f);
 }
 void DungeonControlPanelUGUI::PickUpWeapon(engine::GameObject* resGO, OnFlyComplete onFlyComplete) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PickUpWeapon", this, resGO, onFlyComplete);
     StartFly(resGO, flyTarget_Weapon.get(), std::move(onFlyComplete), false, 0.7f);
 }
 
 void DungeonControlPanelUGUI::ActiveItemRecharge(engine::GameObject* fx) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.ActiveItemRecharge", this, fx);
     engine::Ref<DungeonControlPanelUGUI> self(this);
     StartFly(fx, flyTarget_ActiveItem.get(), [self] {
         if (self) self->PlayActiveItemRechargeFX();
@@ -302,6 +323,7 @@ void DungeonControlPanelUGUI::ActiveItemRecharge(engine::GameObject* fx) {
 }
 
 void DungeonControlPanelUGUI::PickUpGold(engine::GameObject* resGO, OnFlyComplete onFlyComplete) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PickUpGold", this, resGO, onFlyComplete);
     ++m_GoldCnt;
     if (m_GoldCnt > 0 && m_GoldNode && !m_GoldNode->gameObject()->activeSelf()) m_GoldNode->gameObject()->SetActive(true);
     StartCoroutine(WaitForFlyToUI_Gold(resGO, flyTarget_Gold.get(), std::move(onFlyComplete)));
@@ -309,6 +331,8 @@ void DungeonControlPanelUGUI::PickUpGold(engine::GameObject* resGO, OnFlyComplet
 
 void DungeonControlPanelUGUI::PickUpPassiveItem(const std::shared_ptr<PassiveListItem>& cell, ItemData* data,
                                                 engine::GameObject* resGO, OnFlyComplete onFlyComplete) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PickUpPassiveItem", this, cell, data, resGO,
+                 onFlyComplete);
     if (!cell || !cell->go || !FlyObjs || !ItemTemplate) {
         // No cell to land on: the item is still credited.
         StartFly(resGO, nullptr, std::move(onFlyComplete), false, 0.7f);

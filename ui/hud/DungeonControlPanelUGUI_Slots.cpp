@@ -4,6 +4,7 @@
 #include "app/Game.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/Layout.h"
 #include "framework/avatar/SkillInfo.h"
@@ -45,6 +46,7 @@ const Table::ITEM* WeaponRow() {
 // ---- buttons ----
 
 void DungeonControlPanelUGUI::RefreshAttackButton(bool isPressed) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.RefreshAttackButton", this, isPressed);
     if (!HudHero()) return;
     if (isPressed) {
         UIGuider::ClearLearned(Table::GUIDER_ID_PICK_UP);
@@ -60,6 +62,7 @@ void DungeonControlPanelUGUI::RefreshAttackButton(bool isPressed) {
 }
 
 void DungeonControlPanelUGUI::RefreshHeavyAttackButton(bool isPressed) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.RefreshHeavyAttackButton", this, isPressed);
     if (!HudHero()) return;
     if (isPressed) {
         HeroControllerBase::KeyDown(engine::KeyCode::K);
@@ -73,10 +76,12 @@ void DungeonControlPanelUGUI::RefreshHeavyAttackButton(bool isPressed) {
 }
 
 void DungeonControlPanelUGUI::RefreshDodgeButton(bool isPressed) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.RefreshDodgeButton", this, isPressed);
     if (isPressed && HudHeroPsm()) HeroControllerBase::KeyDown(engine::KeyCode::LeftShift);
 }
 
 void DungeonControlPanelUGUI::OnClickBombButton() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnClickBombButton", this);
     framework::PlayerStateManager* psm = HudHeroPsm();
     HeroData* hero = Game::curHeroData();
     if (!psm || !hero || !psm->BombUsable()) return;
@@ -92,15 +97,18 @@ void DungeonControlPanelUGUI::OnClickBombButton() {
 }
 
 void DungeonControlPanelUGUI::OnPauseClick() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnPauseClick", this);
     // The pause window comes with its own issue; the button stays bound to this handler.
 }
 
 bool DungeonControlPanelUGUI::IsWeaponSkillBtnTip() {
+    TAMBLE_PATCH(bool, "Tamble.DungeonControlPanelUGUI.IsWeaponSkillBtnTip", this);
     const Table::ITEM* row = WeaponRow();
     return row && !row->effect_func().empty() && row->recharge() < 0;
 }
 
 void DungeonControlPanelUGUI::OnClickWeaponSkillBtn(engine::GameObject*) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnClickWeaponSkillBtn", this);
     framework::PlayerStateManager* psm = HudHeroPsm();
     HeroData* hero = Game::curHeroData();
     if (!psm || !hero || !hero->weaponData) return;
@@ -120,16 +128,19 @@ void DungeonControlPanelUGUI::OnClickWeaponSkillBtn(engine::GameObject*) {
 }
 
 void DungeonControlPanelUGUI::OnDownWeaponSkillBtn(engine::GameObject*) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnDownWeaponSkillBtn", this);
     if (!IsWeaponSkillBtnTip()) return;
     weaponSkillBtnShowTipId = ItemInfo::ShowItemInfoDelay(WeaponRow(), 0.f);
     UIGuider::ClearLearned(Table::GUIDER_ID_WEAPON_PASSIVE_SKILL);
 }
 
 void DungeonControlPanelUGUI::OnUpWeaponSkillBtn(engine::GameObject*) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnUpWeaponSkillBtn", this);
     if (IsWeaponSkillBtnTip()) ItemInfo::CancelShowItemInfoDelay(weaponSkillBtnShowTipId);
 }
 
 void DungeonControlPanelUGUI::OnDownItemActive(engine::GameObject*) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnDownItemActive", this);
     HeroData* hero = Game::curHeroData();
     if (!hero || !hero->activeItem()) return;
     UIGuider::ClearLearned(Table::GUIDER_ID_ACTIVE_ITEM);
@@ -139,6 +150,7 @@ void DungeonControlPanelUGUI::OnDownItemActive(engine::GameObject*) {
 }
 
 void DungeonControlPanelUGUI::OnUpItemActive(engine::GameObject*) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnUpItemActive", this);
     HeroData* hero = Game::curHeroData();
     if (!hero || !hero->activeItem()) return;
     itemActiveUpTime = RealNow();
@@ -146,6 +158,7 @@ void DungeonControlPanelUGUI::OnUpItemActive(engine::GameObject*) {
 }
 
 void DungeonControlPanelUGUI::OnClickItemActive(engine::GameObject*) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnClickItemActive", this);
     HeroData* hero = Game::curHeroData();
     if (!hero || !hero->activeItem()) return;
     const float hold = itemActiveUpTime - itemActiveDownTime;
@@ -155,6 +168,7 @@ void DungeonControlPanelUGUI::OnClickItemActive(engine::GameObject*) {
 }
 
 void DungeonControlPanelUGUI::OnDownCard(engine::GameObject*) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnDownCard", this);
     HeroData* hero = Game::curHeroData();
     if (!hero || !hero->card) return;
     UIGuider::ClearLearned(Table::GUIDER_ID_CARD);
@@ -163,6 +177,7 @@ void DungeonControlPanelUGUI::OnDownCard(engine::GameObject*) {
 }
 
 void DungeonControlPanelUGUI::OnUpCard(engine::GameObject*) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnUpCard", this);
     HeroData* hero = Game::curHeroData();
     if (!hero || !hero->card) return;
     cardUpTime = RealNow();
@@ -170,6 +185,7 @@ void DungeonControlPanelUGUI::OnUpCard(engine::GameObject*) {
 }
 
 void DungeonControlPanelUGUI::OnClickCard(engine::GameObject*) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnClickCard", this);
     HeroData* hero = Game::curHeroData();
     if (!hero || !hero->card) return;
     const float hold = cardUpTime - cardDownTime;
@@ -177,12 +193,14 @@ void DungeonControlPanelUGUI::OnClickCard(engine::GameObject*) {
 }
 
 void DungeonControlPanelUGUI::SimulateClickCard() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.SimulateClickCard", this);
     cardDownTime = 0.f;
     cardUpTime = 0.f;
     OnClickCard(nullptr);
 }
 
 void DungeonControlPanelUGUI::OnDownTrinket(engine::GameObject*) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnDownTrinket", this);
     HeroData* hero = Game::curHeroData();
     if (!hero || !hero->trinket) return;
     UIGuider::ClearLearned(Table::GUIDER_ID_TRINKET);
@@ -191,6 +209,7 @@ void DungeonControlPanelUGUI::OnDownTrinket(engine::GameObject*) {
 }
 
 void DungeonControlPanelUGUI::OnUpTrinket(engine::GameObject*) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnUpTrinket", this);
     HeroData* hero = Game::curHeroData();
     if (!hero || !hero->trinket) return;
     trinketUpTime = RealNow();
@@ -198,6 +217,7 @@ void DungeonControlPanelUGUI::OnUpTrinket(engine::GameObject*) {
 }
 
 void DungeonControlPanelUGUI::OnDownItem(engine::GameObject* obj) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnDownItem", this, obj);
     if (!obj) return;
     UGUIEventListener::UserData data = UGUIEventListener::GetData(obj);
     if (!data || data->size() != 2) return;
@@ -206,6 +226,7 @@ void DungeonControlPanelUGUI::OnDownItem(engine::GameObject* obj) {
 }
 
 void DungeonControlPanelUGUI::OnUpItem(engine::GameObject* obj) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnUpItem", this, obj);
     if (!obj) return;
     UGUIEventListener::UserData data = UGUIEventListener::GetData(obj);
     if (!data || data->size() != 2) return;
@@ -213,6 +234,7 @@ void DungeonControlPanelUGUI::OnUpItem(engine::GameObject* obj) {
 }
 
 void DungeonControlPanelUGUI::UpdateStrengthCovers() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.UpdateStrengthCovers", this);
     HeroData* hero = Game::curHeroData();
     const Table::ITEM* row = WeaponRow();
     if (!hero || !row || !strengthBar) return;
@@ -232,6 +254,7 @@ void DungeonControlPanelUGUI::UpdateStrengthCovers() {
 // ---- item slots ----
 
 void DungeonControlPanelUGUI::RefreshActiveItem(ItemData* item) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.RefreshActiveItem", this, item);
     ++loadId_RefreshActiveItem;
     if (!itemActive) return;
     if (!item) {
@@ -258,6 +281,7 @@ void DungeonControlPanelUGUI::RefreshActiveItem(ItemData* item) {
 }
 
 void DungeonControlPanelUGUI::SlashActiveItemEnergy() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.SlashActiveItemEnergy", this);
     if (!Energy) return;
     auto seq = engine::DOTween::Sequence();
     for (int i = 0; i < 3; ++i) {
@@ -267,12 +291,14 @@ void DungeonControlPanelUGUI::SlashActiveItemEnergy() {
 }
 
 void DungeonControlPanelUGUI::PlayActiveItemRechargeFX() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PlayActiveItemRechargeFX", this);
     if (!itemActive) return;
     UIUtil::PlayFX(itemActive.get(), "FX_dian", UIUtil::ONCE_NONEXCLUSIVE);
     Invoke("StopRechargeFX", 1.f);
 }
 
 void DungeonControlPanelUGUI::StopRechargeFX() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.StopRechargeFX", this);
     HeroData* hero = Game::curHeroData();
     const auto& item = hero ? hero->activeItem() : nullptr;
     if (item && item->energy && (item->energy->IsMax() || item->energy->Max() == 0)) return;
@@ -280,6 +306,7 @@ void DungeonControlPanelUGUI::StopRechargeFX() {
 }
 
 void DungeonControlPanelUGUI::RefreshTrinket(ItemData* item) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.RefreshTrinket", this, item);
     ++loadId_RefreshTrinket;
     if (!Trinket) return;
     engine::Ref<DungeonControlPanelUGUI> self(this);
@@ -291,6 +318,7 @@ void DungeonControlPanelUGUI::RefreshTrinket(ItemData* item) {
 }
 
 void DungeonControlPanelUGUI::RefreshCard(ItemData* item) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.RefreshCard", this, item);
     ++loadId_RefreshCard;
     if (!Card) return;
     engine::Ref<DungeonControlPanelUGUI> self(this);
@@ -299,6 +327,7 @@ void DungeonControlPanelUGUI::RefreshCard(ItemData* item) {
 }
 
 void DungeonControlPanelUGUI::RefreshPassiveItem() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.RefreshPassiveItem", this);
     if (ItemGrid) framework::Util::DestroyAllChildren(ItemGrid.get(), false);
     m_PassiveListItemData.clear();
     if (HeroData* hero = Game::curHeroData()) {
@@ -313,6 +342,8 @@ void DungeonControlPanelUGUI::RefreshPassiveItem() {
 }
 
 std::shared_ptr<PassiveListItem> DungeonControlPanelUGUI::TryAddPassiveItemCell(ItemData* data, bool tryRefresh) {
+    TAMBLE_PATCH(std::shared_ptr<PassiveListItem>, "Tamble.DungeonControlPanelUGUI.TryAddPassiveItemCell",
+                 this, data, tryRefresh);
     const Table::ITEM* row = RowOf(data);
     if (!row) return nullptr;
     for (auto& cell : m_PassiveListItemData)
@@ -332,6 +363,7 @@ std::shared_ptr<PassiveListItem> DungeonControlPanelUGUI::TryAddPassiveItemCell(
 }
 
 void DungeonControlPanelUGUI::SetPassiveItem(ItemData* data, engine::GameObject* cell, bool temp) {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.SetPassiveItem", this, data, cell, temp);
     if (!data || !cell) return;
     if (!temp)
         if (auto* icon = FindChildComponent<engine::Image>(cell, "Icon"))
@@ -347,6 +379,7 @@ void DungeonControlPanelUGUI::SetPassiveItem(ItemData* data, engine::GameObject*
 }
 
 void DungeonControlPanelUGUI::TryForceRebuildGrid() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.TryForceRebuildGrid", this);
     if (!windowGO || !windowGO->activeSelf() || !ItemGrid) return;
     // The panel (and the open-state button it hangs from) is switched on for the duration, so the cells
     // have their places for the flights while the panel is closed.
@@ -359,6 +392,7 @@ void DungeonControlPanelUGUI::TryForceRebuildGrid() {
 }
 
 void DungeonControlPanelUGUI::PropButtonBlink() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.PropButtonBlink", this);
     if (propButton && !(propButtonColorTweener && propButtonColorTweener->IsPlaying())) {
         propButtonColorTweener = engine::DOColor(propButton.get(), engine::Color(1, 1, 1, 1), 0.2f);
         propButtonColorTweener->SetLoops(14, engine::LoopType::Yoyo);
@@ -370,6 +404,7 @@ void DungeonControlPanelUGUI::PropButtonBlink() {
 }
 
 void DungeonControlPanelUGUI::RefreshWeaponSkill() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.RefreshWeaponSkill", this);
     HeroData* hero = Game::curHeroData();
     if (!HudHero() || !HudInDungeonState() || !hero || !hero->weaponData) return;
     const Table::ITEM* row = hero->weaponData->iTbl();
@@ -408,6 +443,7 @@ void DungeonControlPanelUGUI::RefreshWeaponSkill() {
 }
 
 float DungeonControlPanelUGUI::WeaponRemainCD() {
+    TAMBLE_PATCH(float, "Tamble.DungeonControlPanelUGUI.WeaponRemainCD", this);
     return weaponSkillButton ? weaponSkillButton->RemainCD() : 0.f;
 }
 

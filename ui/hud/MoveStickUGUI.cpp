@@ -1,6 +1,7 @@
 #include "ui/hud/MoveStickUGUI.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/script/PatchSlot.h"
 #include "hero/HeroHooks.h"
 
 namespace Tamble {
@@ -8,29 +9,35 @@ namespace Tamble {
 TAMBLE_REGISTER_COMPONENT(MoveStickUGUI);
 
 void MoveStickUGUI::Awake() {
+    TAMBLE_PATCH(void, "Tamble.MoveStickUGUI.Awake", this);
     SingleWindow<MoveStickUGUI>::Awake();
     HudLink::Install(static_cast<IMoveStick*>(this), this);
     InstallHeroHooks();
 }
 
 void MoveStickUGUI::InstallHeroHooks() {
+    TAMBLE_PATCH(void, "Tamble.MoveStickUGUI.InstallHeroHooks", this);
     engine::Ref<MoveStickUGUI> self(this);
     HeroHooks::stickDir = [self] { return self ? self->move_dir() : glm::vec3(0.f); };
 }
 
 void MoveStickUGUI::Start() {
+    TAMBLE_PATCH(void, "Tamble.MoveStickUGUI.Start", this);
     FindStick();
 }
 
 void MoveStickUGUI::FindStick() {
+    TAMBLE_PATCH(void, "Tamble.MoveStickUGUI.FindStick", this);
     if (!stick) stick = FindChildComponent<StickEventTrigger>(gameObject(), "Stick");
 }
 
 glm::vec3 MoveStickUGUI::move_dir() const {
+    TAMBLE_PATCH(glm::vec3, "Tamble.MoveStickUGUI.move_dir", this);
     return stick ? stick->move_dir() : glm::vec3(0.f);
 }
 
 void MoveStickUGUI::ShowWindow() {
+    TAMBLE_PATCH(void, "Tamble.MoveStickUGUI.ShowWindow", this);
     if (!windowGO || !windowGO->activeSelf()) SingleWindowCore::ShowWindow();
     FindStick();
     if (!stick) return;
@@ -39,6 +46,7 @@ void MoveStickUGUI::ShowWindow() {
 }
 
 void MoveStickUGUI::HideWindow() {
+    TAMBLE_PATCH(void, "Tamble.MoveStickUGUI.HideWindow", this);
     FindStick();
     if (!stick) return;
     if (engine::GameObject* c = stick->StickCenter()) c->SetActive(false);

@@ -2,6 +2,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/script/PatchSlot.h"
 #include "hero/HudLink.h"
 #include "ui/SingleWindow.h"
 #include "ui/hud/StickEventTrigger.h"
@@ -15,8 +16,14 @@ public:
     engine::Ref<StickEventTrigger> stick;
 
     glm::vec3 move_dir() const override;
-    void Show() override { ShowWindow(); }
-    void Hide() override { HideWindow(); }
+    void Show() override {
+        TAMBLE_PATCH(void, "Tamble.MoveStickUGUI.Show", this);
+        ShowWindow();
+    }
+    void Hide() override {
+        TAMBLE_PATCH(void, "Tamble.MoveStickUGUI.Hide", this);
+        HideWindow();
+    }
     void ShowWindow() override;
     void HideWindow() override;
 

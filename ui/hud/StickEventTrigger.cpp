@@ -7,6 +7,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/core/Util.h"
 #include "hero/HeroHooks.h"
 #include "hero/HudLink.h"
@@ -17,11 +18,13 @@ namespace Tamble {
 TAMBLE_REGISTER_COMPONENT(StickEventTrigger);
 
 void StickEventTrigger::Awake() {
+    TAMBLE_PATCH(void, "Tamble.StickEventTrigger.Awake", this);
     canvas = framework::Util::FindInParents<engine::Canvas>(gameObject(), true);
     if (canvas) CanvasRect = engine::RectTransform::Of(canvas->gameObject());
 }
 
 engine::GameObject* StickEventTrigger::StickCenter() {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.StickEventTrigger.StickCenter", this);
     if (!stickCenter_) {
         stickCenter_ = FindChildDeep(gameObject(), "StickCenter");
         if (stickCenter_) {
@@ -34,17 +37,20 @@ engine::GameObject* StickEventTrigger::StickCenter() {
 }
 
 engine::GameObject* StickEventTrigger::TouchPos() {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.StickEventTrigger.TouchPos", this);
     if (!touchPos_) touchPos_ = FindChildDeep(gameObject(), "TouchPos");
     return touchPos_.get();
 }
 
 glm::vec3 StickEventTrigger::move_dir() {
+    TAMBLE_PATCH(glm::vec3, "Tamble.StickEventTrigger.move_dir", this);
     if (!stickPress || !StickCenter() || !TouchPos()) return glm::vec3(0.f);
     const glm::vec3 d = TouchPos()->transform()->localPosition() - centerTransform->localPosition();
     return {d.x, 0.f, d.y};
 }
 
 glm::vec3 StickEventTrigger::TouchInCanvas() {
+    TAMBLE_PATCH(glm::vec3, "Tamble.StickEventTrigger.TouchInCanvas", this);
     glm::vec2 pixel = lastPressPixel_;
     if (engine::EventSystem* es = engine::EventSystem::current()) {
         if (pressPointerId < 0) {  // the mouse: its left button's pointer
@@ -66,6 +72,7 @@ glm::vec3 StickEventTrigger::TouchInCanvas() {
 }
 
 void StickEventTrigger::PlaceMarker() {
+    TAMBLE_PATCH(void, "Tamble.StickEventTrigger.PlaceMarker", this);
     engine::GameObject* marker = TouchPos();
     if (!marker || !StickCenter()) return;
     glm::vec3 t = TouchInCanvas();
@@ -83,10 +90,12 @@ void StickEventTrigger::PlaceMarker() {
 }
 
 void StickEventTrigger::Update() {
+    TAMBLE_PATCH(void, "Tamble.StickEventTrigger.Update", this);
     if (hasPressEvent) PlaceMarker();
 }
 
 void StickEventTrigger::OnPointerDown(engine::PointerEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.StickEventTrigger.OnPointerDown", this, e);
     engine::EventTrigger::OnPointerDown(e);
     stickPress = true;
     hasPressEvent = true;
@@ -109,6 +118,7 @@ void StickEventTrigger::OnPointerDown(engine::PointerEventData& e) {
 }
 
 void StickEventTrigger::OnPointerUp(engine::PointerEventData& e) {
+    TAMBLE_PATCH(void, "Tamble.StickEventTrigger.OnPointerUp", this, e);
     engine::EventTrigger::OnPointerUp(e);
     stickPress = false;
     Down = false;

@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/DOTween.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/RectTransform.h"
@@ -13,6 +14,7 @@ namespace Tamble {
 TAMBLE_REGISTER_COMPONENT(Strength);
 
 void Strength::Awake() {
+    TAMBLE_PATCH(void, "Tamble.Strength.Awake", this);
     if (!slider) slider = GetComponent<engine::Slider>();
     // The layout names the bar's fill; the slider sizes it.
     if (slider && !slider->fillRect)
@@ -22,6 +24,7 @@ void Strength::Awake() {
 }
 
 bool Strength::CanUse(float val) {
+    TAMBLE_PATCH(bool, "Tamble.Strength.CanUse", this, val);
     if (val <= _strengthCur) return true;
     engine::Transform* t = slider ? slider->transform() : transform();
     engine::DOComplete(t);
@@ -30,20 +33,24 @@ bool Strength::CanUse(float val) {
 }
 
 void Strength::ReduceStrength(float val) {
+    TAMBLE_PATCH(void, "Tamble.Strength.ReduceStrength", this, val);
     _strengthCur = val > _strengthCur ? 0.f : _strengthCur - val;
     if (_strengthCur > strengthMax) _strengthCur = strengthMax;
     ShowValue();
 }
 
 void Strength::ShowValue() {
+    TAMBLE_PATCH(void, "Tamble.Strength.ShowValue", this);
     if (slider) slider->SetValueWithoutNotify(_strengthCur / strengthMax);
 }
 
 void Strength::FixedUpdate() {
+    TAMBLE_PATCH(void, "Tamble.Strength.FixedUpdate", this);
     Step(engine::Time::deltaTime());
 }
 
 void Strength::Step(float dt) {
+    TAMBLE_PATCH(void, "Tamble.Strength.Step", this, dt);
     ShowValue();
     // Single-precision sum of the fixed steps, compared as it stands: at 0.02 s the sixth step refills.
     passedTime += dt;
@@ -55,6 +62,7 @@ void Strength::Step(float dt) {
 }
 
 void Strength::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.Strength.Visit", this, v);
     VisitComponentRef(v, "slider", sliderRef_, slider);
     v.Visit("addVal", addVal);
     v.Visit("strengthMax", strengthMax);

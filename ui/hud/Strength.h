@@ -2,6 +2,7 @@
 
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/ui/Selectable.h"
 #include "hero/HudLink.h"
 
@@ -15,11 +16,17 @@ public:
     float strengthMax = 100.f;
     float passedTime = 0.f;
 
-    float strengthCur() const override { return _strengthCur; }
+    float strengthCur() const override {
+        TAMBLE_PATCH(float, "Tamble.Strength.strengthCur", this);
+        return _strengthCur;
+    }
     bool CanUse(float val) override;
     void ReduceStrength(float val) override;
     // Full again (a new run).
-    void SetStrengthCur(float v) { _strengthCur = v; }
+    void SetStrengthCur(float v) {
+        TAMBLE_PATCH(void, "Tamble.Strength.SetStrengthCur", this, v);
+        _strengthCur = v;
+    }
 
     void Awake() override;
     void FixedUpdate() override;

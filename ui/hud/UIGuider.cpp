@@ -2,6 +2,7 @@
 
 #include "app/Game.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
@@ -37,33 +38,40 @@ struct DirLayout {
 }  // namespace
 
 void UIGuider::Awake() {
+    TAMBLE_PATCH(void, "Tamble.UIGuider.Awake", this);
     SingletonMono<UIGuider>::Awake();
     HudLink::Install(static_cast<IGuider*>(this), this);
 }
 
 void UIGuider::Start() {
+    TAMBLE_PATCH(void, "Tamble.UIGuider.Start", this);
     if (GameStateManager* m = HudStateManager())
         m->onStateExit.Add({this, "OnStateExit"}, [this](IGameState*) { ClearGuider(); });
 }
 
 void UIGuider::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.UIGuider.OnDestroy", this);
     if (GameStateManager* m = HudStateManager()) m->onStateExit.RemoveOwner(this);
 }
 
 bool UIGuider::IsGuiderDone(Table::GuiderID id) {
+    TAMBLE_PATCH(bool, "Tamble.UIGuider.IsGuiderDone", id);
     const auto& game = Game::current();
     return game && (game->guiderState & Bit(id)) != 0;
 }
 
 void UIGuider::SetGuiderDone(Table::GuiderID id) {
+    TAMBLE_PATCH(void, "Tamble.UIGuider.SetGuiderDone", id);
     if (const auto& game = Game::current()) game->guiderState |= Bit(id);
 }
 
 void UIGuider::SetGuiderNotDone(Table::GuiderID id) {
+    TAMBLE_PATCH(void, "Tamble.UIGuider.SetGuiderNotDone", id);
     if (const auto& game = Game::current()) game->guiderState &= ~Bit(id);
 }
 
 bool UIGuider::TryShowGuider(Table::GuiderID id) {
+    TAMBLE_PATCH(bool, "Tamble.UIGuider.TryShowGuider", this, id);
     if (IsGuiderDone(id)) return false;
     const Table::GUIDER* row = GuiderTableManager::Instance().TryGetValue(id, false);
     if (!row) return false;
@@ -153,6 +161,7 @@ bool UIGuider::TryShowGuider(Table::GuiderID id) {
 }
 
 void UIGuider::TryClearGuiderByID(Table::GuiderID id, bool setNotDone) {
+    TAMBLE_PATCH(void, "Tamble.UIGuider.TryClearGuiderByID", this, id, setNotDone);
     for (auto it = m_LiveGuiders.begin(); it != m_LiveGuiders.end(); ++it) {
         if (it->id != id) continue;
         if (setNotDone) {
@@ -168,6 +177,7 @@ void UIGuider::TryClearGuiderByID(Table::GuiderID id, bool setNotDone) {
 }
 
 void UIGuider::ClearGuider() {
+    TAMBLE_PATCH(void, "Tamble.UIGuider.ClearGuider", this);
     if (m_LiveGuiders.empty()) return;
     for (auto& g : m_LiveGuiders) {
         if (g.go) engine::Destroy(g.go.get());
@@ -178,19 +188,23 @@ void UIGuider::ClearGuider() {
 }
 
 bool UIGuider::Show(Table::GuiderID id) {
+    TAMBLE_PATCH(bool, "Tamble.UIGuider.Show", id);
     IGuider* g = HudLink::guider();
     return g && g->TryShowGuider(static_cast<int32_t>(id));
 }
 
 void UIGuider::ClearLearned(Table::GuiderID id) {
+    TAMBLE_PATCH(void, "Tamble.UIGuider.ClearLearned", id);
     if (IGuider* g = HudLink::guider()) g->TryClearGuiderByID(static_cast<int32_t>(id), false);
 }
 
 void UIGuider::ClearPending(Table::GuiderID id) {
+    TAMBLE_PATCH(void, "Tamble.UIGuider.ClearPending", id);
     if (IGuider* g = HudLink::guider()) g->TryClearGuiderByID(static_cast<int32_t>(id), true);
 }
 
 void UIGuider::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.UIGuider.Visit", this, v);
     if (!v.reading()) templateRef_.object = m_Template;
     v.Visit("m_Template", templateRef_);
     if (v.reading() && templateRef_.object) m_Template = templateRef_.object;

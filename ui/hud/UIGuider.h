@@ -5,6 +5,7 @@
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/core/SingletonMono.h"
 #include "hero/HudLink.h"
 #include "table.pb.h"
@@ -32,8 +33,12 @@ public:
     static void SetGuiderNotDone(Table::GuiderID id);
 
     // IGuider.
-    bool TryShowGuider(int32_t id) override { return TryShowGuider(static_cast<Table::GuiderID>(id)); }
+    bool TryShowGuider(int32_t id) override {
+        TAMBLE_PATCH(bool, "Tamble.UIGuider.TryShowGuider", this, id);
+        return TryShowGuider(static_cast<Table::GuiderID>(id));
+    }
     void TryClearGuiderByID(int32_t id, bool setNotDone) override {
+        TAMBLE_PATCH(void, "Tamble.UIGuider.TryClearGuiderByID", this, id, setNotDone);
         TryClearGuiderByID(static_cast<Table::GuiderID>(id), setNotDone);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/gameplay/avatar/AvatarData.h"
 
@@ -8,9 +9,13 @@ namespace Tamble {
 // The creature component whose logic record is an AvatarData (the hero's avatar derives from it).
 class Avatar : public framework::AvatarBase {
 public:
-    AvatarData* logic() const { return logic_; }
+    AvatarData* logic() const {
+        TAMBLE_PATCH(AvatarData*, "Tamble.Avatar.logic", this);
+        return logic_;
+    }
     // The same record becomes the creature's avatarData.
     void SetLogic(AvatarData* data) {
+        TAMBLE_PATCH(void, "Tamble.Avatar.SetLogic", this, data);
         SetAvatarData(data);
         logic_ = data;
     }

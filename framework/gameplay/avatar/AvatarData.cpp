@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeName.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
@@ -12,6 +13,7 @@
 namespace Tamble {
 
 void AvatarData::Update() {
+    TAMBLE_PATCH(void, "Tamble.AvatarData.Update", this);
     // A buff may add or remove buffs while it runs: walk the ids as they stood
     // when the step began and skip those removed meanwhile.
     std::vector<uint32_t> ids;
@@ -39,6 +41,7 @@ void AvatarData::Update() {
 }
 
 void AvatarData::addBuff(uint32_t bid, const std::any& obj) {
+    TAMBLE_PATCH(void, "Tamble.AvatarData.addBuff", this, bid, obj);
     if (!avatar) {
         engine::Log::Warn("addBuff " + std::to_string(bid) + ": the record has no creature; refused");
         return;
@@ -54,6 +57,7 @@ void AvatarData::addBuff(uint32_t bid, const std::any& obj) {
 }
 
 void AvatarData::removeBuff(uint32_t bid) {
+    TAMBLE_PATCH(void, "Tamble.AvatarData.removeBuff", this, bid);
     auto* running = dicBuffEvent.Find(bid);
     if (!running) return;
     BuffEventProcesser* buff = running->get();
@@ -64,18 +68,21 @@ void AvatarData::removeBuff(uint32_t bid) {
 }
 
 bool AvatarData::hasBuffByType(int32_t buffType) const {
+    TAMBLE_PATCH(bool, "Tamble.AvatarData.hasBuffByType", this, buffType);
     for (const auto& [id, buff] : dicBuffEvent)
         if (buff && !buff->isEnd() && buff->buffType() == buffType) return true;
     return false;
 }
 
 BuffEventProcesser* AvatarData::getBufById(uint32_t id) const {
+    TAMBLE_PATCH(BuffEventProcesser*, "Tamble.AvatarData.getBufById", this, id);
     for (const auto& [bid, buff] : dicBuffEvent)
         if (buff && !buff->isEnd() && buff->id() == id) return buff.get();
     return nullptr;
 }
 
 void AvatarData::SetSkillParam(const Common::SkillParam* param) {
+    TAMBLE_PATCH(void, "Tamble.AvatarData.SetSkillParam", this, param);
     if (!param || !avatar) return;
     framework::PlayerStateManager* psm = avatar->PsmNoAdd();
     if (!psm || psm->skillList.empty()) return;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarTypes.h"
 #include "framework/gameplay/avatar/BuffEventProcesser.h"
 #include "framework/stats/FixedStat.h"
@@ -25,22 +26,50 @@ public:
     AvatarData(const AvatarData&) = delete;
     AvatarData& operator=(const AvatarData&) = delete;
 
-    float skillChargeTime() const override { return 0.0f; }
-    bool playHurtAnimation() const override { return true; }
-    virtual void SetAvatar(framework::AvatarBase* a) { avatar = a; }
-    virtual int32_t damageType() const { return 1; }  // normal
+    float skillChargeTime() const override {
+        TAMBLE_PATCH(float, "Tamble.AvatarData.skillChargeTime", this);
+        return 0.0f;
+    }
+    bool playHurtAnimation() const override {
+        TAMBLE_PATCH(bool, "Tamble.AvatarData.playHurtAnimation", this);
+        return true;
+    }
+    virtual void SetAvatar(framework::AvatarBase* a) {
+        TAMBLE_PATCH(void, "Tamble.AvatarData.SetAvatar", this, a);
+        avatar = a;
+    }
+    virtual int32_t damageType() const {
+        TAMBLE_PATCH(int32_t, "Tamble.AvatarData.damageType", this);
+        return 1;
+    }  // normal
     void OnDamage(framework::AvatarBase* /*self*/, framework::AvatarBase* /*attacker*/,
-                  framework::HitBox* /*attackerHitBox*/) override {}
-    virtual void OnKill(AvatarData* /*avatarData*/) {}
-    virtual void OnAttack(AvatarData* /*targetData*/, bool /*isCrit*/) {}
+                  framework::HitBox* /*attackerHitBox*/) override {
+        TAMBLE_PATCH(void, "Tamble.AvatarData.OnDamage", this);
+    }
+    virtual void OnKill(AvatarData* /*avatarData*/) { TAMBLE_PATCH(void, "Tamble.AvatarData.OnKill", this); }
+    virtual void OnAttack(AvatarData* /*targetData*/, bool /*isCrit*/) {
+        TAMBLE_PATCH(void, "Tamble.AvatarData.OnAttack", this);
+    }
     virtual void ChangeATKValue(int32_t /*enemyCurrentHp*/, int32_t /*enemyMaxHp*/,
-                                int32_t& /*attackValue*/) {}
-    virtual void BeforeAttackDamage(int32_t& /*totalDamage*/) {}
+                                int32_t& /*attackValue*/) {
+        TAMBLE_PATCH(void, "Tamble.AvatarData.ChangeATKValue", this);
+    }
+    virtual void BeforeAttackDamage(int32_t& /*totalDamage*/) {
+        TAMBLE_PATCH(void, "Tamble.AvatarData.BeforeAttackDamage", this);
+    }
     // Damage from damage-over-time buffs; only monster records take it.
-    virtual bool IsMonsterRecord() const { return false; }
-    virtual void MakeDamage(int32_t /*damage*/, int32_t /*damageType*/, bool /*bCritical*/) {}
+    virtual bool IsMonsterRecord() const {
+        TAMBLE_PATCH(bool, "Tamble.AvatarData.IsMonsterRecord", this);
+        return false;
+    }
+    virtual void MakeDamage(int32_t /*damage*/, int32_t /*damageType*/, bool /*bCritical*/) {
+        TAMBLE_PATCH(void, "Tamble.AvatarData.MakeDamage", this);
+    }
     // Tests true while the record exists (routines that may outlive it hold it weakly).
-    std::weak_ptr<const bool> alive() const { return alive_; }
+    std::weak_ptr<const bool> alive() const {
+        TAMBLE_PATCH(std::weak_ptr<const bool>, "Tamble.AvatarData.alive", this);
+        return alive_;
+    }
 
     virtual framework::FixedStat* atk() const = 0;
     virtual void set_atk(std::unique_ptr<framework::FixedStat> v) = 0;
@@ -78,14 +107,38 @@ private:
 // The four stats stored as plain members, shared by the records that keep them so.
 class StoredStatsAvatarData : public AvatarData {
 public:
-    framework::FixedStat* atk() const override { return atk_.get(); }
-    void set_atk(std::unique_ptr<framework::FixedStat> v) override { atk_ = std::move(v); }
-    framework::FixedStat* def() const override { return def_.get(); }
-    void set_def(std::unique_ptr<framework::FixedStat> v) override { def_ = std::move(v); }
-    framework::FixedStat* crit() const override { return crit_.get(); }
-    void set_crit(std::unique_ptr<framework::FixedStat> v) override { crit_ = std::move(v); }
-    framework::FixedStat* crit_damage() const override { return critDamage_.get(); }
-    void set_crit_damage(std::unique_ptr<framework::FixedStat> v) override { critDamage_ = std::move(v); }
+    framework::FixedStat* atk() const override {
+        TAMBLE_PATCH(framework::FixedStat*, "Tamble.StoredStatsAvatarData.atk", this);
+        return atk_.get();
+    }
+    void set_atk(std::unique_ptr<framework::FixedStat> v) override {
+        TAMBLE_PATCH(void, "Tamble.StoredStatsAvatarData.set_atk", this, v);
+        atk_ = std::move(v);
+    }
+    framework::FixedStat* def() const override {
+        TAMBLE_PATCH(framework::FixedStat*, "Tamble.StoredStatsAvatarData.def", this);
+        return def_.get();
+    }
+    void set_def(std::unique_ptr<framework::FixedStat> v) override {
+        TAMBLE_PATCH(void, "Tamble.StoredStatsAvatarData.set_def", this, v);
+        def_ = std::move(v);
+    }
+    framework::FixedStat* crit() const override {
+        TAMBLE_PATCH(framework::FixedStat*, "Tamble.StoredStatsAvatarData.crit", this);
+        return crit_.get();
+    }
+    void set_crit(std::unique_ptr<framework::FixedStat> v) override {
+        TAMBLE_PATCH(void, "Tamble.StoredStatsAvatarData.set_crit", this, v);
+        crit_ = std::move(v);
+    }
+    framework::FixedStat* crit_damage() const override {
+        TAMBLE_PATCH(framework::FixedStat*, "Tamble.StoredStatsAvatarData.crit_damage", this);
+        return critDamage_.get();
+    }
+    void set_crit_damage(std::unique_ptr<framework::FixedStat> v) override {
+        TAMBLE_PATCH(void, "Tamble.StoredStatsAvatarData.set_crit_damage", this, v);
+        critDamage_ = std::move(v);
+    }
 
 protected:
     std::unique_ptr<framework::FixedStat> atk_, def_, crit_, critDamage_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/script/PatchSlot.h"
 #include "framework/gameplay/avatar/AvatarData.h"
 
 namespace Tamble {
@@ -15,7 +16,10 @@ public:
 
     // Base 300 plus the effect of the unlocked bomb-damage talent level.
     void InitAttack(const Game* game);
-    int32_t damageType() const override { return 2; }  // bomb
+    int32_t damageType() const override {
+        TAMBLE_PATCH(int32_t, "Tamble.BombData.damageType", this);
+        return 2;
+    }  // bomb
 
     static constexpr int32_t kBaseAttack = 300;
     static constexpr int32_t kAttrNodeBombDamage = 104;  // ATTR_NODE_TYPE_BOMB_DAMAGE

@@ -7,6 +7,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarAttribute.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/LightningBolt.h"
@@ -28,6 +29,7 @@ framework::AvatarBase* AvatarOf(AvatarData* d) {
 // ---- speed ----
 
 void SpeedBuffEventProcesser::StartEvent() {
+    TAMBLE_PATCH(void, "Tamble.SpeedBuffEventProcesser.StartEvent", this);
     BuffEventProcesser::StartEvent();
     framework::AvatarBase* a = AvatarObject() ? AvatarOf(_avatarData) : nullptr;
     framework::PlayerStateManager* psm = a ? a->PsmNoAdd() : nullptr;
@@ -41,6 +43,7 @@ void SpeedBuffEventProcesser::StartEvent() {
 }
 
 void SpeedBuffEventProcesser::EndEvent() {
+    TAMBLE_PATCH(void, "Tamble.SpeedBuffEventProcesser.EndEvent", this);
     BuffEventProcesser::EndEvent();
     if (!applied_) return;
     applied_ = false;
@@ -58,6 +61,7 @@ TAMBLE_REGISTER_RESET("framework.buff.protect_count", [] { ProtectBuffEventProce
 
 ProtectBuffEventProcesser::ProtectBuffEventProcesser(const Table::BUFF& row, AvatarData& data)
     : BuffEventProcesser(row, data, {}) {
+    TAMBLE_PATCH_CTOR("Tamble.ProtectBuffEventProcesser.ProtectBuffEventProcesser", this, row, data);
     ++referenceNumber;
 }
 
@@ -66,6 +70,7 @@ ProtectBuffEventProcesser::~ProtectBuffEventProcesser() {
 }
 
 void ProtectBuffEventProcesser::StartEvent() {
+    TAMBLE_PATCH(void, "Tamble.ProtectBuffEventProcesser.StartEvent", this);
     BuffEventProcesser::StartEvent();
     framework::AvatarBase* a = AvatarObject() ? AvatarOf(_avatarData) : nullptr;
     if (!a) return;
@@ -75,6 +80,7 @@ void ProtectBuffEventProcesser::StartEvent() {
 }
 
 void ProtectBuffEventProcesser::EndEvent() {
+    TAMBLE_PATCH(void, "Tamble.ProtectBuffEventProcesser.EndEvent", this);
     BuffEventProcesser::EndEvent();
     if (counted_) {
         counted_ = false;
@@ -93,6 +99,8 @@ void ProtectBuffEventProcesser::EndEvent() {
 ProtectWithLightingBuffEventProcesser::ProtectWithLightingBuffEventProcesser(const Table::BUFF& row,
                                                                              AvatarData& data, std::any obj)
     : BuffEventProcesser(row, data, std::move(obj)) {
+    TAMBLE_PATCH_CTOR("Tamble.ProtectWithLightingBuffEventProcesser.ProtectWithLightingBuffEventProcesser",
+                      this, row, data, obj);
     if (auto* const* go = std::any_cast<engine::GameObject*>(&this->obj())) source_ = *go;
 }
 
@@ -101,15 +109,18 @@ ProtectWithLightingBuffEventProcesser::~ProtectWithLightingBuffEventProcesser() 
 }
 
 engine::GameObject* ProtectWithLightingBuffEventProcesser::Source() const {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.ProtectWithLightingBuffEventProcesser.Source", this);
     return source_.get();
 }
 
 void ProtectWithLightingBuffEventProcesser::DestroyStart() {
+    TAMBLE_PATCH(void, "Tamble.ProtectWithLightingBuffEventProcesser.DestroyStart", this);
     if (startGo_) engine::Destroy(startGo_.get());
     startGo_ = nullptr;
 }
 
 void ProtectWithLightingBuffEventProcesser::LoadStaticRecource() {
+    TAMBLE_PATCH(void, "Tamble.ProtectWithLightingBuffEventProcesser.LoadStaticRecource", this);
     LoadFx(
         0, [this] { return !_isEnd && !FxGo && AvatarObject(); },
         [this](engine::GameObject* go) {
@@ -134,6 +145,7 @@ void ProtectWithLightingBuffEventProcesser::LoadStaticRecource() {
 }
 
 void ProtectWithLightingBuffEventProcesser::StartEvent() {
+    TAMBLE_PATCH(void, "Tamble.ProtectWithLightingBuffEventProcesser.StartEvent", this);
     BuffEventProcesser::StartEvent();
     if (startGo_)
         if (auto* bolt = startGo_->GetComponent<framework::LightningBolt>()) bolt->endObject = AvatarObject();
@@ -145,6 +157,7 @@ void ProtectWithLightingBuffEventProcesser::StartEvent() {
 }
 
 void ProtectWithLightingBuffEventProcesser::EndEvent() {
+    TAMBLE_PATCH(void, "Tamble.ProtectWithLightingBuffEventProcesser.EndEvent", this);
     BuffEventProcesser::EndEvent();
     DestroyStart();  // on every end, death included
     if (!applied_) return;
@@ -156,6 +169,7 @@ void ProtectWithLightingBuffEventProcesser::EndEvent() {
 }
 
 void ProtectWithLightingBuffEventProcesser::Release() {
+    TAMBLE_PATCH(void, "Tamble.ProtectWithLightingBuffEventProcesser.Release", this);
     BuffEventProcesser::Release();
     DestroyStart();
 }
@@ -175,6 +189,7 @@ engine::Routine StrikeRoutine(float seconds, std::weak_ptr<const bool> record, A
 }  // namespace
 
 void ThunderHurtBuffEventProcesser::Strike() {
+    TAMBLE_PATCH(void, "Tamble.ThunderHurtBuffEventProcesser.Strike", this);
     int damage = 0;
     if (const int* d = std::any_cast<int>(&obj())) damage = *d;
     // Started at once on the task runner, so it outlives the buff.
@@ -183,6 +198,7 @@ void ThunderHurtBuffEventProcesser::Strike() {
 }
 
 void ThunderHurtBuffEventProcesser::LoadStaticRecource() {
+    TAMBLE_PATCH(void, "Tamble.ThunderHurtBuffEventProcesser.LoadStaticRecource", this);
     LoadFx(
         0, [this] { return !_isEnd && AvatarObject(); },
         [this](engine::GameObject* go) {
@@ -192,17 +208,20 @@ void ThunderHurtBuffEventProcesser::LoadStaticRecource() {
 }
 
 void ThunderHurtBuffEventProcesser::StartEvent() {
+    TAMBLE_PATCH(void, "Tamble.ThunderHurtBuffEventProcesser.StartEvent", this);
     BuffEventProcesser::StartEvent();
     Strike();
 }
 
 void ThunderHurtBuffEventProcesser::Repet() {
+    TAMBLE_PATCH(void, "Tamble.ThunderHurtBuffEventProcesser.Repet", this);
     BuffEventProcesser::Repet();
     Strike();
     LoadStaticRecource();
 }
 
 void ThunderHurtBuffEventProcesser::EndEvent() {
+    TAMBLE_PATCH(void, "Tamble.ThunderHurtBuffEventProcesser.EndEvent", this);
     BuffEventProcesser::EndEvent();
     for (auto& go : fxGoList)
         if (go) engine::Destroy(go.get());
@@ -212,6 +231,7 @@ void ThunderHurtBuffEventProcesser::EndEvent() {
 // ---- frozen ----
 
 void FrozenBuffEventProcesser::StartEvent() {
+    TAMBLE_PATCH(void, "Tamble.FrozenBuffEventProcesser.StartEvent", this);
     BuffEventProcesser::StartEvent();
     framework::AvatarBase* a = AvatarObject() ? AvatarOf(_avatarData) : nullptr;
     framework::AvatarAttribute* attr = a && a->PsmNoAdd() ? a->attribute() : nullptr;
@@ -221,6 +241,7 @@ void FrozenBuffEventProcesser::StartEvent() {
 }
 
 void FrozenBuffEventProcesser::EndEvent() {
+    TAMBLE_PATCH(void, "Tamble.FrozenBuffEventProcesser.EndEvent", this);
     BuffEventProcesser::EndEvent();
     if (!applied_) return;
     applied_ = false;
@@ -233,6 +254,7 @@ void FrozenBuffEventProcesser::EndEvent() {
 
 RoomHurtBuffEventProcesser::RoomHurtBuffEventProcesser(const Table::BUFF& row, AvatarData& data)
     : BuffEventProcesser(row, data, {}) {
+    TAMBLE_PATCH_CTOR("Tamble.RoomHurtBuffEventProcesser.RoomHurtBuffEventProcesser", this, row, data);
     if (engine::GameObject* go = AvatarObject()) {
         transform = go->transform();
         lastPostion = go->transform()->position();
@@ -246,6 +268,7 @@ RoomHurtBuffEventProcesser::~RoomHurtBuffEventProcesser() {
 }
 
 void RoomHurtBuffEventProcesser::LoadStaticRecource() {
+    TAMBLE_PATCH(void, "Tamble.RoomHurtBuffEventProcesser.LoadStaticRecource", this);
     // Warms the cache; the states place the effects.
     for (int i = 0; i < 2; ++i)
         LoadFx(
@@ -253,12 +276,14 @@ void RoomHurtBuffEventProcesser::LoadStaticRecource() {
 }
 
 void RoomHurtBuffEventProcesser::EndEvent() {
+    TAMBLE_PATCH(void, "Tamble.RoomHurtBuffEventProcesser.EndEvent", this);
     BuffEventProcesser::EndEvent();
     if (fxWarmingGo) engine::Destroy(fxWarmingGo.get());
     fxWarmingGo = nullptr;
 }
 
 void RoomHurtBuffEventProcesser::ProcessEvent() {
+    TAMBLE_PATCH(void, "Tamble.RoomHurtBuffEventProcesser.ProcessEvent", this);
     BuffEventProcesser::ProcessEvent();
     _curState = State::ILDE;
     if (transform) {
@@ -286,6 +311,7 @@ void RoomHurtBuffEventProcesser::ProcessEvent() {
 }
 
 void RoomHurtBuffEventProcesser::ShowState() {
+    TAMBLE_PATCH(void, "Tamble.RoomHurtBuffEventProcesser.ShowState", this);
     if (_curState == State::WARMING) {
         if (!fxWarmingGo && !warmingPending_ && tblBuff().fx_size() > 0) {
             warmingPending_ = true;  // one load at a time

@@ -3,6 +3,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
 #include "framework/gameplay/avatar/BuffEventProcesser.h"
 
 namespace engine {
@@ -14,7 +15,9 @@ namespace Tamble {
 // Walking and running speed change; never below 0 at its start, and its end takes back exactly that.
 class SpeedBuffEventProcesser : public BuffEventProcesser {
 public:
-    SpeedBuffEventProcesser(const Table::BUFF& row, AvatarData& data) : BuffEventProcesser(row, data, {}) {}
+    SpeedBuffEventProcesser(const Table::BUFF& row, AvatarData& data) : BuffEventProcesser(row, data, {}) {
+        TAMBLE_PATCH_CTOR("Tamble.SpeedBuffEventProcesser.SpeedBuffEventProcesser", this, row, data);
+    }
     void StartEvent() override;
     void EndEvent() override;
     float walkSpeed = 0.f, runSpeed = 0.f;
@@ -41,11 +44,17 @@ public:
     ProtectWithLightingBuffEventProcesser(const Table::BUFF& row, AvatarData& data, std::any obj);
     ~ProtectWithLightingBuffEventProcesser() override;
     void StartEvent() override;
-    bool CanEnd() const override { return false; }
+    bool CanEnd() const override {
+        TAMBLE_PATCH(bool, "Tamble.ProtectWithLightingBuffEventProcesser.CanEnd", this);
+        return false;
+    }
     void EndEvent() override;
     void LoadStaticRecource() override;
     void Release() override;
-    engine::GameObject* startGo() const { return startGo_.get(); }
+    engine::GameObject* startGo() const {
+        TAMBLE_PATCH(engine::GameObject*, "Tamble.ProtectWithLightingBuffEventProcesser.startGo", this);
+        return startGo_.get();
+    }
 
 private:
     engine::GameObject* Source() const;
@@ -58,9 +67,13 @@ private:
 class ThunderHurtBuffEventProcesser : public BuffEventProcesser {
 public:
     ThunderHurtBuffEventProcesser(const Table::BUFF& row, AvatarData& data, std::any obj)
-        : BuffEventProcesser(row, data, std::move(obj)) {}
+        : BuffEventProcesser(row, data, std::move(obj)) {
+        TAMBLE_PATCH_CTOR("Tamble.ThunderHurtBuffEventProcesser.ThunderHurtBuffEventProcesser", this, row,
+                          data, obj);
+    }
     // The base's load and this kind's own: a new buff attaches two instances of its effect.
     void Created() override {
+        TAMBLE_PATCH(void, "Tamble.ThunderHurtBuffEventProcesser.Created", this);
         LoadStaticRecource();
         LoadStaticRecource();
     }
@@ -77,7 +90,9 @@ private:
 
 class FrozenBuffEventProcesser : public BuffEventProcesser {
 public:
-    FrozenBuffEventProcesser(const Table::BUFF& row, AvatarData& data) : BuffEventProcesser(row, data, {}) {}
+    FrozenBuffEventProcesser(const Table::BUFF& row, AvatarData& data) : BuffEventProcesser(row, data, {}) {
+        TAMBLE_PATCH_CTOR("Tamble.FrozenBuffEventProcesser.FrozenBuffEventProcesser", this, row, data);
+    }
     void StartEvent() override;
     void EndEvent() override;
 };
@@ -89,7 +104,10 @@ public:
     RoomHurtBuffEventProcesser(const Table::BUFF& row, AvatarData& data);
     ~RoomHurtBuffEventProcesser() override;
     void ProcessEvent() override;
-    bool CanEnd() const override { return false; }
+    bool CanEnd() const override {
+        TAMBLE_PATCH(bool, "Tamble.RoomHurtBuffEventProcesser.CanEnd", this);
+        return false;
+    }
     void EndEvent() override;
     void LoadStaticRecource() override;
 

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/core/Util.h"
@@ -19,6 +20,8 @@ BuffEventFactory::Creator BuffEventFactory::creator;
 
 std::unique_ptr<BuffEventProcesser> BuffEventFactory::CreateBuffEvent(uint32_t id, AvatarData& avatarData,
                                                                       const std::any& obj) {
+    TAMBLE_PATCH(std::unique_ptr<BuffEventProcesser>, "Tamble.BuffEventFactory.CreateBuffEvent", id,
+                 avatarData, obj);
     if (creator) return creator(id, avatarData, obj);
     const Table::BUFF* row = BuffTableManager::Instance().TryGetValue(id);
     if (!row) return nullptr;
@@ -28,6 +31,8 @@ std::unique_ptr<BuffEventProcesser> BuffEventFactory::CreateBuffEvent(uint32_t i
 std::unique_ptr<BuffEventProcesser> BuffEventFactory::CreateBuffEvent(const Table::BUFF& row,
                                                                       AvatarData& avatarData,
                                                                       const std::any& obj) {
+    TAMBLE_PATCH(std::unique_ptr<BuffEventProcesser>, "Tamble.BuffEventFactory.CreateBuffEvent", row,
+                 avatarData, obj);
     std::unique_ptr<BuffEventProcesser> buff;
     switch (row.buff_type()) {
         case Table::BUFF_TYPE_SPEED: buff = std::make_unique<SpeedBuffEventProcesser>(row, avatarData); break;
@@ -47,6 +52,7 @@ std::unique_ptr<BuffEventProcesser> BuffEventFactory::CreateBuffEvent(const Tabl
 
 BuffEventProcesser::BuffEventProcesser(const Table::BUFF& tblBuff, AvatarData& avatarData, std::any obj)
     : _avatarData(&avatarData), tblBuff_(&tblBuff), obj_(std::move(obj)) {
+    TAMBLE_PATCH_CTOR("Tamble.BuffEventProcesser.BuffEventProcesser", this, tblBuff, avatarData, obj);
     if (framework::AvatarBase* a = avatarData.avatar) {
         deathSource_ = a;
         a->onAvatarDead.Add(engine::EventKey{this, "buff"}, [this](framework::AvatarBase* who) { OnAvatarDead(who); });
@@ -60,39 +66,48 @@ BuffEventProcesser::~BuffEventProcesser() {
 }
 
 float BuffEventProcesser::duration() const {
+    TAMBLE_PATCH(float, "Tamble.BuffEventProcesser.duration", this);
     return tblBuff_->duration();
 }
 uint32_t BuffEventProcesser::id() const {
+    TAMBLE_PATCH(uint32_t, "Tamble.BuffEventProcesser.id", this);
     return tblBuff_->id();
 }
 int32_t BuffEventProcesser::buffType() const {
+    TAMBLE_PATCH(int32_t, "Tamble.BuffEventProcesser.buffType", this);
     return tblBuff_->buff_type();
 }
 
 bool BuffEventProcesser::CanStart() const {
+    TAMBLE_PATCH(bool, "Tamble.BuffEventProcesser.CanStart", this);
     return !_isBegin && _curTime == 0.f;
 }
 
 void BuffEventProcesser::StartEvent() {
+    TAMBLE_PATCH(void, "Tamble.BuffEventProcesser.StartEvent", this);
     _isBegin = true;
 }
 
 void BuffEventProcesser::ProcessEvent() {
+    TAMBLE_PATCH(void, "Tamble.BuffEventProcesser.ProcessEvent", this);
     // Single precision on purpose: the end frame depends on this sum.
     _curTime += engine::Time::deltaTime();
 }
 
 bool BuffEventProcesser::CanEnd() const {
+    TAMBLE_PATCH(bool, "Tamble.BuffEventProcesser.CanEnd", this);
     return !_isEnd && _curTime > duration();
 }
 
 void BuffEventProcesser::EndEvent() {
+    TAMBLE_PATCH(void, "Tamble.BuffEventProcesser.EndEvent", this);
     _isEnd = true;
     if (FxGo) engine::Destroy(FxGo.get());
     FxGo = nullptr;
 }
 
 engine::GameObject* BuffEventProcesser::AvatarObject() const {
+    TAMBLE_PATCH(engine::GameObject*, "Tamble.BuffEventProcesser.AvatarObject", this);
     framework::AvatarBase* a = _avatarData ? _avatarData->avatar : nullptr;
     if (!a || !deathSource_) return nullptr;  // the creature object is gone
     return a->gameObject();
@@ -100,6 +115,7 @@ engine::GameObject* BuffEventProcesser::AvatarObject() const {
 
 void BuffEventProcesser::LoadFx(int index, std::function<bool()> wanted,
                                 std::function<void(engine::GameObject*)> place) {
+    TAMBLE_PATCH(void, "Tamble.BuffEventProcesser.LoadFx", this, index, wanted, place);
     if (index >= tblBuff_->fx_size()) return;
     const auto& res = tblBuff_->fx(index);
     std::weak_ptr<bool> alive = alive_;
@@ -117,6 +133,7 @@ void BuffEventProcesser::LoadFx(int index, std::function<bool()> wanted,
 }
 
 void BuffEventProcesser::LoadStaticRecource() {
+    TAMBLE_PATCH(void, "Tamble.BuffEventProcesser.LoadStaticRecource", this);
     LoadFx(
         0, [this] { return !_isEnd && !FxGo && AvatarObject(); },
         [this](engine::GameObject* go) {
@@ -127,14 +144,17 @@ void BuffEventProcesser::LoadStaticRecource() {
 }
 
 void BuffEventProcesser::OnAvatarDead(framework::AvatarBase* /*avatar*/) {
+    TAMBLE_PATCH(void, "Tamble.BuffEventProcesser.OnAvatarDead", this);
     if (!_isEnd) EndEvent();
 }
 
 void BuffEventProcesser::Repet() {
+    TAMBLE_PATCH(void, "Tamble.BuffEventProcesser.Repet", this);
     _curTime = 0.f;
 }
 
 void BuffEventProcesser::Release() {
+    TAMBLE_PATCH(void, "Tamble.BuffEventProcesser.Release", this);
     if (!_isEnd) EndEvent();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/core/Ref.h"
+#include "engine/script/PatchSlot.h"
 
 namespace engine {
 class GameObject;
@@ -31,16 +32,40 @@ public:
     BuffEventProcesser& operator=(const BuffEventProcesser&) = delete;
 
     float duration() const;
-    float curTime() const { return _curTime; }
-    void set_curTime(float t) { _curTime = t; }
+    float curTime() const {
+        TAMBLE_PATCH(float, "Tamble.BuffEventProcesser.curTime", this);
+        return _curTime;
+    }
+    void set_curTime(float t) {
+        TAMBLE_PATCH(void, "Tamble.BuffEventProcesser.set_curTime", this, t);
+        _curTime = t;
+    }
     uint32_t id() const;
     int32_t buffType() const;
-    bool isBegin() const { return _isBegin; }
-    bool isEnd() const { return _isEnd; }
-    AvatarData* avatarData() const { return _avatarData; }
-    const Table::BUFF& tblBuff() const { return *tblBuff_; }
-    const std::any& obj() const { return obj_; }
-    engine::GameObject* fxGo() const { return FxGo.get(); }
+    bool isBegin() const {
+        TAMBLE_PATCH(bool, "Tamble.BuffEventProcesser.isBegin", this);
+        return _isBegin;
+    }
+    bool isEnd() const {
+        TAMBLE_PATCH(bool, "Tamble.BuffEventProcesser.isEnd", this);
+        return _isEnd;
+    }
+    AvatarData* avatarData() const {
+        TAMBLE_PATCH(AvatarData*, "Tamble.BuffEventProcesser.avatarData", this);
+        return _avatarData;
+    }
+    const Table::BUFF& tblBuff() const {
+        TAMBLE_PATCH(const Table::BUFF&, "Tamble.BuffEventProcesser.tblBuff", this);
+        return *tblBuff_;
+    }
+    const std::any& obj() const {
+        TAMBLE_PATCH(const std::any&, "Tamble.BuffEventProcesser.obj", this);
+        return obj_;
+    }
+    engine::GameObject* fxGo() const {
+        TAMBLE_PATCH(engine::GameObject*, "Tamble.BuffEventProcesser.fxGo", this);
+        return FxGo.get();
+    }
 
     virtual bool CanStart() const;
     virtual void StartEvent();
@@ -53,7 +78,10 @@ public:
     virtual void Release();
 
     // The step after construction that the factory runs (a constructor cannot reach the kind's loads).
-    virtual void Created() { LoadStaticRecource(); }
+    virtual void Created() {
+        TAMBLE_PATCH(void, "Tamble.BuffEventProcesser.Created", this);
+        LoadStaticRecource();
+    }
 
 protected:
     // The creature's object, or null when the record has none (any more).

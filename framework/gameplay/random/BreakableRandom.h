@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/script/PatchSlot.h"
 #include "framework/random/TamblRandom.h"
 
 namespace Tamble {
@@ -13,8 +14,9 @@ public:
     int32_t uniqute = 0;
 
     BreakableRandom() = default;
-    BreakableRandom(int32_t uniqute, framework::TamblRandom* parent)
-        : TamblRandom(parent), uniqute(uniqute) {}
+    BreakableRandom(int32_t uniqute, framework::TamblRandom* parent) : TamblRandom(parent), uniqute(uniqute) {
+        TAMBLE_PATCH_CTOR("Tamble.BreakableRandom.BreakableRandom", this, uniqute, parent);
+    }
 };
 
 }  // namespace Tamble

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
 #include "framework/random/BaseRandom.h"
 #include "framework/random/TamblRandom.h"
 #include "table.pb.h"
@@ -31,7 +32,10 @@ public:
     // The fixed layout of this chapter, when the run's seed row names one. Not saved.
     const Table::MAP* mtbl = nullptr;
 
-    ChapterRandom() { InstallLayoutDraw(); }
+    ChapterRandom() {
+        TAMBLE_PATCH_CTOR("Tamble.ChapterRandom.ChapterRandom", this);
+        InstallLayoutDraw();
+    }
     ChapterRandom(int32_t chapterIndex, framework::TamblRandom* parent);
     ~ChapterRandom() override;
     ChapterRandom(const ChapterRandom&) = delete;

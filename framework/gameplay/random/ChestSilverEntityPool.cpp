@@ -1,5 +1,6 @@
 #include "framework/gameplay/random/ChestSilverEntityPool.h"
 
+#include "engine/script/PatchSlot.h"
 #include "framework/gameplay/random/ChapterRandom.h"
 #include "framework/gameplay/random/RandomRunContext.h"
 #include "table.pb.h"
@@ -7,6 +8,7 @@
 namespace Tamble {
 
 uint32_t ChestSilverEntityPool::GetIdByIndex() {
+    TAMBLE_PATCH(uint32_t, "Tamble.ChestSilverEntityPool.GetIdByIndex", this);
     const auto& context = framework::RandomRunContext::Get();
     const int32_t chapter = ChapterRandom::current ? ChapterRandom::current->chapterIndex : 0;
     const uint32_t fallback = chapter == 0 ? kChapterZeroItemId : kWeaponBaseId;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
 #include "framework/random/EntityPool.h"
 
 namespace Tamble {
@@ -16,7 +17,9 @@ public:
     static constexpr uint32_t kWeaponBaseId = 22011;
 
     ChestSilverEntityPool() = default;
-    ChestSilverEntityPool(int32_t seed, const std::vector<uint32_t>& items) : EntityPool(seed, items) {}
+    ChestSilverEntityPool(int32_t seed, const std::vector<uint32_t>& items) : EntityPool(seed, items) {
+        TAMBLE_PATCH_CTOR("Tamble.ChestSilverEntityPool.ChestSilverEntityPool", this, seed, items);
+    }
 
     uint32_t GetIdByIndex() override;
 };
