@@ -2,12 +2,10 @@
 
 #include "app/GameApp.h"
 #include "app/state/GameStateManager.h"
-#include "app/state/DungeonState.h"
 #include "dungeon/DungeonServices.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/RenderSystem.h"
 #include "framework/avatar/AvatarResourceBase.h"
-#include "hero/HudLink.h"
 #include "engine/render/Camera.h"
 #include "ui/CameraFade.h"
 #include "ui/ClientUtil.h"
@@ -65,12 +63,6 @@ void InstallShellUiHooks() {
     };
     DungeonServices::hideConfirm = [] {
         if (ConfirmTip* tip = ConfirmTip::Instance()) tip->Hide();
-    };
-    // The dungeon state shows the HUD and the stick once a room has loaded and takes control away on exit.
-    DungeonUiHooks& dungeon = DungeonUi();
-    dungeon.showHud = [] { HudLink::ShowDungeonHud(); };
-    dungeon.setCanControl = [](bool value) {
-        if (IDungeonHud* hud = HudLink::hud()) hud->SetCanControl(value);
     };
     DungeonServices::greenCrystalIcon = [](int size) {
         return ClientUtil::ItemTypeToIconText(Table::ITEM_TYPE_GREEN_CRYSTAL, size);

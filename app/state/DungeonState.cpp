@@ -16,6 +16,7 @@
 #include "framework/avatar/Config.h"
 #include "framework/core/CoroutineManager.h"
 #include "framework/scene/HitConfigLoader.h"
+#include "hero/HudLink.h"
 #include "monsters/AvatarResource.h"
 #include "table.pb.h"
 
@@ -127,8 +128,7 @@ void DungeonState::OnAllLoadEnd() {
     }
     const bool story = room && room->HasStory();
     if (!story) {
-        if (DungeonUi().showHud) DungeonUi().showHud();
-        if (DungeonUi().setCanControl) DungeonUi().setCanControl(true);
+        HudLink::ShowDungeonHud();
     }
     const bool passedBoss = room && room->sceneType() == Room::SCENE_TYPE_BOSS && room->passed;
     if (!passedBoss && SceneManager::sTbl_cur) {
@@ -153,7 +153,7 @@ void DungeonState::OnExit() {
     const IGameState* next = GameStateManager::Instance()->NextState();
     SceneEntityManager::Instance()->Clear(IsState(next, "Tamble::HomeState"));
     if (ShellUi().hideAllWindows) ShellUi().hideAllWindows();
-    if (DungeonUi().setCanControl) DungeonUi().setCanControl(false);
+    if (IDungeonHud* hud = HudLink::hud()) hud->SetCanControl(false);
     if (DungeonUi().setSceneArrowVisible) DungeonUi().setSceneArrowVisible(false);
 }
 

@@ -6,11 +6,9 @@
 
 namespace Tamble {
 
-// What the dungeon state shows of the interface: the HUD, stick and minimap with control, and the
-// edge arrows. The interface installs these; unset, they do nothing.
+// The edge arrows the dungeon state shows and hides; the interface installs this, unset it does
+// nothing. (The HUD and stick are reached through HudLink.)
 struct DungeonUiHooks {
-    std::function<void()> showHud;  // DungeonControlPanelUGUI, MoveStickUGUI and Map
-    std::function<void(bool)> setCanControl;
     std::function<void(bool)> setSceneArrowVisible;
 };
 DungeonUiHooks& DungeonUi();
