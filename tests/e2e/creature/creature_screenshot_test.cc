@@ -13,6 +13,7 @@
 #include <stb_image.h>
 
 #include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/ShotRun.h"
 #include "tests/e2e/creature/CreatureShotScene.h"
 
 namespace {
@@ -22,21 +23,8 @@ const auto Str = e2e::ColourText;
 
 TEST(CreatureScreenshotE2E, CreatureShowsWithItsShadowAndHurtTint) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    auto shot =
-        std::filesystem::temp_directory_path() / ("tamble_creature_" + std::to_string(getpid()) + ".png");
-    std::filesystem::remove(shot);
-    std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + CREATURE_SHOT_EXE +
-                      " --screenshot " + shot.string() + " --frames 20 > " + shot.string() + ".log 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << shot.string() << ".log";
-    ASSERT_TRUE(std::filesystem::exists(shot));
     ScreenshotImage img;
-    int comp = 0;
-    stbi_uc* data = stbi_load(shot.string().c_str(), &img.w, &img.h, &comp, 4);
-    ASSERT_NE(data, nullptr);
-    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
-    stbi_image_free(data);
-    ASSERT_EQ(img.w, 1280);
-    ASSERT_EQ(img.h, 720);
+    ASSERT_NO_FATAL_FAILURE(e2e::RunShotAndLoad(CREATURE_SHOT_EXE, "tamble_creature_", 20, img));
 
     const engine::Projection cam = creature_shot::Camera();
     auto at = [&](glm::vec3 world, int r = 3) {

@@ -12,6 +12,7 @@
 #include <stb_image.h>
 
 #include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/ShotRun.h"
 #include "tests/e2e/monsters/MonsterShotScene.h"
 
 namespace {
@@ -21,21 +22,8 @@ const auto Str = e2e::ColourText;
 
 TEST(MonsterScreenshotE2E, TheDamageNumberFloatsOverTheSlime) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    auto shot =
-        std::filesystem::temp_directory_path() / ("tamble_monster_" + std::to_string(getpid()) + ".png");
-    std::filesystem::remove(shot);
-    std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + MONSTER_SHOT_EXE +
-                      " --screenshot " + shot.string() + " --frames 8 > " + shot.string() + ".log 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << shot.string() << ".log";
-    ASSERT_TRUE(std::filesystem::exists(shot));
     ScreenshotImage img;
-    int comp = 0;
-    stbi_uc* data = stbi_load(shot.string().c_str(), &img.w, &img.h, &comp, 4);
-    ASSERT_NE(data, nullptr);
-    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
-    stbi_image_free(data);
-    ASSERT_EQ(img.w, 1280);
-    ASSERT_EQ(img.h, 720);
+    ASSERT_NO_FATAL_FAILURE(e2e::RunShotAndLoad(MONSTER_SHOT_EXE, "tamble_monster_", 8, img));
 
     const engine::Projection cam = monster_shot::Camera();
     const glm::vec2 head =

@@ -1,0 +1,40 @@
+#pragma once
+
+// Runs a screenshot binary under xvfb-run at 1280x720 and reads its PNG back. The including test defines
+// the stb_image implementation; this header only needs its declarations.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#ifndef STBI_INCLUDE_STB_IMAGE_H
+#include <stb_image.h>
+#endif
+
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/ScreenshotImage.h"
+
+namespace e2e {
+
+// Writes the shot to a per-process temp file named after `tag`, runs `exe` for `frames` frames and loads the
+// picture into `img`. Fails (fatally) when the runner fails, writes nothing, or the picture is not 1280x720;
+// call it through ASSERT_NO_FATAL_FAILURE.
+inline void RunShotAndLoad(const std::string& exe, const std::string& tag, int frames, ScreenshotImage& img) {
+    auto shot = std::filesystem::temp_directory_path() / (tag + std::to_string(getpid()) + ".png");
+    std::filesystem::remove(shot);
+    std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + exe + " --screenshot " +
+                      shot.string() + " --frames " + std::to_string(frames) + " > " + shot.string() +
+                      ".log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << shot.string() << ".log";
+    ASSERT_TRUE(std::filesystem::exists(shot));
+    int comp = 0;
+    stbi_uc* data = stbi_load(shot.string().c_str(), &img.w, &img.h, &comp, 4);
+    ASSERT_NE(data, nullptr);
+    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
+    stbi_image_free(data);
+    ASSERT_EQ(img.w, 1280);
+    ASSERT_EQ(img.h, 720);
+}
+
+}  // namespace e2e
