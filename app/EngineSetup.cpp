@@ -13,6 +13,8 @@
 #include "engine/tween/DOTween.h"
 #include "framework/ai/CombatComponents.h"
 #include "framework/avatar/CreatureComponents.h"
+#include "dungeon/BreakableFragment.h"
+#include "items/ItemBase.h"
 #include "monsters/MonsterSetup.h"
 #include "tables/engine/TblEngineBinding.h"
 
@@ -46,6 +48,8 @@ void InstallEngineModules(const engine::EngineOptions& options) {
     framework::RegisterCombatComponents();
     RegisterAppComponents();
     RegisterMonsterComponents();
+    RegisterItemComponents();
+    RegisterDungeonObjects();
     // Tables and localisation read through the engine's bundles, log and folders.
     UseEngineTblPlatform();
 }

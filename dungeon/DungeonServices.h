@@ -21,6 +21,9 @@ struct DungeonServices {
     static inline std::function<void(int gateId)> showChapterChange, showPass;
     // Home::ShowFight.
     static inline std::function<void()> showFight;
+    // Map::Pop (the minimap slides open) and Map::HaveTransfer (teleport to cleared rooms).
+    static inline std::function<void()> popMap;
+    static inline std::function<bool()> mapHaveTransfer;
 
     static void Confirm(const std::string& desc, std::function<void()> onOk) {
         TAMBLE_PATCH(void, "Tamble.DungeonServices.Confirm", desc, onOk);

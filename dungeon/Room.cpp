@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "app/Game.h"
+#include "app/services/SDKMgr.h"
+#include "dungeon/BreakableFragment.h"
 #include "dungeon/Chapter.h"
+#include "dungeon/random/BreakableRandom.h"
 #include "dungeon/Gate.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -18,6 +21,9 @@
 #include "monsters/MonsterData.h"
 #include "monsters/MonsterSpawn.h"
 #include "monsters/MovementTasks.h"
+#include "items/ItemPoolManager.h"
+#include "framework/core/CoroutineManager.h"
+#include "engine/bt/BehaviorTree.h"
 #include "tables/DungeonTableManagers.h"
 #include "tables/ItemTableManager.h"
 #include "table.pb.h"
@@ -26,6 +32,7 @@ namespace Tamble {
 
 TAMBLE_REGISTER_RESET("dungeon.room.sceneSide", [] {
     Room::placePickup = nullptr;
+    Room::dropPickup = nullptr;
     Room::shatterClearedProps = nullptr;
 });
 
@@ -68,16 +75,125 @@ void Room::SetTableID(uint32_t id) {
     set_sceneID(SceneTableManager::MakeKey(ChapterNumber(), sceneType(), difficulty, id));
 }
 
+std::string Room::PickupComponent(int32_t itemType) {
+    TAMBLE_PATCH(std::string, "Tamble.Room.PickupComponent", itemType);
+    switch (itemType) {
+        case Table::ITEM_TYPE_WEAPON:
+        case Table::ITEM_TYPE_ACTIVE:
+        case Table::ITEM_TYPE_PASSIVE:
+        case Table::ITEM_TYPE_TRINKET:
+        case Table::ITEM_TYPE_CARD: return "Item";
+        case Table::ITEM_TYPE_COIN: return "ItemCoin";
+        case Table::ITEM_TYPE_GREEN_CRYSTAL: return "ItemCrystalGreen";
+        case Table::ITEM_TYPE_BATTERY: return "ItemBattery";
+        case Table::ITEM_TYPE_BOMB: return "ItemBomb";
+        case Table::ITEM_TYPE_COIN5: return "ItemCoin5";
+        case Table::ITEM_TYPE_RED_HEART:
+        case Table::ITEM_TYPE_RED_HEART_HALF: return "ItemRedHeart";
+        case Table::ITEM_TYPE_GRAY_HEART:
+        case Table::ITEM_TYPE_GRAY_HEART_HALF: return "ItemGrayHeart";
+        case Table::ITEM_TYPE_CHEST_NORMAL: return "ItemChestNormal";
+        case Table::ITEM_TYPE_CHEST_BRONZE: return "ItemChestBronze";
+        case Table::ITEM_TYPE_CHEST_SILVER: return "ItemChestSilver";
+        case Table::ITEM_TYPE_CHEST_GOLD: return "ItemChestGold";
+        case Table::ITEM_TYPE_MACHINE_BOMB: return "ItemMachineBomb";
+        case Table::ITEM_TYPE_MACHINE_HEART: return "ItemMachineHeart";
+        case Table::ITEM_TYPE_MACHINE_COIN: return "ItemMachineCoin";
+        case Table::ITEM_TYPE_MACHINE_GREEN_CRYSTAL: return "ItemMachineGreenCrystal";
+        case Table::ITEM_TYPE_GOLD: return "ItemGold";
+        case Table::ITEM_TYPE_SHOP_ADS: return "ItemShopAds";
+        case Table::ITEM_TYPE_HOT_WAX: return "ItemHotWax";
+        default: break;
+    }
+    if (itemType >= 1003 && itemType <= 1007) return "ItemSlice";  // the five fragment kinds
+    return {};
+}
+
+std::optional<std::vector<std::shared_ptr<ItemData>>> Room::DropItem(int32_t count, uint32_t id, glm::vec3 startPos,
+                                                                     bool goods, std::optional<int32_t> param,
+                                                                     bool forceStartPos) {
+    TAMBLE_PATCH(std::optional<std::vector<std::shared_ptr<ItemData>>>, "Tamble.Room.DropItem", count, id, startPos,
+                 goods, param, forceStartPos);
+    const auto& game = Game::current();
+    Room* room = game ? game->curRoom() : nullptr;
+    if (room == nullptr) return std::nullopt;
+    return room->DropInto(count, id, startPos, goods, param, forceStartPos);
+}
+
+std::shared_ptr<ItemData> Room::DropItem(uint32_t id, glm::vec3 startPos, bool goods, std::optional<int32_t> param,
+                                         bool forceStartPos) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.Room.DropItem", id, startPos, goods, param, forceStartPos);
+    const auto list = DropItem(1, id, startPos, goods, param, forceStartPos);
+    return list && !list->empty() ? list->front() : nullptr;
+}
+
+std::shared_ptr<ItemData> Room::DropItem(Table::ItemType type, glm::vec3 startPos, bool goods,
+                                         std::optional<int32_t> param, bool forceStartPos) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.Room.DropItem", type, startPos, goods, param, forceStartPos);
+    return DropItem(static_cast<uint32_t>(type), startPos, goods, param, forceStartPos);
+}
+
 std::shared_ptr<ItemData> Room::DropItem(uint32_t id, glm::vec3 position, bool goods) {
     TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.Room.DropItem", this, id, position, goods);
-    if (HeroData* hero = Game::curHeroData()) hero->BeforeDropItem(id);
-    const Table::ITEM* row = ItemTableManager::Instance().TryGetValue(id, false);
-    if (row == nullptr) return nullptr;
+    const auto list = DropInto(1, id, position, goods, std::nullopt, false);
+    return list && !list->empty() ? list->front() : nullptr;
+}
+
+std::optional<std::vector<std::shared_ptr<ItemData>>> Room::DropInto(int32_t count, uint32_t id, glm::vec3 startPos,
+                                                                     bool goods, std::optional<int32_t> param,
+                                                                     bool forceStartPos) {
+    TAMBLE_PATCH(std::optional<std::vector<std::shared_ptr<ItemData>>>, "Tamble.Room.DropInto", this, count, id,
+                 startPos, goods, param, forceStartPos);
+    HeroData* hero = Game::curHeroData();
+    if (hero) hero->BeforeDropItem(id);
     const auto& game = Game::current();
-    if (row->item_type() == Table::ITEM_TYPE_GOLD && game && game->curChapterIndex == 0) return nullptr;
-    auto item = std::make_shared<ItemData>(id, position);
-    item->sellingGoods = goods;
+    if (id == Table::ITEM_TYPE_GOLD && (!game || game->curChapterIndex <= 0)) return std::nullopt;
+    const Table::ITEM* row = ItemTableManager::Instance().TryGetValue(id, false);
+    if (row == nullptr) {
+        engine::Log::Error("Drop Failed ID: " + std::to_string(id));
+        return std::nullopt;
+    }
+    std::string component = kGoodsComponent;
+    if (!goods) {
+        component = PickupComponent(row->item_type());
+        if (component.empty()) return std::nullopt;
+        if (hero) hero->ProcessDropItemCount(count, row->item_type());
+    }
+    std::vector<std::shared_ptr<ItemData>> made;
+    for (int32_t i = 0; i < count; ++i) {
+        std::shared_ptr<ItemData> record;
+        auto makeRecord = [&](glm::vec3 at) {
+            record = CreateItemData(*row, at, param);
+            record->sellingGoods = goods;
+            return record;
+        };
+        if (dropPickup) {
+            if (!dropPickup(*row, component, startPos, forceStartPos, makeRecord)) return std::nullopt;
+        } else {
+            makeRecord(startPos);
+        }
+        if (record) made.push_back(record);
+    }
+    HeroHud::Call(HeroHud::Get().refreshMapRoom);
+    return made;
+}
+
+std::shared_ptr<ItemData> Room::CreateItemData(const Table::ITEM& iTbl, glm::vec3 at, std::optional<int32_t> param) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.Room.CreateItemData", this, iTbl, at, param);
+    auto item = std::make_shared<ItemData>(iTbl.id(), at);
     itemDataList.push_back(item);
+    const int32_t type = iTbl.item_type();
+    if (type == Table::ITEM_TYPE_CHEST_BRONZE || type == Table::ITEM_TYPE_CHEST_SILVER ||
+        type == Table::ITEM_TYPE_CHEST_GOLD) {
+        // Drawn even when the parameter decides the key, so the room stream moves the same way.
+        int32_t index = 0;
+        if (framework::RoomRandom* rr = framework::RoomRandom::current) index = rr->Next(0, 2);
+        item->chestKeyType = chestKeyPool[std::clamp(index, 0, 2)];
+        if (param) item->chestKeyType = *param;
+        if (type == Table::ITEM_TYPE_CHEST_BRONZE &&
+            (item->chestKeyType == Table::ITEM_TYPE_RED_HEART || item->chestKeyType == Table::ITEM_TYPE_GRAY_HEART))
+            item->chestKeyType = Table::ITEM_TYPE_GREEN_CRYSTAL;
+    }
     return item;
 }
 
@@ -120,6 +236,57 @@ void Room::SetPassed() {
     passed = true;
 }
 
+void Room::RegisterBreakables() {
+    TAMBLE_PATCH(void, "Tamble.Room.RegisterBreakables", this);
+    framework::RoomRandom* rr = framework::RoomRandom::current;
+    const auto props = BreakableFragment::breakableList();
+    int32_t index = 0;
+    for (const auto& prop : props) {
+        if (!prop || prop->IsGateBlock()) continue;
+        prop->onExplode.Remove(this, "Room.OnBreakableExplode");
+        prop->onExplode.Add(this, "Room.OnBreakableExplode", [this](BreakableFragment* bf) { OnBreakableExplode(bf); });
+        if (!entered) {
+            auto record = std::make_shared<ItemBreakableData>();
+            record->id = prop->id;
+            record->pos = prop->transform()->position();
+            record->scale = prop->transform()->localScale();
+            record->randIndex = index;
+            if (rr) rr->AddChild_Breakable(index);
+            breakableDataList.push_back(record);
+            ++index;
+        } else {
+            const bool standing = std::any_of(breakableDataList.begin(), breakableDataList.end(),
+                                              [&](const auto& r) { return r && r->id == prop->id; });
+            if (!standing) engine::DestroyImmediate(prop->gameObject());  // broken on an earlier visit
+        }
+    }
+}
+
+void Room::OnBreakableExplode(BreakableFragment* bf) {
+    TAMBLE_PATCH(void, "Tamble.Room.OnBreakableExplode", this, bf);
+    if (!bf) return;
+    auto it = std::find_if(breakableDataList.begin(), breakableDataList.end(),
+                           [&](const auto& r) { return r && r->id == bf->id; });
+    if (it == breakableDataList.end()) return;
+    framework::RoomRandom* rr = framework::RoomRandom::current;
+    const std::shared_ptr<BreakableRandom> stream = rr ? rr->GetBreakableRandom((*it)->randIndex) : nullptr;
+    if (!stream) return;  // a save from before the prop existed: it keeps its record
+    breakableDataList.erase(it);
+    const auto& game = Game::current();
+    if (!game || game->curChapterIndex <= 0) return;
+    const glm::vec3 at = bf->transform()->position();
+    SDKMgr* sdk = SDKMgr::Instance();
+    const float rate = sdk ? sdk->RemoteSettings_BreakableDropConsumableRate : 0.02f;
+    const int32_t a = stream->Next(0, 100);
+    // Single precision on purpose: the rate times 100 as the remote setting gives it.
+    if (static_cast<float>(a) < rate * 100.0f) {
+        BreakableRandom* s = stream.get();
+        ItemPoolManager::DropConsumable_Breakable(at, [s](int32_t min, int32_t max) { return s->Next(min, max); });
+    } else if (stream->Next(100) <= 1) {  // 0..100 inclusive: 2 in 101
+        ItemPoolManager::RandomDropSlice(at);
+    }
+}
+
 bool Room::UnlockForGreenCrystal(int32_t cause, bool free) {
     TAMBLE_PATCH(bool, "Tamble.Room.UnlockForGreenCrystal", this, cause, free);
     if (!free) {
@@ -154,11 +321,13 @@ engine::Routine Room::OnLevelLoadRes() {
     TryAutoUnlockGates();
     ShowGates();
     lastMonsterPos = glm::vec3(0.0f);
+    rollingLoads = 0;  // a roll cut short by leaving
+    rolledAny = false;
     // Copy: rebuilding a pickup may move its record in the list.
     const std::vector<std::shared_ptr<ItemData>> items = itemDataList;
     for (const auto& item : items)
         if (item) item->CreatSceneItem();
-    // The standing props come back with the prop objects.
+    RegisterBreakables();
     if (!entered) LoadLevelConfig();
     co_await engine::NextFrame{};
 }
@@ -190,6 +359,8 @@ engine::Routine Room::LoadMonsters() {
     for (MonsterData* md : left)
         if (framework::AvatarBase* av = md ? md->LiveAvatar() : nullptr) engine::Destroy(av->gameObject());
     enemyDataList.clear();
+    // Bombs of an earlier visit went with its scene; their entries must not outlive it.
+    bombAvatarList.clear();
     co_return;
 }
 
@@ -230,6 +401,7 @@ engine::Routine Room::LoadMonster(uint32_t id, int32_t count, std::optional<glm:
                 return;
             }
             m->SetGroupIndex(group);
+            if (rollingLoads > 0) rolledAny = true;
             auto* md = dynamic_cast<MonsterData*>(m->avatarData());
             if (md && md->IsBoss()) return;  // already at the level centre
             framework::Level* level = framework::Level::Instance.get();
@@ -269,13 +441,48 @@ void Room::OnMonsterDead(framework::AvatarBase* avatar) {
         return;
     }
     lastMonsterPos = avatar->transform()->position();
+    const auto& game = Game::current();
+    const int32_t ci = game ? game->curChapterIndex : 0;
+    if (md->IsBoss()) {
+        if (ci == 6 && framework::Level::Instance) lastMonsterPos = framework::Level::Instance->centerPos();
+        // Single precision on purpose: chapter index 6 gives 15 pieces (14.000001), as runs replay.
+        const float pieces = (static_cast<float>(ci) * 0.3f + 1.0f) * 5.0f;
+        for (int32_t k = 0; static_cast<float>(k) < pieces; ++k)
+            DropItem(Table::ITEM_TYPE_GOLD, lastMonsterPos, false, std::nullopt, false);
+        const SceneType kind = sceneType();
+        if (kind == SCENE_TYPE_BOSS || kind == SCENE_TYPE_HOT_WAX) {
+            if (framework::RoomRandom* rr = framework::RoomRandom::current) {
+                const int32_t r = rr->Next(100);  // 0..100 inclusive
+                const uint32_t id = r < 30   ? ItemPoolManager::ADD_CRIT_ID
+                                    : r < 60 ? ItemPoolManager::ADD_LUCKY_ID
+                                    : r < 90 ? ItemPoolManager::ADD_ATTACK_ID
+                                             : ItemPoolManager::BREACKFAST_ID;
+                DropItem(id, lastMonsterPos, false, std::nullopt, false);
+            }
+        }
+        if (IsBossDeadKillOtherMonster()) {
+            // Each of these deaths runs this handler before the boss leaves the list, so the room
+            // passes once, on the boss.
+            const std::vector<MonsterData*> others = enemyDataList;
+            for (MonsterData* other : others)
+                if (other && other != md && !other->IsBoss() && other->hp) other->hp->SetCurrent(0);
+        }
+    } else {
+        const int32_t a = engine::Random::Range(0, 100);
+        const int32_t chance = ci == 1 ? 20 : ci == 2 ? 30 : 50;
+        if (a < chance)
+            DropItem(engine::Random::Range(1, 3), Table::ITEM_TYPE_GOLD, lastMonsterPos, false, std::nullopt, false);
+    }
     std::erase(enemyDataList, md);
     CheckMonstersAllDead();
 }
 
 void Room::CheckMonstersAllDead() {
     TAMBLE_PATCH(void, "Tamble.Room.CheckMonstersAllDead", this);
-    if (enemyDataList.empty()) OnLevelPassed();
+    // A roll still loading decides at its end.
+    if (!enemyDataList.empty() || rollingLoads > 0) return;
+    rolledAny = false;
+    OnLevelPassed();
 }
 
 void Room::SetAIRunning(bool v) {
@@ -284,6 +491,56 @@ void Room::SetAIRunning(bool v) {
     const std::vector<MonsterData*> live = enemyDataList;
     for (MonsterData* md : live)
         if (framework::AvatarBase* av = md ? md->LiveAvatar() : nullptr) av->SetAIRunning(v);
+    if (petSetAI) petSetAI(v);
+}
+
+void Room::PreEnableBehaviorTree(MonsterData* md) {
+    TAMBLE_PATCH(void, "Tamble.Room.PreEnableBehaviorTree", this, md);
+    auto* monster = md ? dynamic_cast<Monster*>(md->LiveAvatar()) : nullptr;
+    if (monster && monster->behaviorTree) monster->behaviorTree->EnableBehavior();
+}
+
+int32_t Room::MonsterCount() const {
+    TAMBLE_PATCH(int32_t, "Tamble.Room.MonsterCount", this);
+    int32_t n = 0;
+    if (const Table::SCENE* row = sTbl())
+        for (const Table::MonsterInfo& info : row->monster_list()) n += static_cast<int32_t>(info.count());
+    return n;
+}
+
+bool Room::RollMonsters() {
+    TAMBLE_PATCH(bool, "Tamble.Room.RollMonsters", this);
+    const int32_t missing = MonsterCount() - EnemyDataCount();
+    if (missing <= 0) return false;
+    // Drawn first: a draw that finds no monster is skipped, and with none the gates stay as they are.
+    std::vector<uint32_t> ids;
+    for (int32_t i = 0; i < missing; ++i)
+        if (const Table::MonsterInfo* info = SceneTableManager::Instance().GetRandomMonster(ChapterNumber(), difficulty))
+            ids.push_back(info->id());
+    if (ids.empty()) return false;
+    HideGates();
+    rollingLoads += static_cast<int32_t>(ids.size());
+    for (uint32_t id : ids) {
+        auto task = std::make_shared<framework::CorTask>(LoadMonster(id, 1), true, [this](bool) {
+            const auto& game = Game::current();
+            if (!game || game->curRoom() != this) return;  // the room was left meanwhile
+            --rollingLoads;
+            OnRollEnded();
+        });
+        (void)task;  // runs on to its end unheld
+    }
+    return true;
+}
+
+void Room::OnRollEnded() {
+    TAMBLE_PATCH(void, "Tamble.Room.OnRollEnded", this);
+    if (rollingLoads > 0 || !enemyDataList.empty()) return;
+    if (rolledAny) {
+        rolledAny = false;
+        OnLevelPassed();  // what was rolled died before the last load ended
+    } else {
+        ShowGates();  // nothing came: the room stays passed, only its gates come back
+    }
 }
 
 glm::vec3 Room::LastMonsterPos() const {

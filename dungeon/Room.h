@@ -20,6 +20,8 @@
 
 namespace Table {
 class SCENE;
+class ITEM;
+enum ItemType : int;
 }
 
 namespace framework {
@@ -28,6 +30,7 @@ class AvatarBase;
 
 namespace Tamble {
 
+class BreakableFragment;
 class Chapter;
 class MonsterData;
 
@@ -140,10 +143,27 @@ public:
         return chapter.lock();
     }
 
-    // The record side of a drop: the hero's drop hook may change the id, gold never drops in
-    // chapter index 0, and the new item record is kept in this room. Its pickup object comes with
-    // the room's scene. Null when nothing drops.
+    // Drops `count` items of row `id` into the current room: the hero's hooks may change the id and
+    // (not for goods) the count, gold never drops in chapter index 0, each pickup finds its spot near
+    // `startPos` (exactly there when forced) and flies there from it. `param` goes to the record
+    // (a chest's key kind). Null when nothing drops (no room, no row, no pickup for the kind).
+    static std::optional<std::vector<std::shared_ptr<ItemData>>> DropItem(int32_t count, uint32_t id,
+                                                                         glm::vec3 startPos, bool goods,
+                                                                         std::optional<int32_t> param,
+                                                                         bool forceStartPos);
+    static std::shared_ptr<ItemData> DropItem(uint32_t id, glm::vec3 startPos, bool goods,
+                                              std::optional<int32_t> param, bool forceStartPos);
+    // The kind's value is the row id (every kind dropped this way has such a row).
+    static std::shared_ptr<ItemData> DropItem(Table::ItemType type, glm::vec3 startPos, bool goods,
+                                              std::optional<int32_t> param, bool forceStartPos);
+    // The same drop into this room, searched from `position`, no parameter.
     std::shared_ptr<ItemData> DropItem(uint32_t id, glm::vec3 position, bool goods);
+    // Makes the record of one dropped item here (its stream is registered in the current room stream);
+    // a bronze, silver or gold chest draws its key kind on the room stream, also when `param` decides.
+    std::shared_ptr<ItemData> CreateItemData(const Table::ITEM& iTbl, glm::vec3 pos, std::optional<int32_t> param);
+    // The pickup component of an item kind; empty when the kind has no pickup and cannot be dropped.
+    static std::string PickupComponent(int32_t itemType);
+    static constexpr int32_t chestKeyPool[3] = {102, 111, 112};  // green crystal, red heart, gray heart
     // Marks the room cleared; the first time, the run statistics count it (start and normal rooms
     // apart from the others) and, with the room-clean talent, the room's props shatter.
     void SetPassed();
@@ -161,11 +181,26 @@ public:
     // and then the record is not kept. Unset (no room scene, tests), the record is kept unplaced.
     static inline std::function<bool(ItemData& record, std::optional<glm::vec3> startPos, const std::string& component)>
         placePickup;
+    // The scene side of a new drop, installed by the pickups: makes the pickup object of `component`,
+    // finds its spot from `startPos` (unless forced), asks `makeRecord(spot)` for the record and throws
+    // the pickup there. False when nothing could be made (the record is then not made either). Unset:
+    // the record is made at the start position with no pickup.
+    static inline std::function<bool(const Table::ITEM& row, const std::string& component, glm::vec3 startPos,
+                                     bool forceStartPos,
+                                     const std::function<std::shared_ptr<ItemData>(glm::vec3)>& makeRecord)>
+        dropPickup;
     static constexpr const char* kGoodsComponent = "ItemSell";
     // The scene side of the room-clean talent, installed by the breakable props: the hero breaks
     // every prop of the level that any hit breaks and that is not part of a gate.
     static inline std::function<void(Room& room)> shatterClearedProps;
     static constexpr int32_t kAttrNodeRoomClean = 103;  // ATTR_NODE_TYPE_ROOM_CLEAN
+
+    // ---- breakable props ----
+    // The level's props (gate walls aside): recorded with their streams on the first visit, the ones
+    // broken earlier destroyed on later visits; every visit listens to their bursts.
+    void RegisterBreakables();
+    // A prop burst: its record goes (it stays broken) and its drop is drawn on its own stream.
+    void OnBreakableExplode(BreakableFragment* bf);
 
     // ---- monsters ----
     // Removes the monsters left in the room (their objects go, the list empties). Kinds call it before
@@ -181,8 +216,27 @@ public:
     // Death handler of every counted monster: the last one passes the room.
     void OnMonsterDead(framework::AvatarBase* avatar);
     void CheckMonstersAllDead();
-    // Switches the behaviour trees of the room's monsters.
+    // Switches the behaviour trees of the room's monsters, then the pet's.
     void SetAIRunning(bool v);
+    // Starts a monster's tree while the room's AI is off, so it is set up paused.
+    void PreEnableBehaviorTree(MonsterData* md);
+    // Pet::SetAI, installed by the pet module; the pet also reads aiRunning when it comes back
+    // (a revive), so it never stays stopped in a room whose AI runs.
+    static inline std::function<void(bool run)> petSetAI;
+    // Sum of the design row's monster counts.
+    virtual int32_t MonsterCount() const;
+    // A boss whose death kills the other monsters of the room.
+    virtual bool IsBossDeadKillOtherMonster() const {
+        TAMBLE_PATCH(bool, "Tamble.Room.IsBossDeadKillOtherMonster", this);
+        return false;
+    }
+    // Tops the room up to MonsterCount live monsters (the re-roll item). False when nothing was
+    // started, so the caller keeps its charge.
+    bool RollMonsters();
+    // Loads ended with nothing live: the gates come back without passing the room again.
+    void OnRollEnded();
+    int32_t rollingLoads = 0;  // not saved
+    bool rolledAny = false;
     // The last death's spot; the level centre until a monster has died.
     glm::vec3 LastMonsterPos() const;
 
@@ -235,6 +289,9 @@ public:
 
 private:
     int32_t ChapterNumber() const;
+    std::optional<std::vector<std::shared_ptr<ItemData>>> DropInto(int32_t count, uint32_t id, glm::vec3 startPos,
+                                                                   bool goods, std::optional<int32_t> param,
+                                                                   bool forceStartPos);
 
     int64_t _sceneID = 0;
     const Table::SCENE* _sTbl = nullptr;

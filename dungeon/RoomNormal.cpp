@@ -11,7 +11,12 @@
 #include "engine/script/PatchSlot.h"
 #include "framework/core/CoroutineManager.h"
 #include "framework/scene/Level.h"
+#include "dungeon/DungeonServices.h"
+#include "framework/gameplay/random/RoomRandom.h"
 #include "hero/HeroData.h"
+#include "hero/HeroServices.h"
+#include "hero/HudLink.h"
+#include "items/ItemPoolManager.h"
 #include "table.pb.h"
 #include "tables/MonsterTableManager.h"
 
@@ -34,8 +39,10 @@ int32_t RoomNormal::SizeClass(float area) {
 
 engine::Routine RoomNormal::OnLevelLoadRes() {
     TAMBLE_PATCH_CO("Tamble.RoomNormal.OnLevelLoadRes", this);
+    const bool firstVisit = !entered;
     engine::Routine base = Room::OnLevelLoadRes();
     co_await std::move(base);
+    if (firstVisit) DropLevelItems();
     // A cleared room spawns nothing and keeps its gates open.
     if (passed) co_return;
     HideGates();
@@ -123,12 +130,79 @@ void RoomNormal::OnLoadEnd() {
 void RoomNormal::OnLevelPassed() {
     TAMBLE_PATCH(void, "Tamble.RoomNormal.OnLevelPassed", this);
     SetPassed();
+    const auto& game = Game::current();
+    const int32_t ci = game ? game->curChapterIndex : 0;
+    if (ci != 0) {
+        if (IsFirstRoom())
+            DropItemInFirstRoom();
+        else
+            ItemPoolManager::DropConsumable_NormalRoom(LastMonsterPos());
+        DropItemOnLevelPassed();
+    } else if (sTbl() && sTbl()->item_list_noraml_size() > 0) {
+        const glm::vec3 centre = framework::Level::Instance ? framework::Level::Instance->centerPos() : glm::vec3(0.f);
+        DropItem(Table::ITEM_TYPE_CHEST_SILVER, centre, false, 0, false);
+    }
     ShowGates();
+    if (DungeonServices::popMap) DungeonServices::popMap();
     if (HeroData* hero = Game::curHeroData()) {
         hero->Action(ActionType::PassRoom);
         hero->RechargeActiveItem(false, ActionType::PassRoom);
     }
-    Game::Save("RoomNormal.OnLevelPassed", false);
+    HeroServices::Achievement(Table::NORMAL_ROOM, 1);
+    Game::Save("RoomNormal.OnLevelPassed", true);
+    if (DungeonServices::mapHaveTransfer && DungeonServices::mapHaveTransfer())
+        if (IGuider* guider = HudLink::guider()) guider->TryShowGuider(Table::GUIDER_ID_TRANSFER);
+}
+
+bool RoomNormal::IsFirstRoom() const {
+    TAMBLE_PATCH(bool, "Tamble.RoomNormal.IsFirstRoom", this);
+    const auto& game = Game::current();
+    if (!game || game->tryCount != 1 || game->curChapterIndex != 1) return false;
+    const Room* cur = game->curRoom();
+    return cur && cur->roomID == 2;
+}
+
+void RoomNormal::DropItemInFirstRoom() {
+    TAMBLE_PATCH(void, "Tamble.RoomNormal.DropItemInFirstRoom", this);
+    DropItem(22013u, LastMonsterPos(), false, std::nullopt, false);
+    DropItem(23011u, LastMonsterPos(), false, std::nullopt, false);
+}
+
+void RoomNormal::DropItemOnLevelPassed() {
+    TAMBLE_PATCH(void, "Tamble.RoomNormal.DropItemOnLevelPassed", this);
+    const glm::vec3 at = LastMonsterPos();
+    // Unseeded: gold and the attribute item; the fragment chance is on the room stream.
+    DropItem(engine::Random::Range(1, 3), Table::ITEM_TYPE_GOLD, at, false, std::nullopt, false);
+    if (engine::Random::Range(0, 100) < 60) {
+        static constexpr uint32_t kAttr[3] = {ItemPoolManager::ADD_CRIT_ID, ItemPoolManager::ADD_LUCKY_ID,
+                                              ItemPoolManager::ADD_ATTACK_ID};
+        DropItem(kAttr[engine::Random::Range(0, 100) % 3], at, false, std::nullopt, false);
+    }
+    if (framework::RoomRandom* rr = framework::RoomRandom::current)
+        if (rr->Next(100) <= 2) ItemPoolManager::RandomDropSlice(at);  // 0..100 inclusive: 3 in 101
+}
+
+void RoomNormal::DropLevelItems() {
+    TAMBLE_PATCH(void, "Tamble.RoomNormal.DropLevelItems", this);
+    for (ItemLevelConfig* m : ItemLevelConfig::Live())
+        DropItem(m->ItemId, m->transform()->position(), false, std::nullopt, false);
+    for (RandomConsumable* m : RandomConsumable::Live()) ItemPoolManager::DropConsumable_Level(m->transform()->position());
+    auto exact = [](auto markers, uint32_t kind, auto key) {
+        for (auto* m : markers) DropItem(kind, m->transform()->position(), false, key(m), true);
+    };
+    auto none = [](auto*) { return std::optional<int32_t>(); };
+    auto chestKey = [](auto* m) { return std::optional<int32_t>(m->chestKeyType); };
+    exact(Coin::Live(), Table::ITEM_TYPE_COIN, none);
+    exact(Chest_Normal::Live(), Table::ITEM_TYPE_CHEST_NORMAL, none);
+    exact(Chest_Bronze::Live(), Table::ITEM_TYPE_CHEST_BRONZE, chestKey);
+    exact(Chest_Silver::Live(), Table::ITEM_TYPE_CHEST_SILVER, chestKey);
+    exact(Chest_Gold::Live(), Table::ITEM_TYPE_CHEST_GOLD, chestKey);
+    exact(Heart::Live(), Table::ITEM_TYPE_RED_HEART, none);
+    exact(Heart_Half::Live(), Table::ITEM_TYPE_RED_HEART_HALF, none);
+    exact(Heart_Gray::Live(), Table::ITEM_TYPE_GRAY_HEART, none);
+    exact(Heart_GrayHalf::Live(), Table::ITEM_TYPE_GRAY_HEART_HALF, none);
+    exact(Key::Live(), Table::ITEM_TYPE_GREEN_CRYSTAL, none);
+    exact(Bomb::Live(), Table::ITEM_TYPE_BOMB, none);
 }
 
 }  // namespace Tamble

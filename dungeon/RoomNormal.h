@@ -46,6 +46,13 @@ public:
     // The design row's monsters for the first runs, else groups generated from monsterList.
     engine::Routine LoadMonster();
 
+    // The first cleared room of the player's first run: room 2 of chapter index 1.
+    bool IsFirstRoom() const;
+    void DropItemInFirstRoom();
+    void DropItemOnLevelPassed();
+    // The level's placement markers become pickups (first visit only).
+    void DropLevelItems();
+
     // The floor-size class of a floor area.
     static int32_t SizeClass(float area);
 };

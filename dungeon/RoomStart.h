@@ -1,7 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include "dungeon/Room.h"
 #include "engine/script/PatchSlot.h"
+
+namespace engine {
+class GameObject;
+}
 
 namespace Tamble {
 
@@ -24,13 +30,13 @@ public:
         TAMBLE_PATCH(int32_t, "Tamble.RoomStart.saveSubtype", this);
         return kSaveSubtype;
     }
-    // Cleared as soon as it loads: it holds no monsters, so its gates stay open.
-    engine::Routine OnLevelLoadRes() override {
-        TAMBLE_PATCH_CO("Tamble.RoomStart.OnLevelLoadRes", this);
-        engine::Routine base = Room::OnLevelLoadRes();
-        co_await std::move(base);
-        if (!passed) SetPassed();
-    }
+    // Cleared as soon as it loads (it holds no monsters, so its gates stay open); chapter 1's start
+    // room pays the talents' starting rewards once.
+    engine::Routine OnLevelLoadRes() override;
+    // Offers the pet at a marker: a still figure the hero may take.
+    void LoadPet(engine::GameObject* spawPos);
+    // Makes the pet offer's trigger on the figure; installed by the pet module.
+    static inline std::function<void(engine::GameObject* figure)> attachPetTrigger;
 };
 
 }  // namespace Tamble

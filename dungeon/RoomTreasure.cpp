@@ -2,7 +2,16 @@
 
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
+#include "dungeon/Gate.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/script/PatchSlot.h"
+#include "framework/gameplay/random/GameRandom.h"
+#include "framework/scene/Level.h"
+#include "hero/Hero.h"
+#include "hero/HeroHooks.h"
+#include "hero/HeroData.h"
+#include "items/ItemPoolManager.h"
 
 namespace Tamble {
 
@@ -14,6 +23,35 @@ RoomTreasure::RoomTreasure(Vec p, int32_t id, const std::shared_ptr<Chapter>& ow
 bool RoomTreasure::TryToUnlock(bool free) {
     TAMBLE_PATCH(bool, "Tamble.RoomTreasure.TryToUnlock", this, free);
     return UnlockForGreenCrystal(static_cast<int32_t>(ActionType::UnlockRoomTreasure), free);
+}
+
+engine::Routine RoomTreasure::OnLevelLoadRes() {
+    TAMBLE_PATCH_CO("Tamble.RoomTreasure.OnLevelLoadRes", this);
+    engine::Routine base = Room::OnLevelLoadRes();
+    co_await std::move(base);
+    if (passed) co_return;
+    SetPassed();
+    if (HeroData* hero = Game::curHeroData()) {
+        hero->Action(ActionType::PassRoom);
+        hero->RechargeActiveItem(false, ActionType::PassRoom);
+    }
+    const glm::vec3 centre = framework::Level::Instance ? framework::Level::Instance->centerPos() : glm::vec3(0.f);
+    ItemPoolManager::DropItem_TreasureRoom(centre);
+}
+
+void RoomTreasure::PickUpItem() {
+    TAMBLE_PATCH(void, "Tamble.RoomTreasure.PickUpItem", this);
+    framework::GameRandom* run = framework::GameRandom::current;
+    if (!run || run->GameSeed() != kHiddenRoomSeed || !framework::Level::Instance) return;
+    const auto chapter = chapterPtr();
+    for (const auto& go : framework::Level::Instance->gateList) {
+        Gate* gate = go ? go->GetComponent<Gate>() : nullptr;
+        if (!gate) continue;
+        const auto dest = gate->destRoom();
+        if (!dest || dest->sceneType() != SCENE_TYPE_HIDE) continue;
+        if (HeroHooks::createBomb)
+            HeroHooks::createBomb(go->transform()->position() + glm::vec3(0.f, 0.f, 3.f), Hero::instance.get());
+    }
 }
 
 }  // namespace Tamble

@@ -23,6 +23,11 @@ public:
     }
     // Unless free, one green crystal; none left refuses (the record shows its tip).
     bool TryToUnlock(bool free) override;
+    // Passed on its first load: one active-item charge and the treasure item.
+    engine::Routine OnLevelLoadRes() override;
+    // With the hidden-room seed, taking the item blows up the walls before the hidden rooms.
+    void PickUpItem() override;
+    static constexpr int32_t kHiddenRoomSeed = 520131;
 };
 
 }  // namespace Tamble

@@ -23,6 +23,9 @@ class Game;
 // The cause passed with currency changes, recharges and hero actions.
 enum class ActionType : int32_t {
     None = 0,
+    PickUpCoin = 1,
+    PickUpGreenCrystal = 2,
+    PickUpBomb = 3,
     UnlockBronzeChest = 5,
     UnlockSilverChest = 6,
     UnlockGoldChest = 7,

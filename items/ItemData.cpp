@@ -83,7 +83,12 @@ framework::ItemEntityRandom* ItemData::ItemRandom() {
     TAMBLE_PATCH(framework::ItemEntityRandom*, "Tamble.ItemData.ItemRandom", this);
     if (_itemRandom) return _itemRandom.get();
     framework::RoomRandom* room = framework::RoomRandom::current;
-    if (room == nullptr) return nullptr;
+    if (room == nullptr) {
+        // Outside any room stream (home, tests): a fresh stream of its own, never registered, so
+        // callers always have one to draw on.
+        _itemRandom = std::make_shared<framework::ItemEntityRandom>();
+        return _itemRandom.get();
+    }
     _itemRandom = room->GetItemRandom(UniquteId);
     // Not found (an item made before its room had a stream): a stream of its own, not registered.
     if (!_itemRandom) _itemRandom = std::make_shared<framework::ItemEntityRandom>(100, room);

@@ -9,7 +9,12 @@
 #include "engine/core/Random.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/script/PatchSlot.h"
+#include "framework/gameplay/random/ChestSilverEntityPool.h"
 #include "framework/gameplay/random/GameRandom.h"
+#include "framework/gameplay/random/ItemEntityRandom.h"
+#include "framework/gameplay/random/RoomRandom.h"
+#include "framework/gameplay/random/RoomStreams.h"
+#include "items/ItemData.h"
 #include "framework/random/Extension.h"
 #include "hero/HeroData.h"
 #include "table.pb.h"
@@ -278,6 +283,282 @@ std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_All_Expect(glm::vec3 p
         list.push_back(copies.back().get());
     }
     return DropConsumable(position, &list, draw, false);
+}
+
+namespace {
+
+// Bounded draws of the named streams, both ends included.
+ItemPoolManager::DrawFn RoomDraw() {
+    return [](int32_t min, int32_t max) {
+        framework::RoomRandom* rr = framework::RoomRandom::current;
+        return rr ? rr->Next(min, max) : min;
+    };
+}
+ItemPoolManager::DrawFn LevelDropDraw() {
+    return [](int32_t min, int32_t max) {
+        framework::RoomRandom* rr = framework::RoomRandom::current;
+        return rr ? rr->GetLevelDropConsumableRandom(min, max) : min;
+    };
+}
+ItemPoolManager::DrawFn ItemDraw(ItemData& item) {
+    // Held by the record, which outlives the draw.
+    framework::ItemEntityRandom* stream = item.ItemRandom();
+    return [stream](int32_t min, int32_t max) { return stream ? stream->Next(min, max) : min; };
+}
+const std::vector<Table::CONSUMABLE_POOL*>* Pool(Table::HoarderType type) {
+    return &ConsumablePoolTableManager::Instance().GetConsumablePool(type);
+}
+framework::GameRandom* Run() {
+    return framework::GameRandom::current;
+}
+template <class T>
+std::shared_ptr<ItemData> DropRoomKindItem(glm::vec3 position) {
+    T* stream = framework::RoomRandom::GetTypeRoomRandom<T>();
+    if (stream == nullptr) {
+        engine::Log::Error("drop of a room kind outside its room");
+        return nullptr;
+    }
+    const uint32_t id = stream->GetItemId();
+    const auto& game = Game::current();
+    Room* room = game ? game->curRoom() : nullptr;
+    return room ? room->DropItem(id, position, false) : nullptr;
+}
+
+}  // namespace
+
+void ItemPoolManager::DropConsumable_NormalRoom(glm::vec3 position) {
+    TAMBLE_PATCH(void, "Tamble.ItemPoolManager.DropConsumable_NormalRoom", position);
+    const auto& game = Game::current();
+    if (game && !game->pickUpFirstGreenCrystal) {
+        // Once per player record, before any draw: the first cleared room teaches the crystal.
+        game->pickUpFirstGreenCrystal = true;
+        Drop(Table::ITEM_TYPE_GREEN_CRYSTAL, position, false);
+        return;
+    }
+    DropConsumable(position, Pool(Table::HOARDER_TYPE_NORMAL), RoomDraw(), false);
+}
+
+void ItemPoolManager::DropConsumable_Shop(glm::vec3 position) {
+    TAMBLE_PATCH(void, "Tamble.ItemPoolManager.DropConsumable_Shop", position);
+    DropConsumable(position, Pool(Table::HOARDER_TYPE_SHOP), RoomDraw(), true);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_Level(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_Level", position);
+    return DropConsumable(position, Pool(Table::HOARDER_TYPE_SCENE_ITEM), LevelDropDraw(), false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_BossRoom(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_BossRoom", position);
+    return DropConsumable(position, Pool(Table::HOARDER_TYPE_BOSS), RoomDraw(), false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_BossChallenge(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_BossChallenge", position);
+    return DropConsumable(position, Pool(Table::HOARDER_TYPE_BOSS_CHALLENGE), RoomDraw(), false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_Challenge(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_Challenge", position);
+    return DropConsumable(position, Pool(Table::HOARDER_TYPE_CHALLENGE), RoomDraw(), false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_HotWaxRoom(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_HotWaxRoom", position);
+    return DropConsumable(position, Pool(Table::HOARDER_TYPE_HOT_WAX), RoomDraw(), false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_HideRoom(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_HideRoom", position);
+    return DropConsumable(position, Pool(Table::HOARDER_TYPE_HIDE), RoomDraw(), false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_Gamble(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_Gamble", position);
+    return DropConsumable(position, Table::HOARDER_TYPE_ROLLING);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable(glm::vec3 position, int32_t hoarderType) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable", position, hoarderType);
+    return DropConsumable(position, Pool(static_cast<Table::HoarderType>(hoarderType)), RoomDraw(), false);
+}
+
+void ItemPoolManager::DropConsumable_NormalChest(glm::vec3 position, const DrawFn& draw) {
+    TAMBLE_PATCH(void, "Tamble.ItemPoolManager.DropConsumable_NormalChest", position, draw);
+    DropConsumable(position, Pool(Table::HOARDER_TYPE_CHEST_NORMAL), draw, false);
+}
+
+void ItemPoolManager::DropConsumable_BronzeChest(glm::vec3 position, const DrawFn& draw) {
+    TAMBLE_PATCH(void, "Tamble.ItemPoolManager.DropConsumable_BronzeChest", position, draw);
+    DropConsumable(position, Pool(Table::HOARDER_TYPE_CHEST_BRONZE), draw, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_MachineCoin(glm::vec3 position, const DrawFn& draw) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_MachineCoin", position, draw);
+    return DropConsumable(position, Pool(Table::HOARDER_TYPE_MACHINE_COIN), draw, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_MachineHeart(glm::vec3 position, const DrawFn& draw) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_MachineHeart", position, draw);
+    return DropConsumable(position, Pool(Table::HOARDER_TYPE_MACHINE_HEART), draw, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_MachineGreenCrystal(glm::vec3 position,
+                                                                              const DrawFn& draw) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_MachineGreenCrystal", position,
+                 draw);
+    return DropConsumable(position, Pool(Table::HOARDER_TYPE_MACHINE_GREEN_CRYSTAL), draw, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_MachineBomb(glm::vec3 position, const DrawFn& draw) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_MachineBomb", position, draw);
+    return DropConsumable(position, Pool(Table::HOARDER_TYPE_MACHINE_BOMB), draw, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_Breakable(glm::vec3 position, const DrawFn& draw) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_Breakable", position, draw);
+    return DropConsumable(position, Pool(Table::HOARDER_TYPE_BREAKABLE), draw, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_All(glm::vec3 position, const DrawFn& draw) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_All", position, draw);
+    return DropConsumable(position, Pool(Table::HOARDER_TYPE_INVALID), draw, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_All(glm::vec3 position, ItemData& item) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_All", position, item);
+    return DropConsumable_All(position, ItemDraw(item));
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_Card(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_Card", position);
+    return DropConsumable_Card(position, RoomDraw(), false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropConsumable_Card(glm::vec3 position, ItemData& item) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropConsumable_Card", position, item);
+    return DropConsumable_Card(position, ItemDraw(item), false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem(glm::vec3 position, framework::EntityPool* pool, bool goods) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem", position, pool, goods);
+    if (pool == nullptr) return nullptr;
+    return Drop(pool->GetNextItemId(), position, goods);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_All(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_All", position);
+    return DropItem(position, Run() ? Run()->AllItemPool.get() : nullptr, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_Level(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_Level", position);
+    return DropItem_All(position);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_Active(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_Active", position);
+    return DropItem(position, Run() ? Run()->ActiveEntityPool.get() : nullptr, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_Passive(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_Passive", position);
+    return DropItem(position, Run() ? Run()->PassiveEntityPool.get() : nullptr, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_Trinket(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_Trinket", position);
+    return DropItem(position, Run() ? Run()->TrinketEntityPool.get() : nullptr, false);
+}
+
+uint32_t ItemPoolManager::DropItem_Trinket() {
+    TAMBLE_PATCH(uint32_t, "Tamble.ItemPoolManager.DropItem_Trinket");
+    framework::GameRandom* run = Run();
+    return run && run->TrinketEntityPool ? run->TrinketEntityPool->GetNextItemId() : BREACKFAST_ID;
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_Weapon(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_Weapon", position);
+    return DropItem(position, Run() ? Run()->WeaponEntityPool.get() : nullptr, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropEquip_ChestSilver(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropEquip_ChestSilver", position);
+    return DropItem(position, Run() ? Run()->ChestSilverEntityPool.get() : nullptr, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_ChestGold(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_ChestGold", position);
+    return DropItem(position, Run() ? Run()->ChestGoldEntityPool.get() : nullptr, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_MachinBomb(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_MachinBomb", position);
+    return DropItem(position, Run() ? Run()->MachineBombEntityPool.get() : nullptr, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_MachineCoin(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_MachineCoin", position);
+    return DropItem(position, Run() ? Run()->MachineCoinEntityPool.get() : nullptr, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_MachineHeart(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_MachineHeart", position);
+    return DropItem(position, Run() ? Run()->MachineHeartEntityPool.get() : nullptr, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_MachineGreenCrystal(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_MachineGreenCrystal", position);
+    return DropItem(position, Run() ? Run()->MachineGreenCrystalEntityPool.get() : nullptr, false);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_Machine(glm::vec3 position, framework::MachineEntityRandom& machine) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_Machine", position, machine);
+    return Drop(machine.Bomb(), position, false);
+}
+
+void ItemPoolManager::DropItem_Shop(glm::vec3 position) {
+    TAMBLE_PATCH(void, "Tamble.ItemPoolManager.DropItem_Shop", position);
+    framework::RoomRandom* rr = framework::RoomRandom::current;
+    if (rr == nullptr) return;
+    // 0..100 inclusive: below 25 a weapon from the equipment pools.
+    if (rr->Next(100) < 25) {
+        DropItem(position, Run() ? Run()->ChestSilverEntityPool.get() : nullptr, true);
+        return;
+    }
+    auto* shop = framework::RoomRandom::GetTypeRoomRandom<framework::ShopRoomRandom>();
+    if (shop == nullptr) return;
+    Drop(shop->GetItemId(), position, true);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_BossRoom(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_BossRoom", position);
+    return DropRoomKindItem<BossRoomRandom>(position);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_BossChallenge(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_BossChallenge", position);
+    return DropRoomKindItem<BossChallengeRoomRandom>(position);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_Challenge(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_Challenge", position);
+    return DropRoomKindItem<ChallengeRoomRandom>(position);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_HotWaxRoom(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_HotWaxRoom", position);
+    return DropRoomKindItem<framework::HotWaxRoomRandom>(position);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_TreasureRoom(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_TreasureRoom", position);
+    return DropRoomKindItem<framework::TreasureRoomRandom>(position);
+}
+
+std::shared_ptr<ItemData> ItemPoolManager::DropItem_HideRoom(glm::vec3 position) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.ItemPoolManager.DropItem_HideRoom", position);
+    return DropRoomKindItem<framework::HideRoomRandom>(position);
 }
 
 uint32_t ItemPoolManager::DropItem_Passive() {

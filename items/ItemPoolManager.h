@@ -13,6 +13,10 @@
 namespace Table {
 class CONSUMABLE_POOL;
 }
+namespace framework {
+class EntityPool;
+class MachineEntityRandom;
+}
 
 namespace Tamble {
 
@@ -72,6 +76,54 @@ public:
                                                         const std::vector<int32_t>& exceptTypes);
     static std::shared_ptr<ItemData> DropConsumable_All_Expect(glm::vec3 position, const DrawFn& draw,
                                                                const std::vector<int32_t>& expectedTypes);
+    // ---- drop entry points by holder kind: each names its pool, its stream and whether it sells ----
+    static void DropConsumable_NormalRoom(glm::vec3 position);
+    static void DropConsumable_Shop(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropConsumable_Level(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropConsumable_BossRoom(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropConsumable_BossChallenge(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropConsumable_Challenge(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropConsumable_HotWaxRoom(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropConsumable_HideRoom(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropConsumable_Gamble(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropConsumable(glm::vec3 position, int32_t hoarderType);
+    static void DropConsumable_NormalChest(glm::vec3 position, const DrawFn& draw);
+    static void DropConsumable_BronzeChest(glm::vec3 position, const DrawFn& draw);
+    static std::shared_ptr<ItemData> DropConsumable_MachineCoin(glm::vec3 position, const DrawFn& draw);
+    static std::shared_ptr<ItemData> DropConsumable_MachineHeart(glm::vec3 position, const DrawFn& draw);
+    static std::shared_ptr<ItemData> DropConsumable_MachineGreenCrystal(glm::vec3 position, const DrawFn& draw);
+    static std::shared_ptr<ItemData> DropConsumable_MachineBomb(glm::vec3 position, const DrawFn& draw);
+    static std::shared_ptr<ItemData> DropConsumable_Breakable(glm::vec3 position, const DrawFn& draw);
+    static std::shared_ptr<ItemData> DropConsumable_All(glm::vec3 position, const DrawFn& draw);
+    // Drawn on that item's own stream.
+    static std::shared_ptr<ItemData> DropConsumable_All(glm::vec3 position, ItemData& item);
+    static std::shared_ptr<ItemData> DropConsumable_Card(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropConsumable_Card(glm::vec3 position, ItemData& item);
+    // The pool's next id; no pool drops nothing.
+    static std::shared_ptr<ItemData> DropItem(glm::vec3 position, framework::EntityPool* pool, bool goods);
+    static std::shared_ptr<ItemData> DropItem_All(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_Level(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_Active(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_Passive(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_Trinket(glm::vec3 position);
+    static uint32_t DropItem_Trinket();
+    static std::shared_ptr<ItemData> DropItem_Weapon(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropEquip_ChestSilver(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_ChestGold(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_MachinBomb(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_MachineCoin(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_MachineHeart(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_MachineGreenCrystal(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_Machine(glm::vec3 position, framework::MachineEntityRandom& machine);
+    static void DropItem_Shop(glm::vec3 position);
+    // The current room stream taken as the kind's stream: its next item id.
+    static std::shared_ptr<ItemData> DropItem_BossRoom(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_BossChallenge(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_Challenge(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_HotWaxRoom(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_TreasureRoom(glm::vec3 position);
+    static std::shared_ptr<ItemData> DropItem_HideRoom(glm::vec3 position);
+
     // The one-pass weighted pick over (type, weight) rows: one draw per row; 0 for no rows.
     static int32_t PickType(const std::vector<ValueAndWeight>& rows, const DrawFn& draw);
     // The drawn list of a DropConsumable over these rows: the rows themselves without extra

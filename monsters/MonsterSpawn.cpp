@@ -114,6 +114,7 @@ MonsterData* InitMonster(Monster* monster, uint32_t tableID, Room* room) {
         if (auto tree = engine::bt::BehaviorLibrary::Instance().Find(monster->externalBehaviors[index]))
             monster->behaviorTree->SetExternalBehavior(tree);
     }
+    if (room && !room->aiRunning) room->PreEnableBehaviorTree(md);
     monster->SetAIRunning(room ? room->aiRunning : true);
     return md;
 }

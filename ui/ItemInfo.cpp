@@ -1,5 +1,7 @@
 #include "ui/ItemInfo.h"
 
+#include "items/ItemBase.h"
+
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/script/PatchSlot.h"
@@ -81,9 +83,33 @@ void ItemInfo::CancelShowItemInfoDelay(uint32_t id) {
     info->Hide();
 }
 
+void ItemInfo::RefreshItem() {
+    TAMBLE_PATCH(void, "Tamble.ItemInfo.RefreshItem");
+    ItemInfo* info = Live();
+    if (!info) return;
+    if (info->showItemInfo && !info->touchedShown_) return;  // a held slot's tooltip stays
+    ItemBase* touched = ItemBase::itemTouched.get();
+    const Table::ITEM* row = touched ? touched->iTbl : nullptr;
+    if (row == nullptr) {
+        if (info->touchedShown_) info->Hide();
+        return;
+    }
+    info->ShowRow(row);
+    info->touchedShown_ = true;
+}
+
+void ItemInfo::InstallPickupHooks() {
+    TAMBLE_PATCH(void, "Tamble.ItemInfo.InstallPickupHooks");
+    ItemBase::refreshItemInfo = [] { RefreshItem(); };
+    ItemBase::loadItemSprite = [](engine::SpriteRenderer* sr, const Table::ITEM* row) {
+        ClientUtil::LoadItemSprite(sr, row, -1, {});
+    };
+}
+
 void ItemInfo::ShowRow(const Table::ITEM* row) {
     TAMBLE_PATCH(void, "Tamble.ItemInfo.ShowRow", this, row);
     showItemInfo = true;
+    touchedShown_ = false;
     shown_ = row;
     Show();
     if (row) Fill(*row);
@@ -170,6 +196,7 @@ void ItemInfo::OnHide() {
     TAMBLE_PATCH(void, "Tamble.ItemInfo.OnHide", this);
     SingleWindowCore::OnHide();
     showItemInfo = false;
+    touchedShown_ = false;
     shown_ = nullptr;
     if (delayTask_) StopCoroutine(delayTask_);
 }

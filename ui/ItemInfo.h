@@ -27,6 +27,11 @@ public:
     static uint32_t ShowItemInfoDelay(const Table::ITEM* row, float delayTime);
     // The matching release: only the latest request hides the tooltip.
     static void CancelShowItemInfoDelay(uint32_t id);
+    // The touched pickup's tooltip (ItemBase::itemTouched), unless a held slot's tooltip is showing;
+    // hidden when nothing with a row is touched.
+    static void RefreshItem();
+    // Gives the pickups their tooltip refresh and icon loader.
+    static void InstallPickupHooks();
     // The row currently shown (tests and the layout).
     const Table::ITEM* shownRow() const {
         TAMBLE_PATCH(const Table::ITEM*, "Tamble.ItemInfo.shownRow", this);
@@ -48,6 +53,7 @@ private:
     engine::Routine DelayShow(const Table::ITEM* row, float delayTime, uint32_t id);
     engine::RoutineHandle delayTask_;
     const Table::ITEM* shown_ = nullptr;
+    bool touchedShown_ = false;  // what shows is the touched pickup's, not a held slot's
 };
 
 }  // namespace Tamble

@@ -12,6 +12,7 @@
 #include "ui/ScreenMatch.h"
 #include "ui/ServiceUi.h"
 #include "ui/InfinitelyGridLayoutGroup.h"
+#include "ui/ItemInfo.h"
 #include "ui/LinkImageText.h"
 #include "ui/QNSelectable.h"
 #include "ui/ShellUi.h"
@@ -95,6 +96,7 @@ void RegisterUIComponents() {
     r.Register<HurtNum>("HurtNum");
     InstallHurtNumLink();
     InstallServiceUiHooks();
+    ItemInfo::InstallPickupHooks();
 }
 
 // The UI registers itself at start-up (the app sits below the UI and does not call up into it). Every

@@ -1,0 +1,195 @@
+// A normal room of chapter 1 in a real run: its monsters close it, their deaths open it and pay the
+// rewards, a coin is collected on touch, and after a save and a restart the room is passed with its
+// items where they lay. The drops of one seed are a golden list.
+#include <string>
+#include <vector>
+
+#include "dungeon/Chapter.h"
+#include "dungeon/Gate.h"
+#include "dungeon/Room.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Text.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/HitBox.h"
+#include "framework/scene/Level.h"
+#include "hero/HeroData.h"
+#include "hero/HudLink.h"
+#include "items/ItemBase.h"
+#include "items/ItemData.h"
+#include "monsters/MonsterData.h"
+#include "table.pb.h"
+#include "tests/e2e/walk/WalkFixture.h"
+
+namespace walk {
+namespace {
+
+Room* CurRoom() {
+    return Game::current() ? Game::current()->curRoom() : nullptr;
+}
+
+framework::AvatarBase* Hero() {
+    return framework::AvatarBase::mainAvatar.get();
+}
+
+bool Shown() {
+    return !GameStateManager::Instance()->IsLoading() &&
+           GameStateManager::Instance()->CurState() == DungeonState::Instance();
+}
+
+framework::Direction NormalNeighbour() {
+    const auto chapter = CurRoom()->chapterPtr();
+    for (framework::Direction d : {framework::Direction::E(), framework::Direction::W(), framework::Direction::N(),
+                                   framework::Direction::S()}) {
+        const Vec at = Game::current()->curPos + d.Offset();
+        if (!chapter->roomArray->CheckBounds(at)) continue;
+        const auto room = (*chapter->roomArray)[at];
+        if (room && room->sceneType() == Room::SCENE_TYPE_NORMAL) return d;
+    }
+    return framework::Direction::None();
+}
+
+void Enter(framework::Direction dir) {
+    Gate::lastTeleportDir = dir;
+    ASSERT_TRUE(Game::current()->ChangeRoom(Game::current()->curPos + dir.Offset()));
+    ASSERT_GT(WalkFixture::RunUntil(Shown, 600), 0);
+}
+
+int OpenDoors() {
+    int open = 0;
+    for (const auto& go : framework::Level::Instance->gateList)
+        if (Gate* gate = go ? go->GetComponent<Gate>() : nullptr)
+            if (gate->GateOpening && gate->GateOpening->activeInHierarchy()) ++open;
+    return open;
+}
+
+void KillAll(Room* room) {
+    framework::HitBox* blow = nullptr;
+    ASSERT_GT(WalkFixture::RunUntil(
+                  [&] {
+                      for (framework::HitBox* hb : Hero()->gameObject()->GetComponentsInChildren<framework::HitBox>(true))
+                          if (hb->skillInfo) blow = hb;
+                      return blow != nullptr;
+                  },
+                  200),
+              0);
+    for (int guard = 0; guard < 50 && room->EnemyDataCount() > 0; ++guard) {
+        MonsterData* md = room->enemyDataListCopy().front();
+        for (int hit = 0; hit < 200 && md->LiveAvatar() && !md->LiveAvatar()->Dead(); ++hit) {
+            md->LiveAvatar()->OnDamage(Hero(), blow, 0);
+            WalkFixture::Frames(1);
+        }
+    }
+}
+
+struct Drop {
+    uint32_t id;
+    glm::vec3 pos;
+};
+
+std::vector<Drop> Items(const Room& room) {
+    std::vector<Drop> out;
+    for (const auto& item : room.itemDataList) out.push_back({item->tableID(), item->pos});
+    return out;
+}
+
+std::vector<uint32_t> Ids(const std::vector<Drop>& drops) {
+    std::vector<uint32_t> ids;
+    for (const Drop& d : drops) ids.push_back(d.id);
+    return ids;
+}
+
+class RoomLoot : public WalkFixture {
+protected:
+    // The first run, moved on to chapter 1, standing in the start room's first normal neighbour.
+    Room* EnterFightRoom() {
+        BootToTitle();
+        StartFirstRun();
+        Game::current()->ChangeToNewChapter(1);
+        EXPECT_GT(RunUntil(InDungeon, 400), 0);
+        toNormal = NormalNeighbour();
+        EXPECT_NE(toNormal, framework::Direction::None());
+        Enter(toNormal);
+        return CurRoom();
+    }
+    // Shuts the game down and boots it again on the same data folder, continuing the saved run.
+    void RestartAndContinue() {
+        engine::Engine::Instance().Shutdown();
+        engine::Engine::Instance().Reset();
+        booted = false;
+        BootToTitle();
+        StartWindow::Instance()->ContinueGame();
+        ASSERT_GT(RunUntil(InDungeon, 600), 0);
+        Frames(40);  // the stored pickups hop in place
+    }
+    framework::Direction toNormal = framework::Direction::None();
+};
+
+TEST_F(RoomLoot, ClearingPaysTheRewardsAndTheRoomComesBackAsItWasSaved) {
+    engine::Random::Seed(20261228);
+    Room* room = EnterFightRoom();
+    ASSERT_TRUE(room);
+    ASSERT_EQ(room->sceneType(), Room::SCENE_TYPE_NORMAL);
+    engine::Log::Capture cap;
+    const int expected = room->EnemyDataCount();
+    ASSERT_GT(expected, 0);
+    EXPECT_FALSE(room->IsGateShowed());
+    EXPECT_EQ(OpenDoors(), 0);
+    ASSERT_GT(RunUntil([room] { return room->aiRunning; }, 100), 0);
+    const size_t before = room->itemDataList.size();
+    KillAll(room);
+    ASSERT_EQ(room->EnemyDataCount(), 0);
+    EXPECT_TRUE(room->passed);
+    EXPECT_GT(OpenDoors(), 0);
+    ASSERT_GT(room->itemDataList.size(), before) << "clearing dropped nothing";
+    const std::vector<Drop> all = Items(*room);
+    const std::vector<Drop> rewards(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    // Room 2 of chapter index 1 in the first run pays the two fixed items, then 1 or 2 gold and maybe
+    // an attribute item (engine random), and by 3 in 101 a fragment.
+    if (room->roomID == 2) {
+        ASSERT_GE(rewards.size(), 3u);
+        EXPECT_EQ(rewards[0].id, 22013u);
+        EXPECT_EQ(rewards[1].id, 23011u);
+    }
+    for (size_t i = before; i < room->itemDataList.size(); ++i)
+        EXPECT_NE(ItemBase::Of(room->itemDataList[i].get()), nullptr) << "every reward lies as a pickup";
+    Frames(40);  // the pickups land
+
+    // A coin lying beside the hero is collected on touch, once it has landed.
+    HeroData* hero = Game::curHeroData();
+    const int coins = hero->coin();
+    const glm::vec3 at = Hero()->transform()->position() + glm::vec3(1.5f, 0.f, 0.f);
+    const auto coin = Room::DropItem(Table::ITEM_TYPE_COIN, at, false, std::nullopt, true);
+    ASSERT_TRUE(coin);
+    ASSERT_NE(ItemBase::Of(coin.get()), nullptr);
+    Frames(40);
+    Hero()->transform()->SetPosition(glm::vec3(at.x, Hero()->transform()->position().y, at.z));
+    ASSERT_GT(RunUntil([&] { return hero->coin() == coins + 1; }, 120), 0) << "the coin was never collected";
+    EXPECT_EQ(std::find(room->itemDataList.begin(), room->itemDataList.end(), coin), room->itemDataList.end());
+    ASSERT_TRUE(HudLink::hud() && HudLink::hud()->coin());
+    EXPECT_EQ(HudLink::hud()->coin()->text(), "x 01");
+    EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
+
+    // Save, quit, continue: the room is passed and its items lie where they lay.
+    const std::vector<Drop> saved = Items(*room);
+    const Vec where = Game::current()->curPos;
+    Game::Save("RoomLootTest", false);
+    RestartAndContinue();
+    Room* again = CurRoom();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Game::current()->curPos, where);
+    EXPECT_TRUE(again->passed);
+    EXPECT_EQ(again->EnemyDataCount(), 0);
+    const std::vector<Drop> loaded = Items(*again);
+    ASSERT_EQ(Ids(loaded), Ids(saved));
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        EXPECT_NEAR(loaded[i].pos.x, saved[i].pos.x, 1e-4f);
+        EXPECT_NEAR(loaded[i].pos.z, saved[i].pos.z, 1e-4f);
+        if (again->itemDataList[i]->iTbl()) EXPECT_NE(ItemBase::Of(again->itemDataList[i].get()), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace walk
