@@ -1,5 +1,6 @@
 #include "dungeon/LevelMarkers.h"
 
+#include "app/Game.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/script/PatchSlot.h"
@@ -43,6 +44,12 @@ void Bomb::Visit(engine::FieldVisitor& v) {
     TAMBLE_PATCH(void, "Tamble.Bomb.Visit", this, v);
     v.Visit("lockBomb", lockBomb);
 }
+void Bomb::Start() {
+    TAMBLE_PATCH(void, "Tamble.Bomb.Start", this);
+    if (lockBomb)
+        if (const auto& game = Game::current()) game->lockBomb = true;
+}
+
 void MonsterConfig::Visit(engine::FieldVisitor& v) {
     TAMBLE_PATCH(void, "Tamble.MonsterConfig.Visit", this, v);
     v.Visit("modelName", modelName);

@@ -41,6 +41,8 @@ class Bomb : public LevelConfig<Bomb> {
 public:
     bool lockBomb = false;
     void Visit(engine::FieldVisitor& v) override;
+    // A level with a locking marker lets bombs drop for the rest of the run.
+    void Start() override;
 };
 class MonsterConfig : public LevelConfig<MonsterConfig> {
 public:

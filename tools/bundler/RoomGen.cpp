@@ -87,7 +87,14 @@ json Door(const char* name, float x, float z, bool alongX, const json& theme) {
     opening["active"] = false;
     json shadow = Block("Shadow", off(0, 0.01f, 0.9f * in), sz(across + 0.6f, 0.02f, 1.2f),
                         json::array({0.08, 0.08, 0.1, 1.0}), nullptr, false);
-    json blockObj{{"name", "Block"}, {"active", false}, {"components", json::array({Transform(Vec3(0, 0, 0))})}};
+    // The wall in front of a hidden room: only a bomb breaks it.
+    json blockObj{{"name", "Block"},
+                  {"active", false},
+                  {"components", json::array({Transform(Vec3(0, 0, 0)),
+                                              json{{"type", "BoxCollider"}, {"center", off(0, 1.0f, 0.3f * in)},
+                                                   {"size", sz(across, 2.0f, 1.0f)}},
+                                              json{{"type", "BreakableFragment"}, {"breakableType", 1},
+                                                   {"fragment", "Props/shitou_sp1"}, {"fragment2", "Props/shitou_sp2"}}})}};
     blockObj["children"] = json::array(
         {Block("RockA", off(-0.6f, 0.6f, 0.3f * in), sz(1.2f, 1.2f, 0.9f), rock, nullptr, false),
          Block("RockB", off(0.6f, 0.5f, 0.4f * in), sz(1.1f, 1.0f, 0.9f), rock, nullptr, false),
@@ -140,6 +147,23 @@ json MainScene(const std::string& level, const json& layout, const json& theme) 
         const float x = s[0], z = s[1], w = s[2], d = s[3];
         children.push_back(Block("Obstacle" + std::to_string(n++), Vec3(x, 0.75f, z), Vec3(w, 1.5f, d), obstacleColour, "Obstacle", true));
     }
+    // Breakable props: a subset of the candidate spots, chosen by another part of the name's hash; and
+    // in some normal rooms a coin marker.
+    int b = 0;
+    const json& propSpots = layout.value("props", json::array());
+    for (size_t i = 0; kind == 'n' && i < propSpots.size(); ++i) {
+        if (!((pick >> ((i + 11) % 32)) & 1u)) continue;
+        const json& s = propSpots[i];
+        if (!s.is_array() || s.size() != 2) continue;
+        children.push_back({{"name", "Prop" + std::to_string(b++)},
+                            {"components", json::array({Transform(Vec3(s[0], 0.5f, s[1])),
+                                                        json{{"type", "SpriteRenderer"}, {"sprite", "Props/mutong"}},
+                                                        json{{"type", "BreakableFragment"}, {"breakableType", 0},
+                                                             {"fragment", "Props/mutong_sp1"},
+                                                             {"fragment2", "Props/mutong_sp2"}}})}});
+    }
+    if (kind == 'n' && ((pick >> 24) & 1u))
+        children.push_back({{"name", "Coin"}, {"components", json::array({Transform(Vec3(0, 0, -3.5f)), json{{"type", "Coin"}}})}});
     // Spawn points of the monsters.
     int m = 0;
     for (const json& p : layout.value("spawnPoints", json::array())) {

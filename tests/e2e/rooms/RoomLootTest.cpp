@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "dungeon/BombAvatar.h"
+#include "dungeon/BreakableFragment.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
@@ -104,8 +106,9 @@ std::vector<uint32_t> Ids(const std::vector<Drop>& drops) {
 class RoomLoot : public WalkFixture {
 protected:
     // The first run, moved on to chapter 1, standing in the start room's first normal neighbour.
-    Room* EnterFightRoom() {
+    Room* EnterFightRoom(uint64_t seed) {
         BootToTitle();
+        engine::Random::Seed(seed);  // the unseeded draws too, so one seed is one run
         StartFirstRun();
         Game::current()->ChangeToNewChapter(1);
         EXPECT_GT(RunUntil(InDungeon, 400), 0);
@@ -128,8 +131,7 @@ protected:
 };
 
 TEST_F(RoomLoot, ClearingPaysTheRewardsAndTheRoomComesBackAsItWasSaved) {
-    engine::Random::Seed(20261228);
-    Room* room = EnterFightRoom();
+    Room* room = EnterFightRoom(20261228);
     ASSERT_TRUE(room);
     ASSERT_EQ(room->sceneType(), Room::SCENE_TYPE_NORMAL);
     engine::Log::Capture cap;
@@ -172,6 +174,24 @@ TEST_F(RoomLoot, ClearingPaysTheRewardsAndTheRoomComesBackAsItWasSaved) {
     EXPECT_EQ(HudLink::hud()->coin()->text(), "x 01");
     EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
 
+    // A bomb laid beside a prop breaks it: its record goes, and it is gone for good.
+    BreakableFragment* prop = nullptr;
+    for (const auto& p : BreakableFragment::breakableList())
+        if (p && !p->IsGateBlock()) prop = p.get();
+    ASSERT_NE(prop, nullptr) << "the room's level has no breakable prop";
+    const std::string propId = prop->id;
+    const size_t standing = room->breakableDataList.size();
+    ASSERT_GT(standing, 0u);
+    bool laid = false;
+    BombAvatar::Create(prop->transform()->position() + glm::vec3(0.6f, -0.5f, 0.f), Hero(),
+                       [&laid](BombAvatar*) { laid = true; });
+    ASSERT_GT(RunUntil([&] { return laid; }, 40), 0);
+    EXPECT_EQ(room->bombAvatarList.size(), 1u);
+    ASSERT_GT(RunUntil([&] { return room->breakableDataList.size() == standing - 1; }, 200), 0)
+        << "the blast never broke the prop";
+    EXPECT_TRUE(room->bombAvatarList.empty()) << "an exploded bomb leaves the room's list";
+    for (const auto& r : room->breakableDataList) EXPECT_NE(r->id, propId);
+
     // Save, quit, continue: the room is passed and its items lie where they lay.
     const std::vector<Drop> saved = Items(*room);
     const Vec where = Game::current()->curPos;
@@ -182,6 +202,9 @@ TEST_F(RoomLoot, ClearingPaysTheRewardsAndTheRoomComesBackAsItWasSaved) {
     EXPECT_EQ(Game::current()->curPos, where);
     EXPECT_TRUE(again->passed);
     EXPECT_EQ(again->EnemyDataCount(), 0);
+    for (const auto& p : BreakableFragment::breakableList())
+        if (p) EXPECT_NE(p->id, propId) << "a broken prop stays broken";
+    EXPECT_EQ(again->breakableDataList.size(), standing - 1);
     const std::vector<Drop> loaded = Items(*again);
     ASSERT_EQ(Ids(loaded), Ids(saved));
     for (size_t i = 0; i < loaded.size(); ++i) {
@@ -189,6 +212,36 @@ TEST_F(RoomLoot, ClearingPaysTheRewardsAndTheRoomComesBackAsItWasSaved) {
         EXPECT_NEAR(loaded[i].pos.z, saved[i].pos.z, 1e-4f);
         if (again->itemDataList[i]->iTbl()) EXPECT_NE(ItemBase::Of(again->itemDataList[i].get()), nullptr);
     }
+}
+
+// The drops of the first fight room of seed 777: what its kills and its clearing leave, in drop order,
+// with the chest keys the room stream drew. Twice from a fresh boot, then once more after continuing.
+TEST_F(RoomLoot, TheDropsOfOneSeedAreTheSameInEveryRun) {
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        if (run > 0) {
+            engine::Engine::Instance().Shutdown();
+            engine::Engine::Instance().Reset();
+            booted = false;
+            fs::remove_all(data / "TambleSave.save");
+        }
+        Room* room = EnterFightRoom(777);
+        ASSERT_TRUE(room);
+        ASSERT_GT(RunUntil([room] { return room->aiRunning; }, 100), 0);
+        KillAll(room);
+        ASSERT_TRUE(room->passed);
+        runs.push_back(Ids(Items(*room)));
+    }
+    // Checked by hand against the rules: gold (140) from the kills, at most 2 a kill; then the
+    // clearing's first green crystal of a new player (102), 1 or 2 gold, and the attribute item
+    // (31999, attack); no fragment.
+    const std::vector<uint32_t> golden{140, 140, 140, 140, 140, 140, 102, 140, 31999};
+    EXPECT_EQ(runs[0], golden);
+    EXPECT_EQ(runs[1], golden);
+    Game::Save("RoomLootTest", false);
+    RestartAndContinue();
+    ASSERT_TRUE(CurRoom());
+    EXPECT_EQ(Ids(Items(*CurRoom())), golden);
 }
 
 }  // namespace
