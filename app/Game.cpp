@@ -106,9 +106,10 @@ void Game::CheckInitChar(const std::vector<uint32_t>& freeHeroIds) {
     }
 }
 
-void Game::Reset(bool first, bool /*needShowPlayData*/) {
-    TAMBLE_PATCH(void, "Tamble.Game.Reset", this, first);
-    // The end-of-run statistics window (needShowPlayData) comes with the menus.
+void Game::Reset(bool first, bool needShowPlayData) {
+    TAMBLE_PATCH(void, "Tamble.Game.Reset", this, first, needShowPlayData);
+    // The result window keeps the finished run's statistics; the fresh record below is the next run's.
+    if (needShowPlayData && showPlayData) showPlayData(playDataStatistics);
     firstInit = first;
     uint32_t heroId = 0;
     if (heroData) {
@@ -121,7 +122,8 @@ void Game::Reset(bool first, bool /*needShowPlayData*/) {
     heroData->Init(heroId, *this);
     playDataStatistics = std::make_shared<PlayDataStatistics>();
     NewRunChapters();
-    SceneManager::Home();
+    // With the result window, its close goes home; the first run goes straight into chapter 0.
+    if (!first && !(needShowPlayData && showPlayData)) SceneManager::Home();
     if (curPetID != 0) {
         petData = std::make_shared<PetData>(curPetID);
         s_curPetData = petData;
@@ -132,7 +134,6 @@ void Game::Reset(bool first, bool /*needShowPlayData*/) {
         ChangeToNewChapter(0);
     } else {
         Save("Game.Reset", true);
-        // Switching to the home screen comes with the state machine.
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,6 +116,9 @@ public:
 
     Chapter* curChapter() const;
     Room* curRoom() const;
+
+    // UIPlayData::Show, the defeat result of the run whose statistics it is given; the menus install it.
+    static inline std::function<void(const std::shared_ptr<PlayDataStatistics>&)> showPlayData;
 
     // ---- operations ----
     void Init();
