@@ -11,6 +11,7 @@
 #include "app/state/GameStateManager.h"
 #include "dungeon/SceneManager.h"
 #include "hero/HudLink.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/script/PatchSlot.h"
@@ -110,6 +111,7 @@ void Game::Reset(bool first, bool needShowPlayData) {
     TAMBLE_PATCH(void, "Tamble.Game.Reset", this, first, needShowPlayData);
     // The result window keeps the finished run's statistics; the fresh record below is the next run's.
     if (needShowPlayData && showPlayData) showPlayData(playDataStatistics);
+    RetireRun();
     firstInit = first;
     uint32_t heroId = 0;
     if (heroData) {
@@ -135,6 +137,22 @@ void Game::Reset(bool first, bool needShowPlayData) {
     } else {
         Save("Game.Reset", true);
     }
+}
+
+void Game::RetireRun() {
+    TAMBLE_PATCH(void, "Tamble.Game.RetireRun", this);
+    if (heroData) retiredRun.push_back(heroData);
+    if (petData) retiredRun.push_back(petData);
+    for (const auto& c : chapterList)
+        if (c) retiredRun.push_back(c);
+    if (!engine::GameObject::Find("GameStateManager")) return;
+    static const int kOwner = 0;
+    GameStateManager::OnLoadEnd& loaded = GameStateManager::Instance()->onLoadEnd;
+    loaded.Remove(&kOwner, "ReleaseRetiredRun");
+    loaded.Add(&kOwner, "ReleaseRetiredRun", [&loaded](IGameState*) {
+        loaded.Remove(&kOwner, "ReleaseRetiredRun");
+        if (const auto& game = Game::current()) game->retiredRun.clear();
+    });
 }
 
 void Game::NewRunChapters() {

@@ -113,6 +113,9 @@ public:
     // Every object the save reader made, so that plain pointers between
     // records stay valid for the life of the record.
     std::vector<std::shared_ptr<void>> loadedObjects;
+    // A finished run's hero, pet and chapters, kept until the next state has loaded: the room's
+    // creatures still stand (behind the result window, or until the switch destroys them) and read them.
+    std::vector<std::shared_ptr<void>> retiredRun;
 
     Chapter* curChapter() const;
     Room* curRoom() const;
@@ -123,6 +126,8 @@ public:
     // ---- operations ----
     void Init();
     void Reset(bool firstInit, bool needShowPlayData);
+    // Moves the run's hero, pet and chapters into retiredRun, released at the next state's load end.
+    void RetireRun();
     // The run's ten chapters, not built yet.
     void NewRunChapters();
     void ChangeToNewChapter(int32_t index);

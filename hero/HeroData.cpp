@@ -14,6 +14,7 @@
 #include "engine/core/Transform.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/PlayerStateManager.h"
+#include "framework/gameplay/avatar/Avatar.h"
 #include "hero/Hero.h"
 #include "hero/HeroHud.h"
 #include "hero/SkillBase.h"
@@ -140,6 +141,19 @@ void HeroData::set_HasCtrBombAbility(bool v) {
 HeroData::~HeroData() {
     // The item can lie on in a room after this record is gone.
     if (activeItem_ && activeItem_->energy) activeItem_->energy->onChange.Remove(this, "ActiveItemEnergy_onChange");
+    // A run reset replaces the record while the hero still stands in the room (the result window).
+    if (framework::AvatarBase* a = boundAvatar_.get(); a && a->avatarData() == this) {
+        if (auto* logical = dynamic_cast<Avatar*>(a))
+            logical->SetLogic(nullptr);
+        else
+            a->SetAvatarData(nullptr);
+    }
+}
+
+void HeroData::SetAvatar(framework::AvatarBase* a) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.SetAvatar", this, a);
+    AvatarData::SetAvatar(a);
+    boundAvatar_ = a;
 }
 
 void HeroData::set_activeItem(std::shared_ptr<ItemData> item) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/core/HookList.h"
 #include "framework/gameplay/avatar/AvatarData.h"
@@ -165,6 +166,10 @@ public:
     // Asks the fly sources in order; true when one said yes (the avatar then flies).
     bool JudgeFlyAbility();
 
+    // Binds the record to its creature (and remembers it by a checked reference, so a record that goes
+    // first unbinds itself from a creature that stays).
+    void SetAvatar(framework::AvatarBase* a) override;
+
     // Combat overrides: each raises its hook.
     void OnKill(AvatarData* avatarData) override;
     void OnAttack(AvatarData* targetData, bool isCrit) override {
@@ -300,6 +305,7 @@ private:
     int32_t coin_ = 0;
     std::shared_ptr<ItemData> activeItem_;
     bool hasCtrBombAbility_ = false;
+    engine::Ref<framework::AvatarBase> boundAvatar_;
 };
 
 }  // namespace Tamble

@@ -37,7 +37,8 @@ void SetAdjusted(engine::Text* text, const std::string& value) {
 void TweenScore(engine::Text* text, int32_t value) {
     if (!text) return;
     text->SetText("0");
-    auto t = engine::DOText(text, std::to_string(value), kScoreTweenSeconds, true, engine::ScrambleMode::Numerals);
+    auto t =
+        engine::DOText(text, std::to_string(value), kScoreTweenSeconds, true, engine::ScrambleMode::Numerals);
     t->SetUpdate(true);  // runs while the defeat has the game clock paused
 }
 
@@ -97,20 +98,23 @@ void UIPlayData::OnShow() {
         if (TimeManager* tm = TimeManager::Instance()) tm->Pause();
     const auto& game = Game::current();
     if (chapter != 0) {
-        SetAdjusted(title.get(), QNLocalizeEx::LocalizeFormat("第{0}章 {1}", chapter,
-                                                              QNLocalizeEx::Localize(std::string(showPass ? "胜利" : "失败"))));
+        SetAdjusted(title.get(), QNLocalizeEx::LocalizeFormat(
+                                     "第{0}章 {1}", chapter,
+                                     QNLocalizeEx::Localize(std::string(showPass ? "胜利" : "失败"))));
         const int32_t passes = game ? game->passGameCount : 0;
         if (passes >= 1 && title)
-            SetAdjusted(title.get(), QNLocalizeEx::LocalizeFormat("第{0}周目 {1}", passes + 1, title->text()));
+            SetAdjusted(title.get(),
+                        QNLocalizeEx::LocalizeFormat("第{0}周目 {1}", passes + 1, title->text()));
     } else {
         SetAdjusted(title.get(), QNLocalizeEx::Localize(std::string("新手关 失败")));
     }
     const PlayDataStatistics shown = data ? *data : PlayDataStatistics{};
     const Scores s = ComputeScores(shown, showPass);
     const int64_t seconds = shown.gameTime;
-    SetAdjusted(gameTime.get(), engine::Format("{0:D2}:{1:D2}:{2:D2}", {engine::FormatArg(seconds / 3600),
-                                                                       engine::FormatArg((seconds / 60) % 60),
-                                                                       engine::FormatArg(seconds % 60)}));
+    SetAdjusted(gameTime.get(),
+                engine::Format("{0:D2}:{1:D2}:{2:D2}",
+                               {engine::FormatArg(seconds / 3600), engine::FormatArg((seconds / 60) % 60),
+                                engine::FormatArg(seconds % 60)}));
     SetAdjusted(cleanSpecialRoomCnt.get(), QNLocalizeEx::LocalizeFormat("{0}个", shown.cleanSpecialRoomCnt));
     SetAdjusted(cleanRoomCnt.get(), QNLocalizeEx::LocalizeFormat("{0}个", shown.cleanRoomCnt));
     SetAdjusted(openChestCnt.get(), QNLocalizeEx::LocalizeFormat("{0}个", shown.openChestCnt));
@@ -121,7 +125,8 @@ void UIPlayData::OnShow() {
     TweenScore(openChestCntScore.get(), s.chests);
     TweenScore(killEnemyCntScore.get(), s.kills);
     TweenScore(totalScoreVal.get(), s.total);
-    if (SDKMgr* sdk = SDKMgr::Existing()) sdk->GameCenter_ReportScore(static_cast<int64_t>(s.total), kLeaderboard);
+    if (SDKMgr* sdk = SDKMgr::Existing())
+        sdk->GameCenter_ReportScore(static_cast<int64_t>(s.total), kLeaderboard);
     LoadBGImg();
 }
 
@@ -164,15 +169,31 @@ void UIPlayData::InstallLinks() {
 
 void UIPlayData::Visit(engine::FieldVisitor& v) {
     TAMBLE_PATCH(void, "Tamble.UIPlayData.Visit", this, v);
-    static const char* kNames[13] = {"title",          "totalScoreVal",      "gameTime",
-                                     "gameTimeScore",  "cleanSpecialRoomCnt", "cleanSpecialRoomCntScore",
-                                     "cleanRoomCnt",   "cleanRoomCntScore",   "openChestCnt",
-                                     "openChestCntScore", "killEnemyCnt",     "killEnemyCntScore",
+    static const char* kNames[13] = {"title",
+                                     "totalScoreVal",
+                                     "gameTime",
+                                     "gameTimeScore",
+                                     "cleanSpecialRoomCnt",
+                                     "cleanSpecialRoomCntScore",
+                                     "cleanRoomCnt",
+                                     "cleanRoomCntScore",
+                                     "openChestCnt",
+                                     "openChestCntScore",
+                                     "killEnemyCnt",
+                                     "killEnemyCntScore",
                                      "stateImage"};
-    engine::Ref<engine::Text>* texts[12] = {&title,        &totalScoreVal,     &gameTime,
-                                            &gameTimeScore, &cleanSpecialRoomCnt, &cleanSpecialRoomCntScore,
-                                            &cleanRoomCnt, &cleanRoomCntScore, &openChestCnt,
-                                            &openChestCntScore, &killEnemyCnt,   &killEnemyCntScore};
+    engine::Ref<engine::Text>* texts[12] = {&title,
+                                            &totalScoreVal,
+                                            &gameTime,
+                                            &gameTimeScore,
+                                            &cleanSpecialRoomCnt,
+                                            &cleanSpecialRoomCntScore,
+                                            &cleanRoomCnt,
+                                            &cleanRoomCntScore,
+                                            &openChestCnt,
+                                            &openChestCntScore,
+                                            &killEnemyCnt,
+                                            &killEnemyCntScore};
     if (!v.reading()) {
         for (int i = 0; i < 12; ++i) refs_[i].object = *texts[i] ? (*texts[i])->gameObject() : nullptr;
         refs_[12].object = stateImage ? stateImage->gameObject() : nullptr;

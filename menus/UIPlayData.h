@@ -23,8 +23,8 @@ public:
     static constexpr const char* kPictureBundle = "ui/play_data";
 
     engine::Ref<engine::Text> title, totalScoreVal, gameTime, gameTimeScore, cleanSpecialRoomCnt,
-        cleanSpecialRoomCntScore, cleanRoomCnt, cleanRoomCntScore, openChestCnt, openChestCntScore, killEnemyCnt,
-        killEnemyCntScore;
+        cleanSpecialRoomCntScore, cleanRoomCnt, cleanRoomCntScore, openChestCnt, openChestCntScore,
+        killEnemyCnt, killEnemyCntScore;
     engine::Ref<engine::Image> stateImage;
     // Not owned by the window in the design; shared here so a reset's fresh record cannot free it.
     std::shared_ptr<PlayDataStatistics> data;

@@ -61,7 +61,9 @@ void Pause::Awake() {
     TAMBLE_PATCH(void, "Tamble.Pause.Awake", this);
     SingleWindow<Pause>::Awake();
     if (mv) mv->onValueChanged.Add(this, "OnMusicValueChange", [this](bool v) { OnMusicValueChange(v); });
-    if (ae) ae->onValueChanged.Add(this, "OnAudioEffectValueChange", [this](bool v) { OnAudioEffectValueChange(v); });
+    if (ae)
+        ae->onValueChanged.Add(this, "OnAudioEffectValueChange",
+                               [this](bool v) { OnAudioEffectValueChange(v); });
     if (fs) fs->onValueChanged.Add(this, "OnFixedStick", [this](bool v) { OnFixedStick(v); });
 }
 
@@ -124,8 +126,8 @@ void Pause::OnResetGameClick() {
                                                                {"RoomTableID", HeroData::CurRoomTableID()}});
             if (HeroData* hero = Game::curHeroData()) hero->GoHome(true);
         },
-        QNLocalizeEx::Localize(std::string("放弃本次游戏，重新开始么？")), false, true, nullptr, ConfirmTip::kOkKey,
-        ConfirmTip::kCancelKey);
+        QNLocalizeEx::Localize(std::string("放弃本次游戏，重新开始么？")), false, true, nullptr,
+        ConfirmTip::kOkKey, ConfirmTip::kCancelKey);
 }
 
 void Pause::RefreshRecordBtn() {
@@ -148,8 +150,8 @@ void Pause::RefreshRecordBtn() {
         caption("停止录屏");
         if (m_RecordBtnIcon) {
             m_RecordBtnIcon->gameObject()->SetActive(true);
-            ClientUtil::LoadSpriteInPack(m_RecordBtnIcon.get(), recording ? kRecordingSprite : kWaitingSprite, -1,
-                                         nullptr, false);
+            ClientUtil::LoadSpriteInPack(m_RecordBtnIcon.get(), recording ? kRecordingSprite : kWaitingSprite,
+                                         -1, nullptr, false);
             m_RecordTweener = recording ? RecordIconPulse(icon) : RecordIconTurn(icon);
         }
         return;
@@ -163,8 +165,12 @@ void Pause::OnClickRecordBtn() {
     SDKMgr* sdk = Sdk();
     if (!sdk) return;
     switch (sdk->QNSDK_RecordState()) {
-        case SDKMgr::RecordState::WaitingPreview: sdk->QNSDK_CancelWaitRecordPreview(); break;
-        case SDKMgr::RecordState::Recording: sdk->QNSDK_StopRecord(true); break;
+        case SDKMgr::RecordState::WaitingPreview:
+            sdk->QNSDK_CancelWaitRecordPreview();
+            break;
+        case SDKMgr::RecordState::Recording:
+            sdk->QNSDK_StopRecord(true);
+            break;
         default:
             sdk->QNSDK_StartRecord();
             if (sdk->QNSDK_RecordState() == SDKMgr::RecordState::Recording && m_RecordMask)
@@ -183,7 +189,8 @@ void Pause::OnClickCheckRealStartRecord() {
 
 void Pause::Visit(engine::FieldVisitor& v) {
     TAMBLE_PATCH(void, "Tamble.Pause.Visit", this, v);
-    static const char* kNames[7] = {"mv", "ae", "fs", "m_RecordBtn", "m_RecordBtnIcon", "m_RecordBtnText", "m_RecordMask"};
+    static const char* kNames[7] = {
+        "mv", "ae", "fs", "m_RecordBtn", "m_RecordBtnIcon", "m_RecordBtnText", "m_RecordMask"};
     if (!v.reading()) {
         refs_[0].object = mv ? mv->gameObject() : nullptr;
         refs_[1].object = ae ? ae->gameObject() : nullptr;
@@ -195,7 +202,9 @@ void Pause::Visit(engine::FieldVisitor& v) {
     }
     for (int i = 0; i < 7; ++i) v.Visit(kNames[i], refs_[i]);
     if (!v.reading()) return;
-    auto toggle = [&](int i) { return refs_[i].object ? refs_[i].object->GetComponent<engine::Toggle>() : nullptr; };
+    auto toggle = [&](int i) {
+        return refs_[i].object ? refs_[i].object->GetComponent<engine::Toggle>() : nullptr;
+    };
     if (refs_[0].object) mv = toggle(0);
     if (refs_[1].object) ae = toggle(1);
     if (refs_[2].object) fs = toggle(2);
@@ -212,8 +221,8 @@ void UIReplayCtr::RefreshInfo() {
     const SDKMgr::RecordState state = RecordState();
     if (stateImage) {
         const bool waiting = state == SDKMgr::RecordState::WaitingPreview;
-        ClientUtil::LoadSpriteInPack(stateImage.get(), waiting ? kWaitingSprite : kRecordingSprite, -1, nullptr,
-                                     false);
+        ClientUtil::LoadSpriteInPack(stateImage.get(), waiting ? kWaitingSprite : kRecordingSprite, -1,
+                                     nullptr, false);
         m_RecordTweener = waiting ? RecordIconTurn(icon) : RecordIconPulse(icon);
     }
     if (state != SDKMgr::RecordState::Stoping)

@@ -119,8 +119,8 @@ void RebornConfirm::OnAds() {
             SDKMgr::AD_AllowCarrierDataNetworkPlayAds = true;
             if (self) self->CheckAD();
         },
-        QNLocalizeEx::Localize(std::string("移动网络下观看广告需要消耗少量流量，是否继续？")), false, false, nullptr,
-        ConfirmTip::kOkKey, ConfirmTip::kCancelKey);
+        QNLocalizeEx::Localize(std::string("移动网络下观看广告需要消耗少量流量，是否继续？")), false, false,
+        nullptr, ConfirmTip::kOkKey, ConfirmTip::kCancelKey);
 }
 
 void RebornConfirm::CheckAD() {

@@ -34,8 +34,8 @@ TEST(RunScore, FiveScoresAndTheirTotal) {
     const Case cases[] = {
         {Stats(4530, 3, 25, 4, 180), false, 90, 60, 125, 40, 180, 495},
         {Stats(4530, 3, 25, 4, 180), true, 360, 60, 125, 40, 180, 765},
-        {Stats(7200, 0, 0, 0, 0), true, 0, 0, 0, 0, 0, 0},           // 120 minutes and more: no time score
-        {Stats(7199, 0, 0, 0, 0), false, 2, 0, 0, 0, 0, 2},          // 119 min 59 s counts as 119 minutes
+        {Stats(7200, 0, 0, 0, 0), true, 0, 0, 0, 0, 0, 0},   // 120 minutes and more: no time score
+        {Stats(7199, 0, 0, 0, 0), false, 2, 0, 0, 0, 0, 2},  // 119 min 59 s counts as 119 minutes
         {Stats(7199, 0, 0, 0, 0), true, 8, 0, 0, 0, 0, 8},
         {Stats(100000, 150, 250, 120, 5000), false, 0, 2000, 1000, 1000, 1000, 5000},  // every cap
         {Stats(0, 0, 0, 0, 16777217), true, 960, 0, 0, 0, 1000, 1960},
@@ -92,9 +92,10 @@ TEST_F(ResultWindow, ADefeatPausesTheClockWhileItsScoresCountUpAndClosingGoesHom
     Frame(30);
     EXPECT_NE(window->totalScoreVal->text(), "495") << "still counting up";
     Frame(35);
-    const std::vector<std::string> shown = {window->gameTimeScore->text(), window->cleanSpecialRoomCntScore->text(),
-                                            window->cleanRoomCntScore->text(), window->openChestCntScore->text(),
-                                            window->killEnemyCntScore->text(), window->totalScoreVal->text()};
+    const std::vector<std::string> shown = {
+        window->gameTimeScore->text(),     window->cleanSpecialRoomCntScore->text(),
+        window->cleanRoomCntScore->text(), window->openChestCntScore->text(),
+        window->killEnemyCntScore->text(), window->totalScoreVal->text()};
     EXPECT_EQ(shown, (std::vector<std::string>{"90", "60", "125", "40", "180", "495"}));
 
     Click(FindChildDeep(window->gameObject(), "Close"));

@@ -50,7 +50,9 @@ struct FakeAds : IAdsService {
 
 struct RecordingBoard : GameCenterImpl {
     std::vector<std::pair<long long, std::string>>* reports = nullptr;
-    void ReportScore(long long score, const std::string& board) override { reports->emplace_back(score, board); }
+    void ReportScore(long long score, const std::string& board) override {
+        reports->emplace_back(score, board);
+    }
 };
 
 class DeathRun : public walk::WalkFixture {
@@ -153,8 +155,8 @@ TEST_F(DeathRun, DeathOffersTheReviveAt200AndGivingUpShowsTheTutorialDefeat) {
     Frames(2);
     EXPECT_EQ(engine::Time::timeScale(), 0.f) << "the defeat pauses the game clock";
     EXPECT_EQ(result->gameTime->text().rfind("01:15:", 0), 0u) << result->gameTime->text();
-    ASSERT_GT(RunUntil([this] { return result->totalScoreVal->text() == "495"; }, 80), 0)
-        << "the score tweens run on real time while paused";
+    Frames(70);  // 1.5 s of real time: the score tweens run while the clock is paused
+    EXPECT_EQ(result->totalScoreVal->text(), "495");
     EXPECT_EQ(result->killEnemyCntScore->text(), "180");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], std::make_pair(495LL, std::string("zentrik.tamble.score")));
@@ -162,8 +164,11 @@ TEST_F(DeathRun, DeathOffersTheReviveAt200AndGivingUpShowsTheTutorialDefeat) {
     Click(Part(result, "Close"));
     EXPECT_FALSE(result->IsVisible());
     EXPECT_EQ(Scale(), 1.f);
-    EXPECT_GT(RunUntil([] { return Idle() && GameStateManager::Instance()->CurState() != DungeonState::Instance(); }, 600),
-              0)
+    EXPECT_GT(
+        RunUntil(
+            [] { return Idle() && GameStateManager::Instance()->CurState() != DungeonState::Instance(); },
+            600),
+        0)
         << "closing a defeat leaves the run";
 }
 
@@ -203,7 +208,8 @@ TEST_F(DeathRun, AnItemReviveSourceRevivesWithoutTheDialog) {
     Die();
     ASSERT_GT(RunUntil([this] { return !hero->dead; }, 150), 0);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(hero->hp()->Current(), HeroData::HALF_HEART) << "a source that restored nothing leaves half a heart";
+    EXPECT_EQ(hero->hp()->Current(), HeroData::HALF_HEART)
+        << "a source that restored nothing leaves half a heart";
     Frames(10);
     EXPECT_FALSE(reborn->IsVisible());
     EXPECT_EQ(hero->goldRebornCount + hero->adsRebornCount, 0);

@@ -2,17 +2,18 @@
 // first chapter's protection of the last red heart, hooks that change the damage, death at no hearts
 // and the revive counters.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/Game.h"
 #include "app/state/DungeonState.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/RoomNormal.h"
+#include "dungeon/RoomNull.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "framework/avatar/AvatarBase.h"
@@ -53,7 +54,11 @@ protected:
         Game::SetCurHeroData(hero);
         hero->Init(0, *game);
         auto chapter = std::make_shared<Chapter>(1, 1, 0);
-        chapter->roomArray = std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
+        chapter->roomArray =
+            std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
+        for (int32_t y = 0; y < Chapter::ROOM_ROW_COUNT; ++y)
+            for (int32_t x = 0; x < Chapter::ROOM_COLUMN_COUNT; ++x)
+                (*chapter->roomArray)[Vec(x, y)] = std::make_shared<RoomNull>();
         room = std::make_shared<RoomNormal>();
         (*chapter->roomArray)[Vec(2, 3)] = room;
         game->chapterList = {chapter, chapter};
@@ -95,10 +100,10 @@ TEST_F(HeroDeath, AHitCostsByTheAttackersDamageKindAndAtLeastHalfAHeart) {
         int32_t kind, attack, defence, cost;
     };
     const Case cases[] = {
-        {HeroData::kDamageBomb, 300, 0, 1},     {HeroData::kDamageTrap, 9, 0, 1},
-        {HeroData::kDamageTouch, 9, 0, 1},      {HeroData::kDamageHotWax, 1, 50, 2},
-        {HeroData::kDamageNormal, 3, 5, 1},     {HeroData::kDamageNormal, 7, 2, 5},
-        {HeroData::kDamageNone, 4, 0, 4},       {HeroData::kDamageSnowBall, 0, 0, 1},
+        {HeroData::kDamageBomb, 300, 0, 1}, {HeroData::kDamageTrap, 9, 0, 1},
+        {HeroData::kDamageTouch, 9, 0, 1},  {HeroData::kDamageHotWax, 1, 50, 2},
+        {HeroData::kDamageNormal, 3, 5, 1}, {HeroData::kDamageNormal, 7, 2, 5},
+        {HeroData::kDamageNone, 4, 0, 4},   {HeroData::kDamageSnowBall, 0, 0, 1},
         {HeroData::kDamageNormal, 5, 5, 1},
     };
     for (const Case& c : cases) {
@@ -109,7 +114,8 @@ TEST_F(HeroDeath, AHitCostsByTheAttackersDamageKindAndAtLeastHalfAHeart) {
         hero->afterDamage.Add(this, "seen", [&](int32_t d, int32_t) { seen = d; });
         hero->OnDamage(heroAvatar, MakeAttacker(&record), nullptr);
         hero->afterDamage.RemoveFirst(this, "seen");
-        EXPECT_EQ(12 - hero->hp()->Current(), c.cost) << "kind " << c.kind << " atk " << c.attack << " def " << c.defence;
+        EXPECT_EQ(12 - hero->hp()->Current(), c.cost)
+            << "kind " << c.kind << " atk " << c.attack << " def " << c.defence;
         EXPECT_EQ(seen, c.cost);
     }
 }
@@ -122,8 +128,7 @@ TEST_F(HeroDeath, ArmourGoesFirstAndTheFirstChapterKeepsTheLastRedHeart) {
     const Case cases[] = {
         {1, 4, 4, 2, 4, 2},  // armour first
         {0, 2, 4, 2, 2, 4},  // the hit reaches the red hearts' count: nothing is taken, armour neither
-        {1, 2, 4, 2, 2, 2},
-        {1, 6, 1, 3, 4, 0},  // armour runs out, the rest from the red hearts
+        {1, 2, 4, 2, 2, 2}, {1, 6, 1, 3, 4, 0},  // armour runs out, the rest from the red hearts
         {0, 6, 1, 3, 4, 0},  // below the red hearts: the first chapter takes it as any other
         {0, 1, 0, 5, 1, 0},
     };
