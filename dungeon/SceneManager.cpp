@@ -5,7 +5,6 @@
 #include "app/state/ChangeChapterState.h"
 #include "app/state/DungeonState.h"
 #include "app/state/GameStateManager.h"
-#include "app/state/StartState.h"
 #include "dungeon/SceneEntityManager.h"
 #include "engine/assets/Asset.h"
 #include "engine/core/Template.h"
@@ -41,12 +40,7 @@ void SceneManager::Home() {
     if (home != nullptr && home == sTbl_cur) return;
     sTbl_last = sTbl_cur;
     sTbl_cur = home;
-    if (toHomeState) {
-        toHomeState();
-        return;
-    }
-    // No home screen in this build yet: the run ends at the title, as the title's flow starts runs.
-    GameStateManager::Instance()->ChangeState(StartState::Instance());
+    if (toHomeState) toHomeState();
 }
 
 void SceneManager::ChangeScene(const Table::SCENE* stbl) {

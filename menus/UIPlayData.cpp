@@ -5,6 +5,8 @@
 #include "app/Game.h"
 #include "app/services/SDKMgr.h"
 #include "app/state/DungeonState.h"
+#include "app/state/GameStateManager.h"
+#include "app/state/StartState.h"
 #include "dungeon/DungeonServices.h"
 #include "dungeon/Room.h"
 #include "dungeon/SceneManager.h"
@@ -151,9 +153,11 @@ void UIPlayData::Clean() {
 void UIPlayData::OnClickClose() {
     TAMBLE_PATCH(void, "Tamble.UIPlayData.OnClickClose", this);
     Hide();
-    if (!showPass)
+    if (!showPass) {
         SceneManager::Home();
-    else if (DungeonServices::showChapterChange)
+        // No home screen in this build yet: the run ends at the title, whose flow starts the next one.
+        if (!SceneManager::toHomeState) GameStateManager::Instance()->ChangeState(StartState::Instance());
+    } else if (DungeonServices::showChapterChange)
         DungeonServices::showChapterChange(enterGateId);
 }
 
