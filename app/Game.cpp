@@ -11,6 +11,7 @@
 #include "app/state/GameStateManager.h"
 #include "dungeon/SceneManager.h"
 #include "hero/HudLink.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/script/PatchSlot.h"
@@ -106,9 +107,11 @@ void Game::CheckInitChar(const std::vector<uint32_t>& freeHeroIds) {
     }
 }
 
-void Game::Reset(bool first, bool /*needShowPlayData*/) {
-    TAMBLE_PATCH(void, "Tamble.Game.Reset", this, first);
-    // The end-of-run statistics window (needShowPlayData) comes with the menus.
+void Game::Reset(bool first, bool needShowPlayData) {
+    TAMBLE_PATCH(void, "Tamble.Game.Reset", this, first, needShowPlayData);
+    // The result window keeps the finished run's statistics; the fresh record below is the next run's.
+    if (needShowPlayData && showPlayData) showPlayData(playDataStatistics);
+    RetireRun();
     firstInit = first;
     uint32_t heroId = 0;
     if (heroData) {
@@ -121,7 +124,8 @@ void Game::Reset(bool first, bool /*needShowPlayData*/) {
     heroData->Init(heroId, *this);
     playDataStatistics = std::make_shared<PlayDataStatistics>();
     NewRunChapters();
-    SceneManager::Home();
+    // With the result window, its close goes home; the first run goes straight into chapter 0.
+    if (!first && !(needShowPlayData && showPlayData)) SceneManager::Home();
     if (curPetID != 0) {
         petData = std::make_shared<PetData>(curPetID);
         s_curPetData = petData;
@@ -132,8 +136,23 @@ void Game::Reset(bool first, bool /*needShowPlayData*/) {
         ChangeToNewChapter(0);
     } else {
         Save("Game.Reset", true);
-        // Switching to the home screen comes with the state machine.
     }
+}
+
+void Game::RetireRun() {
+    TAMBLE_PATCH(void, "Tamble.Game.RetireRun", this);
+    if (heroData) retiredRun.push_back(heroData);
+    if (petData) retiredRun.push_back(petData);
+    for (const auto& c : chapterList)
+        if (c) retiredRun.push_back(c);
+    if (!engine::GameObject::Find("GameStateManager")) return;
+    static const int kOwner = 0;
+    GameStateManager::OnLoadEnd& loaded = GameStateManager::Instance()->onLoadEnd;
+    loaded.Remove(&kOwner, "ReleaseRetiredRun");
+    loaded.Add(&kOwner, "ReleaseRetiredRun", [&loaded](IGameState*) {
+        loaded.Remove(&kOwner, "ReleaseRetiredRun");
+        if (const auto& game = Game::current()) game->retiredRun.clear();
+    });
 }
 
 void Game::NewRunChapters() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,13 +113,21 @@ public:
     // Every object the save reader made, so that plain pointers between
     // records stay valid for the life of the record.
     std::vector<std::shared_ptr<void>> loadedObjects;
+    // A finished run's hero, pet and chapters, kept until the next state has loaded: the room's
+    // creatures still stand (behind the result window, or until the switch destroys them) and read them.
+    std::vector<std::shared_ptr<void>> retiredRun;
 
     Chapter* curChapter() const;
     Room* curRoom() const;
 
+    // UIPlayData::Show, the defeat result of the run whose statistics it is given; the menus install it.
+    static inline std::function<void(const std::shared_ptr<PlayDataStatistics>&)> showPlayData;
+
     // ---- operations ----
     void Init();
     void Reset(bool firstInit, bool needShowPlayData);
+    // Moves the run's hero, pet and chapters into retiredRun, released at the next state's load end.
+    void RetireRun();
     // The run's ten chapters, not built yet.
     void NewRunChapters();
     void ChangeToNewChapter(int32_t index);

@@ -84,7 +84,11 @@ void Hero::Awake() {
 
 void Hero::OnDestroy() {
     TAMBLE_PATCH(void, "Tamble.Hero.OnDestroy", this);
-    if (HeroData* data = heroData()) data->onChangeWeapon.RemoveLast(this, "OnChangeWeapon");
+    if (HeroData* data = heroData()) {
+        data->onChangeWeapon.RemoveLast(this, "OnChangeWeapon");
+        // The record outlives the creature; a hit or a death after this must not reach a gone avatar.
+        if (data->avatar == this) data->SetAvatar(nullptr);
+    }
     if (instance.get() == this) instance.reset();
     Avatar::OnDestroy();
 }

@@ -2,13 +2,23 @@
 
 #include <algorithm>
 
+#include "app/Analytics.h"
 #include "app/Game.h"
+#include "app/services/QNSDK.h"
+#include "app/services/SDKMgr.h"
+#include "app/state/DungeonState.h"
 #include "dungeon/Room.h"
+#include "engine/core/Log.h"
 #include "engine/script/PatchSlot.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Transform.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/PlayerStateManager.h"
+#include "framework/gameplay/avatar/Avatar.h"
+#include "hero/Hero.h"
 #include "hero/HeroHud.h"
+#include "hero/SkillBase.h"
+#include "monsters/TimeManager.h"
 #include "hero/HeroServices.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
@@ -21,6 +31,8 @@ TAMBLE_REGISTER_RESET("hero.hud", [] { HeroHud::Get() = HeroHud{}; });
 TAMBLE_REGISTER_RESET("hero.services", [] {
     HeroServices::showTip = nullptr;
     HeroServices::achievementChange = nullptr;
+    HeroServices::showRebornConfirm = nullptr;
+    HeroServices::setPetAI = nullptr;
 });
 
 namespace {
@@ -35,6 +47,15 @@ std::string D2(int32_t v) {
 }
 HeroHud& Hud() {
     return HeroHud::Get();
+}
+int32_t Current(const framework::FluidStat* stat) {
+    return stat ? stat->Current() : 0;
+}
+int32_t Current(const framework::FixedStat* stat) {
+    return stat ? stat->Current() : 0;
+}
+int32_t HeartsLeft(const HeroData& h) {
+    return Current(h.hp()) + Current(h.armour());
 }
 // Talent nodes whose effect RefreshAttr adds.
 constexpr int32_t kNodeCritDamage = 106, kNodeCrit = 107, kNodeLuck = 108, kNodeAttack = 109;
@@ -63,7 +84,7 @@ void HeroData::set_armour(std::unique_ptr<framework::FluidStat> v) {
 void HeroData::OnHPOrArmourChanged() {
     TAMBLE_PATCH(void, "Tamble.HeroData.OnHPOrArmourChanged", this);
     Hud().Call(Hud().refreshMyHP, hp_.get(), armour_.get());
-    // Death at no hearts comes with the hero's damage rules.
+    if (HeartsLeft(*this) <= 0) OnDead();
 }
 
 void HeroData::set_coin(int32_t v) {
@@ -120,6 +141,19 @@ void HeroData::set_HasCtrBombAbility(bool v) {
 HeroData::~HeroData() {
     // The item can lie on in a room after this record is gone.
     if (activeItem_ && activeItem_->energy) activeItem_->energy->onChange.Remove(this, "ActiveItemEnergy_onChange");
+    // A run reset replaces the record while the hero still stands in the room (the result window).
+    if (framework::AvatarBase* a = boundAvatar_.get(); a && a->avatarData() == this) {
+        if (auto* logical = dynamic_cast<Avatar*>(a))
+            logical->SetLogic(nullptr);
+        else
+            a->SetAvatarData(nullptr);
+    }
+}
+
+void HeroData::SetAvatar(framework::AvatarBase* a) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.SetAvatar", this, a);
+    AvatarData::SetAvatar(a);
+    boundAvatar_ = a;
 }
 
 void HeroData::set_activeItem(std::shared_ptr<ItemData> item) {
@@ -291,8 +325,203 @@ void HeroData::RefreshSaveItems() {
 
 void HeroData::GoHome(bool needShowPlayData) {
     TAMBLE_PATCH(void, "Tamble.HeroData.GoHome", this, needShowPlayData);
-    const auto& game = Game::current();
+    const int32_t owedAds = adsRebornCount;
+    const std::shared_ptr<Game> game = Game::current();
+    // The reset replaces this record; nothing of it is read after.
     if (game) game->Reset(false, needShowPlayData);
+    if (owedAds <= 0) return;
+    EngineAnalyticsUtil::CustomEvent_InternetReachability("RebornConfirm.ShowAD");
+    if (SDKMgr* sdk = SDKMgr::Existing())
+        sdk->AD_ShowAd(
+            SDKMgr::ADSceneType::FreeReborn,
+            [] { EngineAnalyticsUtil::CustomEvent_InternetReachability("RebornConfirm.AdRewardSuccessCallback"); },
+            nullptr, nullptr);
+}
+
+void HeroData::OnDamage(framework::AvatarBase* /*self*/, framework::AvatarBase* attacker,
+                        framework::HitBox* /*attackerHitBox*/) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.OnDamage", this, attacker);
+    if (!avatar || !attacker || dead) return;
+    auto* from = dynamic_cast<AvatarData*>(attacker->avatarData());
+    if (!from) return;
+    const int32_t type = from->damageType();
+    int32_t damage = 0;
+    switch (type) {
+        case kDamageBomb:
+        case kDamageTrap:
+        case kDamageTouch: damage = HALF_HEART; break;
+        case kDamageHotWax: damage = ONE_HEART; break;
+        default: damage = Current(from->atk()) - Current(def_.get()); break;
+    }
+    MakeDamage(std::max(damage, 1), type);
+}
+
+void HeroData::MakeDamage(int32_t damage, int32_t type) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.MakeDamage", this, damage, type);
+    int32_t d = damage;
+    beforeDamage.Invoke(d, type);
+    if (avatar) avatar->BeginHurtProtecting();
+    if (TimeManager* tm = TimeManager::Instance()) tm->HurtSlowTime();
+    const std::shared_ptr<Game> game = Game::current();
+    if (Room* room = game ? game->curRoom() : nullptr) room->heroHurtCount += 1;
+    const bool taken = d > 0 && SubtractAramourOrHP(d);
+    afterDamage.Invoke(d, type);
+    if (type == kDamageTrap && game && game->achievementData) game->achievementData->CurGameGetHurtByTouch += 1;
+    if (taken) Game::Save("HeroData.MakeDamage", true);
+}
+
+bool HeroData::TryMakeDamage(int32_t damage, int32_t type) {
+    TAMBLE_PATCH(bool, "Tamble.HeroData.TryMakeDamage", this, damage, type);
+    int32_t d = damage;
+    beforeDamageJudgment.Invoke(d, type);
+    return HeartsLeft(*this) - d > 0;
+}
+
+namespace {
+// The first chapter never takes the hero's last red heart, whatever its armour.
+bool Protected(const HeroData& h, int32_t value) {
+    const auto& game = Game::current();
+    return game && game->curChapterIndex == 0 && value >= Current(h.hp());
+}
+}  // namespace
+
+bool HeroData::SubtractAramourOrHP(int32_t value) {
+    TAMBLE_PATCH(bool, "Tamble.HeroData.SubtractAramourOrHP", this, value);
+    if (!hp_ || !armour_ || Protected(*this, value)) return false;
+    const int32_t a = armour_->Current() - value;
+    if (a >= 0) {
+        armour_->SetCurrent(a);
+    } else {
+        armour_->SetCurrent(0);
+        hp_->SetCurrent(std::max(0, hp_->Current() + a));
+    }
+    return true;
+}
+
+void HeroData::SubtractHPOrAramour(int32_t value) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.SubtractHPOrAramour", this, value);
+    if (!hp_ || !armour_ || Protected(*this, value)) return;
+    const int32_t h = hp_->Current() - value;
+    if (h >= 0) {
+        hp_->SetCurrent(h);
+    } else {
+        hp_->SetCurrent(0);
+        armour_->SetCurrent(std::max(0, armour_->Current() + h));
+    }
+}
+
+void HeroData::OnDead() {
+    TAMBLE_PATCH(void, "Tamble.HeroData.OnDead", this);
+    if (dead) return;
+    dead = true;
+    TimeManager* tm = avatar ? TimeManager::Instance() : nullptr;
+    if (tm) {
+        avatar->SetDead(true);
+        std::weak_ptr<const bool> alive = this->alive();
+        tm->BulletTime([this, alive](engine::GameObject* go, const std::string& clip) {
+            if (!alive.expired()) OnDeadBulletTimeEnd(go, clip);
+        });
+    } else {
+        // No creature to slow down: the end comes at once, so a death without one still ends or revives.
+        OnDeadBulletTimeEnd(nullptr, TimeManager::kBulletTime);
+    }
+    if (HeroServices::setPetAI) HeroServices::setPetAI(false);
+}
+
+void HeroData::OnDeadBulletTimeEnd(engine::GameObject* /*aniGO*/, const std::string& /*name*/) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.OnDeadBulletTimeEnd", this);
+    std::weak_ptr<const bool> alive = this->alive();
+    // Held for the next room's load end when the room is switching; a run reset meanwhile drops it.
+    DungeonState::DeliverDeathEnd([this, alive] {
+        if (alive.expired() || Game::curHeroData() != this || !dead) return;
+        ReviveOrEndRun();
+    });
+}
+
+void HeroData::ReviveOrEndRun() {
+    TAMBLE_PATCH(void, "Tamble.HeroData.ReviveOrEndRun", this);
+    for (const auto& source : tryToRebornFuncList.Snapshot()) {
+        if (source.fn && source.fn()) {
+            SetRebornState();
+            Hud().Call(Hud().refreshLifeCount, false);
+            return;
+        }
+    }
+    if (adsRebornCount > 0 || goldRebornCount > 0) {
+        SendFailedEvent();
+        GoHome(true);
+        return;
+    }
+    if (HeroServices::showRebornConfirm) {
+        HeroServices::showRebornConfirm();
+        return;
+    }
+    // Without the dialog a dead hero would be left with nothing to press.
+    engine::Log::Warn("HeroData: no revive dialog; the run ends");
+    SendFailedEvent();
+    GoHome(true);
+}
+
+void HeroData::OneHeartHealthReborn(bool adsReborn) {
+    TAMBLE_PATCH(void, "Tamble.HeroData.OneHeartHealthReborn", this, adsReborn);
+    if (adsReborn)
+        adsRebornCount += 1;
+    else
+        goldRebornCount += 1;
+    if (hp_) {
+        if (hp_->Base() <= 1) hp_->SetBase(ONE_HEART);
+        hp_->SetCurrent(ONE_HEART);
+    }
+    SetRebornState();
+}
+
+void HeroData::SetRebornState() {
+    TAMBLE_PATCH(void, "Tamble.HeroData.SetRebornState", this);
+    if (hp_ && HeartsLeft(*this) <= 0) hp_->SetCurrent(HALF_HEART);
+    dead = false;
+    if (avatar) avatar->SetDead(false);
+    afterReborn.Invoke();
+    Game::Save("HeroData.SetRebornState", true);
+    auto* hero = dynamic_cast<Hero*>(avatar);
+    if (hero && hero->rebornSkill && hero->rebornSkill->skillInfo)
+        if (framework::PlayerStateManager* psm = hero->Psm())
+            psm->TryUseSkill(hero->rebornSkill->skillInfo.get(), true, true, "");
+    // The pet follows the room's switch again (stopping it for good left it standing after a revive).
+    const auto& game = Game::current();
+    const Room* room = game ? game->curRoom() : nullptr;
+    if (HeroServices::setPetAI) HeroServices::setPetAI(room ? room->aiRunning : true);
+}
+
+std::string HeroData::CurRoomTableID() {
+    TAMBLE_PATCH(std::string, "Tamble.HeroData.CurRoomTableID");
+    const auto& game = Game::current();
+    const Room* room = game ? game->curRoom() : nullptr;
+    const Table::SCENE* row = room ? room->sTbl() : nullptr;
+    if (!row) return "";
+    return std::to_string(row->chapter()) + "-" + std::to_string(row->scene_type()) + "-" +
+           std::to_string(row->difficulty()) + "-" + std::to_string(row->id());
+}
+
+void HeroData::SendFailedEvent() {
+    TAMBLE_PATCH(void, "Tamble.HeroData.SendFailedEvent", this);
+    const std::shared_ptr<Game> game = Game::current();
+    if (!game) return;
+    game->failedCount += 1;
+    const std::string chapter = std::to_string(game->curChapterIndex), roomId = CurRoomTableID();
+    if (SDKMgr* sdk = SDKMgr::Existing())
+        sdk->Analytics_CustomeEvent("HeroDeadToHome",
+                                    {{"ChapterIndex", game->curChapterIndex}, {"RoomTableID", roomId}});
+    const Room* room = game->curRoom();
+    Analytics::CustomEvent("GameFailed", {{"ChapterIndex", chapter},
+                                          {"RoomTableID", roomId},
+                                          {"CurRoomHurtCount", std::to_string(room ? room->heroHurtCount : 0)},
+                                          {"GamePassCount", std::to_string(game->passGameCount)},
+                                          {"GameTryCount", std::to_string(game->tryCount)},
+                                          {"GameFailedCount", std::to_string(game->failedCount)},
+                                          {"HeroATK", std::to_string(Current(atk_.get()))},
+                                          {"HeroDEF", std::to_string(Current(def_.get()))},
+                                          {"HeroCoin", std::to_string(coin_)},
+                                          {"Time", Analytics::NowText()}});
 }
 
 void HeroData::Dispose() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/core/HookList.h"
 #include "framework/gameplay/avatar/AvatarData.h"
@@ -15,6 +16,14 @@
 #include "framework/stats/FluidStat.h"
 #include "items/ItemData.h"
 #include "items/ItemPoolManager.h"
+
+namespace engine {
+class GameObject;
+}
+namespace framework {
+class AvatarBase;
+class HitBox;
+}  // namespace framework
 
 namespace Tamble {
 
@@ -71,9 +80,35 @@ public:
     void RefreshSaveItems();
     // Releases the held items.
     void Dispose();
-    // Ends the run: a new run state at home. The advertisement owed for a
-    // revive comes with the advertisement service.
+    // Ends the run: the next run's record (with the result window when asked), then the advertisement
+    // owed for an advertisement revive.
     void GoHome(bool needShowPlayData);
+
+    // ---- damage, death and revive ----
+    // Damage kinds of the attacker's record.
+    static constexpr int32_t kDamageNone = 0, kDamageNormal = 1, kDamageBomb = 2, kDamageTrap = 3,
+                             kDamageTouch = 4, kDamageHotWax = 5, kDamageSnowBall = 6;
+    // A hit by a creature: its cost by the attacker's damage kind, at least half a heart.
+    void OnDamage(framework::AvatarBase* self, framework::AvatarBase* attacker,
+                  framework::HitBox* attackerHitBox) override;
+    using AvatarData::MakeDamage;
+    // A hit of a given size (item effects call it directly too).
+    void MakeDamage(int32_t damage, int32_t type);
+    // Would the hero survive this hit; changes nothing.
+    bool TryMakeDamage(int32_t damage, int32_t type);
+    // Armour first, then red hearts; false when nothing was taken (the first chapter's protection).
+    bool SubtractAramourOrHP(int32_t value);
+    // Red hearts first, then armour.
+    void SubtractHPOrAramour(int32_t value);
+    void OnDead();
+    // The end of the death slow motion; handed to the dungeon state, which runs it while a room is shown.
+    void OnDeadBulletTimeEnd(engine::GameObject* aniGO, const std::string& name);
+    void SetRebornState();
+    // A revive bought in the revive dialog: one heart.
+    void OneHeartHealthReborn(bool adsReborn);
+    void SendFailedEvent();
+    // The current room's SCENE row as "chapter-type-difficulty-id" (empty without one), as events name it.
+    static std::string CurRoomTableID();
 
     // Currencies: the only way pickups, rooms and effects change them.
     bool ChangeCoin(ActionType cause, int32_t delta);
@@ -130,6 +165,10 @@ public:
     void RemoveFlyAbility(const void* owner, const std::string& name);
     // Asks the fly sources in order; true when one said yes (the avatar then flies).
     bool JudgeFlyAbility();
+
+    // Binds the record to its creature (and remembers it by a checked reference, so a record that goes
+    // first unbinds itself from a creature that stays).
+    void SetAvatar(framework::AvatarBase* a) override;
 
     // Combat overrides: each raises its hook.
     void OnKill(AvatarData* avatarData) override;
@@ -255,6 +294,8 @@ private:
     void OnWeaponChange(const ItemData& weapon);
     // The hearts-changed handlers of hp and armour.
     void OnHPOrArmourChanged();
+    // Revive sources, else the end of the run or the revive dialog.
+    void ReviveOrEndRun();
     // The replaced trinket or card: its drop handler, then back into the room from the hero.
     void ThrowBack(const std::shared_ptr<ItemData>& old);
     void Deliver(const Goods& goods);
@@ -264,6 +305,7 @@ private:
     int32_t coin_ = 0;
     std::shared_ptr<ItemData> activeItem_;
     bool hasCtrBombAbility_ = false;
+    engine::Ref<framework::AvatarBase> boundAvatar_;
 };
 
 }  // namespace Tamble

@@ -3,11 +3,11 @@
 #include "ui/GameStateLoadingUGUI.h"
 #include "ui/SingleWindow.h"
 #include "ui/UICameraFilter.h"
+#include "ui/UIReplayCtr.h"
 
 namespace Tamble {
 
-// The windows a state change leaves up: the loading screen and the camera filter (their own headers),
-// and the recording indicator, whose controls belong to its own screen.
-class UIReplayCtr : public SingleWindow<UIReplayCtr>, public IHideAllExempt {};
+// The windows a state change leaves up: the loading screen, the camera filter and the recording
+// indicator (their own headers).
 
 }  // namespace Tamble

@@ -5,6 +5,8 @@
 #include "ui/CameraFade.h"
 #include "ui/ConfirmTip.h"
 #include "ui/ExemptWindows.h"
+#include "ui/Pause.h"
+#include "ui/RebornConfirm.h"
 #include "framework/avatar/EffectTimers.h"
 #include "ui/FullScreenCtrMatch.h"
 #include "ui/FxComponents.h"
@@ -42,6 +44,8 @@ void RegisterUIComponents() {
     r.Register<UIGetGold>("UIGetGold");
     r.Register<GameStateLoadingUGUI>("GameStateLoadingUGUI");
     r.Register<UIReplayCtr>("UIReplayCtr");
+    r.Register<Pause>("Pause");
+    r.Register<RebornConfirm>("RebornConfirm");
     r.Register<UICameraFilter>("UICameraFilter");
     r.Register<CameraFade>("CameraFade");
     r.Register<StartWindow>("StartWindow");

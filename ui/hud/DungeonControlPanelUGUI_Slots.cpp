@@ -14,6 +14,7 @@
 #include "hero/SkillBase.h"
 #include "ui/ClientUtil.h"
 #include "ui/ItemInfo.h"
+#include "ui/Pause.h"
 #include "ui/UGUIEventListener.h"
 #include "ui/UIUtil.h"
 #include "ui/hud/DungeonControlPanelUGUI.h"
@@ -98,7 +99,7 @@ void DungeonControlPanelUGUI::OnClickBombButton() {
 
 void DungeonControlPanelUGUI::OnPauseClick() {
     TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnPauseClick", this);
-    // The pause window comes with its own issue; the button stays bound to this handler.
+    if (Pause* pause = Pause::Instance()) pause->Show();
 }
 
 bool DungeonControlPanelUGUI::IsWeaponSkillBtnTip() {

@@ -1,0 +1,279 @@
+// A new player's first run booted from the built package: the hero dies, the revive dialog offers its
+// revives, giving up or a second death shows the run result, the pause window stops game time, and a
+// death whose slow motion a pause cut short still reaches the dialog after the pause.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Analytics.h"
+#include "app/services/QNSDK.h"
+#include "app/services/SDKMgr.h"
+#include "app/services/Services.h"
+#include "engine/core/Time.h"
+#include "engine/ui/RectTransform.h"
+#include "framework/avatar/AvatarBase.h"
+#include "hero/HeroData.h"
+#include "menus/UIPlayData.h"
+#include "monsters/TimeManager.h"
+#include "tests/e2e/walk/WalkFixture.h"
+#include "ui/ConfirmTip.h"
+#include "ui/Pause.h"
+#include "ui/RebornConfirm.h"
+#include "ui/Tip.h"
+#include "ui/hud/DungeonControlPanelUGUI.h"
+
+namespace death {
+namespace {
+
+using namespace Tamble;
+
+// Ads whose availability the test sets; a show pays its reward in the next frame.
+struct FakeAds : IAdsService {
+    bool available = true;
+    int shows = 0;
+    Answer showFailed, rewardSuccess, rewardFailed;
+    void Init(const std::string&) override {}
+    void SetAnswers(Answer f, Answer s, Answer r) override {
+        showFailed = std::move(f);
+        rewardSuccess = std::move(s);
+        rewardFailed = std::move(r);
+    }
+    void Preload() override {}
+    bool CouldShow(const std::string&) override { return available; }
+    void Show(const std::string&) override {
+        ++shows;
+        if (rewardSuccess) ServiceQueue::Post(rewardSuccess);
+    }
+    void ReportShown(const std::string&) override {}
+    void ReportRejected(const std::string&) override {}
+};
+
+struct RecordingBoard : GameCenterImpl {
+    std::vector<std::pair<long long, std::string>>* reports = nullptr;
+    void ReportScore(long long score, const std::string& board) override {
+        reports->emplace_back(score, board);
+    }
+};
+
+class DeathRun : public walk::WalkFixture {
+protected:
+    void SetUp() override {
+        WalkFixture::SetUp();
+        if (IsSkipped()) return;
+        auto fake = std::make_unique<FakeAds>();
+        ads = fake.get();
+        SDKMgr::services().ads = std::move(fake);
+        ASSERT_NO_FATAL_FAILURE(BootToTitle());
+        auto board = std::make_unique<RecordingBoard>();
+        board->reports = &reports;
+        SDKMgr::Existing()->m_GameCenter->sdk = std::move(board);
+        ASSERT_NO_FATAL_FAILURE(StartFirstRun());
+        hero = Game::curHeroData();
+        ASSERT_TRUE(hero);
+        ASSERT_GT(RunUntil([this] { return hero->avatar != nullptr; }, 200), 0) << "the hero never bound";
+        Frames(45);  // the fade-in and the HUD settle
+        reborn = RebornConfirm::Instance();
+        result = UIPlayData::Instance();
+        confirm = ConfirmTip::Instance();
+        ASSERT_TRUE(reborn && result && confirm);
+        Analytics::Clear();
+    }
+    void TearDown() override {
+        SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaLocalAreaNetwork; };
+        SDKMgr::AD_AllowCarrierDataNetworkPlayAds = false;
+        WalkFixture::TearDown();
+        SDKMgr::ResetServices();
+    }
+
+    // As an item effect takes the last hearts: no hit, no first-chapter protection.
+    void Die() {
+        hero->armour()->SetCurrent(0);
+        hero->hp()->SetCurrent(0);
+    }
+    static void Click(engine::GameObject* go) {
+        ASSERT_TRUE(go);
+        glm::vec2 c[4];
+        engine::RectTransform::Of(go)->GetScreenCorners(c);
+        const glm::vec2 px = (c[0] + c[2]) * 0.5f;
+        engine::ScriptedInput::MoveMouse(px);
+        engine::ScriptedInput::PressMouse(0, px);
+        Frames(1);
+        engine::ScriptedInput::ReleaseMouse(0, px);
+        Frames(1);
+    }
+    static engine::GameObject* Part(engine::Component* window, const char* name) {
+        return FindChildDeep(window->gameObject(), name);
+    }
+    // Shows after the death slow motion (1.5 s) and the opening animation.
+    int UntilShown(SingleWindowCore* w, int limit = 150) {
+        const int n = RunUntil([w] { return w->IsVisible(); }, limit);
+        Frames(8);
+        return n;
+    }
+    bool Toasted(const std::string& text) {
+        Tip* tip = Tip::Instance();
+        return tip->IsVisible() && tip->Desc && tip->Desc->text().find(text) != std::string::npos;
+    }
+    static bool Sent(const std::string& name) {
+        for (const auto& e : Analytics::Recent())
+            if (e.name == name) return true;
+        return false;
+    }
+    static float Scale() { return TimeManager::Instance()->timeScale; }
+
+    FakeAds* ads = nullptr;
+    std::vector<std::pair<long long, std::string>> reports;
+    HeroData* hero = nullptr;
+    RebornConfirm* reborn = nullptr;
+    UIPlayData* result = nullptr;
+    ConfirmTip* confirm = nullptr;
+};
+
+TEST_F(DeathRun, DeathOffersTheReviveAt200AndGivingUpShowsTheTutorialDefeat) {
+    PlayDataStatistics& stats = *Game::current()->playDataStatistics;
+    stats.gameTime = 4530;
+    stats.cleanSpecialRoomCnt = 3;
+    stats.cleanRoomCnt = 25;
+    stats.openChestCnt = 4;
+    stats.killEnemyCnt = 180;
+    Die();
+    EXPECT_TRUE(hero->dead);
+    EXPECT_FALSE(reborn->IsVisible()) << "the dialog waits for the death slow motion";
+    ASSERT_GT(UntilShown(reborn), 20);
+    EXPECT_EQ(reborn->m_RebornGold->text(), "200");
+    EXPECT_TRUE(reborn->Ads->activeSelf());
+
+    Click(Part(reborn, "Cancel"));
+    EXPECT_FALSE(reborn->IsVisible());
+    ASSERT_TRUE(result->IsVisible());
+    EXPECT_EQ(result->title->text(), "新手关 失败");
+    EXPECT_EQ(Game::current()->failedCount, 1);
+    EXPECT_TRUE(Sent("GameFailed"));
+    EXPECT_TRUE(Sent("RebornConfirm.Cancel.Reject"));
+    EXPECT_NE(Game::curHeroData(), hero) << "the next run's record";
+    EXPECT_EQ(Game::current()->playDataStatistics->gameTime, 0);
+    Frames(2);
+    EXPECT_EQ(engine::Time::timeScale(), 0.f) << "the defeat pauses the game clock";
+    EXPECT_EQ(result->gameTime->text().rfind("01:15:", 0), 0u) << result->gameTime->text();
+    Frames(70);  // 1.5 s of real time: the score tweens run while the clock is paused
+    EXPECT_EQ(result->totalScoreVal->text(), "495");
+    EXPECT_EQ(result->killEnemyCntScore->text(), "180");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], std::make_pair(495LL, std::string("zentrik.tamble.score")));
+
+    Click(Part(result, "Close"));
+    EXPECT_FALSE(result->IsVisible());
+    EXPECT_EQ(Scale(), 1.f);
+    EXPECT_GT(
+        RunUntil(
+            [] { return Idle() && GameStateManager::Instance()->CurState() != DungeonState::Instance(); },
+            600),
+        0)
+        << "closing a defeat leaves the run";
+}
+
+TEST_F(DeathRun, GoldRevivesOnceAndTheNextDeathEndsTheRunWithoutTheDialog) {
+    Game& game = *Game::current();
+    game.set_gold(199);
+    Die();
+    ASSERT_GT(UntilShown(reborn), 0);
+    Click(Part(reborn, "Gold"));
+    EXPECT_TRUE(Toasted("坦布币不足"));
+    EXPECT_TRUE(reborn->IsVisible());
+    EXPECT_EQ(game.gold(), 199);
+
+    game.set_gold(200);
+    Click(Part(reborn, "Gold"));
+    EXPECT_FALSE(reborn->IsVisible());
+    EXPECT_EQ(game.gold(), 0);
+    EXPECT_FALSE(hero->dead);
+    EXPECT_FALSE(hero->avatar->Dead());
+    EXPECT_EQ(hero->hp()->Current(), HeroData::ONE_HEART);
+    EXPECT_EQ(hero->goldRebornCount, 1);
+
+    Frames(20);
+    Die();
+    ASSERT_GT(RunUntil([this] { return result->IsVisible(); }, 150), 0);
+    EXPECT_FALSE(reborn->IsVisible()) << "one paid revive per run";
+    EXPECT_EQ(game.failedCount, 1);
+    EXPECT_EQ(ads->shows, 0) << "no advertisement is owed";
+}
+
+TEST_F(DeathRun, AnItemReviveSourceRevivesWithoutTheDialog) {
+    int asked = 0;
+    hero->tryToRebornFuncList.Add(this, "test", [&asked] {
+        ++asked;
+        return true;
+    });
+    Die();
+    ASSERT_GT(RunUntil([this] { return !hero->dead; }, 150), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(hero->hp()->Current(), HeroData::HALF_HEART)
+        << "a source that restored nothing leaves half a heart";
+    Frames(10);
+    EXPECT_FALSE(reborn->IsVisible());
+    EXPECT_EQ(hero->goldRebornCount + hero->adsRebornCount, 0);
+}
+
+TEST_F(DeathRun, AnAdvertisementOverMobileDataAsksFirstAndAFailedCheckKeepsTheDialog) {
+    SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaCarrierDataNetwork; };
+    ads->available = false;
+    Die();
+    ASSERT_GT(UntilShown(reborn), 0);
+    Click(Part(reborn, "Ads"));
+    ASSERT_GT(UntilShown(confirm), 0);
+    EXPECT_EQ(confirm->Desc->text(), "移动网络下观看广告需要消耗少量流量，是否继续？");
+    Click(Part(confirm, "OK"));
+    EXPECT_TRUE(SDKMgr::AD_AllowCarrierDataNetworkPlayAds);
+    EXPECT_TRUE(Toasted("无法播放广告！"));
+    EXPECT_TRUE(reborn->IsVisible()) << "a dead hero keeps something to press";
+
+    ads->available = true;
+    Click(Part(reborn, "Ads"));  // the consent is kept for the process
+    ASSERT_GT(UntilShown(confirm), 0);
+    EXPECT_EQ(confirm->Desc->text(), "广告将会在结算前展示");
+    EXPECT_FALSE(reborn->IsVisible());
+    Click(Part(confirm, "OKCenter"));
+    EXPECT_FALSE(hero->dead);
+    EXPECT_EQ(hero->adsRebornCount, 1);
+    EXPECT_EQ(ads->shows, 0) << "the advertisement comes at the end of the run";
+
+    // Abandoning from the pause window ends the run and plays the owed advertisement.
+    Pause::Instance()->Show();
+    Frames(8);
+    Click(Part(Pause::Instance(), "Reset"));
+    ASSERT_GT(UntilShown(confirm), 0);
+    EXPECT_FALSE(Pause::Instance()->IsVisible()) << "the question hides the pause window";
+    Click(Part(confirm, "OK"));
+    EXPECT_TRUE(result->IsVisible());
+    EXPECT_EQ(ads->shows, 1);
+    EXPECT_TRUE(Sent("RebornConfirm.ShowAD"));
+}
+
+TEST_F(DeathRun, PauseStopsGameTimeAndADeathEndHeldByItArrivesAfterContinue) {
+    auto* hud = DungeonControlPanelUGUI::Instance();
+    Click(Part(hud, "Pause"));
+    Pause* pause = Pause::Instance();
+    ASSERT_TRUE(pause->IsVisible());
+    Frames(1);
+    EXPECT_EQ(Scale(), 0.f);
+    EXPECT_EQ(engine::Time::timeScale(), 0.f);
+    EXPECT_FALSE(Part(pause, "RecordBtn")->activeSelf()) << "recording is not offered";
+    Frames(8);
+    Click(Part(pause, "Continue"));
+    EXPECT_FALSE(pause->IsVisible());
+    Frames(1);
+    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+
+    Die();
+    Frames(10);
+    pause->Show();  // the pause cuts the death slow motion short
+    Frames(120);
+    EXPECT_FALSE(reborn->IsVisible());
+    Click(Part(pause, "Continue"));
+    EXPECT_EQ(UntilShown(reborn, 5) > 0, true) << "the held end arrives at the resume";
+    EXPECT_EQ(reborn->m_RebornGold->text(), "200");
+}
+
+}  // namespace
+}  // namespace death
