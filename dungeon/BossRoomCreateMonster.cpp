@@ -38,8 +38,8 @@ void BossRoomCreateMonster::Awake() {
     mtbl = BossRoomCreateMonsterTableManager::Instance().TryGetValue(chapter, false);
     // A plan without a positive interval would pour every monster in on the first frames.
     if (mtbl && mtbl->start_time() <= 0) {
-        engine::Log::Error("BOSS_ROOM_CREATE_MONSTER chapter " + std::to_string(chapter) +
-                           ": start_time " + std::to_string(mtbl->start_time()) + " <= 0, no reinforcements");
+        engine::Log::Error("BOSS_ROOM_CREATE_MONSTER chapter " + std::to_string(chapter) + ": start_time " +
+                           std::to_string(mtbl->start_time()) + " <= 0, no reinforcements");
         mtbl = nullptr;
     }
     passTime = 0.0f;
@@ -95,7 +95,8 @@ void BossRoomCreateMonster::OnInitMonster(MonsterData* md) {
     if (auto* monster = dynamic_cast<Monster*>(avatar)) monster->SetWakeup(true);
     framework::Level* level = framework::Level::Instance.get();
     if (!level || level->gateList.empty()) return;
-    const auto& gate = level->gateList[static_cast<size_t>(engine::Random::Range(0, static_cast<int32_t>(level->gateList.size())))];
+    const auto& gate = level->gateList[static_cast<size_t>(
+        engine::Random::Range(0, static_cast<int32_t>(level->gateList.size())))];
     // A level without that gate keeps the monster where it was placed.
     if (gate) PlaceAvatar(avatar, gate->transform()->position());
 }

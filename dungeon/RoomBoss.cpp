@@ -98,11 +98,13 @@ engine::Routine RoomBoss::LoadTutorialMonsters() {
         const std::vector<Table::MONSTER*>& list = it->second;
         const glm::vec3 at = marker->transform()->position();
         if (marker->modelName.empty()) {
-            const Table::MONSTER* row = list[static_cast<size_t>(engine::Random::Range(0, static_cast<int32_t>(list.size())))];
+            const Table::MONSTER* row =
+                list[static_cast<size_t>(engine::Random::Range(0, static_cast<int32_t>(list.size())))];
             tasks.push_back(Room::LoadMonster(row->id(), 1, at));
         } else {
             for (const Table::MONSTER* row : list)
-                if (row->model_name() == marker->modelName) tasks.push_back(Room::LoadMonster(row->id(), 1, at));
+                if (row->model_name() == marker->modelName)
+                    tasks.push_back(Room::LoadMonster(row->id(), 1, at));
         }
     }
     engine::Routine all = AllOf(std::move(tasks));
@@ -111,7 +113,8 @@ engine::Routine RoomBoss::LoadTutorialMonsters() {
 
 engine::Routine RoomBoss::OnLevelLoadRes() {
     TAMBLE_PATCH_CO("Tamble.RoomBoss.OnLevelLoadRes", this);
-    // Read before the base marks anything: the tutorial boss and the marker items come on the first visit only.
+    // Read before the base marks anything: the tutorial boss and the marker items come on the first visit
+    // only.
     const bool firstVisit = !entered;
     engine::Routine base = Room::OnLevelLoadRes();
     co_await std::move(base);
@@ -142,18 +145,22 @@ engine::Routine RoomBoss::LoadMonsters() {
     TAMBLE_PATCH_CO("Tamble.RoomBoss.LoadMonsters", this);
     engine::Routine clear = Room::LoadMonsters();
     co_await std::move(clear);
-    const int32_t sceneType = sTbl() ? static_cast<int32_t>(sTbl()->scene_type()) : static_cast<int32_t>(SCENE_TYPE_BOSS);
+    const int32_t sceneType =
+        sTbl() ? static_cast<int32_t>(sTbl()->scene_type()) : static_cast<int32_t>(SCENE_TYPE_BOSS);
     MonsterGroupTableManager::ChapterDifficultyPool* pool =
         MonsterGroupTableManager::Instance().GetMonsterGroup(ChapterIndex(), 1, sceneType);
     if (pool == nullptr) co_return;
     google::protobuf::RepeatedPtrField<Table::MonsterInfo> group;
     framework::RoomRandom* stream = framework::RoomRandom::current;
-    if (std::optional<std::vector<Table::MonsterInfo>> seeded = stream ? stream->GetListMonsterInfo() : std::nullopt) {
+    if (std::optional<std::vector<Table::MonsterInfo>> seeded =
+            stream ? stream->GetListMonsterInfo() : std::nullopt) {
         for (const Table::MonsterInfo& m : *seeded) *group.Add() = m;
     } else if (!pool->listMonster.empty() && stream) {
         // Drawn only when the seed names no boss; both ends inclusive.
-        const int32_t k = stream->GetCreateMonsterRandom(0, static_cast<int32_t>(pool->listMonster.size()) - 1);
-        if (k >= 0 && k < static_cast<int32_t>(pool->listMonster.size()) && pool->listMonster[static_cast<size_t>(k)])
+        const int32_t k =
+            stream->GetCreateMonsterRandom(0, static_cast<int32_t>(pool->listMonster.size()) - 1);
+        if (k >= 0 && k < static_cast<int32_t>(pool->listMonster.size()) &&
+            pool->listMonster[static_cast<size_t>(k)])
             group = *pool->listMonster[static_cast<size_t>(k)];
     }
     if (group.empty()) {
@@ -215,7 +222,8 @@ void RoomBoss::OnLevelPassed() {
     // The boss group is down once per visit; a stray second call must not start another pay-out.
     if (bossBeaten || passed) return;
     bossBeaten = true;
-    if (SDKMgr* sdk = SDKMgr::Existing()) sdk->Analytics_MissionCompleted("Chapter_" + std::to_string(ChapterIndex()));
+    if (SDKMgr* sdk = SDKMgr::Existing())
+        sdk->Analytics_MissionCompleted("Chapter_" + std::to_string(ChapterIndex()));
     std::weak_ptr<Room> weak = Held(this);
     TimeManager::Instance()->BulletTime([weak](engine::GameObject* aniGO, const std::string& clip) {
         if (auto room = std::dynamic_pointer_cast<RoomBoss>(weak.lock())) room->OnBulletTimeEnd(aniGO, clip);

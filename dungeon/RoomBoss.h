@@ -25,7 +25,8 @@ public:
     static constexpr const char* kPortalName = "FX_chuansongmen";
 
     RoomBoss() = default;
-    RoomBoss(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter, SCENE_TYPE_BOSS) {
+    RoomBoss(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter)
+        : Room(pos, roomID, chapter, SCENE_TYPE_BOSS) {
         TAMBLE_PATCH_CTOR("Tamble.RoomBoss.RoomBoss", this, pos, roomID, chapter);
         locked = false;
     }

@@ -29,7 +29,8 @@ glm::vec3 LevelCentre() {
 }  // namespace
 
 const google::protobuf::RepeatedPtrField<Table::MonsterInfo>* RoomChallengeBase::GetMonsterList() const {
-    TAMBLE_PATCH(const google::protobuf::RepeatedPtrField<Table::MonsterInfo>*, "Tamble.RoomChallengeBase.GetMonsterList", this);
+    TAMBLE_PATCH(const google::protobuf::RepeatedPtrField<Table::MonsterInfo>*,
+                 "Tamble.RoomChallengeBase.GetMonsterList", this);
     const Table::SCENE* row = sTbl();
     if (!row) return nullptr;
     switch (curMonsterListIdx) {
@@ -95,13 +96,17 @@ engine::Routine RoomChallengeBase::LoadMonsters() {
     engine::Routine clear = Room::LoadMonsters();
     co_await std::move(clear);
     if (HasMonsterList()) {
+        const int32_t wave = curMonsterListIdx;
+        auto arrived = std::make_shared<int32_t>(0);
+        onInitMonster.Add(this, "CountWave", [arrived](MonsterData*) { ++*arrived; });
         std::vector<engine::Routine> tasks;
         for (const Table::MonsterInfo& entry : *GetMonsterList())
             tasks.push_back(Room::LoadMonster(entry.id(), static_cast<int32_t>(entry.count())));
         engine::Routine all = AllOf(std::move(tasks));
         co_await std::move(all);
-        // A wave whose monsters all failed to load counts as beaten; the gates would stay shut otherwise.
-        if (enemyDataList.empty()) OnLevelPassed();
+        onInitMonster.Remove(this, "CountWave");
+        // A wave none of whose monsters loaded counts as beaten; the gates would stay shut otherwise.
+        if (*arrived == 0 && wave == curMonsterListIdx && !passed) OnLevelPassed();
     } else if (curMonsterListIdx > 0) {
         OnLevelPassed();
     }

@@ -36,7 +36,8 @@ engine::Routine RoomHotWax::OnLevelLoadRes() {
     DungeonServices::ShowHotWaxBar(Rate(hotWaxHurtCount));
     if (HeroData* hero = Game::curHeroData()) {
         hero->afterDamage.RemoveLast(this, "AfterHeroDamage");
-        hero->afterDamage.Add(this, "AfterHeroDamage", [this](int32_t damage, int32_t type) { AfterHeroDamage(damage, type); });
+        hero->afterDamage.Add(this, "AfterHeroDamage",
+                              [this](int32_t damage, int32_t type) { AfterHeroDamage(damage, type); });
     }
     if (!passed) {
         SetPassed();

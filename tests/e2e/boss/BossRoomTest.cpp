@@ -35,7 +35,8 @@ Vec BossPos() {
     const auto chapter = Game::current()->curChapter();
     for (int y = 0; y < chapter->roomArray->Height(); ++y)
         for (int x = 0; x < chapter->roomArray->Width(); ++x)
-            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == Room::SCENE_TYPE_BOSS) return Vec(x, y);
+            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == Room::SCENE_TYPE_BOSS)
+                return Vec(x, y);
     return Vec(-1, -1);
 }
 
@@ -99,7 +100,8 @@ TEST_F(BossRoomTest, TheTutorialBossRoomPaysOnceAfterTheSlowMotionAndOpensThePor
     std::map<uint32_t, int> paid = ItemCounts(*room);
     // Seed 111111: the room's item is the seed's first listed id, the boss pool's draw on the room stream
     // a red heart, then chapter 0's own red and gray hearts; no chest in chapter 0, no fragment.
-    const std::map<uint32_t, int> expected = {{31999, 1}, {RoomBoss::kRedHeartId, 2}, {RoomBoss::kGrayHeartId, 1}};
+    const std::map<uint32_t, int> expected = {
+        {31999, 1}, {RoomBoss::kRedHeartId, 2}, {RoomBoss::kGrayHeartId, 1}};
     EXPECT_EQ(paid, expected);
     // A second clip end (a reload, a double delivery) pays nothing more.
     room->OnBulletTimeEnd(nullptr, "BulletTime");
@@ -218,7 +220,8 @@ TEST_F(BossRoomTest, APlanWithoutAPositiveIntervalIsOffAndAMissingGateKeepsTheSp
     StartFirstRun();
     Game::current()->ChangeToNewChapter(1);
     ASSERT_GT(RunUntil(Shown, 600), 0);
-    auto* row = const_cast<Table::BOSS_ROOM_CREATE_MONSTER*>(BossRoomCreateMonsterTableManager::Instance().TryGetValue(1, false));
+    auto* row = const_cast<Table::BOSS_ROOM_CREATE_MONSTER*>(
+        BossRoomCreateMonsterTableManager::Instance().TryGetValue(1, false));
     ASSERT_TRUE(row);
     const int32_t interval = row->start_time();
     row->set_start_time(0);

@@ -47,14 +47,20 @@ void KillAll(Room& room) {
 
 class SpecialRoomsTest : public WalkFixture {
 protected:
-    // Enters the first room of `kind` in chapter 1 of the first run.
-    std::shared_ptr<Room> EnterInChapterOne(Room::SceneType kind) {
+    // Chapter 1 of the first run with its first normal room rebuilt as a room of kind T (chapter 1 of this
+    // seed places neither kind itself), entered.
+    template <class T>
+    std::shared_ptr<T> EnterInChapterOne() {
         StartFirstRun();
         Game::current()->ChangeToNewChapter(1);
         if (RunUntil(Shown, 600) <= 0) return nullptr;
         Vec at;
-        std::shared_ptr<Room> room = FindRoom(kind, &at);
-        if (!room) return nullptr;
+        const std::shared_ptr<Room> normal = FindRoom(Room::SCENE_TYPE_NORMAL, &at);
+        if (!normal) return nullptr;
+        const auto chapter = Game::current()->curChapter();
+        auto room = Room::Create<T>(at, normal->roomID,
+                                    Game::current()->chapterList[Game::current()->curChapterIndex]);
+        (*chapter->roomArray)[at] = room;
         if (!Game::current()->ChangeRoom(at) || RunUntil(Shown, 600) <= 0) return nullptr;
         return room;
     }
@@ -64,8 +70,8 @@ constexpr int32_t kHotWax = RoomHotWax::kDamageTypeHotWax;
 
 TEST_F(SpecialRoomsTest, HotWaxLayersPayTheirSeededAwardsAndOnlyHotWaxHurtsCount) {
     BootToTitle();
-    auto room = std::dynamic_pointer_cast<RoomHotWax>(EnterInChapterOne(Room::SCENE_TYPE_HOT_WAX));
-    ASSERT_TRUE(room) << "seed 111111's chapter 1 has a hot-wax room";
+    auto room = EnterInChapterOne<RoomHotWax>();
+    ASSERT_TRUE(room);
     EXPECT_TRUE(room->passed) << "passed on its first load";
     EXPECT_EQ(ItemCounts(*room)[RoomHotWax::kHotWaxId], 1) << "the puddle lies beside the centre";
     HeroData* hero = Game::curHeroData();
@@ -110,8 +116,8 @@ TEST_F(SpecialRoomsTest, HotWaxLayersPayTheirSeededAwardsAndOnlyHotWaxHurtsCount
 
 TEST_F(SpecialRoomsTest, AChallengeStartsOnAPickUpRunsItsWavesAndPaysOnce) {
     BootToTitle();
-    auto room = std::dynamic_pointer_cast<RoomChallenge>(EnterInChapterOne(Room::SCENE_TYPE_CHALLENGE));
-    ASSERT_TRUE(room) << "seed 111111's chapter 1 has a challenge room";
+    auto room = EnterInChapterOne<RoomChallenge>();
+    ASSERT_TRUE(room);
     ASSERT_EQ(room->sTbl()->monster_list_size(), 1);
     ASSERT_EQ(room->sTbl()->monster_list2_size(), 1);
     EXPECT_FALSE(room->bTrigger);
@@ -122,17 +128,19 @@ TEST_F(SpecialRoomsTest, AChallengeStartsOnAPickUpRunsItsWavesAndPaysOnce) {
     room->PickUpItem();
     EXPECT_TRUE(room->bTrigger);
     EXPECT_FALSE(room->IsGateShowed());
-    const int wave0 = static_cast<int>(room->sTbl()->monster_list(0).count());
-    ASSERT_GT(RunUntil([&] { return static_cast<int>(room->enemyDataList.size()) == wave0; }, 200), 0);
-    EXPECT_EQ(room->MonsterCount(), wave0);
-    KillAll(*room);
-    EXPECT_EQ(room->curMonsterListIdx, 1);
-    EXPECT_FALSE(room->passed) << "the second wave follows";
-    const int wave1 = static_cast<int>(room->sTbl()->monster_list2(0).count());
-    ASSERT_GT(RunUntil([&] { return static_cast<int>(room->enemyDataList.size()) == wave1; }, 200), 0);
-    EXPECT_EQ(room->MonsterCount(), wave1);
-    KillAll(*room);
-    EXPECT_TRUE(room->passed) << "no third wave: the room passes";
+    // The three waves of the row, one after the other.
+    const std::vector<int> waves = {static_cast<int>(room->sTbl()->monster_list(0).count()),
+                                    static_cast<int>(room->sTbl()->monster_list2(0).count()),
+                                    static_cast<int>(room->sTbl()->monster_list3(0).count())};
+    for (size_t w = 0; w < waves.size(); ++w) {
+        EXPECT_EQ(room->curMonsterListIdx, static_cast<int32_t>(w));
+        EXPECT_FALSE(room->passed) << "wave " << w;
+        ASSERT_GT(RunUntil([&] { return static_cast<int>(room->enemyDataList.size()) == waves[w]; }, 200), 0);
+        EXPECT_EQ(room->MonsterCount(), waves[w]);
+        Frames(2);
+        KillAll(*room);
+    }
+    EXPECT_TRUE(room->passed) << "after the last wave the room passes";
     EXPECT_TRUE(room->IsGateShowed());
     EXPECT_EQ(room->itemDataList.size(), prize + 1) << "the pass pays one consumable";
     // Taken again after the pass: nothing starts.
@@ -144,7 +152,7 @@ TEST_F(SpecialRoomsTest, AChallengeStartsOnAPickUpRunsItsWavesAndPaysOnce) {
 
 TEST_F(SpecialRoomsTest, AChallengeLeftMidFightStartsAgainFromTheFirstWave) {
     BootToTitle();
-    auto room = std::dynamic_pointer_cast<RoomChallenge>(EnterInChapterOne(Room::SCENE_TYPE_CHALLENGE));
+    auto room = EnterInChapterOne<RoomChallenge>();
     ASSERT_TRUE(room);
     const Vec pos = room->pos;
     room->PickUpItem();
