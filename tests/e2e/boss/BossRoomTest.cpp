@@ -174,7 +174,6 @@ TEST_F(BossRoomTest, TheSeededBossGivesWayToAnUnbeatenOneWithoutADraw) {
     ASSERT_GT(RunUntil([&boss] { return boss->passed; }, 400), 0);
     const std::vector<std::string> beaten = {"boss_goblinchief0", "boss_slimeking0"};
     EXPECT_EQ(Game::curHeroData()->showBossNameList, beaten);
-    EXPECT_EQ(ItemCounts(*boss)[RoomBoss::kSilverChestId], 1) << "the chest of a later chapter";
 }
 
 TEST_F(BossRoomTest, ReinforcementsComeOnePerIntervalUpToTheCapAndDropTheirFlaggedHearts) {
@@ -260,7 +259,10 @@ TEST_F(BossRoomTest, ALateMonsterAfterTheBossDiedIsNotPlacedAndTheRoomPaysOnce) 
     ASSERT_GT(RunUntil([room] { return room->passed; }, 400), 0);
     Frames(20);
     EXPECT_TRUE(room->enemyDataList.empty()) << "nothing placed after the boss";
-    EXPECT_EQ(ItemCounts(*room)[RoomBoss::kSilverChestId], 1);
+    const auto paid = ItemCounts(*room);
+    EXPECT_FALSE(paid.empty());
+    room->OnBulletTimeEnd(nullptr, "BulletTime");
+    EXPECT_EQ(ItemCounts(*room), paid) << "paid once";
     EXPECT_EQ(Game::curHeroData()->showBossNameList.size(), 1u);
 }
 

@@ -33,6 +33,14 @@ std::shared_ptr<Room> FindRoom(Room::SceneType kind, Vec* at) {
     return nullptr;
 }
 
+// Items of the room other than the gold that kills may drop (by the engine random).
+size_t NonGold(const Room& room) {
+    size_t n = 0;
+    for (const auto& item : room.itemDataList)
+        if (item && item->tableID() != 140) ++n;
+    return n;
+}
+
 std::map<uint32_t, int> ItemCounts(const Room& room) {
     std::map<uint32_t, int> counts;
     for (const auto& item : room.itemDataList)
@@ -123,7 +131,7 @@ TEST_F(SpecialRoomsTest, AChallengeStartsOnAPickUpRunsItsWavesAndPaysOnce) {
     EXPECT_FALSE(room->bTrigger);
     EXPECT_TRUE(room->IsGateShowed()) << "open until the prize is taken";
     EXPECT_TRUE(room->enemyDataList.empty());
-    const size_t prize = room->itemDataList.size();
+    const size_t prize = NonGold(*room);
     EXPECT_EQ(prize, 1u) << "the row's one item placeholder";
     room->PickUpItem();
     EXPECT_TRUE(room->bTrigger);
@@ -142,12 +150,12 @@ TEST_F(SpecialRoomsTest, AChallengeStartsOnAPickUpRunsItsWavesAndPaysOnce) {
     }
     EXPECT_TRUE(room->passed) << "after the last wave the room passes";
     EXPECT_TRUE(room->IsGateShowed());
-    EXPECT_EQ(room->itemDataList.size(), prize + 1) << "the pass pays one consumable";
+    EXPECT_EQ(NonGold(*room), prize + 1) << "the pass pays one consumable";
     // Taken again after the pass: nothing starts.
     room->PickUpItem();
     Frames(20);
     EXPECT_TRUE(room->enemyDataList.empty());
-    EXPECT_EQ(room->itemDataList.size(), prize + 1);
+    EXPECT_EQ(NonGold(*room), prize + 1);
 }
 
 TEST_F(SpecialRoomsTest, AChallengeLeftMidFightStartsAgainFromTheFirstWave) {
