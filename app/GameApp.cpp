@@ -1,4 +1,5 @@
 #include "app/GameApp.h"
+#include "engine/core/GameObject.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -100,7 +101,10 @@ void GameApp::Awake() {
     transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
     transform()->SetLocalScale({1, 1, 1});
     engine::Engine::Instance().SetScreenSleepAllowed(false);
-    framework::TimeManagerBase::SetManager(TimeManager::Instance());
+    // The time manager's object comes later in the boot scene and registers itself when it wakes; asking
+    // for the instance here would make a bare one without its slow-motion clips.
+    if (engine::GameObject* go = engine::GameObject::Find("TimeManager"))
+        if (auto* tm = go->GetComponent<TimeManager>()) framework::TimeManagerBase::SetManager(tm);
     engine::Engine::Instance().SetTargetFrameRate(kTargetFrameRate);
     ABMgrInit();
     Analytics::GameStartEvents();

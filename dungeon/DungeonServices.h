@@ -24,10 +24,34 @@ struct DungeonServices {
     // Map::Pop (the minimap slides open) and Map::HaveTransfer (teleport to cleared rooms).
     static inline std::function<void()> popMap;
     static inline std::function<bool()> mapHaveTransfer;
+    // UIStory::ShowStory(key, onEnd): an unknown key calls onEnd at once.
+    static inline std::function<void(const std::string& key, std::function<void()> onEnd)> showStory;
+    // HotWaxUI: show the bar at a fill rate, and move it.
+    static inline std::function<void(float rate)> showHotWaxBar, hotWaxSlider;
 
     static void Confirm(const std::string& desc, std::function<void()> onOk) {
         TAMBLE_PATCH(void, "Tamble.DungeonServices.Confirm", desc, onOk);
         if (confirm) confirm(desc, std::move(onOk));
+    }
+    // Without a story window the story ends at once.
+    static void ShowStory(const std::string& key, std::function<void()> onEnd) {
+        TAMBLE_PATCH(void, "Tamble.DungeonServices.ShowStory", key, onEnd);
+        if (showStory)
+            showStory(key, std::move(onEnd));
+        else if (onEnd)
+            onEnd();
+    }
+    static void ShowHotWaxBar(float rate) {
+        TAMBLE_PATCH(void, "Tamble.DungeonServices.ShowHotWaxBar", rate);
+        if (showHotWaxBar) showHotWaxBar(rate);
+    }
+    static void SetHotWaxSlider(float rate) {
+        TAMBLE_PATCH(void, "Tamble.DungeonServices.SetHotWaxSlider", rate);
+        if (hotWaxSlider) hotWaxSlider(rate);
+    }
+    static void PopMap() {
+        TAMBLE_PATCH(void, "Tamble.DungeonServices.PopMap");
+        if (popMap) popMap();
     }
     static void HideConfirm() {
         TAMBLE_PATCH(void, "Tamble.DungeonServices.HideConfirm");

@@ -392,36 +392,35 @@ engine::Routine Room::LoadMonster(uint32_t id, int32_t count, std::optional<glm:
     const int group = monsterGroupIndex++;
     auto pending = std::make_shared<int>(std::max(count, 0));
     for (int32_t i = 0; i < count; ++i) {
-        Tamble::LoadMonster(id, glm::vec3(0.0f), this, [this, group, pos, pending](Monster* m) {
+        // Placed before the record is bound, so the room's init handlers (reinforcements walking in
+        // through a gate) see and may move the monster where it stands.
+        framework::Level* level = framework::Level::Instance.get();
+        glm::vec3 at = level ? level->centerPos() : glm::vec3(0.0f);
+        if (pos) {
+            // A point inside the unit circle, times 2, in the floor plane.
+            glm::vec2 off;
+            do {
+                off = {engine::Random::Range(-1.0f, 1.0f), engine::Random::Range(-1.0f, 1.0f)};
+            } while (off.x * off.x + off.y * off.y > 1.0f);
+            at = *pos + glm::vec3(off.x * 2.0f, 0.0f, off.y * 2.0f);
+        } else if (level) {
+            if (spawnPosList.empty()) spawnPosList = level->spawnPosList;
+            if (!spawnPosList.empty())
+                at = DrawSpawnPos(spawnPosList, level->centerPos());
+            else
+                engine::Log::Error((sTbl() ? sTbl()->file_name() : level->gameObject()->name) +
+                                   " spawnPosList.Count == 0");
+        }
+        Tamble::LoadMonster(id, at, this, [this, group, pending](Monster* m) {
             --*pending;
             if (!m) return;
             // A late load for a cleared boss room places nothing.
-            if (sceneType() == SCENE_TYPE_BOSS && pre_passed) {
+            if (RefusesNewMonsters()) {
                 engine::Destroy(m->gameObject());
                 return;
             }
             m->SetGroupIndex(group);
             if (rollingLoads > 0) rolledAny = true;
-            auto* md = dynamic_cast<MonsterData*>(m->avatarData());
-            if (md && md->IsBoss()) return;  // already at the level centre
-            framework::Level* level = framework::Level::Instance.get();
-            glm::vec3 at = level ? level->centerPos() : glm::vec3(0.0f);
-            if (pos) {
-                // A point inside the unit circle, times 2, in the floor plane.
-                glm::vec2 off;
-                do {
-                    off = {engine::Random::Range(-1.0f, 1.0f), engine::Random::Range(-1.0f, 1.0f)};
-                } while (off.x * off.x + off.y * off.y > 1.0f);
-                at = *pos + glm::vec3(off.x * 2.0f, 0.0f, off.y * 2.0f);
-            } else if (level) {
-                if (spawnPosList.empty()) spawnPosList = level->spawnPosList;
-                if (!spawnPosList.empty())
-                    at = DrawSpawnPos(spawnPosList, level->centerPos());
-                else
-                    engine::Log::Error((sTbl() ? sTbl()->file_name() : level->gameObject()->name) +
-                                       " spawnPosList.Count == 0");
-            }
-            PlaceAvatar(m, at);
         });
     }
     std::function<bool()> placed = [pending] { return *pending <= 0; };

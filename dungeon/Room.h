@@ -213,6 +213,11 @@ public:
     static int GetSpawnPosWeight(glm::vec3 pos, glm::vec3 center);
     // Takes one spawn point out of `points` by weight, with the engine random (not a run stream).
     static glm::vec3 DrawSpawnPos(std::vector<glm::vec3>& points, glm::vec3 center);
+    // A load that ends while this holds places nothing (a cleared boss room).
+    virtual bool RefusesNewMonsters() const {
+        TAMBLE_PATCH(bool, "Tamble.Room.RefusesNewMonsters", this);
+        return false;
+    }
     // Death handler of every counted monster: the last one passes the room.
     void OnMonsterDead(framework::AvatarBase* avatar);
     void CheckMonstersAllDead();

@@ -26,6 +26,7 @@ void TimeManager::Visit(engine::FieldVisitor& visitor) {
 void TimeManager::Awake() {
     TAMBLE_PATCH(void, "Tamble.TimeManager.Awake", this);
     SingletonMono<TimeManager>::Awake();
+    if (Instance() == this) framework::TimeManagerBase::SetManager(this);
     for (const auto& [name, text] :
          {std::pair<const char*, const std::string*>{kHurtSlowTime, &hurtSlowTimeClip},
           {kBulletTime, &bulletTimeClip}}) {

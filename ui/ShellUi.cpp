@@ -13,6 +13,7 @@
 #include "ui/StartWindow.h"
 #include "ui/UICameraFilter.h"
 #include "ui/UIGameUpdate.h"
+#include "ui/UIStory.h"
 #include "ui/UIUtil.h"
 
 namespace Tamble {
@@ -63,6 +64,13 @@ void InstallShellUiHooks() {
     };
     DungeonServices::hideConfirm = [] {
         if (ConfirmTip* tip = ConfirmTip::Instance()) tip->Hide();
+    };
+    // The boss room's introduction; an unknown key ends at once.
+    DungeonServices::showStory = [](const std::string& key, std::function<void()> onEnd) {
+        if (UIStory* story = UIStory::Instance())
+            story->ShowStory(key, std::move(onEnd));
+        else if (onEnd)
+            onEnd();
     };
     DungeonServices::greenCrystalIcon = [](int size) {
         return ClientUtil::ItemTypeToIconText(Table::ITEM_TYPE_GREEN_CRYSTAL, size);

@@ -1,0 +1,270 @@
+// The boss room in a real run: the tutorial boss room of chapter 0 and the seeded boss of chapter 1, their
+// slow motion and single pay-out, the portal, the boss choice and the timed reinforcements.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dungeon/BossRoomCreateMonster.h"
+#include "dungeon/Chapter.h"
+#include "dungeon/Gate.h"
+#include "dungeon/LevelMarkers.h"
+#include "dungeon/RoomBoss.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/core/CoroutineManager.h"
+#include "framework/gameplay/random/RoomRandom.h"
+#include "framework/scene/Level.h"
+#include "hero/HeroData.h"
+#include "monsters/MonsterData.h"
+#include "monsters/TimeManager.h"
+#include "table.pb.h"
+#include "tables/OtherTableManagers.h"
+#include "tests/e2e/walk/WalkFixture.h"
+
+namespace walk {
+namespace {
+
+RoomBoss* CurBoss() {
+    return Game::current() ? dynamic_cast<RoomBoss*>(Game::current()->curRoom()) : nullptr;
+}
+
+Vec BossPos() {
+    const auto chapter = Game::current()->curChapter();
+    for (int y = 0; y < chapter->roomArray->Height(); ++y)
+        for (int x = 0; x < chapter->roomArray->Width(); ++x)
+            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == Room::SCENE_TYPE_BOSS)
+                return Vec(x, y);
+    return Vec(-1, -1);
+}
+
+bool Shown() {
+    return !GameStateManager::Instance()->IsLoading() &&
+           GameStateManager::Instance()->CurState() == DungeonState::Instance();
+}
+
+void EnterRoom(Vec pos) {
+    ASSERT_TRUE(Game::current()->ChangeRoom(pos));
+    ASSERT_GT(WalkFixture::RunUntil(Shown, 600), 0) << "the room did not load";
+}
+
+void KillAll(Room* room) {
+    for (MonsterData* md : room->enemyDataListCopy())
+        if (md && md->hp && md->hp->Current() > 0) md->hp->SetCurrent(0);
+}
+
+std::map<uint32_t, int> ItemCounts(const Room& room) {
+    std::map<uint32_t, int> counts;
+    for (const auto& item : room.itemDataList)
+        if (item) ++counts[item->tableID()];
+    return counts;
+}
+
+class BossRoomTest : public WalkFixture {
+protected:
+    void EnterBossOfChapter(int chapter) {
+        if (Game::current()->curChapterIndex != chapter) {
+            Game::current()->ChangeToNewChapter(chapter);
+            ASSERT_GT(RunUntil(Shown, 600), 0);
+        }
+        const Vec pos = BossPos();
+        ASSERT_NE(pos, Vec(-1, -1)) << "chapter " << chapter << " has no boss room";
+        EnterRoom(pos);
+        ASSERT_TRUE(CurBoss());
+    }
+};
+
+TEST_F(BossRoomTest, TheTutorialBossRoomPaysOnceAfterTheSlowMotionAndOpensThePortal) {
+    BootToTitle();
+    StartFirstRun();
+    EnterBossOfChapter(0);
+    RoomBoss* room = CurBoss();
+    ASSERT_FALSE(room->enemyDataList.empty()) << "chapter 0's boss room fights its marker monsters";
+    EXPECT_FALSE(room->IsGateShowed());
+    EXPECT_TRUE(room->bossRoomCreateMonster) << "the reinforcement component of the visit";
+    EXPECT_FALSE(GateToNextChapter::instance);
+    KillAll(room);
+    ASSERT_TRUE(TimeManager::Instance()->bulletTimePending()) << "the last death starts the slow motion";
+    EXPECT_FALSE(room->passed) << "nothing is paid before the clip ends";
+    Frames(2);
+    EXPECT_LT(TimeManager::Instance()->timeScale, 0.5f);
+    ASSERT_GT(RunUntil([room] { return room->passed; }, 400), 0);
+    Frames(2);
+    EXPECT_TRUE(room->IsGateShowed());
+    ASSERT_TRUE(GateToNextChapter::instance) << "the portal to the next chapter";
+    EXPECT_EQ(GateToNextChapter::instance->GateId, 0);
+    EXPECT_EQ(GateToNextChapter::instance->gameObject()->name, "FX_chuansongmen");
+    EXPECT_EQ(GateToNextChapter::instance->transform()->childCount(), 1) << "its effect is bound under it";
+    std::map<uint32_t, int> paid = ItemCounts(*room);
+    // Seed 111111: the room's item is the seed's first listed id, the boss pool's draw on the room stream
+    // a red heart, then chapter 0's own red and gray hearts; no chest in chapter 0, no fragment.
+    const std::map<uint32_t, int> expected = {
+        {31999, 1}, {RoomBoss::kRedHeartId, 2}, {RoomBoss::kGrayHeartId, 1}};
+    EXPECT_EQ(paid, expected);
+    // A second clip end (a reload, a double delivery) pays nothing more.
+    room->OnBulletTimeEnd(nullptr, "BulletTime");
+    EXPECT_EQ(ItemCounts(*room), paid);
+    EXPECT_TRUE(Game::curHeroData()->showBossNameList.empty()) << "the tutorial fight names no boss row";
+}
+
+TEST_F(BossRoomTest, AHitDuringTheSlowMotionStillLeadsToThePayOut) {
+    BootToTitle();
+    StartFirstRun();
+    EnterBossOfChapter(0);
+    RoomBoss* room = CurBoss();
+    ASSERT_FALSE(room->enemyDataList.empty());
+    KillAll(room);
+    ASSERT_TRUE(TimeManager::Instance()->bulletTimePending());
+    Frames(3);
+    // What a hit on the hero plays: it cuts the boss's clip short.
+    TimeManager::Instance()->HurtSlowTime();
+    ASSERT_GT(RunUntil([room] { return room->passed; }, 200), 0);
+    EXPECT_EQ(ItemCounts(*room)[RoomBoss::kGrayHeartId], 1);
+    EXPECT_TRUE(GateToNextChapter::instance);
+}
+
+TEST_F(BossRoomTest, MarkerItemsDropOnTheFirstEntryOnlyAndALaterVisitOfTheTutorialRoomPassesAtOnce) {
+    BootToTitle();
+    StartFirstRun();
+    const Vec start = Game::current()->curPos;
+    // A marker that stays loaded across the visits, as the boss level's own would be loaded each time.
+    engine::GameObject* marker = engine::GameObject::Create("ItemLevelConfig");
+    marker->AddComponent<ItemLevelConfig>()->ItemId = 104;
+    EnterBossOfChapter(0);
+    RoomBoss* room = CurBoss();
+    EXPECT_EQ(ItemCounts(*room)[104], 1);
+    ASSERT_FALSE(room->passed);
+    EnterRoom(start);
+    EnterRoom(BossPos());
+    EXPECT_EQ(ItemCounts(*room)[104], 1) << "a reload of the unpassed room hands out no second bomb";
+    // Chapter 0 fights its boss on the first visit only: this one passes when loading ends.
+    EXPECT_TRUE(room->passed);
+    EXPECT_EQ(ItemCounts(*room)[RoomBoss::kGrayHeartId], 1) << "paid without a fight";
+    EXPECT_TRUE(Game::curHeroData()->showBossNameList.empty()) << "no boss was beaten";
+    engine::Destroy(marker);
+}
+
+TEST_F(BossRoomTest, TheSeededBossGivesWayToAnUnbeatenOneWithoutADraw) {
+    BootToTitle();
+    StartFirstRun();
+    Game::current()->ChangeToNewChapter(1);
+    ASSERT_GT(RunUntil(Shown, 600), 0);
+    // The seed names 100099 for chapter 1; once it is beaten the pool's first unbeaten single boss comes.
+    Game::curHeroData()->showBossNameList = {"boss_goblinchief0"};
+    const Vec pos = BossPos();
+    auto boss = std::dynamic_pointer_cast<RoomBoss>((*Game::current()->curChapter()->roomArray)[pos]);
+    ASSERT_TRUE(boss);
+    EnterRoom(pos);
+    ASSERT_EQ(CurBoss(), boss.get());
+    EXPECT_EQ(boss->bossId, 99u);
+    EXPECT_EQ(framework::RoomRandom::current->monsterGroupRandom->step, 0) << "the seeded boss takes no draw";
+    ASSERT_EQ(boss->enemyDataList.size(), 1u);
+    EXPECT_EQ(boss->enemyDataList[0]->mTbl.id(), 99u);
+    EXPECT_EQ(boss->storyKey, "boss_slimeking");
+    const glm::vec3 c = framework::Level::Instance->centerPos();
+    const glm::vec3 at = boss->enemyDataList[0]->LiveAvatar()->transform()->position();
+    EXPECT_NEAR(at.x, c.x, 0.01f);
+    EXPECT_NEAR(at.z, c.z, 0.01f);
+    // Its story plays before the monsters start.
+    EXPECT_FALSE(boss->aiRunning);
+    ASSERT_GT(RunUntil([&boss] { return boss->aiRunning; }, 200), 0) << "the story's end starts the fight";
+    KillAll(boss.get());
+    ASSERT_GT(RunUntil([&boss] { return boss->passed; }, 400), 0);
+    const std::vector<std::string> beaten = {"boss_goblinchief0", "boss_slimeking0"};
+    EXPECT_EQ(Game::curHeroData()->showBossNameList, beaten);
+}
+
+TEST_F(BossRoomTest, ReinforcementsComeOnePerIntervalUpToTheCapAndDropTheirFlaggedHearts) {
+    BootToTitle();
+    StartFirstRun();
+    EnterBossOfChapter(1);
+    RoomBoss* room = CurBoss();
+    ASSERT_TRUE(room->bossRoomCreateMonster);
+    BossRoomCreateMonster* plan = room->bossRoomCreateMonster.get();
+    ASSERT_TRUE(plan->mtbl);
+    ASSERT_EQ(plan->mtbl->start_time(), 12);
+    ASSERT_EQ(plan->mtbl->max_monster(), 2);
+    const size_t bosses = room->enemyDataList.size();
+    auto onTime = [plan](float t) { return [plan, t] { return plan->passTime >= t; }; };
+    ASSERT_GT(RunUntil(onTime(11.9f), 2000), 0);
+    EXPECT_EQ(plan->curMonsterIndex, 0);
+    ASSERT_GT(RunUntil(onTime(12.1f), 40), 0);
+    EXPECT_EQ(plan->curMonsterIndex, 1) << "the first one strictly after start_time";
+    ASSERT_GT(RunUntil([room, bosses] { return room->enemyDataList.size() == bosses + 1; }, 100), 0);
+    // It walks in through one of the gates.
+    MonsterData* first = room->enemyDataList.back();
+    const glm::vec3 at = first->LiveAvatar()->transform()->position();
+    float nearest = 1e9f;
+    for (const auto& gate : framework::Level::Instance->gateList)
+        if (gate) nearest = std::min(nearest, glm::length(gate->transform()->position() - at));
+    EXPECT_LT(nearest, 1.5f);
+    ASSERT_GT(RunUntil(onTime(24.1f), 600), 0);
+    EXPECT_EQ(plan->curMonsterIndex, 2);
+    EXPECT_EQ(plan->monsterCount, 2);
+    ASSERT_GT(RunUntil(onTime(36.5f), 600), 0);
+    EXPECT_EQ(plan->curMonsterIndex, 2) << "the cap holds the third back";
+    // The first one's flag is set: its death drops half a heart and frees a slot for the third.
+    const size_t before = ItemCounts(*room)[BossRoomCreateMonster::kHalfRedHeartId];
+    first->hp->SetCurrent(0);
+    EXPECT_EQ(static_cast<size_t>(ItemCounts(*room)[BossRoomCreateMonster::kHalfRedHeartId]), before + 1);
+    EXPECT_EQ(plan->monsterCount, 1);
+    Frames(1);
+    EXPECT_EQ(plan->curMonsterIndex, 3) << "the due one follows at once";
+}
+
+TEST_F(BossRoomTest, APlanWithoutAPositiveIntervalIsOffAndAMissingGateKeepsTheSpawnPoint) {
+    BootToTitle();
+    StartFirstRun();
+    Game::current()->ChangeToNewChapter(1);
+    ASSERT_GT(RunUntil(Shown, 600), 0);
+    auto* row = const_cast<Table::BOSS_ROOM_CREATE_MONSTER*>(
+        BossRoomCreateMonsterTableManager::Instance().TryGetValue(1, false));
+    ASSERT_TRUE(row);
+    const int32_t interval = row->start_time();
+    row->set_start_time(0);
+    EnterRoom(BossPos());
+    RoomBoss* room = CurBoss();
+    ASSERT_TRUE(room->bossRoomCreateMonster);
+    EXPECT_EQ(room->bossRoomCreateMonster->mtbl, nullptr) << "switched off";
+    const size_t bosses = room->enemyDataList.size();
+    Frames(80);
+    EXPECT_EQ(room->enemyDataList.size(), bosses);
+    row->set_start_time(interval);
+    // A level whose gates are gone: a monster set up in the fight stays where it was placed.
+    engine::Destroy(room->bossRoomCreateMonster->gameObject());
+    Frames(1);
+    engine::GameObject* go = engine::GameObject::Create(BossRoomCreateMonster::kObjectName);
+    room->bossRoomCreateMonster = go->AddComponent<BossRoomCreateMonster>();
+    for (auto& gate : framework::Level::Instance->gateList) gate = nullptr;
+    const glm::vec3 spot = framework::Level::Instance->centerPos() + glm::vec3(2.f, 0.f, 1.f);
+    auto load = std::make_shared<framework::CorTask>(room->LoadMonster(100010, 1, spot), true);
+    ASSERT_GT(RunUntil([room, bosses] { return room->enemyDataList.size() == bosses + 1; }, 200), 0);
+    const glm::vec3 at = room->enemyDataList.back()->LiveAvatar()->transform()->position();
+    EXPECT_LT(glm::length(at - spot), 2.5f);
+}
+
+TEST_F(BossRoomTest, ALateMonsterAfterTheBossDiedIsNotPlacedAndTheRoomPaysOnce) {
+    BootToTitle();
+    StartFirstRun();
+    EnterBossOfChapter(1);
+    RoomBoss* room = CurBoss();
+    ASSERT_FALSE(room->enemyDataList.empty());
+    KillAll(room);
+    EXPECT_TRUE(room->bossBeaten);
+    EXPECT_FALSE(room->bossRoomCreateMonster) << "the reinforcements end with the boss";
+    // A reinforcement whose load was under way when the boss fell.
+    auto late = std::make_shared<framework::CorTask>(room->LoadMonster(100010, 1), true);
+    ASSERT_GT(RunUntil([room] { return room->passed; }, 400), 0);
+    Frames(20);
+    EXPECT_TRUE(room->enemyDataList.empty()) << "nothing placed after the boss";
+    const auto paid = ItemCounts(*room);
+    EXPECT_FALSE(paid.empty());
+    room->OnBulletTimeEnd(nullptr, "BulletTime");
+    EXPECT_EQ(ItemCounts(*room), paid) << "paid once";
+    EXPECT_EQ(Game::curHeroData()->showBossNameList.size(), 1u);
+}
+
+}  // namespace
+}  // namespace walk
