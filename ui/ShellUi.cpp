@@ -4,9 +4,9 @@
 #include "app/state/GameStateManager.h"
 #include "dungeon/DungeonServices.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "framework/avatar/AvatarResourceBase.h"
-#include "engine/render/Camera.h"
 #include "ui/CameraFade.h"
 #include "ui/ClientUtil.h"
 #include "ui/ConfirmTip.h"
@@ -26,7 +26,9 @@ void InstallShellUiHooks() {
         return glm::ivec2(app->GameScreenWidth(), app->GameScreenHeight());
     };
     // UI clicks go through the creatures' one-shot player, so the sound switches apply to them too.
-    UIUtil::soundPlayer = [](const std::string& name) { framework::AvatarResourceBase::SoundEffectBegin(name); };
+    UIUtil::soundPlayer = [](const std::string& name) {
+        framework::AvatarResourceBase::SoundEffectBegin(name);
+    };
     ShellUiHooks& h = ShellUi();
     h.setCameraFilterVisible = [](bool visible) {
         if (UICameraFilter* f = UICameraFilter::Instance()) visible ? f->Show() : f->Hide();
@@ -63,6 +65,11 @@ void InstallShellUiHooks() {
     };
     DungeonServices::hideConfirm = [] {
         if (ConfirmTip* tip = ConfirmTip::Instance()) tip->Hide();
+    };
+    DungeonServices::confirmShowing = []() -> std::string {
+        ConfirmTip* tip = ConfirmTip::Instance();
+        if (!tip || !tip->IsVisible() || !tip->Desc) return {};
+        return tip->Desc->text();
     };
     DungeonServices::greenCrystalIcon = [](int size) {
         return ClientUtil::ItemTypeToIconText(Table::ITEM_TYPE_GREEN_CRYSTAL, size);
