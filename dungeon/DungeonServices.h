@@ -13,6 +13,8 @@ struct DungeonServices {
     // ConfirmTip::Show with OK and cancel captions "[KO]" and "[LECNAC]"; `desc` is localised already.
     static inline std::function<void(const std::string& desc, std::function<void()> onOk)> confirm;
     static inline std::function<void()> hideConfirm;
+    // The question the confirmation dialog shows now, empty while it is hidden.
+    static inline std::function<std::string()> confirmShowing;
     // Map::Refresh(onlyCurRoom).
     static inline std::function<void(bool onlyCurRoom)> refreshMap;
     // The green-crystal inline icon of the given size (ClientUtil::ItemTypeToIconText).

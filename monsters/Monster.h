@@ -73,8 +73,9 @@ public:
 protected:
     void OnDeath(framework::AvatarBase* self);
 
-private:
     float hpPercentage_ = 1.f;
+
+private:
     int groupIndex_ = -1;
     bool wakeup_ = false;
     bool inGroup_ = false;
@@ -117,6 +118,12 @@ public:
         TAMBLE_PATCH(void, "Tamble.CheckCollision.Visit", this, visitor);
         Monster::Visit(visitor);
         visitor.Visit("bNeedCalcReflect", bNeedCalcReflect);
+    }
+    // A physics contact that begins reaches the collision handler.
+    void OnCollisionEnter(const engine::Collision& collision) override {
+        TAMBLE_PATCH(void, "Tamble.CheckCollision.OnCollisionEnter", this, collision);
+        Monster::OnCollisionEnter(collision);
+        OnCheckCollision(collision);
     }
 };
 

@@ -8,10 +8,12 @@
 #include "dungeon/Room.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/avatar/HitBox.h"
 #include "framework/avatar/SkillInfo.h"
 #include "framework/stats/FixedStat.h"
+#include "monsters/AvatarNPC.h"
 #include "monsters/HazardData.h"
 #include "monsters/MonsterLinks.h"
 #include "tables/MonsterTableManager.h"
@@ -23,6 +25,9 @@ MonsterLinks& MonsterLinks::Get() {
     static MonsterLinks links;
     return links;
 }
+
+// Every link may hold what the reset destroys; their owners install them again.
+TAMBLE_REGISTER_RESET("monsters.links", [] { MonsterLinks::Get() = MonsterLinks{}; });
 
 MonsterData::MonsterData(const Table::MONSTER& row) : mTbl(row) {
     TAMBLE_PATCH_CTOR("Tamble.MonsterData.MonsterData", this, row);
@@ -37,6 +42,7 @@ MonsterData::MonsterData(uint32_t id) {
 
 MonsterData::~MonsterData() {
     if (hp) hp->onChange.RemoveOwner(this);
+    if (auto* npc = dynamic_cast<AvatarNPC*>(avatarRef_.get())) npc->onAllSkillLoaded.RemoveOwner(this);
 }
 
 void MonsterData::Init() {
@@ -75,8 +81,17 @@ bool MonsterData::playHurtAnimation() const {
 
 void MonsterData::SetAvatar(framework::AvatarBase* a) {
     TAMBLE_PATCH(void, "Tamble.MonsterData.SetAvatar", this, a);
+    if (auto* old = dynamic_cast<AvatarNPC*>(avatarRef_.get())) old->onAllSkillLoaded.RemoveOwner(this);
     AvatarData::SetAvatar(a);
     avatarRef_ = a;
+    // The row's skill parameters reach the skills once they are all loaded.
+    if (auto* npc = dynamic_cast<AvatarNPC*>(a))
+        npc->onAllSkillLoaded.Add(this, "Avatar_onAllSkillLoaded", [this] { Avatar_onAllSkillLoaded(); });
+}
+
+void MonsterData::Avatar_onAllSkillLoaded() {
+    TAMBLE_PATCH(void, "Tamble.MonsterData.Avatar_onAllSkillLoaded", this);
+    for (const Common::SkillParam& p : mTbl.skill_param()) SetSkillParam(&p);
 }
 
 float MonsterData::HealthFraction() const {

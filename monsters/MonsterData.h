@@ -55,6 +55,7 @@ public:
 
 private:
     void Hp_onChange();
+    void Avatar_onAllSkillLoaded();
 
     engine::Ref<framework::AvatarBase> avatarRef_;
 };

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <glm/vec3.hpp>
 #include <string>
 
 namespace engine {
+class GameObject;
 class Transform;
-}
+}  // namespace engine
 namespace framework {
 class AvatarBase;
 }
@@ -29,6 +31,12 @@ struct MonsterLinks {
     std::function<void(int32_t achievementType, int32_t delta)> achievementProgress;
     // Given every monster record's avatar; only a monster avatar takes the fraction.
     std::function<void(framework::AvatarBase* avatar, float fraction)> healthFraction;
+
+    // BombAvatar::Create: a lit bomb at the position with the creature as its creator; `onCreate`
+    // (may be empty) receives the bomb's object.
+    std::function<void(glm::vec3 at, framework::AvatarBase* creator,
+                       std::function<void(engine::GameObject* bomb)> onCreate)>
+        createBomb;
 
     static MonsterLinks& Get();
 };

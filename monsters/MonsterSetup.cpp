@@ -1,14 +1,21 @@
 #include "monsters/MonsterSetup.h"
 
+#include "dungeon/BombAvatar.h"
 #include "engine/bt/TaskRegistry.h"
 #include "engine/core/ComponentRegistry.h"
 #include "hero/HeroServices.h"
 #include "hero/SkillBase.h"
 #include "monsters/BehaviorVariable.h"
+#include "monsters/Followers.h"
+#include "monsters/HazardAvatars.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterLinks.h"
+#include "monsters/MonsterSkills.h"
 #include "monsters/MonsterSpawn.h"
 #include "monsters/MovementTasks.h"
+#include "monsters/Pet.h"
+#include "monsters/PingPangAvatar.h"
+#include "monsters/ShuangZi.h"
 #include "monsters/SkillTasks.h"
 
 namespace Tamble {
@@ -22,6 +29,27 @@ void RegisterMonsterComponents() {
     r.Register<CheckCollision>("CheckCollision");
     r.Register<MonsterRecord>("MonsterRecord");
     r.Register<UseRepeatSkill>("UseRepeatSkill");
+    r.Register<ShuangZiAvatar>("ShuangZiAvatar");
+    r.Register<ShuangZiBossManager>("ShuangZiBossManager");
+    r.Register<SkillRollingBall>("SkillRollingBall");
+    r.Register<SkillSpawn>("SkillSpawn");
+    r.Register<SkillSuicide>("SkillSuicide");
+    r.Register<SkillSummon>("SkillSummon");
+    r.AddOperation("SkillSummon", "SetParam", &SkillSummon::SetParam);
+    r.Register<SkillThrow>("SkillThrow");
+    r.Register<Pet>("Pet");
+    r.Register<PetTrigger>("PetTrigger");
+    r.Register<PingPangAvatar>("PingPangAvatar");
+    r.Register<TrapAvatar>("TrapAvatar");
+    r.Register<TouchHurtAvatar>("TouchHurtAvatar");
+    r.Register<HotWaxAvatar>("HotWaxAvatar");
+    r.Register<TentacleAvatar>("TentacleAvatar");
+    r.Register<DestoryOnDeadAvatar>("DestoryOnDeadAvatar");
+    r.Register<ItemFollow>("ItemFollow");
+    r.Register<GazeToTarget>("GazeToTarget");
+    r.Register<GuideSoundFxCtr>("GuideSoundFxCtr");
+    r.AddOperation("GuideSoundFxCtr", "PlaySoundFx", &GuideSoundFxCtr::PlaySoundFx);
+    r.Register<CollissionTest>("CollissionTest");
     RegisterBehaviorTasks();
     InstallMonsterLinks();
 }
@@ -73,7 +101,14 @@ void RegisterBehaviorTasks() {
 }
 
 void InstallMonsterLinks() {
+    Pet::InstallFactory();
     auto& links = MonsterLinks::Get();
+    links.createBomb = [](glm::vec3 at, framework::AvatarBase* creator,
+                          std::function<void(engine::GameObject*)> onCreate) {
+        BombAvatar::Create(at, creator, [onCreate](BombAvatar* bomb) {
+            if (onCreate && bomb) onCreate(bomb->gameObject());
+        });
+    };
     links.healthFraction = [](framework::AvatarBase* avatar, float fraction) {
         if (auto* m = dynamic_cast<Monster*>(avatar)) m->SetHpPercentage(fraction);
     };

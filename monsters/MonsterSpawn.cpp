@@ -24,6 +24,7 @@
 #include "monsters/BehaviorAssets.h"
 #include "monsters/Monster.h"
 #include "monsters/MovementTasks.h"
+#include "monsters/ShuangZi.h"
 #include "tables/MonsterTableManager.h"
 
 namespace Tamble {
@@ -47,6 +48,8 @@ std::unique_ptr<MonsterData> MakeRecord(const Table::MONSTER& row) {
             return std::make_unique<PlayHurtData>(row);
         case Table::MONSTER_DATA_TYPE_TOEMS:
             return std::make_unique<ToemsMonsterData>(row);
+        case Table::MONSTER_DATA_TYPE_SHUANGZI:
+            return std::make_unique<ShuangZiMonsterData>(row);
         default:
             return std::make_unique<MonsterData>(row);
     }
@@ -61,7 +64,9 @@ void TreeNames(const nlohmann::json& node, std::set<std::string>& out, std::set<
         for (const auto& c : *comps) {
             if (!c.is_object()) continue;
             const std::string type = c.value("type", std::string());
-            if (type == "BehaviorTree" && c.contains("externalBehavior") && c["externalBehavior"].is_string())
+            // A tree component's own tree, and the twins' common tree.
+            if ((type == "BehaviorTree" || type == "ShuangZiAvatar") && c.contains("externalBehavior") &&
+                c["externalBehavior"].is_string())
                 out.insert(c["externalBehavior"].get<std::string>());
             if (type == "Animator" && controllers && c.contains("controller") && c["controller"].is_string())
                 controllers->insert(c["controller"].get<std::string>());
@@ -119,24 +124,17 @@ MonsterData* InitMonster(Monster* monster, uint32_t tableID, Room* room) {
     return md;
 }
 
-void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void(Monster*)> done) {
-    const Table::MONSTER* row = MonsterTableManager::Instance().TryGetValue(tableID);
-    if (!row) {
-        if (done) done(nullptr);
-        return;
-    }
-    const std::string model = row->model_name();
-    std::weak_ptr<Room> weakRoom = Shared(room);
-    const bool hadRoom = room != nullptr;
+void LoadCreatureTemplate(const std::string& bundle, const std::string& asset,
+                          std::function<void(std::shared_ptr<engine::TemplateAsset>)> done) {
     framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>(
-        "char/" + model, model + "_prf",
-        [tableID, pos, weakRoom, hadRoom, done, model](std::shared_ptr<engine::TemplateAsset> asset) {
-            if (!asset) {
+        bundle, asset,
+        [bundle, done](std::shared_ptr<engine::TemplateAsset> tpl) {
+            if (!tpl) {
                 if (done) done(nullptr);
                 return;
             }
             std::set<std::string> names, controllers;
-            TreeNames(asset->json(), names, &controllers);
+            TreeNames(tpl->json(), names, &controllers);
             std::erase_if(names, [](const std::string& n) {
                 return n.empty() || engine::bt::BehaviorLibrary::Instance().Find(n) != nullptr;
             });
@@ -144,29 +142,15 @@ void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void
                 return n.empty() || engine::AnimationLibrary::FindController(n) != nullptr;
             });
             auto pending = std::make_shared<int>(static_cast<int>(names.size() + controllers.size()) + 1);
-            auto finish = [tableID, pos, weakRoom, hadRoom, done, asset, pending](bool) {
+            auto finish = [done, tpl, pending](bool) {
                 if (--*pending > 0) return;
-                auto r = weakRoom.lock();
-                if (hadRoom && !r) {  // the room went while loading
-                    if (done) done(nullptr);
-                    return;
-                }
-                engine::GameObject* go = engine::Instantiate(engine::Template(asset->json()), nullptr);
-                auto* m = go ? go->GetComponent<Monster>() : nullptr;
-                if (!m) {
-                    if (go) engine::Destroy(go);
-                    if (done) done(nullptr);
-                    return;
-                }
-                PlaceAvatar(m, pos);
-                InitMonster(m, tableID, r.get());
-                if (done) done(m);
+                if (done) done(tpl);
             };
             for (const auto& n : names) LoadBehaviorTree(kBehaviorBundle, n, finish);
-            // The models' controllers come with the monster's own bundle.
+            // The models' controllers come with the creature's own bundle.
             for (const auto& n : controllers)
                 framework::ABMgr::LoadAssetAsync<engine::Asset>(
-                    "char/" + model, n,
+                    bundle, n,
                     [finish](std::shared_ptr<engine::Asset> a) {
                         if (a) engine::AnimationAssets::Controller(a);
                         finish(a != nullptr);
@@ -175,6 +159,46 @@ void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void
             finish(true);
         },
         true);
+}
+
+void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void(Monster*)> done,
+                 std::function<bool(Monster*)> beforeInit) {
+    const Table::MONSTER* row = MonsterTableManager::Instance().TryGetValue(tableID);
+    if (!row) {
+        if (done) done(nullptr);
+        return;
+    }
+    const std::string model = row->model_name();
+    std::weak_ptr<Room> weakRoom = Shared(room);
+    const bool hadRoom = room != nullptr;
+    LoadCreatureTemplate(
+        "char/" + model, model + "_prf",
+        [tableID, pos, weakRoom, hadRoom, done, beforeInit](std::shared_ptr<engine::TemplateAsset> asset) {
+            if (!asset) {
+                if (done) done(nullptr);
+                return;
+            }
+            auto r = weakRoom.lock();
+            if (hadRoom && !r) {  // the room went while loading
+                if (done) done(nullptr);
+                return;
+            }
+            engine::GameObject* go = engine::Instantiate(engine::Template(asset->json()), nullptr);
+            auto* m = go ? go->GetComponent<Monster>() : nullptr;
+            if (!m) {
+                if (go) engine::Destroy(go);
+                if (done) done(nullptr);
+                return;
+            }
+            PlaceAvatar(m, pos);
+            if (beforeInit && !beforeInit(m)) {  // the caller no longer wants it
+                engine::Destroy(go);
+                if (done) done(nullptr);
+                return;
+            }
+            InitMonster(m, tableID, r.get());
+            if (done) done(m);
+        });
 }
 
 }  // namespace Tamble

@@ -4,9 +4,14 @@
 #include <functional>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <string>
 
 #include "engine/core/MonoBehaviour.h"
 #include "monsters/MonsterData.h"
+
+namespace engine {
+class TemplateAsset;
+}
 
 namespace Tamble {
 
@@ -27,8 +32,15 @@ public:
 // the row's kind bound both ways, a boss moved to the level centre, the room's onInitMonster, the live
 // list (an enemy leaves it when it dies), the tree chosen by behavior_Index and the room's AI switch.
 MonsterData* InitMonster(Monster* monster, uint32_t tableID, Room* room);
+// Loads a creature template with the trees it names (bundle "behavior") and its models' controllers
+// (from the same bundle); done(null) when the template is missing.
+void LoadCreatureTemplate(const std::string& bundle, const std::string& asset,
+                          std::function<void(std::shared_ptr<engine::TemplateAsset>)> done);
 // Loads the row's template ("char/" + model_name, model_name + "_prf") and the trees it names from the
 // bundle "behavior", places a copy at `pos` and sets it up; done(null) when the row or template is missing.
-void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void(Monster*)> done);
+// `beforeInit` (when given) sees the placed copy before it is set up (a summon's placement and tag);
+// answering false drops the copy.
+void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void(Monster*)> done,
+                 std::function<bool(Monster*)> beforeInit = nullptr);
 
 }  // namespace Tamble

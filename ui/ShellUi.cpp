@@ -4,9 +4,9 @@
 #include "app/state/GameStateManager.h"
 #include "dungeon/DungeonServices.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "framework/avatar/AvatarResourceBase.h"
-#include "engine/render/Camera.h"
 #include "ui/CameraFade.h"
 #include "ui/ClientUtil.h"
 #include "ui/ConfirmTip.h"
@@ -27,7 +27,9 @@ void InstallShellUiHooks() {
         return glm::ivec2(app->GameScreenWidth(), app->GameScreenHeight());
     };
     // UI clicks go through the creatures' one-shot player, so the sound switches apply to them too.
-    UIUtil::soundPlayer = [](const std::string& name) { framework::AvatarResourceBase::SoundEffectBegin(name); };
+    UIUtil::soundPlayer = [](const std::string& name) {
+        framework::AvatarResourceBase::SoundEffectBegin(name);
+    };
     ShellUiHooks& h = ShellUi();
     h.setCameraFilterVisible = [](bool visible) {
         if (UICameraFilter* f = UICameraFilter::Instance()) visible ? f->Show() : f->Hide();
@@ -71,6 +73,11 @@ void InstallShellUiHooks() {
             story->ShowStory(key, std::move(onEnd));
         else if (onEnd)
             onEnd();
+    };
+    DungeonServices::confirmShowing = []() -> std::string {
+        ConfirmTip* tip = ConfirmTip::Instance();
+        if (!tip || !tip->IsVisible() || !tip->Desc) return {};
+        return tip->Desc->text();
     };
     DungeonServices::greenCrystalIcon = [](int size) {
         return ClientUtil::ItemTypeToIconText(Table::ITEM_TYPE_GREEN_CRYSTAL, size);

@@ -2,21 +2,22 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/ui/UIRegistry.h"
+#include "framework/avatar/EffectTimers.h"
 #include "ui/CameraFade.h"
 #include "ui/ConfirmTip.h"
 #include "ui/ExemptWindows.h"
-#include "ui/Pause.h"
-#include "ui/RebornConfirm.h"
-#include "framework/avatar/EffectTimers.h"
 #include "ui/FullScreenCtrMatch.h"
 #include "ui/FxComponents.h"
+#include "ui/HotWaxUI.h"
 #include "ui/HurtNum.h"
-#include "ui/ScreenMatch.h"
-#include "ui/ServiceUi.h"
 #include "ui/InfinitelyGridLayoutGroup.h"
 #include "ui/ItemInfo.h"
 #include "ui/LinkImageText.h"
+#include "ui/Pause.h"
 #include "ui/QNSelectable.h"
+#include "ui/RebornConfirm.h"
+#include "ui/ScreenMatch.h"
+#include "ui/ServiceUi.h"
 #include "ui/ShellUi.h"
 #include "ui/StartWindow.h"
 #include "ui/StaticTextLocalize.h"
@@ -24,8 +25,8 @@
 #include "ui/TemplateInTemplate.h"
 #include "ui/Tip.h"
 #include "ui/UGUIEventListener.h"
-#include "ui/UIGameUpdate.h"
 #include "ui/UIGMEntry.h"
+#include "ui/UIGameUpdate.h"
 #include "ui/UIGetGold.h"
 #include "ui/UIKitPreview.h"
 #include "ui/UIMask.h"
@@ -42,6 +43,7 @@ void RegisterUIComponents() {
     r.Register<ConfirmTip>("ConfirmTip");
     r.Register<UIMask>("UIMask");
     r.Register<UIGetGold>("UIGetGold");
+    r.Register<HotWaxUI>("HotWaxUI");
     r.Register<GameStateLoadingUGUI>("GameStateLoadingUGUI");
     r.Register<UIReplayCtr>("UIReplayCtr");
     r.Register<Pause>("Pause");

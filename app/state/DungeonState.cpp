@@ -18,6 +18,8 @@
 #include "framework/scene/HitConfigLoader.h"
 #include "hero/HudLink.h"
 #include "monsters/AvatarResource.h"
+#include "monsters/HazardAvatars.h"
+#include "monsters/HazardData.h"
 #include "table.pb.h"
 
 namespace Tamble {
@@ -27,9 +29,9 @@ TAMBLE_REGISTER_OPERATION(DungeonState, SetAIRunning);
 
 namespace {
 
-constexpr const char* kPreloadFX[] = {"FX_buff_hudun",          "FX_juqi_02",  "FX_tanhao",   "FX_Foot_Red",
-                                      "FX_Monster_boom_Clip01", "FX_Monster_boom_Clip02", "FX_Foot_Blue",
-                                      "FX_zhenguan"};
+constexpr const char* kPreloadFX[] = {
+    "FX_buff_hudun",          "FX_juqi_02",   "FX_tanhao",  "FX_Foot_Red", "FX_Monster_boom_Clip01",
+    "FX_Monster_boom_Clip02", "FX_Foot_Blue", "FX_zhenguan"};
 
 std::function<void()>& PendingDeathEnd() {
     static std::function<void()> pending;
@@ -85,14 +87,27 @@ void DungeonState::SetAIRunning() {
 
 engine::Routine DungeonState::LoadResOne(ProgressFn pro) {
     TAMBLE_PATCH_CO("Tamble.DungeonState.LoadResOne", this, pro);
-    // The hazard and bomb records are bound as those objects wake, once they exist in the game.
+    // Each hazard gets its record as it wakes; removing first never doubles the handler.
+    TrapAvatar::onAwake.Remove(this, "OnTrapAwake");
+    TrapAvatar::onAwake.Add(this, "OnTrapAwake", [](TrapAvatar* t) {
+        if (t) t->BindRecord(std::make_unique<TrapData>());
+    });
+    TouchHurtAvatar::onAwake.Remove(this, "OnTouchHurtAwake");
+    TouchHurtAvatar::onAwake.Add(this, "OnTouchHurtAwake", [](TouchHurtAvatar* t) {
+        if (t) t->BindRecord(std::make_unique<TouchHurtData>());
+    });
+    TentacleAvatar::onAwake.Remove(this, "OnTentacleAwake");
+    TentacleAvatar::onAwake.Add(this, "OnTentacleAwake", [](TentacleAvatar* t) {
+        if (t) t->BindRecord(std::make_unique<TrapData>());
+    });
     std::vector<engine::Routine> batch;
     for (const char* sound : {pickUp_item_sound, pickUp_gold_sound, pickUp_chest_sound, DaJian_GeDang_count})
         batch.push_back(AvatarResource::LoadSound_IE(sound));
     if (framework::Config::current.hurtFXSound.empty()) batch.push_back(IE_LoadHitConfig());
     for (const char* fx : kPreloadFX) batch.push_back(AvatarResource::LoadFX_IE(fx));
     batch.push_back(SceneManager::LoadAssetBundles());
-    engine::Routine all = framework::CoroutineManager::DoIEnumerators_IE(std::move(batch), true, nullptr, pro);
+    engine::Routine all =
+        framework::CoroutineManager::DoIEnumerators_IE(std::move(batch), true, nullptr, pro);
     co_await std::move(all);
 }
 
@@ -111,7 +126,8 @@ engine::Routine DungeonState::LoadResTwo(ProgressFn pro) {
         batch.push_back(AvatarResource::LoadFX_IE(pair.fxName));
         batch.push_back(AvatarResource::LoadSound_IE(pair.soundName));
     }
-    engine::Routine all = framework::CoroutineManager::DoIEnumerators_IE(std::move(batch), true, nullptr, pro);
+    engine::Routine all =
+        framework::CoroutineManager::DoIEnumerators_IE(std::move(batch), true, nullptr, pro);
     co_await std::move(all);
 }
 
@@ -121,8 +137,10 @@ void DungeonState::OnAllLoadEnd() {
     Room* room = CurrentRoom();
     const IGameState* last = GameStateManager::Instance()->LastState();
     if (game) {
-        const bool tutorialStart = game->firstInit && IsState(last, "Tamble::StartState") && game->curChapterIndex == 0;
-        const bool runStart = !game->firstInit && IsState(last, "Tamble::HomeState") && game->curChapterIndex == 1;
+        const bool tutorialStart =
+            game->firstInit && IsState(last, "Tamble::StartState") && game->curChapterIndex == 0;
+        const bool runStart =
+            !game->firstInit && IsState(last, "Tamble::HomeState") && game->curChapterIndex == 1;
         if (tutorialStart || runStart)
             if (HeroData* hero = Game::curHeroData()) hero->SetHeroItems();
     }

@@ -79,6 +79,9 @@ void Log::Write(LogLevel level, std::string_view text) {
         case LogLevel::Error:
             log.error("{}", text);
             break;
+        case LogLevel::Debug:
+            log.debug("{}", text);
+            break;
     }
 }
 
@@ -90,6 +93,9 @@ void Log::Warn(std::string_view text) {
 }
 void Log::Error(std::string_view text) {
     Write(LogLevel::Error, text);
+}
+void Log::Debug(std::string_view text) {
+    Write(LogLevel::Debug, text);
 }
 
 Log::Capture::Capture() {

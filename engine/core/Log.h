@@ -7,7 +7,8 @@
 
 namespace engine {
 
-enum class LogLevel { Info, Warn, Error };
+// Debug lines stay out of the log file unless the logger is set to show them.
+enum class LogLevel { Info, Warn, Error, Debug };
 
 struct LogLine {
     LogLevel level;
@@ -23,6 +24,7 @@ public:
     static void Info(std::string_view text);
     static void Warn(std::string_view text);
     static void Error(std::string_view text);
+    static void Debug(std::string_view text);
     static void Write(LogLevel level, std::string_view text);
 
     // Collects every line written while it lives (captures nest).

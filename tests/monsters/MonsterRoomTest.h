@@ -92,7 +92,8 @@ public:
 class Room {
 public:
     // Loads everything; false with a reason when the package is not built or a piece is missing.
-    bool Open(std::string& why) {
+    bool Open(std::string& why, const std::string& bundle = "level/sample",
+              const std::string& levelName = "SampleRoom") {
         engine::Engine::Instance().Reset();
         engine::Time::SetTimeScale(1.f);
         engine::AnimationSystem::InstallHook();
@@ -150,8 +151,7 @@ public:
         Tamble::LoadBehaviorGlobals([&globals](bool ok) { globals = ok ? 1 : 0; });
         Until([&] { return globals != -1; });
         int level = -1;
-        framework::ABMgr::LoadLevelAsync("level/sample", "SampleRoom", true,
-                                         [&level](bool ok) { level = ok; });
+        framework::ABMgr::LoadLevelAsync(bundle, levelName, true, [&level](bool ok) { level = ok; });
         if (!Until([&] { return level != -1; }) || globals != 1 || level != 1 ||
             !engine::NavMesh::Current()) {
             why = "level or globals missing";
