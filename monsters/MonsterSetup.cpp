@@ -21,7 +21,6 @@ void RegisterMonsterComponents() {
     r.Register<BehaviorVariable>("BehaviorVariable");
     r.Register<CheckCollision>("CheckCollision");
     r.Register<MonsterRecord>("MonsterRecord");
-    r.Register<UseRepeatSkill>("UseRepeatSkill");
     RegisterBehaviorTasks();
     InstallMonsterLinks();
 }
