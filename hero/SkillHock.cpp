@@ -116,30 +116,30 @@ void SkillHock::Update() {
     const glm::vec3 start = startFxGo->transform()->position();
     const glm::vec3 end = cEndTransform->position();
     switch (hockState) {
-    case HockState::HOCK_IDLE:
-        cEndTransform->SetPosition(start);
-        break;
-    case HockState::HOCK_EXTEND:
-        if (glm::distance(end, targetPos) < 1.f ||
-            (targetGo && glm::distance(end, targetGo->transform()->position()) < 1.f))
-            hockState = HockState::HOCK_NONE;
-        else
-            cEndTransform->SetPosition(MoveTowards(end, targetPos, speed));
-        break;
-    case HockState::HOCK_WAIT:
-        if (!skillGo) MakeStrike();
-        break;
-    case HockState::HOCK_BACK:
-        if (glm::distance(end, start) < 0.5f) {
-            hockState = HockState::HOCK_NONE;
-            endGo->SetActive(false);
-            startFxGo->SetActive(false);
-        } else {
-            cEndTransform->SetPosition(end - glm::normalize(end - start) * speed);
-        }
-        break;
-    default:
-        break;
+        case HockState::HOCK_IDLE:
+            cEndTransform->SetPosition(start);
+            break;
+        case HockState::HOCK_EXTEND:
+            if (glm::distance(end, targetPos) < 1.f ||
+                (targetGo && glm::distance(end, targetGo->transform()->position()) < 1.f))
+                hockState = HockState::HOCK_NONE;
+            else
+                cEndTransform->SetPosition(MoveTowards(end, targetPos, speed));
+            break;
+        case HockState::HOCK_WAIT:
+            if (!skillGo) MakeStrike();
+            break;
+        case HockState::HOCK_BACK:
+            if (glm::distance(end, start) < 0.5f) {
+                hockState = HockState::HOCK_NONE;
+                endGo->SetActive(false);
+                startFxGo->SetActive(false);
+            } else {
+                cEndTransform->SetPosition(end - glm::normalize(end - start) * speed);
+            }
+            break;
+        default:
+            break;
     }
 }
 

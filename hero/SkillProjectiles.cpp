@@ -85,26 +85,26 @@ void missileControl::Update() {
     }
     engine::Transform* t = transform();
     switch (state) {
-    case 0:
-        orgionRoat.x += angleDel;
-        t->SetEulerAngles(orgionRoat);
-        t->SetPosition(t->position() + t->forward() * yDel);
-        if (orgionRoat.x > 359.f) state = 1;
-        break;
-    case 1:
-        if (Target) t->LookAt(Target->transform()->position());
-        t->SetPosition(t->position() + t->forward() * yDel * 2.f);
-        if (t->position().y < 5.f) state = 2;
-        break;
-    case 2:
-        t->SetPosition(t->position() + t->forward() * yDel * 2.f);
-        if (t->position().y <= 0.f) {
-            state = 3;
-            if (auto* box = GetComponent<engine::BoxCollider>()) box->SetEnabled(false);
-        }
-        break;
-    default:
-        break;
+        case 0:
+            orgionRoat.x += angleDel;
+            t->SetEulerAngles(orgionRoat);
+            t->SetPosition(t->position() + t->forward() * yDel);
+            if (orgionRoat.x > 359.f) state = 1;
+            break;
+        case 1:
+            if (Target) t->LookAt(Target->transform()->position());
+            t->SetPosition(t->position() + t->forward() * yDel * 2.f);
+            if (t->position().y < 5.f) state = 2;
+            break;
+        case 2:
+            t->SetPosition(t->position() + t->forward() * yDel * 2.f);
+            if (t->position().y <= 0.f) {
+                state = 3;
+                if (auto* box = GetComponent<engine::BoxCollider>()) box->SetEnabled(false);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -240,8 +240,8 @@ void xb2_she_S_01::Test() {
         const glm::vec3 aim(at.x + radius * caster->lookAt() + c.x, 0.f, at.z + c.y);
         engine::NavMeshHit hit;
         if (!engine::NavMesh::SamplePosition(aim, hit, 1.f, engine::NavMesh::AllAreas)) continue;
-        framework::HitBoxGroup* g = skillInfo->AddHitBoxDynamic(
-            1.f, 0.f, std::numeric_limits<float>::max(), false, nullptr, false, false);
+        framework::HitBoxGroup* g = skillInfo->AddHitBoxDynamic(1.f, 0.f, std::numeric_limits<float>::max(),
+                                                                false, nullptr, false, false);
         if (!g) continue;
         shells_.emplace_back(g);
         framework::Ballistic::Shoot(g->gameObject(), glm::vec3(at.x, 0.f, at.z), hit.position, timeToTarget,

@@ -80,13 +80,17 @@ void SkillRaycast::Fit(engine::Transform* t) {
             boxCollider->size.x = std::fabs(end.z - own.z);
             boxCollider->center.x = boxCollider->size.x / 2.f;
         }
-        if (fxGo) fxGo->transform()->SetLocalScale(glm::vec3(1.f, std::fabs(hitAt.z - own.z) * kFxScalePerUnit, 1.f));
+        if (fxGo)
+            fxGo->transform()->SetLocalScale(
+                glm::vec3(1.f, std::fabs(hitAt.z - own.z) * kFxScalePerUnit, 1.f));
     } else if (std::fabs(dir.x) > std::fabs(dir.z)) {
         if (boxCollider) {
             boxCollider->size.z = std::fabs(end.x - own.x);
             boxCollider->center.z = boxCollider->size.z / 2.f;
         }
-        if (fxGo) fxGo->transform()->SetLocalScale(glm::vec3(1.f, std::fabs(hitAt.x - own.x) * kFxScalePerUnit, 1.f));
+        if (fxGo)
+            fxGo->transform()->SetLocalScale(
+                glm::vec3(1.f, std::fabs(hitAt.x - own.x) * kFxScalePerUnit, 1.f));
     }
 }
 

@@ -84,9 +84,11 @@ class HeroPress : public HeroControl, public ::testing::WithParamInterface<Press
 protected:
     void Hold(bool down) {
         if (GetParam().pad)
-            down ? engine::ScriptedInput::PressJoystickButton(2) : engine::ScriptedInput::ReleaseJoystickButton(2);
+            down ? engine::ScriptedInput::PressJoystickButton(2)
+                 : engine::ScriptedInput::ReleaseJoystickButton(2);
         else
-            down ? engine::ScriptedInput::PressKey(engine::KeyCode::J) : engine::ScriptedInput::ReleaseKey(engine::KeyCode::J);
+            down ? engine::ScriptedInput::PressKey(engine::KeyCode::J)
+                 : engine::ScriptedInput::ReleaseKey(engine::KeyCode::J);
     }
 };
 

@@ -128,8 +128,9 @@ TEST_P(BallNeverThrown, ItLeavesTheListOfLiveBalls) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, BallNeverThrown, ::testing::Values(true, false),
-                         [](const auto& info) { return std::string(info.param ? "Disabled" : "TimelineGone"); });
+INSTANTIATE_TEST_SUITE_P(Ways, BallNeverThrown, ::testing::Values(true, false), [](const auto& info) {
+    return std::string(info.param ? "Disabled" : "TimelineGone");
+});
 
 }  // namespace
 }  // namespace hero_test

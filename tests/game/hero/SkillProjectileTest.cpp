@@ -218,13 +218,13 @@ TEST_P(HookAim, TheHookReachesTenUnitsTowardTheFoeWithinTheSlopeCap) {
     EXPECT_EQ(bolt->endObject.get(), hook->endGo.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Foes, HookAim,
-    ::testing::Values(AimCase{"StraightAhead", {5, 0, 0}, 0.f}, AimCase{"At45Degrees", {4, 0, 4}, 45.f},
-                      AimCase{"At80DegreesCappedAt1Point6", {1, 0, 5.67f}, 57.9946f},
-                      AimCase{"BelowAt80Degrees", {1, 0, -5.67f}, -57.9946f},
-                      AimCase{"BehindGoesStraightAhead", {-5, 0, 3}, 0.f}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Foes, HookAim,
+                         ::testing::Values(AimCase{"StraightAhead", {5, 0, 0}, 0.f},
+                                           AimCase{"At45Degrees", {4, 0, 4}, 45.f},
+                                           AimCase{"At80DegreesCappedAt1Point6", {1, 0, 5.67f}, 57.9946f},
+                                           AimCase{"BelowAt80Degrees", {1, 0, -5.67f}, -57.9946f},
+                                           AimCase{"BehindGoesStraightAhead", {-5, 0, 3}, 0.f}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(HookAim, TheHookStrikesOnceAtItsEndAndComesBack) {
     AvatarBase* caster = Creature("Caster", {0, 0, 0}, "TagEnemy");
