@@ -97,12 +97,19 @@ void HeroControllerBase::Update() {
     }
 }
 
-// The keyboard presses the same keys as the HUD's buttons.
+// The keyboard and a game controller press the same keys as the HUD's buttons. Presses are the edges of
+// the held state: GetKeyDown never sees a controller button.
 void HeroControllerBase::ReadKeyboard() {
     TAMBLE_PATCH(void, "Tamble.HeroControllerBase.ReadKeyboard", this);
-    for (engine::KeyCode key : {kAttackKey, kHeavyAttackKey, kDodgeKey}) {
-        if (HotInput::GetKeyDown(key)) KeyDown(key);
-        if (HotInput::GetKeyUp(key)) KeyUp(key);
+    const engine::KeyCode keys[3] = {kAttackKey, kHeavyAttackKey, kDodgeKey};
+    for (int i = 0; i < 3; ++i) {
+        const bool held = HotInput::GetKey(keys[i]);
+        if (held == keyHeld_[i]) continue;
+        keyHeld_[i] = held;
+        if (held)
+            KeyDown(keys[i]);
+        else
+            KeyUp(keys[i]);
     }
 }
 

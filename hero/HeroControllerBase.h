@@ -77,6 +77,9 @@ private:
     void ReadKeyboard();
 
     engine::Ref<framework::PlayerStateManager> psm_;
+    // Whether each of the three keys (attack, heavy attack, dodge) was held, by key or controller
+    // button, at the last read.
+    bool keyHeld_[3] = {false, false, false};
 };
 
 }  // namespace Tamble

@@ -28,7 +28,6 @@ void RegisterMonsterComponents() {
     r.Register<BehaviorVariable>("BehaviorVariable");
     r.Register<CheckCollision>("CheckCollision");
     r.Register<MonsterRecord>("MonsterRecord");
-    r.Register<UseRepeatSkill>("UseRepeatSkill");
     r.Register<ShuangZiAvatar>("ShuangZiAvatar");
     r.Register<ShuangZiBossManager>("ShuangZiBossManager");
     r.Register<SkillRollingBall>("SkillRollingBall");

@@ -22,6 +22,7 @@
 #include "framework/avatar/Model.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/core/Util.h"
+#include "hero/SkillRepeat.h"
 #include "monsters/AvatarResource.h"
 #include "monsters/Monster.h"
 
@@ -471,44 +472,13 @@ void AddBehaviorComponent::VisitParams(engine::bt::ParamVisitor& v) {
 void AddBehaviorComponent::OnStart() {
     TAMBLE_PATCH(void, "Tamble.AddBehaviorComponent.OnStart", this);
     engine::GameObject* go = gameObject();
-    if (!go || go->GetComponent<UseRepeatSkill>()) return;  // once per object
+    if (!go || go->GetComponent<SkillRepeat>()) return;  // once per object
     auto* repeat = go->AddComponent<UseRepeatSkill>();
     repeat->shootDelay = shootDelay;
     repeat->lifeTime = lifeTime;
     repeat->repeatSkillName = skillName;
-}
-
-void UseRepeatSkill::Visit(engine::FieldVisitor& v) {
-    TAMBLE_PATCH(void, "Tamble.UseRepeatSkill.Visit", this, v);
-    v.Visit("shootDelay", shootDelay);
-    v.Visit("lifeTime", lifeTime);
-    v.Visit("repeatSkillName", repeatSkillName);
-}
-
-void UseRepeatSkill::Update() {
-    TAMBLE_PATCH(void, "Tamble.UseRepeatSkill.Update", this);
-    auto* a = GetComponent<framework::AvatarBase>();
-    if (!a || a->Dead()) return;
-    elapsed_ += engine::Time::deltaTime();
-    if (elapsed_ < shootDelay) return;
-    elapsed_ = 0.f;
-    auto* psm = a->PsmNoAdd();
-    if (!psm) return;
-    for (const auto& slot : psm->skillList) {
-        if (!slot.skillInfo || slot.skillInfo->gameObject()->name != repeatSkillName) continue;
-        // A copy that runs on its own, so the creature's state machine stays free.
-        engine::GameObject* copy = engine::Instantiate(slot.skillInfo->gameObject(), nullptr);
-        if (!copy) return;
-        copy->transform()->SetPosition(a->transform()->position());
-        auto* info = copy->GetComponent<framework::SkillInfo>();
-        if (!info) return;
-        info->SetAvatar(a);
-        info->SetLifeTime(lifeTime);
-        copy->AddComponent<framework::DestroyTimer>()->time = lifeTime;
-        info->BeginSkill();
-        ++repeats;
-        return;
-    }
+    // The creature has no skill timeline of its own to begin it: the task starts the repeating.
+    repeat->StartRepeat();
 }
 
 TaskStatus MonsterWakeup::OnUpdate() {

@@ -222,20 +222,6 @@ public:
     }
 };
 
-// Casts a copy of one of the creature's skills every shootDelay seconds; each copy lives lifeTime.
-class UseRepeatSkill : public engine::MonoBehaviour {
-public:
-    float shootDelay = 1.f;
-    float lifeTime = 1.5f;
-    std::string repeatSkillName;
-    int repeats = 0;  // copies cast so far
-    void Update() override;
-    void Visit(engine::FieldVisitor& visitor) override;
-
-private:
-    float elapsed_ = 0.f;
-};
-
 class MonsterWakeup : public AvatarAction {
 public:
     TaskStatus OnUpdate() override;

@@ -19,6 +19,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "framework/avatar/SkillCoolDown.h"
 #include "framework/avatar/SkillInfo.h"
+#include "hero/SkillRepeat.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterSetup.h"
 #include "monsters/MovementTasks.h"

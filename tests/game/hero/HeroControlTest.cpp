@@ -74,6 +74,37 @@ TEST_F(HeroControl, TheHudKeyPathStartsTheSameAttack) {
     EXPECT_FALSE(HeroControllerBase::instance->key_J_Pressed);
 }
 
+// The keyboard's J and the controller button mapped to it press and release the same attack key.
+struct PressCase {
+    const char* label;
+    bool pad;
+};
+
+class HeroPress : public HeroControl, public ::testing::WithParamInterface<PressCase> {
+protected:
+    void Hold(bool down) {
+        if (GetParam().pad)
+            down ? engine::ScriptedInput::PressJoystickButton(2)
+                 : engine::ScriptedInput::ReleaseJoystickButton(2);
+        else
+            down ? engine::ScriptedInput::PressKey(engine::KeyCode::J)
+                 : engine::ScriptedInput::ReleaseKey(engine::KeyCode::J);
+    }
+};
+
+TEST_P(HeroPress, AHeldAttackKeyOrButtonPressesOnceAndItsReleaseLetsGo) {
+    Hold(true);
+    ASSERT_GT(RunUntil([&] { return psm->CurStateType() == PlayerState::Attack; }, 5), 0);
+    EXPECT_TRUE(HeroControllerBase::instance->key_J_Pressed);
+    Hold(false);
+    Frames(1);
+    EXPECT_FALSE(HeroControllerBase::instance->key_J_Pressed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, HeroPress,
+                         ::testing::Values(PressCase{"Keyboard", false}, PressCase{"ControllerButton", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 struct StickCase {
     const char* label;
     glm::vec3 stick;

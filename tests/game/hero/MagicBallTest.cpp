@@ -93,5 +93,44 @@ TEST_F(MagicBall, WithItsTalentKCallsTheBallBackAfterAQuarterOfItsFlight) {
     EXPECT_NEAR(engine::Time::time() - thrownAt, 2.f + 0.5f + 0.8f, 0.1f);
 }
 
+// A ball that never flies must not hold the heavy key: it leaves the list when its skill object is
+// disabled before the throw and when its delay ends with the skill's timeline gone.
+class BallNeverThrown : public MagicBall, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BallNeverThrown, ItLeavesTheListOfLiveBalls) {
+    const bool disable = GetParam();
+    {
+        hero = Spawn(22011);
+        ASSERT_TRUE(hero);
+        psm = hero->PsmNoAdd();
+        staff = dynamic_cast<Tamble::HeroController_FaZhang*>(HeroControllerBase::instance.get());
+        ASSERT_TRUE(staff);
+        engine::GameObject* d = SkillBase::skillDic().at("D")->skillInfoGO.get();
+        ball = d->GetComponent<SkillMagicBall>();
+        Frames(2);
+        HeroControllerBase::KeyDown(HeroControllerBase::kHeavyAttackKey);
+        ASSERT_EQ(staff->m_AliveMagicBalls.size(), 1u);
+        if (disable) {
+            d->SetActive(false);
+            EXPECT_TRUE(staff->m_AliveMagicBalls.empty());
+            Frames(20);
+            EXPECT_FALSE(ball->magicBallGO) << "no throw while disabled";
+            d->SetActive(true);
+            ASSERT_GT(RunUntil([&] { return psm->CurStateType() == PlayerState::Idle; }, 80), 0);
+            HeroControllerBase::KeyDown(HeroControllerBase::kHeavyAttackKey);
+            EXPECT_EQ(psm->CurStateType(), PlayerState::Skill) << "the heavy key casts again";
+        } else {
+            engine::DestroyImmediate(d->GetComponent<framework::SkillInfo>());
+            Frames(20);
+            EXPECT_FALSE(ball->magicBallGO);
+            EXPECT_TRUE(staff->m_AliveMagicBalls.empty());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BallNeverThrown, ::testing::Values(true, false), [](const auto& info) {
+    return std::string(info.param ? "Disabled" : "TimelineGone");
+});
+
 }  // namespace
 }  // namespace hero_test
