@@ -119,7 +119,8 @@ MonsterData* InitMonster(Monster* monster, uint32_t tableID, Room* room) {
     return md;
 }
 
-void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void(Monster*)> done) {
+void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void(Monster*)> done,
+                 std::function<bool(Monster*, Room*&)> arrive) {
     const Table::MONSTER* row = MonsterTableManager::Instance().TryGetValue(tableID);
     if (!row) {
         if (done) done(nullptr);
@@ -130,7 +131,7 @@ void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void
     const bool hadRoom = room != nullptr;
     framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>(
         "char/" + model, model + "_prf",
-        [tableID, pos, weakRoom, hadRoom, done, model](std::shared_ptr<engine::TemplateAsset> asset) {
+        [tableID, pos, weakRoom, hadRoom, done, model, arrive](std::shared_ptr<engine::TemplateAsset> asset) {
             if (!asset) {
                 if (done) done(nullptr);
                 return;
@@ -144,7 +145,7 @@ void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void
                 return n.empty() || engine::AnimationLibrary::FindController(n) != nullptr;
             });
             auto pending = std::make_shared<int>(static_cast<int>(names.size() + controllers.size()) + 1);
-            auto finish = [tableID, pos, weakRoom, hadRoom, done, asset, pending](bool) {
+            auto finish = [tableID, pos, weakRoom, hadRoom, done, asset, pending, arrive](bool) {
                 if (--*pending > 0) return;
                 auto r = weakRoom.lock();
                 if (hadRoom && !r) {  // the room went while loading
@@ -159,7 +160,13 @@ void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void
                     return;
                 }
                 PlaceAvatar(m, pos);
-                InitMonster(m, tableID, r.get());
+                Room* target = r.get();
+                if (arrive && !arrive(m, target)) {
+                    engine::Destroy(go);
+                    if (done) done(nullptr);
+                    return;
+                }
+                InitMonster(m, tableID, target);
                 if (done) done(m);
             };
             for (const auto& n : names) LoadBehaviorTree(kBehaviorBundle, n, finish);

@@ -29,6 +29,9 @@ public:
 MonsterData* InitMonster(Monster* monster, uint32_t tableID, Room* room);
 // Loads the row's template ("char/" + model_name, model_name + "_prf") and the trees it names from the
 // bundle "behavior", places a copy at `pos` and sets it up; done(null) when the row or template is missing.
-void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void(Monster*)> done);
+// `arrive`, when given, sees the placed copy before it is set up and names the room it joins (the room
+// may have changed while loading); false discards the copy.
+void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void(Monster*)> done,
+                 std::function<bool(Monster*, Room*&)> arrive = {});
 
 }  // namespace Tamble
