@@ -51,7 +51,8 @@ void RollConsumables(Room* room, ItemData& item) {
 
 framework::StatBase* BonusStat(HeroData* hero, bool crit) {
     if (!hero) return nullptr;
-    return crit ? static_cast<framework::StatBase*>(hero->crit()) : static_cast<framework::StatBase*>(hero->atk());
+    return crit ? static_cast<framework::StatBase*>(hero->crit())
+                : static_cast<framework::StatBase*>(hero->atk());
 }
 
 // Ends a room-long bonus: the whole bonus under the item's key goes.
@@ -97,7 +98,8 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
         if (!d0) return true;
         HeroData* hero = item.heroData();
         if (hero && !hero->hasBuffByType(kBuffTypeProtect)) {
-            const bool survives = ItemEffectLinks::tryMakeDamage && ItemEffectLinks::tryMakeDamage(2, kDamageNormal);
+            const bool survives =
+                ItemEffectLinks::tryMakeDamage && ItemEffectLinks::tryMakeDamage(2, kDamageNormal);
             if (!survives) {
                 Tip("没有足够的[JX]或[HX]");
                 return false;
@@ -126,7 +128,8 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
         return true;
     };
     use["D10"] = [](ItemData& item) {
-        if (Room* room = item.curRoom(); room && ItemEffectLinks::rollMonsters) ItemEffectLinks::rollMonsters(*room);
+        if (Room* room = item.curRoom(); room && ItemEffectLinks::rollMonsters)
+            ItemEffectLinks::rollMonsters(*room);
         return true;
     };
     use["D20"] = [](ItemData& item) {
@@ -236,7 +239,8 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
                                     [d0](engine::GameObject* go, AvatarData* data) {
                                         if (go) go->transform()->SetLocalScale(glm::vec3(2.f));
                                         auto* bomb = dynamic_cast<BombData*>(data);
-                                        if (bomb && d0 && bomb->atk()) bomb->atk()->SetBase(bomb->atk()->Base() + *d0);
+                                        if (bomb && d0 && bomb->atk())
+                                            bomb->atk()->SetBase(bomb->atk()->Base() + *d0);
                                     });
         return true;
     };
@@ -265,10 +269,14 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
         RoomLongBonus(item, true, "FEEL_MY_PAIN_onChangeRoom");
         return true;
     };
-    plain["FEEL_MY_PAIN_ONDROP"] = [](ItemData& item) { EndRoomLongBonus(item, "FEEL_MY_PAIN_onChangeRoom", true); };
+    plain["FEEL_MY_PAIN_ONDROP"] = [](ItemData& item) {
+        EndRoomLongBonus(item, "FEEL_MY_PAIN_onChangeRoom", true);
+    };
     use["WOODEN_NICKEL"] = [](ItemData& item) {
-        if (engine::Random::Range(0, 100) < 50) Tip("什么都没有发生~");
-        else DropAtHero(item.heroData(), kCoin);
+        if (engine::Random::Range(0, 100) < 50)
+            Tip("什么都没有发生~");
+        else
+            DropAtHero(item.heroData(), kCoin);
         return true;
     };
     use["THE_BOOK_OF_BELIAL"] = [](ItemData& item) {
@@ -290,7 +298,8 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
             Tip("该道具不能在商店使用");
             return false;
         }
-        RollRoom(item.curRoom(), {Table::ITEM_TYPE_ACTIVE, Table::ITEM_TYPE_PASSIVE, Table::ITEM_TYPE_TRINKET});
+        RollRoom(item.curRoom(),
+                 {Table::ITEM_TYPE_ACTIVE, Table::ITEM_TYPE_PASSIVE, Table::ITEM_TYPE_TRINKET});
         return true;
     };
     use["THE_SATANIC_BIBLE"] = [](ItemData& item) {
@@ -332,8 +341,10 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
         framework::ItemEntityRandom* stream = item.ItemRandom();
         // Next(100) includes 100, so the chance is 30 in 101.
         const int32_t roll = stream ? stream->Next(100) : 100;
-        if (roll < 30) ItemPoolManager::DropConsumable_All(HeroPos(hero), ItemDraw(item), {});
-        else Tip("运气不佳");
+        if (roll < 30)
+            ItemPoolManager::DropConsumable_All(HeroPos(hero), ItemDraw(item), {});
+        else
+            Tip("运气不佳");
         return true;
     };
     use["D100"] = [](ItemData& item) {

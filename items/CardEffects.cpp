@@ -59,8 +59,10 @@ bool TeleportSearch(int32_t kind) {
             if (!Eligible(room, cell, current)) continue;
             if (room->sceneType() == kind) return game->ChangeRoom(cell);
             // The roll is drawn only once a fallback exists, as replays expect.
-            if (fallback == current) fallback = cell;
-            else if (engine::Random::value() < 0.3f) fallback = cell;
+            if (fallback == current)
+                fallback = cell;
+            else if (engine::Random::value() < 0.3f)
+                fallback = cell;
         }
     if (fallback == current) return false;
     return game->ChangeRoom(fallback);
@@ -93,7 +95,8 @@ void RevealUntilChapterEnds(ItemData& item, const std::string& stem, bool layout
     const auto yes = [](ItemData&) { return true; };
     if (layout) ItemEffectLinks::showLayoutFuncs.Add(&item, stem + "_ShowLayout", BindR<bool>(item, yes));
     if (icons)
-        ItemEffectLinks::showAllSpecRoomIconFuncs.Add(&item, stem + "_ShowAllSpecRoomIcon", BindR<bool>(item, yes));
+        ItemEffectLinks::showAllSpecRoomIconFuncs.Add(&item, stem + "_ShowAllSpecRoomIcon",
+                                                      BindR<bool>(item, yes));
     if (hidden) ItemEffectLinks::showHideRoomFuncs.Add(&item, stem + "_ShowHideRoom", BindR<bool>(item, yes));
     RefreshMap();
     const std::string handler = stem + "_onChangeChapter";
@@ -102,14 +105,16 @@ void RevealUntilChapterEnds(ItemData& item, const std::string& stem, bool layout
             if (const auto& g = Game::current()) g->onChangeChapter.Remove(&self, handler);
             // One occurrence each: a second card of the kind keeps its own.
             if (layout) ItemEffectLinks::showLayoutFuncs.RemoveFirst(&self, stem + "_ShowLayout");
-            if (icons) ItemEffectLinks::showAllSpecRoomIconFuncs.RemoveFirst(&self, stem + "_ShowAllSpecRoomIcon");
+            if (icons)
+                ItemEffectLinks::showAllSpecRoomIconFuncs.RemoveFirst(&self, stem + "_ShowAllSpecRoomIcon");
             if (hidden) ItemEffectLinks::showHideRoomFuncs.RemoveFirst(&self, stem + "_ShowHideRoom");
             RefreshMap();
         });
 }
 
 void EndHangedMan(ItemData& item) {
-    if (const auto& game = Game::current()) game->onChangeRoom.Remove(&item, "XII_THE_HANGED_MAN_onChangeRoom");
+    if (const auto& game = Game::current())
+        game->onChangeRoom.Remove(&item, "XII_THE_HANGED_MAN_onChangeRoom");
     if (HeroData* hero = item.heroData()) hero->RemoveFlyAbility(&item, "XII_THE_HANGED_MAN_flyFunc");
 }
 
@@ -213,7 +218,8 @@ void RegisterCardEffects(ItemData::Handlers& table) {
         if (hero && e0) hero->addBuff(static_cast<uint32_t>(*e0));
         if (const auto& game = Game::current())
             SubscribeEvent(game->onChangeRoom, item, "RUNE_OF_ALGIZ_onChangeRoom", [](ItemData& self) {
-                if (const auto& g = Game::current()) g->onChangeRoom.Remove(&self, "RUNE_OF_ALGIZ_onChangeRoom");
+                if (const auto& g = Game::current())
+                    g->onChangeRoom.Remove(&self, "RUNE_OF_ALGIZ_onChangeRoom");
                 HeroData* h = self.heroData();
                 if (const auto buff = E0(self); h && buff) h->removeBuff(static_cast<uint32_t>(*buff));
             });
@@ -223,11 +229,15 @@ void RegisterCardEffects(ItemData::Handlers& table) {
         if (HeroData* hero = item.heroData()) hero->emptyChargeUseActiveItemCount += 1;
         return true;
     };
-    use["IX_THE_HERMIT"] = [](ItemData& item) { return TeleportCard(item, Room::SCENE_TYPE_SHOP, "现在已经在商店"); };
+    use["IX_THE_HERMIT"] = [](ItemData& item) {
+        return TeleportCard(item, Room::SCENE_TYPE_SHOP, "现在已经在商店");
+    };
     use["XVII_THE_STARS"] = [](ItemData& item) {
         return TeleportCard(item, Room::SCENE_TYPE_TREASURE, "现在已经在宝物房");
     };
-    use["XVIII_THE_MOON"] = [](ItemData& item) { return TeleportCard(item, Room::SCENE_TYPE_HIDE, "现在已经在隐藏房"); };
+    use["XVIII_THE_MOON"] = [](ItemData& item) {
+        return TeleportCard(item, Room::SCENE_TYPE_HIDE, "现在已经在隐藏房");
+    };
     use["XIV_TEMPERANCE"] = [](ItemData& item) {
         DropAtHero(item.heroData(), kHeartMachine);
         return true;
@@ -256,11 +266,12 @@ void RegisterCardEffects(ItemData::Handlers& table) {
         hero->abilityOfOpenGreenCrystalGate += 1;
         if (Room* room = item.curRoom()) room->TryAutoUnlockGates();
         if (const auto& game = Game::current())
-            SubscribeEvent(game->onChangeChapter, item, "GET_OUT_OF_JAIL_FREE_CARD_onChangeChapter", [](ItemData& self) {
-                if (const auto& g = Game::current())
-                    g->onChangeChapter.Remove(&self, "GET_OUT_OF_JAIL_FREE_CARD_onChangeChapter");
-                if (HeroData* h = self.heroData()) h->abilityOfOpenGreenCrystalGate -= 1;
-            });
+            SubscribeEvent(
+                game->onChangeChapter, item, "GET_OUT_OF_JAIL_FREE_CARD_onChangeChapter", [](ItemData& self) {
+                    if (const auto& g = Game::current())
+                        g->onChangeChapter.Remove(&self, "GET_OUT_OF_JAIL_FREE_CARD_onChangeChapter");
+                    if (HeroData* h = self.heroData()) h->abilityOfOpenGreenCrystalGate -= 1;
+                });
         return true;
     };
     use["CREDIT_CARD"] = [](ItemData& item) {
@@ -289,7 +300,8 @@ void RegisterCardEffects(ItemData::Handlers& table) {
                 DropAt(ItemPoolManager::DropItem_Passive(), at);
             }
         }
-        for (int32_t i = 0; i < 10 - n; ++i) ItemPoolManager::DropConsumable_All(HeroPos(hero), ItemDraw(item), {});
+        for (int32_t i = 0; i < 10 - n; ++i)
+            ItemPoolManager::DropConsumable_All(HeroPos(hero), ItemDraw(item), {});
         return true;
     };
     use["SKILL"] = [](ItemData& item) {

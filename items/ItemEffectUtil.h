@@ -15,7 +15,6 @@
 #include "framework/core/HookList.h"
 #include "items/ItemData.h"
 
-
 namespace Tamble {
 
 class HeroData;
@@ -63,7 +62,8 @@ std::vector<MonsterData*> Enemies();
 // A handler holding its item, as a delegate holds its target: a used card leaves its slot but its
 // subscriptions live on until its own handlers remove them.
 template <class... A>
-std::function<void(A...)> Bind(ItemData& item, std::type_identity_t<std::function<void(ItemData&, A...)>> fn) {
+std::function<void(A...)> Bind(ItemData& item,
+                               std::type_identity_t<std::function<void(ItemData&, A...)>> fn) {
     std::shared_ptr<ItemData> held = item.weak_from_this().lock();
     ItemData* raw = &item;  // an unshared record (tests) lives as long as its owner
     return [held, raw, fn](A... a) { fn(*raw, std::forward<A>(a)...); };

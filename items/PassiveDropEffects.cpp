@@ -43,9 +43,10 @@ bool Chance(const std::optional<int32_t>& percent) {
 void AddDropCount(ItemData& item, const std::string& name, int32_t kind) {
     HeroData* hero = item.heroData();
     if (!hero) return;
-    hero->dropItemCountFuncList.Add(&item, name, Bind<int32_t&, int32_t>(item, [kind](ItemData&, int32_t& count, int32_t type) {
-                                        if (type == kind) count *= 2;
-                                    }));
+    hero->dropItemCountFuncList.Add(
+        &item, name, Bind<int32_t&, int32_t>(item, [kind](ItemData&, int32_t& count, int32_t type) {
+            if (type == kind) count *= 2;
+        }));
 }
 
 void RemoveDropCount(ItemData& item, const std::string& name) {
@@ -85,7 +86,8 @@ void CurseBombs(int32_t damage) {
     if (level && !level->spawnPosList.empty()) {
         const int count = static_cast<int>(level->spawnPosList.size());
         // The same spot may come twice: five independent draws.
-        for (int i = 0; i < 5; ++i) at.push_back(level->spawnPosList[static_cast<size_t>(engine::Random::Range(0, count))]);
+        for (int i = 0; i < 5; ++i)
+            at.push_back(level->spawnPosList[static_cast<size_t>(engine::Random::Range(0, count))]);
     }
     if (!ItemEffectLinks::createSceneBomb) return;
     for (const glm::vec3& p : at) ItemEffectLinks::createSceneBomb(p, 1, 0.15f);
@@ -113,9 +115,10 @@ void RegisterPassiveDropEffects(ItemData::Handlers& table) {
     pickUp["FannyPack"] = [](ItemData& item, bool) {
         OnHurt(item, "FannyPack_afterDamage", [](ItemData& self, int32_t, int32_t) {
             if (!Chance(P0(self))) return;
-            ItemPoolManager::DropConsumable_All_Expect(HeroPos(self.heroData()), ItemDraw(self),
-                                                       {static_cast<int32_t>(kCoin), static_cast<int32_t>(kGreenCrystal),
-                                                        static_cast<int32_t>(kBattery), static_cast<int32_t>(kBomb)});
+            ItemPoolManager::DropConsumable_All_Expect(
+                HeroPos(self.heroData()), ItemDraw(self),
+                {static_cast<int32_t>(kCoin), static_cast<int32_t>(kGreenCrystal),
+                 static_cast<int32_t>(kBattery), static_cast<int32_t>(kBomb)});
         });
     };
     plain["FannyPack_DISPOSE"] = [](ItemData& item) { OffHurt(item, "FannyPack_afterDamage"); };
@@ -128,15 +131,18 @@ void RegisterPassiveDropEffects(ItemData::Handlers& table) {
     pickUp["HEAD_OF_THE_KEEPER"] = [](ItemData& item, bool) {
         HeroData* hero = item.heroData();
         if (!hero) return;
-        Subscribe(hero->onKillAvatar, item, "HEAD_OF_THE_KEEPER_onKillAvatar", [](ItemData& self, AvatarData* killed) {
-            if (!Chance(P0(self))) return;
-            glm::vec3 at(0.f);
-            if (killed && killed->avatar && killed->avatar->transform()) at = killed->avatar->transform()->position();
-            DropAt(kCoin, at);
-        });
+        Subscribe(hero->onKillAvatar, item, "HEAD_OF_THE_KEEPER_onKillAvatar",
+                  [](ItemData& self, AvatarData* killed) {
+                      if (!Chance(P0(self))) return;
+                      glm::vec3 at(0.f);
+                      if (killed && killed->avatar && killed->avatar->transform())
+                          at = killed->avatar->transform()->position();
+                      DropAt(kCoin, at);
+                  });
     };
     plain["HEAD_OF_THE_KEEPER_DISPOSE"] = [](ItemData& item) {
-        if (HeroData* hero = item.heroData()) Unsubscribe(hero->onKillAvatar, item, "HEAD_OF_THE_KEEPER_onKillAvatar");
+        if (HeroData* hero = item.heroData())
+            Unsubscribe(hero->onKillAvatar, item, "HEAD_OF_THE_KEEPER_onKillAvatar");
     };
     pickUp["GIMPY"] = [](ItemData& item, bool) {
         OnHurt(item, "GIMPY_afterDamage", [](ItemData& self, int32_t damage, int32_t) {
@@ -153,8 +159,12 @@ void RegisterPassiveDropEffects(ItemData::Handlers& table) {
         ItemPoolManager::DropConsumable_Card(HeroPos(hero), ItemDraw(item), false);
         if (ItemEffectLinks::dropItemTrinket) ItemEffectLinks::dropItemTrinket(HeroPos(hero));
     };
-    pickUp["BOGO_BOMBS"] = [](ItemData& item, bool) { AddDropCount(item, "BOGO_BOMBS_addDropItemCountFunc", kBomb); };
-    plain["BOGO_BOMBS_DISPOSE"] = [](ItemData& item) { RemoveDropCount(item, "BOGO_BOMBS_addDropItemCountFunc"); };
+    pickUp["BOGO_BOMBS"] = [](ItemData& item, bool) {
+        AddDropCount(item, "BOGO_BOMBS_addDropItemCountFunc", kBomb);
+    };
+    plain["BOGO_BOMBS_DISPOSE"] = [](ItemData& item) {
+        RemoveDropCount(item, "BOGO_BOMBS_addDropItemCountFunc");
+    };
     pickUp["HUMBLEING_BUNDLE"] = [](ItemData& item, bool) {
         AddDropCount(item, "HUMBLEING_BUNDLE_addDropItemCountFunc", kCoin);
     };
@@ -174,12 +184,14 @@ void RegisterPassiveDropEffects(ItemData::Handlers& table) {
         });
     };
     plain["PASSIVE_31805_DISPOSE"] = [](ItemData& item) {
-        if (HeroData* hero = item.heroData()) Unsubscribe(hero->beforeDropItem, item, "PASSIVE_31805_beforeDropItem");
+        if (HeroData* hero = item.heroData())
+            Unsubscribe(hero->beforeDropItem, item, "PASSIVE_31805_beforeDropItem");
     };
     pickUp["STEAM_SALE"] = [](ItemData& item, bool) {
         HeroData* hero = item.heroData();
         if (!hero) return;
-        hero->AddDiscount(&item, "STEAM_SALE_DiscountFunc", BindR<float>(item, [](ItemData&) { return 0.5f; }));
+        hero->AddDiscount(&item, "STEAM_SALE_DiscountFunc",
+                          BindR<float>(item, [](ItemData&) { return 0.5f; }));
         RefreshTagsInShop(item);
     };
     plain["STEAM_SALE_DISPOSE"] = [](ItemData& item) {
@@ -226,9 +238,12 @@ void RegisterPassiveDropEffects(ItemData::Handlers& table) {
         ItemEffectLinks::onBombLater.Remove(kStaticOwner, "SCATTER_BOMBS_onBombLater");
     };
     pickUp["CURSE_OF_THE_TOWER"] = [](ItemData& item, bool) {
-        OnHurt(item, "CURSEOFTHETOWER_afterDamage", [](ItemData&, int32_t damage, int32_t) { CurseBombs(damage); });
+        OnHurt(item, "CURSEOFTHETOWER_afterDamage",
+               [](ItemData&, int32_t damage, int32_t) { CurseBombs(damage); });
     };
-    plain["CURSE_OF_THE_TOWER_DISPOSE"] = [](ItemData& item) { OffHurt(item, "CURSEOFTHETOWER_afterDamage"); };
+    plain["CURSE_OF_THE_TOWER_DISPOSE"] = [](ItemData& item) {
+        OffHurt(item, "CURSEOFTHETOWER_afterDamage");
+    };
 
     struct Reveal {
         const char* stem;

@@ -151,25 +151,29 @@ void RegisterPassiveHeartEffects(ItemData::Handlers& table) {
     pickUp["MAGGYS_BOW"] = [](ItemData& item, bool) {
         HeroData* hero = item.heroData();
         if (!hero) return;
-        Subscribe(hero->onPickUpReadHeart, item, "MAGGYS_BOW_onPickUpReadHeart", [](ItemData& self, int32_t val) {
-            if (framework::FluidStat* hp = Hp(self)) hp->SetCurrent(hp->Current() + val);
-        });
+        Subscribe(hero->onPickUpReadHeart, item, "MAGGYS_BOW_onPickUpReadHeart",
+                  [](ItemData& self, int32_t val) {
+                      if (framework::FluidStat* hp = Hp(self)) hp->SetCurrent(hp->Current() + val);
+                  });
     };
     plain["MAGGYS_BOW_DISPOSE"] = [](ItemData& item) {
-        if (HeroData* hero = item.heroData()) Unsubscribe(hero->onPickUpReadHeart, item, "MAGGYS_BOW_onPickUpReadHeart");
+        if (HeroData* hero = item.heroData())
+            Unsubscribe(hero->onPickUpReadHeart, item, "MAGGYS_BOW_onPickUpReadHeart");
     };
     pickUp["CHARM_OF_THE_VAMPIRE"] = [](ItemData& item, bool) {
         HeroData* hero = item.heroData();
         if (!hero) return;
-        Subscribe(hero->onKillAvatar, item, "CHARM_OF_THE_VAMPIRE_onKillAvatar", [](ItemData& self, AvatarData*) {
-            self.killNum += 1;
-            if (self.killNum < 13) return;
-            self.killNum = 0;
-            if (framework::FluidStat* hp = Hp(self)) hp->SetCurrent(hp->Current() + 1);
-        });
+        Subscribe(hero->onKillAvatar, item, "CHARM_OF_THE_VAMPIRE_onKillAvatar",
+                  [](ItemData& self, AvatarData*) {
+                      self.killNum += 1;
+                      if (self.killNum < 13) return;
+                      self.killNum = 0;
+                      if (framework::FluidStat* hp = Hp(self)) hp->SetCurrent(hp->Current() + 1);
+                  });
     };
     plain["CHARM_OF_THE_VAMPIRE_DISPOSE"] = [](ItemData& item) {
-        if (HeroData* hero = item.heroData()) Unsubscribe(hero->onKillAvatar, item, "CHARM_OF_THE_VAMPIRE_onKillAvatar");
+        if (HeroData* hero = item.heroData())
+            Unsubscribe(hero->onKillAvatar, item, "CHARM_OF_THE_VAMPIRE_onKillAvatar");
     };
     pickUp["PASSIVE_31806"] = [](ItemData& item, bool) {
         HeroData* hero = item.heroData();
@@ -181,17 +185,21 @@ void RegisterPassiveHeartEffects(ItemData::Handlers& table) {
                   });
     };
     plain["PASSIVE_31806_DISPOSE"] = [](ItemData& item) {
-        if (HeroData* hero = item.heroData()) Unsubscribe(hero->beforeChangeCoin, item, "PASSIVE_31806_beforeChangeCoin");
+        if (HeroData* hero = item.heroData())
+            Unsubscribe(hero->beforeChangeCoin, item, "PASSIVE_31806_beforeChangeCoin");
     };
     pickUp["PLACENTA"] = [](ItemData& item, bool flag) {
         if (flag) StartPlacenta(item);
         if (GameStateManager* states = States()) {
-            SubscribeEvent(states->onStateExit, item, "PLACENTA_onStateExit", [](ItemData& self, IGameState* state) {
-                if (IsDungeon(state) && self.PLACENTA_corTask) framework::CoroutineManager::StopTask(self.PLACENTA_corTask);
-            });
-            SubscribeEvent(states->onLoadEnd, item, "PLACENTA_onLoadEnd", [](ItemData& self, IGameState* state) {
-                if (IsDungeon(state)) StartPlacenta(self);
-            });
+            SubscribeEvent(states->onStateExit, item, "PLACENTA_onStateExit",
+                           [](ItemData& self, IGameState* state) {
+                               if (IsDungeon(state) && self.PLACENTA_corTask)
+                                   framework::CoroutineManager::StopTask(self.PLACENTA_corTask);
+                           });
+            SubscribeEvent(states->onLoadEnd, item, "PLACENTA_onLoadEnd",
+                           [](ItemData& self, IGameState* state) {
+                               if (IsDungeon(state)) StartPlacenta(self);
+                           });
         }
     };
     plain["PLACENTA_DISPOSE"] = [](ItemData& item) {
@@ -206,14 +214,17 @@ void RegisterPassiveHeartEffects(ItemData::Handlers& table) {
         if (!hero) return;
         if (flag) hero->AddArmour(4);
         const auto fly = [] { return true; };
-        if (hero->hp() && hero->hp()->Current() == 0) hero->AddFlyAbilityNoRepeat(&item, "EMPTY_VESSEL_flyFunc", fly);
+        if (hero->hp() && hero->hp()->Current() == 0)
+            hero->AddFlyAbilityNoRepeat(&item, "EMPTY_VESSEL_flyFunc", fly);
         if (!hero->hp()) return;
         SubscribeEvent(hero->hp()->onChange, item, "EMPTY_VESSEL_heroHpChange",
                        [fly](ItemData& self, framework::StatBase&) {
                            HeroData* h = self.heroData();
                            if (!h || !h->hp()) return;
-                           if (h->hp()->Current() <= 0) h->AddFlyAbilityNoRepeat(&self, "EMPTY_VESSEL_flyFunc", fly);
-                           else h->RemoveFlyAbility(&self, "EMPTY_VESSEL_flyFunc");
+                           if (h->hp()->Current() <= 0)
+                               h->AddFlyAbilityNoRepeat(&self, "EMPTY_VESSEL_flyFunc", fly);
+                           else
+                               h->RemoveFlyAbility(&self, "EMPTY_VESSEL_flyFunc");
                        });
     };
     plain["EMPTY_VESSEL_DISPOSE"] = [](ItemData& item) {
@@ -223,7 +234,8 @@ void RegisterPassiveHeartEffects(ItemData::Handlers& table) {
         hero->RemoveFlyAbility(&item, "EMPTY_VESSEL_flyFunc");
     };
     pickUp["TRANSCENDENCE"] = [](ItemData& item, bool) {
-        if (HeroData* hero = item.heroData()) hero->AddFlyAbility(&item, "TRANSCENDENCE_flyFunc", [] { return true; });
+        if (HeroData* hero = item.heroData())
+            hero->AddFlyAbility(&item, "TRANSCENDENCE_flyFunc", [] { return true; });
     };
     plain["TRANSCENDENCE_DISPOSE"] = [](ItemData& item) {
         if (HeroData* hero = item.heroData()) hero->RemoveFlyAbility(&item, "TRANSCENDENCE_flyFunc");
@@ -234,8 +246,10 @@ void RegisterPassiveHeartEffects(ItemData::Handlers& table) {
         hero->AddArmour(12);
         // The red hearts go only when armour stands in for them: the gift never kills the hero.
         if (!hero->hp()) return;
-        if (hero->armour() && hero->armour()->Current() > 0) hero->hp()->SetCurrent(0);
-        else hero->hp()->SetCurrent(std::min(hero->hp()->Current(), 1));
+        if (hero->armour() && hero->armour()->Current() > 0)
+            hero->hp()->SetCurrent(0);
+        else
+            hero->hp()->SetCurrent(std::min(hero->hp()->Current(), 1));
     };
     pickUp["HolyMantle"] = [](ItemData& item, bool) {
         OnBothDamageHooks(
@@ -291,11 +305,12 @@ void RegisterPassiveHeartEffects(ItemData::Handlers& table) {
     pickUp["PYROMANIAC"] = [](ItemData& item, bool) {
         HeroData* hero = item.heroData();
         if (!hero) return;
-        Subscribe(hero->beforeDamage, item, "PYROMANIAC_beforDamage", [](ItemData& self, int32_t& damage, int32_t type) {
-            if (type != kDamageBomb) return;
-            if (HeroData* h = self.heroData()) h->AddHp(1);
-            damage = 0;
-        });
+        Subscribe(hero->beforeDamage, item, "PYROMANIAC_beforDamage",
+                  [](ItemData& self, int32_t& damage, int32_t type) {
+                      if (type != kDamageBomb) return;
+                      if (HeroData* h = self.heroData()) h->AddHp(1);
+                      damage = 0;
+                  });
     };
     plain["PYROMANIAC_DISPOSE"] = [](ItemData& item) {
         if (HeroData* hero = item.heroData()) Unsubscribe(hero->beforeDamage, item, "PYROMANIAC_beforDamage");
@@ -304,15 +319,16 @@ void RegisterPassiveHeartEffects(ItemData::Handlers& table) {
         if (flag) item.useCount = 0;
         HeroData* hero = item.heroData();
         if (!hero) return;
-        Subscribe(hero->afterDamage, item, "SCAPULAR_afterDamage", [](ItemData& self, int32_t damage, int32_t) {
-            HeroData* h = self.heroData();
-            Room* room = CurRoom();
-            if (!h || !h->hp() || (room && room->passed)) return;
-            if (damage > 0 && self.useCount <= 0 && h->hp()->Current() == 1) {
-                h->AddArmour(2);
-                self.useCount += 1;
-            }
-        });
+        Subscribe(hero->afterDamage, item, "SCAPULAR_afterDamage",
+                  [](ItemData& self, int32_t damage, int32_t) {
+                      HeroData* h = self.heroData();
+                      Room* room = CurRoom();
+                      if (!h || !h->hp() || (room && room->passed)) return;
+                      if (damage > 0 && self.useCount <= 0 && h->hp()->Current() == 1) {
+                          h->AddArmour(2);
+                          self.useCount += 1;
+                      }
+                  });
         ResetUseCountEachRoom(item, "SCAPULAR_onChangeRoom");
     };
     plain["SCAPULAR_DISPOSE"] = [](ItemData& item) {

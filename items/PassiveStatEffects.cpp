@@ -26,9 +26,12 @@ constexpr std::array<int32_t, 6> kRageSteps{4, 4, 4, 8, 8, 16};
 framework::StatBase* Stat(HeroData* hero, char which) {
     if (!hero) return nullptr;
     switch (which) {
-        case 'a': return hero->atk();
-        case 'c': return hero->crit();
-        default: return hero->luck();
+        case 'a':
+            return hero->atk();
+        case 'c':
+            return hero->crit();
+        default:
+            return hero->luck();
     }
 }
 
@@ -42,7 +45,8 @@ void ResetRage(ItemData& item) {
     item.tmpIntVal = 0;
 }
 
-void OnHurtSubscribe(ItemData& item, const std::string& name, std::function<void(ItemData&, int32_t, int32_t)> fn) {
+void OnHurtSubscribe(ItemData& item, const std::string& name,
+                     std::function<void(ItemData&, int32_t, int32_t)> fn) {
     if (HeroData* hero = item.heroData()) Subscribe(hero->afterDamage, item, name, std::move(fn));
 }
 
@@ -73,7 +77,8 @@ void RegisterPassiveStatEffects(ItemData::Handlers& table) {
     auto& pickUp = table.pickUp;
     auto& plain = table.plain;
 
-    for (const auto& [name, which] : {std::pair<const char*, char>{"ADD_ATTACK", 'a'}, {"ADD_CRIT", 'c'}, {"ADD_LUCKY", 'l'}}) {
+    for (const auto& [name, which] :
+         {std::pair<const char*, char>{"ADD_ATTACK", 'a'}, {"ADD_CRIT", 'c'}, {"ADD_LUCKY", 'l'}}) {
         const char w = which;
         pickUp[name] = [w](ItemData& item, bool flag) {
             const auto p0 = P0(item);
@@ -153,7 +158,8 @@ void RegisterPassiveStatEffects(ItemData::Handlers& table) {
     };
     plain["PASSIVE_31804_DISPOSE"] = [](ItemData& item) {
         OffHurt(item, "PASSIVE_31804_afterDamage");
-        if (const auto& game = Game::current()) game->onChangeChapter.Remove(&item, "PASSIVE_31804_onChangeChapter");
+        if (const auto& game = Game::current())
+            game->onChangeChapter.Remove(&item, "PASSIVE_31804_onChangeChapter");
         ResetRage(item);
     };
     pickUp["WHORE_OF_BABYLON"] = [](ItemData& item, bool) {
@@ -175,7 +181,8 @@ void RegisterPassiveStatEffects(ItemData::Handlers& table) {
         OnHurtSubscribe(item, "THE_POLAROID_afterDamage", [](ItemData& self, int32_t damage, int32_t) {
             HeroData* h = self.heroData();
             const auto e0 = E0(self);
-            if (h && h->hp() && damage > 0 && e0 && h->hp()->Current() <= 1) h->addBuff(static_cast<uint32_t>(*e0));
+            if (h && h->hp() && damage > 0 && e0 && h->hp()->Current() <= 1)
+                h->addBuff(static_cast<uint32_t>(*e0));
         });
     };
     plain["THE_POLAROID_DISPOSE"] = [](ItemData& item) {
@@ -187,7 +194,8 @@ void RegisterPassiveStatEffects(ItemData::Handlers& table) {
             HeroData* h = self.heroData();
             const auto e0 = E0(self);
             if (!h || damage <= 0 || !e0 || !h->luck()) return;
-            if (U() < static_cast<float>(h->luck()->Current()) * 0.01f) h->addBuff(static_cast<uint32_t>(*e0));
+            if (U() < static_cast<float>(h->luck()->Current()) * 0.01f)
+                h->addBuff(static_cast<uint32_t>(*e0));
         });
     };
     plain["VIRGO_DISPOSE"] = [](ItemData& item) {
@@ -206,14 +214,15 @@ void RegisterPassiveStatEffects(ItemData::Handlers& table) {
     pickUp["BROKEN_WATCH"] = [](ItemData& item, bool) {
         GameStateManager* states = States();
         if (!states) return;
-        SubscribeEvent(states->onLoadEnd, item, "BROKEN_WATCH_onLoadEnd", [](ItemData& self, IGameState* state) {
-            if (!state || !dynamic_cast<DungeonState*>(state)) return;
-            if (U() > 0.2f) return;
-            if (ExtCount(self) < 2) return;
-            const uint32_t buff = static_cast<uint32_t>(U() > 0.5f ? *E0(self) : *E1(self));
-            for (MonsterData* m : Enemies())
-                if (m) m->addBuff(buff);
-        });
+        SubscribeEvent(states->onLoadEnd, item, "BROKEN_WATCH_onLoadEnd",
+                       [](ItemData& self, IGameState* state) {
+                           if (!state || !dynamic_cast<DungeonState*>(state)) return;
+                           if (U() > 0.2f) return;
+                           if (ExtCount(self) < 2) return;
+                           const uint32_t buff = static_cast<uint32_t>(U() > 0.5f ? *E0(self) : *E1(self));
+                           for (MonsterData* m : Enemies())
+                               if (m) m->addBuff(buff);
+                       });
     };
     plain["BROKEN_WATCH_DISPOSE"] = [](ItemData& item) {
         if (GameStateManager* states = States()) states->onLoadEnd.Remove(&item, "BROKEN_WATCH_onLoadEnd");
@@ -233,7 +242,8 @@ void RegisterPassiveStatEffects(ItemData::Handlers& table) {
         });
     };
     plain["NINE_VOLT_DISPOSE"] = [](ItemData& item) {
-        if (HeroData* hero = item.heroData()) Unsubscribe(hero->afterUseActiveItem, item, "NINE_VOLT_afterUseActiveItem");
+        if (HeroData* hero = item.heroData())
+            Unsubscribe(hero->afterUseActiveItem, item, "NINE_VOLT_afterUseActiveItem");
     };
     pickUp["HABIT"] = [](ItemData& item, bool) {
         OnHurtSubscribe(item, "HABIT_afterDamage", [](ItemData& self, int32_t damage, int32_t) {
@@ -269,7 +279,8 @@ void RegisterPassiveStatEffects(ItemData::Handlers& table) {
     };
     plain["SHARP_PLUG_DISPOSE"] = [](ItemData& item) {
         if (HeroData* hero = item.heroData())
-            hero->onActiveItemEnergyEmptyUseFuncList.RemoveFirst(&item, "SHARP_PLUG_onActiveItemEnergyEmptyUse");
+            hero->onActiveItemEnergyEmptyUseFuncList.RemoveFirst(&item,
+                                                                 "SHARP_PLUG_onActiveItemEnergyEmptyUse");
     };
 }
 

@@ -35,8 +35,10 @@ void Penny(ItemData::Handlers& table, const std::string& stem, uint32_t drop, bo
         const auto fn = [drop](ItemData& self, int32_t&, ActionType cause) {
             if (cause == ActionType::PickUpCoin && U() < 0.3f) DropAtHero(self.heroData(), drop);
         };
-        if (subscribe) Subscribe(hero->beforeChangeCoin, item, name, fn);
-        else AddTo(hero->beforeChangeCoin, item, name, fn);
+        if (subscribe)
+            Subscribe(hero->beforeChangeCoin, item, name, fn);
+        else
+            AddTo(hero->beforeChangeCoin, item, name, fn);
     };
     table.plain[stem + "_ONDROP"] = [name](ItemData& item) {
         if (HeroData* hero = item.heroData()) Unsubscribe(hero->beforeChangeCoin, item, name);
@@ -102,22 +104,23 @@ void RegisterTrinketEffects(ItemData::Handlers& table) {
             });
     };
     plain["CHILDS_HEART_ONDROP"] = [](ItemData& item) {
-        if (HeroData* hero = item.heroData()) Unsubscribe(hero->afterAction, item, "CHILDS_HEART_afterAction");
+        if (HeroData* hero = item.heroData())
+            Unsubscribe(hero->afterAction, item, "CHILDS_HEART_afterAction");
     };
     pickUp["BROKEN_ANKH"] = [](ItemData& item, bool) {
         HeroData* hero = item.heroData();
         if (!hero) return;
         hero->tryToRebornFuncList.Add(&item, "BROKEN_ANKH_Reborn", BindR<bool>(item, [](ItemData& self) {
-                                          HeroData* h = self.heroData();
-                                          if (!h || !h->armour() || !h->hp() || !(U() < 0.2f)) return false;
-                                          // Written directly: the hero is still marked dead.
-                                          h->armour()->SetCurrent(h->armour()->Current() + 6);
-                                          h->hp()->SetBase(0);
-                                          return true;
-                                      }));
+            HeroData* h = self.heroData();
+            if (!h || !h->armour() || !h->hp() || !(U() < 0.2f)) return false;
+            // Written directly: the hero is still marked dead.
+            h->armour()->SetCurrent(h->armour()->Current() + 6);
+            h->hp()->SetBase(0);
+            return true;
+        }));
         hero->rebornCountFuncList.Add(&item, "BROKEN_ANKH_RebornCountFunc", Bind<>(item, [](ItemData&) {
-                                          if (IDungeonHud* hud = HudLink::hud()) hud->RandomLifeCount() += 1;
-                                      }));
+            if (IDungeonHud* hud = HudLink::hud()) hud->RandomLifeCount() += 1;
+        }));
         RefreshLifeCount();
     };
     plain["BROKEN_ANKH_ONDROP"] = [](ItemData& item) {
@@ -129,21 +132,24 @@ void RegisterTrinketEffects(ItemData::Handlers& table) {
     };
     pickUp["THE_LEFT_HAND"] = [](ItemData& item, bool) {
         if (HeroData* hero = item.heroData())
-            Subscribe(hero->beforeDropItem, item, "THE_LEFT_HAND_beforeDropItem", [](ItemData&, uint32_t& id) {
-                const Table::ITEM* row = ItemTableManager::Instance().TryGetValue(id, false);
-                if (row && (row->item_type() == Table::ITEM_TYPE_CHEST_BRONZE ||
-                            row->item_type() == Table::ITEM_TYPE_CHEST_GOLD))
-                    id = kSilverChest;
-            });
+            Subscribe(hero->beforeDropItem, item, "THE_LEFT_HAND_beforeDropItem",
+                      [](ItemData&, uint32_t& id) {
+                          const Table::ITEM* row = ItemTableManager::Instance().TryGetValue(id, false);
+                          if (row && (row->item_type() == Table::ITEM_TYPE_CHEST_BRONZE ||
+                                      row->item_type() == Table::ITEM_TYPE_CHEST_GOLD))
+                              id = kSilverChest;
+                      });
     };
     plain["THE_LEFT_HAND_ONDROP"] = [](ItemData& item) {
-        if (HeroData* hero = item.heroData()) Unsubscribe(hero->beforeDropItem, item, "THE_LEFT_HAND_beforeDropItem");
+        if (HeroData* hero = item.heroData())
+            Unsubscribe(hero->beforeDropItem, item, "THE_LEFT_HAND_beforeDropItem");
     };
     pickUp["STORE_KEY"] = [](ItemData& item, bool) {
         if (HeroData* hero = item.heroData())
             AddTo(hero->beforeChangeGreenCrystal, item, "STORE_KEY_beforeChangeGreenCrystal",
                   [](ItemData&, int32_t& delta, ActionType cause) {
-                      if (cause == ActionType::UnlockRoomShop || cause == ActionType::UnlockRoomTreasure) delta = 0;
+                      if (cause == ActionType::UnlockRoomShop || cause == ActionType::UnlockRoomTreasure)
+                          delta = 0;
                   });
     };
     plain["STORE_KEY_ONDROP"] = [](ItemData& item) {
@@ -152,13 +158,16 @@ void RegisterTrinketEffects(ItemData::Handlers& table) {
     };
     pickUp["SWALLOWED_PENNY"] = [](ItemData& item, bool) {
         if (HeroData* hero = item.heroData())
-            AddTo(hero->afterDamage, item, "SWALLOWED_PENNY_afterDamage", [](ItemData& self, int32_t damage, int32_t) {
-                const auto p0 = P0(self);
-                if (damage > 0 && p0 && U() <= static_cast<float>(*p0) * 0.01f) DropAtHero(self.heroData(), kCoin);
-            });
+            AddTo(hero->afterDamage, item, "SWALLOWED_PENNY_afterDamage",
+                  [](ItemData& self, int32_t damage, int32_t) {
+                      const auto p0 = P0(self);
+                      if (damage > 0 && p0 && U() <= static_cast<float>(*p0) * 0.01f)
+                          DropAtHero(self.heroData(), kCoin);
+                  });
     };
     plain["SWALLOWED_PENNY_ONDROP"] = [](ItemData& item) {
-        if (HeroData* hero = item.heroData()) Unsubscribe(hero->afterDamage, item, "SWALLOWED_PENNY_afterDamage");
+        if (HeroData* hero = item.heroData())
+            Unsubscribe(hero->afterDamage, item, "SWALLOWED_PENNY_afterDamage");
     };
     Penny(table, "BLOODY_PENNY", kRedHeartHalf, false);
     Penny(table, "BURNT_PENNY", kGreenCrystal, false);
@@ -180,11 +189,13 @@ void RegisterTrinketEffects(ItemData::Handlers& table) {
         if (HeroData* hero = item.heroData())
             AddTo(hero->afterAction, item, "WATCH_BATTERY_afterAction", [](ItemData& self, ActionType type) {
                 HeroData* h = self.heroData();
-                if (h && type == ActionType::PassRoom && U() < 0.3f) h->RechargeActiveItem(false, ActionType::None);
+                if (h && type == ActionType::PassRoom && U() < 0.3f)
+                    h->RechargeActiveItem(false, ActionType::None);
             });
     };
     plain["WATCH_BATTERY_ONDROP"] = [](ItemData& item) {
-        if (HeroData* hero = item.heroData()) Unsubscribe(hero->afterAction, item, "WATCH_BATTERY_afterAction");
+        if (HeroData* hero = item.heroData())
+            Unsubscribe(hero->afterAction, item, "WATCH_BATTERY_afterAction");
     };
     pickUp["BLACK_LIPSTICK"] = [](ItemData& item, bool) {
         const auto p0 = P0(item);

@@ -148,10 +148,13 @@ void RegisterWeaponAffixEffects(ItemData::Handlers& table) {
                 if (m) m->addBuff(kThunderBuff, atk);
         });
     };
-    plain["WEAPON_THUNDER_HURT_ONDROP"] = [](ItemData& item) { OffAttack(item, "WEAPON_THUNDER_HURT_onAttackAvatar"); };
-    for (const auto& [stem, which, value] : {std::tuple<const char*, char, int32_t>{"WEAPON_25_CRIT", 'c', 25},
-                                             {"WEAPON_50_CRIT", 'c', 50},
-                                             {"WEAPON_CRIT_DAMAGE", 'd', 100}}) {
+    plain["WEAPON_THUNDER_HURT_ONDROP"] = [](ItemData& item) {
+        OffAttack(item, "WEAPON_THUNDER_HURT_onAttackAvatar");
+    };
+    for (const auto& [stem, which, value] :
+         {std::tuple<const char*, char, int32_t>{"WEAPON_25_CRIT", 'c', 25},
+          {"WEAPON_50_CRIT", 'c', 50},
+          {"WEAPON_CRIT_DAMAGE", 'd', 100}}) {
         const char w = which;
         const int32_t v = value;
         pickUp[std::string(stem) + "_PICKUP"] = [w, v](ItemData& item, bool) { SetBonus(item, w, v); };
@@ -187,7 +190,8 @@ void RegisterWeaponAffixEffects(ItemData::Handlers& table) {
         Subscribe(hero->onCoinChange, item, "WEAPON_COIN_ATTACK_onCoinChange", CoinAttack);
     };
     plain["WEAPON_COIN_ATTACK_ONDROP"] = [](ItemData& item) {
-        if (HeroData* hero = item.heroData()) Unsubscribe(hero->onCoinChange, item, "WEAPON_COIN_ATTACK_onCoinChange");
+        if (HeroData* hero = item.heroData())
+            Unsubscribe(hero->onCoinChange, item, "WEAPON_COIN_ATTACK_onCoinChange");
         SetBonus(item, 'a', 0);
     };
     pickUp["WEAPON_CRIT_DROP_BOMB_PICKUP"] = [](ItemData& item, bool) {
@@ -195,7 +199,8 @@ void RegisterWeaponAffixEffects(ItemData::Handlers& table) {
             if (!crit) return;
             // Where the target stood at the hit, whether it moves or dies before the bomb comes.
             glm::vec3 at(0.f);
-            if (target && target->avatar && target->avatar->transform()) at = target->avatar->transform()->position();
+            if (target && target->avatar && target->avatar->transform())
+                at = target->avatar->transform()->position();
             std::make_shared<framework::CorTask>(WaitForBomb(at), true);
         });
     };
@@ -208,14 +213,17 @@ void RegisterWeaponAffixEffects(ItemData::Handlers& table) {
             if (crit && h && h->avatar) SnowBallAvatar::Create(HeroPos(h), h->avatar);
         });
     };
-    plain["WEAPON_CRIT_FROZEN_ONDROP"] = [](ItemData& item) { OffAttack(item, "WEAPON_CRIT_FROZEN_onAttackAvatar"); };
+    plain["WEAPON_CRIT_FROZEN_ONDROP"] = [](ItemData& item) {
+        OffAttack(item, "WEAPON_CRIT_FROZEN_onAttackAvatar");
+    };
     pickUp["WEAPON_LUCK_FROZEN_PICKUP"] = [](ItemData& item, bool) {
         SetBonus(item, 'l', 3);
         OnAttack(item, "WEAPON_LUCK_FROZEN_onAttackAvatar", [](ItemData& self, AvatarData* target, bool) {
             HeroData* h = self.heroData();
             const auto e0 = E0(self);
             if (!h || !h->luck() || !e0 || !target) return;
-            if (U() < static_cast<float>(h->luck()->Current()) * 0.005f) target->addBuff(static_cast<uint32_t>(*e0));
+            if (U() < static_cast<float>(h->luck()->Current()) * 0.005f)
+                target->addBuff(static_cast<uint32_t>(*e0));
         });
     };
     plain["WEAPON_LUCK_FROZEN_ONDROP"] = [](ItemData& item) {
@@ -227,7 +235,8 @@ void RegisterWeaponAffixEffects(ItemData::Handlers& table) {
             Subscribe(hero->onKillAvatar, item, "WEAPON_SUMMON_onKillAvatar", Summon);
     };
     plain["WEAPON_SUMMON_ONDROP"] = [](ItemData& item) {
-        if (HeroData* hero = item.heroData()) Unsubscribe(hero->onKillAvatar, item, "WEAPON_SUMMON_onKillAvatar");
+        if (HeroData* hero = item.heroData())
+            Unsubscribe(hero->onKillAvatar, item, "WEAPON_SUMMON_onKillAvatar");
     };
 }
 

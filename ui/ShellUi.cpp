@@ -4,6 +4,7 @@
 #include "app/state/GameStateManager.h"
 #include "dungeon/DungeonServices.h"
 #include "engine/core/GameObject.h"
+#include "items/ItemEffectLinks.h"
 #include "engine/render/RenderSystem.h"
 #include "framework/avatar/AvatarResourceBase.h"
 #include "engine/render/Camera.h"
@@ -66,6 +67,9 @@ void InstallShellUiHooks() {
     };
     DungeonServices::greenCrystalIcon = [](int size) {
         return ClientUtil::ItemTypeToIconText(Table::ITEM_TYPE_GREEN_CRYSTAL, size);
+    };
+    ItemEffectLinks::itemIconText = [](int32_t type, int32_t size) {
+        return ClientUtil::ItemTypeToIconText(static_cast<Table::ItemType>(type), size);
     };
 }
 

@@ -3,7 +3,11 @@
 #include <memory>
 
 #include "dungeon/Room.h"
+#include "dungeon/SnowBallAvatar.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/SkillInfo.h"
 #include "hero/HeroData.h"
 #include "hero/HudLink.h"
 #include "items/ItemData.h"
@@ -32,6 +36,10 @@ TEST_F(WalkFixture, HeldItemsActInTheRunAndApplyOnceAfterContinue) {
     BootToTitle();
     engine::Log::Capture cap;
     StartFirstRun();
+    // Chapter 1: a run saved in the tutorial chapter does not continue.
+    ASSERT_GT(RunUntil([] { return InDungeon() && CurRoom(); }, 100), 0);
+    Game::current()->ChangeToNewChapter(1);
+    ASSERT_GT(RunUntil([] { return InDungeon() && Game::current()->curChapterIndex == 1; }, 600), 0);
     HeroData* hero = Game::curHeroData();
     ASSERT_TRUE(hero);
     const int32_t containers = hero->hp()->Base();
@@ -59,20 +67,42 @@ TEST_F(WalkFixture, HeldItemsActInTheRunAndApplyOnceAfterContinue) {
     hero->PickUpCard(std::make_shared<ItemData>(kEmperor, glm::vec3(0.f)));
     hero->UseCardItem();
     EXPECT_FALSE(hero->card) << "the card is used up";
-    ASSERT_GT(RunUntil([] { return InDungeon() && CurRoom() && CurRoom()->sceneType() == Room::SCENE_TYPE_BOSS; },
-                       600),
-              0)
+    ASSERT_GT(
+        RunUntil([] { return InDungeon() && CurRoom() && CurRoom()->sceneType() == Room::SCENE_TYPE_BOSS; },
+                 600),
+        0)
         << "the emperor teleports to the boss room";
     Frames(10);
+
+    // The freezing affix's snowball: its skill starts once its model is in, and it goes 4 s later.
+    engine::Ref<SnowBallAvatar> ball(SnowBallAvatar::Create(
+        framework::AvatarBase::mainAvatar->transform()->position(), framework::AvatarBase::mainAvatar.get()));
+    ASSERT_TRUE(ball);
+    EXPECT_EQ(ball->gameObject()->tag, "TagFriend");
+    EXPECT_EQ(ball->creator(), framework::AvatarBase::mainAvatar.get());
+    ASSERT_GT(RunUntil([&] { return ball && ball->skillInfo() && ball->skillInfo()->running(); }, 120), 0)
+        << "the snowball's skill never started";
+    const int lived = RunUntil([&] { return !ball; }, 400);
+    EXPECT_GT(lived, 150) << "gone before its 4 s";
+    EXPECT_LT(lived, 200) << "outlived its 4 s";
+
     ASSERT_TRUE(Game::Save("ItemEffectsRunTest", false));
     EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
 
-    // Quit and continue.
-    engine::Engine::Instance().Shutdown();
-    engine::Engine::Instance().Reset();
-    booted = false;
-    BootToTitle();
+    // Back to the title, then continue from the file as it does: a fresh record read back and the
+    // saved room entered again.
+    GameStateManager::Instance()->ChangeState(StartState::Instance());
+    ASSERT_GT(
+        RunUntil([] { return Idle() && GameStateManager::Instance()->CurState() == StartState::Instance(); },
+                 400),
+        0);
+    // The hero's object outlives the switch and still points at the old record until the room binds it.
+    const std::shared_ptr<Game> before = Game::current();
+    const std::shared_ptr<HeroData> beforeHero = before->heroData;
     StartWindow::Instance()->ContinueGame();
+    ASSERT_NE(Game::current(), before) << "the record comes from the file";
+    ASSERT_TRUE(Game::current()->heroData);
+
     ASSERT_GT(RunUntil(InDungeon, 600), 0) << "the saved room did not load";
     Frames(2);
     hero = Game::curHeroData();

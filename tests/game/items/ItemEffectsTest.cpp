@@ -136,7 +136,9 @@ void LoadRowsOnce() {
 class ScriptedRandom : public engine::IRandom {
 public:
     explicit ScriptedRandom(std::deque<float>* values) : values_(values) {}
-    int Range(int lo, int hi) override { return hi <= lo ? lo : lo + static_cast<int>(value() * (hi - lo - 1) + 0.5f); }
+    int Range(int lo, int hi) override {
+        return hi <= lo ? lo : lo + static_cast<int>(value() * (hi - lo - 1) + 0.5f);
+    }
     float Range(float lo, float hi) override { return lo + value() * (hi - lo); }
     float value() override {
         if (values_->empty()) return 0.99f;
@@ -165,7 +167,8 @@ public:
         engine::Random::SetGenerator(std::make_unique<ScriptedRandom>(&rolls));
         // One chapter: the hero in a normal room at (1, 1).
         chapter = std::make_shared<Chapter>(1, 1, 0);
-        chapter->roomArray = std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
+        chapter->roomArray =
+            std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
         Place(std::make_shared<RoomNormal>(), Vec(1, 1));
         game->chapterList = {chapter};
         game->curChapterIndex = 0;
@@ -233,14 +236,11 @@ TEST_F(ItemEffects, HeartGiftsComeOnceAtTheRealPickUp) {
         int32_t wantMax, wantCur, wantArmour;
     };
     const Case cases[] = {
-        {"BREAKFAST", 6, 6, 0, 8, 6, 0},
-        {"BREAKFAST", 24, 24, 0, 24, 24, 0},  // the container cap
-        {"BLOOD_BAG", 6, 2, 0, 8, 8, 0},
-        {"ABADDON", 6, 6, 0, 6, 0, 12},
+        {"BREAKFAST", 6, 6, 0, 8, 6, 0},    {"BREAKFAST", 24, 24, 0, 24, 24, 0},  // the container cap
+        {"BLOOD_BAG", 6, 2, 0, 8, 8, 0},    {"ABADDON", 6, 6, 0, 6, 0, 12},
         {"ABADDON", 24, 24, 0, 24, 1, 0},  // no room for armour: half a red heart stays
         {"ABADDON", 20, 20, 4, 20, 0, 4},  // armour already there: the hearts may go
-        {"EMPTY_VESSEL", 6, 6, 0, 6, 6, 4},
-        {"DEAD_CAT", 10, 10, 0, 2, 2, 0},
+        {"EMPTY_VESSEL", 6, 6, 0, 6, 6, 4}, {"DEAD_CAT", 10, 10, 0, 2, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.effect) + " at " + std::to_string(c.max));
@@ -266,10 +266,8 @@ TEST_F(ItemEffects, DamageHooksShapeEachHitAndRearmInTheNextRoom) {
     };
     const int32_t N = effects::kDamageNormal, B = effects::kDamageBomb;
     const Case cases[] = {
-        {"HolyMantle", {{3, N}, {3, N}}, {0, 3}},
-        {"CANCER", {{3, N}, {3, N}, {1, N}}, {3, 2, 1}},
-        {"THE_WATER", {{4, N}, {0, N}}, {1, 0}},
-        {"HOST_HAT", {{4, B}, {4, N}}, {0, 4}},
+        {"HolyMantle", {{3, N}, {3, N}}, {0, 3}}, {"CANCER", {{3, N}, {3, N}, {1, N}}, {3, 2, 1}},
+        {"THE_WATER", {{4, N}, {0, N}}, {1, 0}},  {"HOST_HAT", {{4, B}, {4, N}}, {0, 4}},
         {"PYROMANIAC", {{4, B}, {2, N}}, {0, 2}},
     };
     for (const Case& c : cases) {
@@ -280,7 +278,8 @@ TEST_F(ItemEffects, DamageHooksShapeEachHitAndRearmInTheNextRoom) {
         item->OnPickUp(false);  // re-applied: still one subscription
         for (size_t room = 0; room < 2; ++room) {
             for (size_t i = 0; i < c.hits.size(); ++i)
-                EXPECT_EQ(Hit(c.hits[i].first, c.hits[i].second), c.taken[i]) << "hit " << i << " room " << room;
+                EXPECT_EQ(Hit(c.hits[i].first, c.hits[i].second), c.taken[i])
+                    << "hit " << i << " room " << room;
             game->onChangeRoom.Invoke();
         }
         TearDown();
@@ -592,9 +591,9 @@ TEST_F(ItemEffects, KeyTrinketsWaiveTheirCosts) {
         int32_t paid;
     };
     const Case cases[] = {
-        {"PAPER_CLIP", ActionType::UnlockGoldChest, 0},    {"PAPER_CLIP", ActionType::UnlockBronzeChest, 0},
-        {"PAPER_CLIP", ActionType::UnlockRoomShop, 1},     {"STORE_KEY", ActionType::UnlockRoomShop, 0},
-        {"STORE_KEY", ActionType::UnlockRoomTreasure, 0},  {"STORE_KEY", ActionType::UnlockSilverChest, 1},
+        {"PAPER_CLIP", ActionType::UnlockGoldChest, 0},   {"PAPER_CLIP", ActionType::UnlockBronzeChest, 0},
+        {"PAPER_CLIP", ActionType::UnlockRoomShop, 1},    {"STORE_KEY", ActionType::UnlockRoomShop, 0},
+        {"STORE_KEY", ActionType::UnlockRoomTreasure, 0}, {"STORE_KEY", ActionType::UnlockSilverChest, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.effect) + " " + std::to_string(static_cast<int>(c.cause)));
@@ -710,7 +709,8 @@ TEST_F(ItemEffects, RefusedUsesKeepTheCharge) {
     const Case cases[] = {
         // No other room: the draw would never end.
         {"TELEPORT", [](ItemEffects&) {}, nullptr},
-        {"D20", [](ItemEffects& t) { t.Place(std::make_shared<RoomShop>(), Vec(1, 1)); }, "该道具不能在商店使用"},
+        {"D20", [](ItemEffects& t) { t.Place(std::make_shared<RoomShop>(), Vec(1, 1)); },
+         "该道具不能在商店使用"},
         {"SpiderButt", [](ItemEffects&) {}, "当前没有装备卡牌"},
         {"PortableSlot", [](ItemEffects& t) { t.Hearts(6, 1, 0); }, "[HX]不足"},
     };
@@ -751,15 +751,20 @@ TEST_F(ItemEffects, DoublingCards) {
         const char* effect;
         int32_t before, after;
     };
-    const Case cases[] = {{"_2_OF_DIAMONDS", 0, 2},  {"_2_OF_DIAMONDS", 30, 60}, {"_2_OF_DIAMONDS", 60, 99},
-                          {"_2_OF_HEARTS", 1, 5},    {"_2_OF_HEARTS", 4, 8}};
+    const Case cases[] = {{"_2_OF_DIAMONDS", 0, 2},
+                          {"_2_OF_DIAMONDS", 30, 60},
+                          {"_2_OF_DIAMONDS", 60, 99},
+                          {"_2_OF_HEARTS", 1, 5},
+                          {"_2_OF_HEARTS", 4, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.effect) + " " + std::to_string(c.before));
         SetUp();
         Hearts(12, 12, 0);
         const bool coins = std::string(c.effect) == "_2_OF_DIAMONDS";
-        if (coins) hero->set_coin(c.before);
-        else hero->hp()->SetCurrent(c.before);
+        if (coins)
+            hero->set_coin(c.before);
+        else
+            hero->hp()->SetCurrent(c.before);
         hero->PickUpCard(Make(c.effect));
         hero->UseCardItem();
         EXPECT_FALSE(hero->card);
