@@ -20,14 +20,6 @@
 
 namespace Tamble {
 
-SnowBallData::SnowBallData() {
-    TAMBLE_PATCH_CTOR("Tamble.SnowBallData.SnowBallData", this);
-    set_atk(std::make_unique<framework::FixedStat>(0));
-    set_def(std::make_unique<framework::FixedStat>(0));
-    set_crit(std::make_unique<framework::FixedStat>(0));
-    set_crit_damage(std::make_unique<framework::FixedStat>(0));
-}
-
 namespace {
 void SetLayerDeep(engine::Transform* t, int layer) {
     if (!t) return;

@@ -6,25 +6,13 @@
 #include "engine/core/Routine.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
-#include "framework/gameplay/avatar/AvatarData.h"
+#include "monsters/HazardData.h"
 
 namespace framework {
 class SkillInfo;
 }
 
 namespace Tamble {
-
-// The snowball's logic record: no attack, no defence, no critical hits; monsters it strikes are
-// frozen instead of hurt.
-class SnowBallData : public StoredStatsAvatarData {
-public:
-    static constexpr int32_t kDamageSnowBall = 6;
-    SnowBallData();
-    int32_t damageType() const override {
-        TAMBLE_PATCH(int32_t, "Tamble.SnowBallData.damageType", this);
-        return kDamageSnowBall;
-    }
-};
 
 // A rolling snowball on the hero's side: its model's skill moves and hits, and it goes when the
 // skill's life time has run out.
