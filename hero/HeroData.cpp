@@ -715,8 +715,10 @@ void HeroData::RechargeActiveItem(bool fullUp, ActionType cause) {
     framework::FluidStat& energy = *activeItem_->energy;
     if (fullUp) {
         energy.SetCurrent(energy.Max());
-    } else if (cause == ActionType::PassRoom) {
-        Hud().Call(Hud().tryShowGuider, HeroHud::GUIDER_ID_BATTERY);
+    } else {
+        // One charge whatever the cause (the one-charge item effects pass None); only a room pass
+        // offers the battery bubble.
+        if (cause == ActionType::PassRoom) Hud().Call(Hud().tryShowGuider, HeroHud::GUIDER_ID_BATTERY);
         energy.SetCurrent(energy.Current() + 1);
     }
     afterActiveItemRechage.Invoke(cause);

@@ -12,6 +12,7 @@
 #include "framework/gameplay/random/RoomRandom.h"
 #include "hero/HeroData.h"
 #include "hero/HeroServices.h"
+#include "items/ItemEffectUtil.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
 
@@ -19,7 +20,17 @@ namespace Tamble {
 
 ItemData::Handlers& ItemData::handlers() {
     TAMBLE_PATCH(ItemData::Handlers&, "Tamble.ItemData.handlers");
-    static Handlers table;
+    static Handlers table = [] {
+        Handlers t;
+        RegisterActiveItemEffects(t);
+        RegisterCardEffects(t);
+        RegisterPassiveHeartEffects(t);
+        RegisterPassiveStatEffects(t);
+        RegisterPassiveDropEffects(t);
+        RegisterTrinketEffects(t);
+        RegisterWeaponAffixEffects(t);
+        return t;
+    }();
     return table;
 }
 

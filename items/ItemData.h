@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/script/PatchSlot.h"
+#include "framework/core/CoroutineManager.h"
 #include "framework/stats/FluidStat.h"
 
 namespace Table {
@@ -118,6 +119,8 @@ public:
     float tmpFloatVal1 = 0.0f;
     int32_t tmpIntVal1 = 0;
     float weaponRemainCD = 0.0f;  // not saved
+    // The running routine of a passive effect; not saved.
+    std::shared_ptr<framework::CorTask> PLACENTA_corTask;
     // Removes the pickup's scene object; installed by the pickup.
     std::function<void(std::function<void()>)> destoryItemDelegate;
 

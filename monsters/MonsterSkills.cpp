@@ -270,7 +270,7 @@ void SkillSummon::Summon() {
     for (uint32_t id : ids) {
         if (!MonsterTableManager::Instance().TryGetValue(id)) continue;
         LoadMonster(id, transform()->position(), room, nullptr,
-                    [self, id](Monster* m) { return self && self->OnMonsterLoadSuccess(m, id); });
+                    [self, id](Monster* m, Room*&) { return self && self->OnMonsterLoadSuccess(m, id); });
     }
 }
 

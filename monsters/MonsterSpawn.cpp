@@ -162,7 +162,7 @@ void LoadCreatureTemplate(const std::string& bundle, const std::string& asset,
 }
 
 void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void(Monster*)> done,
-                 std::function<bool(Monster*)> beforeInit) {
+                 std::function<bool(Monster*, Room*&)> arrive) {
     const Table::MONSTER* row = MonsterTableManager::Instance().TryGetValue(tableID);
     if (!row) {
         if (done) done(nullptr);
@@ -173,7 +173,7 @@ void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void
     const bool hadRoom = room != nullptr;
     LoadCreatureTemplate(
         "char/" + model, model + "_prf",
-        [tableID, pos, weakRoom, hadRoom, done, beforeInit](std::shared_ptr<engine::TemplateAsset> asset) {
+        [tableID, pos, weakRoom, hadRoom, done, arrive](std::shared_ptr<engine::TemplateAsset> asset) {
             if (!asset) {
                 if (done) done(nullptr);
                 return;
@@ -191,12 +191,13 @@ void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void
                 return;
             }
             PlaceAvatar(m, pos);
-            if (beforeInit && !beforeInit(m)) {  // the caller no longer wants it
+            Room* target = r.get();
+            if (arrive && !arrive(m, target)) {  // the caller no longer wants it
                 engine::Destroy(go);
                 if (done) done(nullptr);
                 return;
             }
-            InitMonster(m, tableID, r.get());
+            InitMonster(m, tableID, target);
             if (done) done(m);
         });
 }

@@ -38,9 +38,9 @@ void LoadCreatureTemplate(const std::string& bundle, const std::string& asset,
                           std::function<void(std::shared_ptr<engine::TemplateAsset>)> done);
 // Loads the row's template ("char/" + model_name, model_name + "_prf") and the trees it names from the
 // bundle "behavior", places a copy at `pos` and sets it up; done(null) when the row or template is missing.
-// `beforeInit` (when given) sees the placed copy before it is set up (a summon's placement and tag);
-// answering false drops the copy.
+// `arrive`, when given, sees the placed copy before it is set up and names the room it joins (the room
+// may have changed while loading); false discards the copy (a summon's placement and tag).
 void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void(Monster*)> done,
-                 std::function<bool(Monster*)> beforeInit = nullptr);
+                 std::function<bool(Monster*, Room*&)> arrive = {});
 
 }  // namespace Tamble
