@@ -13,6 +13,12 @@ struct DungeonServices {
     // ConfirmTip::Show with OK and cancel captions "[KO]" and "[LECNAC]"; `desc` is localised already.
     static inline std::function<void(const std::string& desc, std::function<void()> onOk)> confirm;
     static inline std::function<void()> hideConfirm;
+    // The same dialog with a cancel action, and with only its OK button.
+    static inline std::function<void(const std::string& desc, std::function<void()> onOk, std::function<void()> onCancel)>
+        confirmOrCancel;
+    static inline std::function<void(const std::string& desc)> alert;
+    // The inline icon of an item kind (ClientUtil::ItemTypeToIconText).
+    static inline std::function<std::string(int itemType, int size)> itemTypeIcon;
     // Map::Refresh(onlyCurRoom).
     static inline std::function<void(bool onlyCurRoom)> refreshMap;
     // The green-crystal inline icon of the given size (ClientUtil::ItemTypeToIconText).
@@ -24,10 +30,20 @@ struct DungeonServices {
     // Map::Pop (the minimap slides open) and Map::HaveTransfer (teleport to cleared rooms).
     static inline std::function<void()> popMap;
     static inline std::function<bool()> mapHaveTransfer;
+    // PayInfo::Show: the shop's price tags (hidden by the state switch).
+    static inline std::function<void()> showPriceTags;
 
     static void Confirm(const std::string& desc, std::function<void()> onOk) {
         TAMBLE_PATCH(void, "Tamble.DungeonServices.Confirm", desc, onOk);
         if (confirm) confirm(desc, std::move(onOk));
+    }
+    static void Confirm(const std::string& desc, std::function<void()> onOk, std::function<void()> onCancel) {
+        TAMBLE_PATCH(void, "Tamble.DungeonServices.Confirm", desc, onOk, onCancel);
+        if (confirmOrCancel) confirmOrCancel(desc, std::move(onOk), std::move(onCancel));
+    }
+    static void Alert(const std::string& desc) {
+        TAMBLE_PATCH(void, "Tamble.DungeonServices.Alert", desc);
+        if (alert) alert(desc);
     }
     static void HideConfirm() {
         TAMBLE_PATCH(void, "Tamble.DungeonServices.HideConfirm");

@@ -14,6 +14,7 @@
 #include "ui/InfinitelyGridLayoutGroup.h"
 #include "ui/ItemInfo.h"
 #include "ui/LinkImageText.h"
+#include "ui/PayInfo.h"
 #include "ui/QNSelectable.h"
 #include "ui/ShellUi.h"
 #include "ui/StartWindow.h"
@@ -40,6 +41,7 @@ void RegisterUIComponents() {
     r.Register<ConfirmTip>("ConfirmTip");
     r.Register<UIMask>("UIMask");
     r.Register<UIGetGold>("UIGetGold");
+    r.Register<PayInfo>("PayInfo");
     r.Register<GameStateLoadingUGUI>("GameStateLoadingUGUI");
     r.Register<UIReplayCtr>("UIReplayCtr");
     r.Register<UICameraFilter>("UICameraFilter");
@@ -97,6 +99,7 @@ void RegisterUIComponents() {
     InstallHurtNumLink();
     InstallServiceUiHooks();
     ItemInfo::InstallPickupHooks();
+    InstallPayInfoHooks();
 }
 
 // The UI registers itself at start-up (the app sits below the UI and does not call up into it). Every
