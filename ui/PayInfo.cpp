@@ -18,7 +18,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "hero/HeroHud.h"
+#include "items/ItemChest.h"
 #include "items/ItemData.h"
+#include "ui/ClientUtil.h"
 #include "tables/QNLocalize.h"
 
 namespace Tamble {
@@ -126,6 +128,9 @@ void InstallPayInfoHooks() {
             w->Hide();
             w->Show();
         }
+    };
+    ItemChest::loadSprite = [](engine::SpriteRenderer* sr, const std::string& bundle, const std::string& asset) {
+        ClientUtil::LoadSprite(sr, bundle, asset);
     };
     HeroHud::Get().removePriceTag = [](ItemData& goods) {
         if (PayInfo* w = PayInfo::Instance()) w->RemoveItem(goods);
