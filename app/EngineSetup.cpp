@@ -15,6 +15,7 @@
 #include "framework/avatar/CreatureComponents.h"
 #include "dungeon/BreakableFragment.h"
 #include "items/ItemBase.h"
+#include "items/ItemChest.h"
 #include "monsters/MonsterSetup.h"
 #include "tables/engine/TblEngineBinding.h"
 
@@ -49,6 +50,7 @@ void InstallEngineModules(const engine::EngineOptions& options) {
     RegisterAppComponents();
     RegisterMonsterComponents();
     RegisterItemComponents();
+    RegisterChestComponents();
     RegisterDungeonObjects();
     // Tables and localisation read through the engine's bundles, log and folders.
     UseEngineTblPlatform();

@@ -15,6 +15,12 @@ struct DungeonServices {
     static inline std::function<void()> hideConfirm;
     // The question the confirmation dialog shows now, empty while it is hidden.
     static inline std::function<std::string()> confirmShowing;
+    // The same dialog with a cancel action, and with only its OK button.
+    static inline std::function<void(const std::string& desc, std::function<void()> onOk, std::function<void()> onCancel)>
+        confirmOrCancel;
+    static inline std::function<void(const std::string& desc)> alert;
+    // The inline icon of an item kind (ClientUtil::ItemTypeToIconText).
+    static inline std::function<std::string(int itemType, int size)> itemTypeIcon;
     // Map::Refresh(onlyCurRoom).
     static inline std::function<void(bool onlyCurRoom)> refreshMap;
     // The green-crystal inline icon of the given size (ClientUtil::ItemTypeToIconText).
@@ -30,6 +36,8 @@ struct DungeonServices {
     static inline std::function<void(const std::string& key, std::function<void()> onEnd)> showStory;
     // HotWaxUI: show the bar at a fill rate, and move it.
     static inline std::function<void(float rate)> showHotWaxBar, hotWaxSlider;
+    // PayInfo::Show: the shop's price tags (hidden by the state switch).
+    static inline std::function<void()> showPriceTags;
 
     static void Confirm(const std::string& desc, std::function<void()> onOk) {
         TAMBLE_PATCH(void, "Tamble.DungeonServices.Confirm", desc, onOk);
@@ -54,6 +62,14 @@ struct DungeonServices {
     static void PopMap() {
         TAMBLE_PATCH(void, "Tamble.DungeonServices.PopMap");
         if (popMap) popMap();
+    }
+    static void Confirm(const std::string& desc, std::function<void()> onOk, std::function<void()> onCancel) {
+        TAMBLE_PATCH(void, "Tamble.DungeonServices.Confirm", desc, onOk, onCancel);
+        if (confirmOrCancel) confirmOrCancel(desc, std::move(onOk), std::move(onCancel));
+    }
+    static void Alert(const std::string& desc) {
+        TAMBLE_PATCH(void, "Tamble.DungeonServices.Alert", desc);
+        if (alert) alert(desc);
     }
     static void HideConfirm() {
         TAMBLE_PATCH(void, "Tamble.DungeonServices.HideConfirm");

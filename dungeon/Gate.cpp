@@ -249,7 +249,7 @@ void Gate::OnTriggerEnter(engine::Collider* other) {
     if (GameStateManager::SwitchInProgress() || !enabled() || !CheckColliderPower(other)) return;
     const auto& game = Game::current();
     Room* cur = game ? game->curRoom() : nullptr;
-    if (!cur || !RoomReleasesHero(*cur) || HeroDead() || HeroBusy(true)) return;
+    if (!cur || !RoomReleasesHero(*cur) || cur->Busy() || HeroDead() || HeroBusy(true)) return;
     if (cur->sceneType() == Room::SCENE_TYPE_HOT_WAX && !cur->enemyDataList.empty()) return;
     std::shared_ptr<Room> dest = destRoom();
     if (!dest) return;
@@ -267,7 +267,7 @@ void Gate::OnTriggerEnter(engine::Collider* other) {
     if (size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, icon);
     engine::Ref<Gate> self = this;
     DungeonServices::Confirm(text, [self] {
-        if (!self) return;
+        if (!self || Room::CurRoomBusy()) return;
         std::shared_ptr<Room> room = self->destRoom();
         if (!room || !room->TryToUnlock(false)) return;
         SetActive(self->GateOpening, true);
@@ -342,13 +342,13 @@ void GateToNextChapter::Start() {
 
 void GateToNextChapter::OnTriggerEnter(engine::Collider* other) {
     TAMBLE_PATCH(void, "Tamble.GateToNextChapter.OnTriggerEnter", this, other);
-    if (!enabled() || !Gate::CheckColliderPower(other) || HeroDead() || HeroBusy(false)) return;
+    if (!enabled() || !Gate::CheckColliderPower(other) || HeroDead() || HeroBusy(false) || Room::CurRoomBusy()) return;
     const auto& game = Game::current();
     const bool last = game && game->curChapterIndex != 0 && game->IsNowLastChapter();
     const int32_t gateId = GateId;
     DungeonServices::Confirm(Localized(last ? "咦？这就是出口了？" : "进入传送门？"), [gateId] {
-        // The hero may have died while the dialog was up.
-        if (HeroDead()) return;
+        // The hero may have died, or a machine play begun, while the dialog was up.
+        if (HeroDead() || Room::CurRoomBusy()) return;
         ChangeChapterState::Instance()->enterGateId = gateId;
         SceneManager::ToChangeChapterState();
     });

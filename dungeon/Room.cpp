@@ -297,6 +297,26 @@ bool Room::UnlockForGreenCrystal(int32_t cause, bool free) {
     return true;
 }
 
+bool Room::Busy() const {
+    TAMBLE_PATCH(bool, "Tamble.Room.Busy", this);
+    for (const auto& holder : busyHolders)
+        if (holder) return true;
+    return false;
+}
+
+void Room::SetBusy(const engine::MonoBehaviour* holder, bool on) {
+    TAMBLE_PATCH(void, "Tamble.Room.SetBusy", this, holder, on);
+    std::erase_if(busyHolders, [holder](const auto& h) { return !h || h.get() == holder; });
+    if (on && holder) busyHolders.emplace_back(const_cast<engine::MonoBehaviour*>(holder));
+}
+
+bool Room::CurRoomBusy() {
+    TAMBLE_PATCH(bool, "Tamble.Room.CurRoomBusy");
+    const auto& game = Game::current();
+    Room* room = game ? game->curRoom() : nullptr;
+    return room && room->Busy();
+}
+
 void Room::ShowGates() {
     TAMBLE_PATCH(void, "Tamble.Room.ShowGates", this);
     m_IsGateShowed = true;

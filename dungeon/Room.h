@@ -253,6 +253,14 @@ public:
         TAMBLE_PATCH(int32_t, "Tamble.Room.EnemyDataCount", this);
         return static_cast<int32_t>(enemyDataList.size());
     }
+    // A chest opening, a machine play or a machine break under way holds the room: doors, portals,
+    // teleporting effects and the minimap do not let the hero out until it ends. A holder that is
+    // destroyed lets go by itself, so a cut scene never keeps the room shut.
+    bool Busy() const;
+    void SetBusy(const engine::MonoBehaviour* holder, bool on);
+    // Busy() of the current room; false without one.
+    static bool CurRoomBusy();
+
     bool IsGateShowed() const {
         TAMBLE_PATCH(bool, "Tamble.Room.IsGateShowed", this);
         return m_IsGateShowed;
@@ -263,6 +271,7 @@ public:
     // Bombs lying in the room: the dungeon state adds a bomb when it wakes and takes it out when it
     // explodes; each is a component that implements RoomBomb.
     std::vector<engine::Ref<engine::MonoBehaviour>> bombAvatarList;
+    std::vector<engine::Ref<engine::MonoBehaviour>> busyHolders;
     // Raised for every monster set up in the room.
     engine::Event<MonsterData*> onInitMonster;
     bool aiRunning = true;

@@ -25,6 +25,12 @@ public:
         TAMBLE_PATCH(int32_t, "Tamble.RoomGamble.saveSubtype", this);
         return kSaveSubtype;
     }
+    // The machine row of the design row (first visit only): slots at 0, +2, -2, +4, -4 from the centre.
+    void LoadLevelConfig() override;
+    // Passes on its first load.
+    engine::Routine OnLevelLoadRes() override;
+    // The x offset of slot n (from 1).
+    static float SlotOffset(int32_t n);
 };
 
 }  // namespace Tamble

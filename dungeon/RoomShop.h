@@ -26,6 +26,12 @@ public:
     }
     // Unless free, one green crystal; none left refuses.
     bool TryToUnlock(bool free) override;
+    // Passes and lays out the goods on the first load; shows the price tags on every load.
+    engine::Routine OnLevelLoadRes() override;
+    // The goods, once, on the first pass.
+    void CreatGoods();
+    // The chance of the advertisement offer after `offersPlaced` earlier offers of the run.
+    static float AdsOfferChance(int32_t offersPlaced);
 };
 
 }  // namespace Tamble

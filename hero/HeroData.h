@@ -41,6 +41,7 @@ enum class ActionType : int32_t {
     UnlockRoomShop = 8,
     UnlockRoomTreasure = 9,
     PassRoom = 10,
+    UseItemMachine = 11,
 };
 
 // The hero's record for one run: hearts, stats, currencies, held items, revive counters, and the

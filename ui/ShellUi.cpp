@@ -65,6 +65,17 @@ void InstallShellUiHooks() {
         if (ConfirmTip* tip = ConfirmTip::Instance())
             tip->Show(std::move(ok), desc, false, false, nullptr, ConfirmTip::kOkKey, ConfirmTip::kCancelKey);
     };
+    DungeonServices::confirmOrCancel = [](const std::string& desc, std::function<void()> ok, std::function<void()> cancel) {
+        if (ConfirmTip* tip = ConfirmTip::Instance())
+            tip->Show(std::move(ok), desc, false, false, std::move(cancel), ConfirmTip::kOkKey, ConfirmTip::kCancelKey);
+    };
+    DungeonServices::alert = [](const std::string& desc) {
+        if (ConfirmTip* tip = ConfirmTip::Instance())
+            tip->Show(nullptr, desc, true, false, nullptr, ConfirmTip::kOkKey, ConfirmTip::kCancelKey);
+    };
+    DungeonServices::itemTypeIcon = [](int type, int size) {
+        return ClientUtil::ItemTypeToIconText(static_cast<Table::ItemType>(type), size);
+    };
     DungeonServices::hideConfirm = [] {
         if (ConfirmTip* tip = ConfirmTip::Instance()) tip->Hide();
     };

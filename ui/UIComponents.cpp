@@ -14,6 +14,7 @@
 #include "ui/ItemInfo.h"
 #include "ui/LinkImageText.h"
 #include "ui/Pause.h"
+#include "ui/PayInfo.h"
 #include "ui/QNSelectable.h"
 #include "ui/RebornConfirm.h"
 #include "ui/ScreenMatch.h"
@@ -44,6 +45,7 @@ void RegisterUIComponents() {
     r.Register<UIMask>("UIMask");
     r.Register<UIGetGold>("UIGetGold");
     r.Register<HotWaxUI>("HotWaxUI");
+    r.Register<PayInfo>("PayInfo");
     r.Register<GameStateLoadingUGUI>("GameStateLoadingUGUI");
     r.Register<UIReplayCtr>("UIReplayCtr");
     r.Register<Pause>("Pause");
@@ -103,6 +105,7 @@ void RegisterUIComponents() {
     InstallHurtNumLink();
     InstallServiceUiHooks();
     ItemInfo::InstallPickupHooks();
+    InstallPayInfoHooks();
 }
 
 // The UI registers itself at start-up (the app sits below the UI and does not call up into it). Every

@@ -51,6 +51,9 @@ engine::GameObject* Part(engine::GameObject* door, const char* name) {
     return t ? t->gameObject() : nullptr;
 }
 
+// Stands for the chest or machine whose scene holds the room.
+struct SceneHolder : engine::MonoBehaviour {};
+
 class Doors : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -250,6 +253,40 @@ TEST_F(Doors, ContactMovesOnlyALivingHeroOutOfAClearedRoom) {
         // The switch the move started must not refuse the next case's move.
         if (GameStateManager::Instance()->IsLoading()) GameStateManager::Instance()->isLoading = false;
     }
+}
+
+TEST_F(Doors, ABusyRoomKeepsTheHeroUntilItsHolderLetsGoOrIsDestroyed) {
+    Place<RoomNormal>(Vec(4, 2), Room::SCENE_TYPE_NORMAL);
+    auto shop = Place<RoomShop>(Vec(3, 1), Room::SCENE_TYPE_SHOP);
+    shop->locked = true;
+    BuildScene();
+    Gate::InitGates();
+    current->passed = true;
+    current->ShowGates();
+    // A machine play or a chest opening holds the room through its scene object.
+    engine::GameObject* machine = engine::GameObject::Create("Item_132");
+    auto* holder = machine->AddComponent<SceneHolder>();
+    current->SetBusy(holder, true);
+    EXPECT_TRUE(Room::CurRoomBusy());
+    Touch(1);
+    EXPECT_EQ(game->curPos, Vec(3, 2)) << "a door refuses while the room is busy";
+    hero->greenCrystal = 1;
+    Touch(0);
+    EXPECT_TRUE(asked.empty()) << "a locked door does not even ask";
+    current->SetBusy(holder, false);
+    EXPECT_FALSE(current->Busy());
+    // A question asked before the play began is refused when its OK comes during the play.
+    Touch(0);
+    ASSERT_EQ(asked.size(), 1u);
+    current->SetBusy(holder, true);
+    pendingOk();
+    EXPECT_TRUE(shop->locked) << "nothing paid";
+    EXPECT_EQ(hero->greenCrystal, 1);
+    // A scene cut short (its object destroyed) never keeps the room shut.
+    engine::DestroyImmediate(machine);
+    EXPECT_FALSE(current->Busy());
+    Touch(1);
+    EXPECT_EQ(game->curPos, Vec(4, 2));
 }
 
 TEST_F(Doors, ALockedShopAsksForACrystalAndOpensOnlyWhenOneIsPaid) {

@@ -1,0 +1,154 @@
+#pragma once
+
+// A seeded room of a run built in code around the sample tables: the run, chapter and room streams
+// are current, the level has its centre, and pickups are made by hand so their scene side can be
+// driven frame by frame.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FloorContent.h"
+#include "app/Game.h"
+#include "dungeon/Chapter.h"
+#include "dungeon/ChapterRandom.h"
+#include "dungeon/DungeonServices.h"
+#include "dungeon/Room.h"
+#include "dungeon/RoomNull.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "framework/gameplay/random/GameRandom.h"
+#include "framework/gameplay/random/RoomRandom.h"
+#include "framework/scene/Level.h"
+#include "hero/HeroData.h"
+#include "hero/HeroServices.h"
+#include "items/ItemBase.h"
+#include "items/ItemChest.h"
+#include "items/ItemData.h"
+#include "items/ItemPoolManager.h"
+#include "tables/DungeonTableManagers.h"
+
+namespace shoptest {
+
+namespace fs = std::filesystem;
+using namespace Tamble;
+
+class ShopFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        engine::EngineOptions o;
+        o.headless = true;
+        o.logToFile = false;
+        o.dataDir = (fs::path(TAMBLE_BINARY_DIR) / "test-data" / "shop").string();
+        fs::create_directories(o.dataDir);
+        ASSERT_TRUE(engine::Engine::Instance().Init(o));
+        floortest::LoadSampleContent();
+    }
+    static void TearDownTestSuite() { engine::Engine::Instance().Shutdown(); }
+
+    void TearDown() override {
+        DungeonServices::confirm = nullptr;
+        DungeonServices::confirmOrCancel = nullptr;
+        HeroServices::showTip = nullptr;
+        HeroServices::achievementChange = nullptr;
+        framework::RoomRandom::current = nullptr;
+        ChapterRandom::current = nullptr;
+        engine::Engine::Instance().Reset();
+        Game::SetCurrent(nullptr);
+        Game::SetCurHeroData(nullptr);
+        Game::SetSaveFileFullPath(std::nullopt);
+    }
+
+    // A run of `seed` standing in a room of kind K (scene row 1 of its type, chapter index 0), with
+    // the room kind's own stream current and a level whose centre is the origin.
+    template <class K, class Stream>
+    std::shared_ptr<K> EnterRoom(Room::SceneType type, int32_t seed = 111111) {
+        Game::SetSaveFileFullPath((fs::path(TAMBLE_BINARY_DIR) / "test-data" / "shop" / "save.save").string());
+        // Drops build their pickups as in the game (there is no navigation mesh, so each lies on its spot).
+        RegisterItemComponents();
+        RegisterChestComponents();
+        game = std::make_shared<Game>();
+        Game::SetCurrent(game);
+        run = std::make_shared<framework::GameRandom>(seed);
+        game->gameRandom = run;
+        hero = std::make_shared<HeroData>();
+        hero->Init(0, *game);
+        Game::SetCurHeroData(hero);
+        game->heroData = hero;
+        chapter = std::make_shared<Chapter>(10, 0, 0);
+        chapter->roomArray = std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
+        game->chapterList = {chapter};
+        game->curChapterIndex = 0;
+        game->curPos = Vec(3, 2);
+        ChapterRandom::current = run->AddChild(0);
+        auto room = std::make_shared<K>();
+        room->pos = game->curPos;
+        room->roomID = 7;
+        room->chapter = chapter;
+        room->set_sceneID(SceneTableManager::MakeKey(0, type, 0, 1));
+        // Every cell holds a record, as a built floor's do, so the run can be saved.
+        for (int y = 0; y < Chapter::ROOM_ROW_COUNT; ++y)
+            for (int x = 0; x < Chapter::ROOM_COLUMN_COUNT; ++x) {
+                auto empty = std::make_shared<RoomNull>();
+                empty->pos = Vec(x, y);
+                empty->chapter = chapter;
+                (*chapter->roomArray)[Vec(x, y)] = empty;
+            }
+        (*chapter->roomArray)[game->curPos] = room;
+        stream = std::make_shared<Stream>(room->roomID, ChapterRandom::current);
+        framework::RoomRandom::current = stream.get();
+        engine::GameObject* level = engine::GameObject::Create("Room");
+        engine::GameObject::Create("Floor")->transform()->SetParent(level->transform(), false);
+        level->AddComponent<framework::Level>()->ResetLevel();
+        HeroServices::showTip = [this](const std::string& text, float) { tips.push_back(text); };
+        HeroServices::achievementChange = [this](int32_t type, int32_t value, bool) {
+            achievements.push_back({type, value});
+        };
+        DungeonServices::confirm = [this](const std::string& desc, std::function<void()> ok) {
+            asked.push_back(desc);
+            pendingOk = std::move(ok);
+        };
+        return room;
+    }
+
+    // The pickup of kind P for a new record of `id` lying at `at`, its model taken as arrived.
+    template <class P>
+    P* Place(uint32_t id, glm::vec3 at) {
+        Room* room = game->curRoom();
+        auto record = std::make_shared<ItemData>(id, at);
+        room->itemDataList.push_back(record);
+        engine::GameObject* go = engine::GameObject::Create("Item_" + std::to_string(id));
+        P* pickup = go->AddComponent<P>();
+        pickup->Init(record, at, 0.0f);
+        pickup->loaded = true;
+        return pickup;
+    }
+
+    // Item types of the records lying in the room, in list order, after `from`.
+    std::vector<int32_t> TypesAfter(size_t from) const {
+        std::vector<int32_t> types;
+        const auto& list = game->curRoom()->itemDataList;
+        for (size_t i = from; i < list.size(); ++i)
+            types.push_back(list[i]->iTbl() ? static_cast<int32_t>(list[i]->iTbl()->item_type()) : 0);
+        return types;
+    }
+
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
+    }
+    static void Seconds(float s) { Frames(static_cast<int>(s * 40.0f) + 2); }
+
+    std::shared_ptr<Game> game;
+    std::shared_ptr<framework::GameRandom> run;
+    std::shared_ptr<HeroData> hero;
+    std::shared_ptr<Chapter> chapter;
+    std::shared_ptr<framework::RoomRandom> stream;
+    std::vector<std::string> tips, asked;
+    std::vector<std::pair<int32_t, int32_t>> achievements;
+    std::function<void()> pendingOk;
+};
+
+}  // namespace shoptest

@@ -1,0 +1,150 @@
+// The rooms without a fight: where the hidden room lays out its row, the gamble room's machine slots
+// and seed work numbers, and the shop's goods with the advertisement offer's chance.
+#include "ShopFixture.h"
+#include "app/services/SDKMgr.h"
+#include "dungeon/RoomGamble.h"
+#include "dungeon/RoomHide.h"
+#include "dungeon/RoomShop.h"
+#include "engine/core/Random.h"
+#include "framework/gameplay/random/ItemEntityRandom.h"
+#include "table.pb.h"
+
+namespace shoptest {
+namespace {
+
+// The design row's item list replaced for one case, restored after it.
+class RowItems {
+public:
+    RowItems(const Room& room, std::vector<uint32_t> ids) : row_(const_cast<Table::SCENE*>(room.sTbl())) {
+        saved_.assign(row_->item_list_noraml().begin(), row_->item_list_noraml().end());
+        Set(ids);
+    }
+    ~RowItems() { Set(saved_); }
+
+private:
+    void Set(const std::vector<uint32_t>& ids) {
+        row_->clear_item_list_noraml();
+        for (uint32_t id : ids) row_->add_item_list_noraml(id);
+    }
+    Table::SCENE* row_;
+    std::vector<uint32_t> saved_;
+};
+
+class FixedValue : public engine::IRandom {
+public:
+    FixedValue(float v, int* asked) : v_(v), asked_(asked) {}
+    int Range(int minInclusive, int) override { return minInclusive; }
+    float Range(float a, float) override { return a; }
+    float value() override {
+        ++*asked_;
+        return v_;
+    }
+    void Seed(std::uint64_t) override {}
+
+private:
+    float v_;
+    int* asked_;
+};
+
+using Rooms = ShopFixture;
+
+TEST_F(Rooms, TheHiddenRoomPlacesFourteenItemsAroundTheCentreAndTheRestOnIt) {
+    auto room = EnterRoom<RoomHide, framework::HideRoomRandom>(Room::SCENE_TYPE_HIDE);
+    // Fifteen coins, then a passive item's id: its kind (4) has no row, so nothing more.
+    std::vector<uint32_t> ids(15, Table::ITEM_TYPE_COIN);
+    ids.push_back(31997);
+    ids.push_back(Table::ITEM_TYPE_RED_HEART);
+    RowItems rows(*room, ids);
+    room->LoadLevelConfig();
+    const auto& list = room->itemDataList;
+    ASSERT_EQ(list.size(), 16u) << "15 coins and the red heart; the passive's kind names no row";
+    for (size_t i = 0; i < 14; ++i) EXPECT_EQ(list[i]->pos, RoomHide::itemPost[i]) << i;
+    EXPECT_EQ(list[14]->pos, glm::vec3(0.0f)) << "the 15th lies at the centre";
+    EXPECT_EQ(list[15]->pos, glm::vec3(0.0f));
+    EXPECT_EQ(list[15]->tableID(), static_cast<uint32_t>(Table::ITEM_TYPE_RED_HEART));
+}
+
+TEST_F(Rooms, TheGambleRowSkipsTheItemMarkerAndTakesItsWorkNumberFromTheSeed) {
+    struct Slot {
+        int32_t n;
+        float x;
+    };
+    for (const Slot& s : {Slot{1, 0}, Slot{2, 2}, Slot{3, -2}, Slot{4, 4}, Slot{5, -4}})
+        EXPECT_EQ(RoomGamble::SlotOffset(s.n), s.x) << s.n;
+
+    auto room = EnterRoom<RoomGamble, framework::GambleRoomRandom>(Room::SCENE_TYPE_ROLLING);
+    RowItems rows(*room, {ItemPoolManager::LEVEL_CONFIG_ITEM_ID, Table::ITEM_TYPE_MACHINE_COIN,
+                          ItemPoolManager::LEVEL_CONFIG_CONSUMABLE_ID});
+    game->curChapterIndex = 1;  // the first seed's coin machine set-up of chapter 1 is row 3 (5 plays)
+    ASSERT_TRUE(run->stbl);
+    room->LoadLevelConfig();
+    const auto& list = room->itemDataList;
+    ASSERT_EQ(list.size(), 2u) << (list.empty() ? 0u : list[0]->tableID());
+    EXPECT_EQ(list[0]->tableID(), static_cast<uint32_t>(Table::ITEM_TYPE_MACHINE_COIN));
+    EXPECT_EQ(list[0]->pos, glm::vec3(0.0f)) << "the machine takes slot 1";
+    EXPECT_EQ(list[1]->pos, glm::vec3(2.0f, 0.0f, 0.0f)) << "the consumable slot 2";
+    auto* machine = dynamic_cast<framework::MachineEntityRandom*>(list[0]->ItemRandom());
+    ASSERT_TRUE(machine);
+    EXPECT_EQ(machine->DoWrolkNumber, 5);
+    EXPECT_TRUE(machine->OwnerIsRoom);
+
+    // Chapter index 0 lists 0: the machine keeps the number its stream drew (5 to 20).
+    room->itemDataList.clear();
+    game->curChapterIndex = 0;
+    room->LoadLevelConfig();
+    auto* own = dynamic_cast<framework::MachineEntityRandom*>(room->itemDataList[0]->ItemRandom());
+    ASSERT_TRUE(own);
+    EXPECT_GE(own->DoWrolkNumber, 5);
+    EXPECT_LE(own->DoWrolkNumber, 20);
+    EXPECT_TRUE(own->OwnerIsRoom);
+}
+
+TEST_F(Rooms, TheShopLaysOutSixGoodsAndOffersTheAdvertisementByCount) {
+    struct Case {
+        const char* name;
+        bool ads;
+        int32_t offersBefore;
+        float value;
+        bool offered;
+        int draws;
+    };
+    const Case cases[] = {
+        {"first offer, 0.69 < 0.7", true, 0, 0.69f, true, 1},
+        {"first offer, 0.7 is not below", true, 0, 0.7f, false, 1},
+        {"second offer, 0.09 < 0.1", true, 1, 0.09f, true, 1},
+        {"second offer, 0.1", true, 1, 0.1f, false, 1},
+        {"two placed: no draw", true, 2, 0.0f, false, 0},
+        {"advertisements off: no draw", false, 0, 0.0f, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto room = EnterRoom<RoomShop, framework::ShopRoomRandom>(Room::SCENE_TYPE_SHOP);
+        SDKMgr::showAdWithoutBoot = c.ads;
+        hero->shopAdsDropCount = c.offersBefore;
+        int draws = 0;
+        engine::Random::SetGenerator(std::make_unique<FixedValue>(c.value, &draws));
+        room->CreatGoods();
+        engine::Random::SetGenerator(nullptr);
+        SDKMgr::showAdWithoutBoot = false;
+        const auto& list = room->itemDataList;
+        ASSERT_EQ(list.size(), c.offered ? 7u : 6u);
+        const glm::vec3 spots[6] = {{-3, 0, -3.3f}, {0, 0, -3.3f}, {3, 0, -3.3f}, {0, 0, 5.5f}, {-3, 0, 5.5f}, {3, 0, 5.5f}};
+        for (size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(list[i]->pos, spots[i]) << i;
+            EXPECT_TRUE(list[i]->sellingGoods) << i;
+        }
+        EXPECT_EQ(list[3]->tableID(), ItemPoolManager::ADD_CRIT_ID);
+        EXPECT_EQ(list[4]->tableID(), ItemPoolManager::ADD_LUCKY_ID);
+        EXPECT_EQ(list[5]->tableID(), ItemPoolManager::ADD_ATTACK_ID);
+        if (c.offered) {
+            EXPECT_EQ(list[6]->tableID(), static_cast<uint32_t>(Table::ITEM_TYPE_SHOP_ADS));
+            EXPECT_FALSE(list[6]->sellingGoods);
+        }
+        EXPECT_EQ(hero->shopAdsDropCount, c.offersBefore + (c.offered ? 1 : 0));
+        EXPECT_EQ(draws, c.draws);
+        engine::Engine::Instance().Reset();
+    }
+}
+
+}  // namespace
+}  // namespace shoptest
