@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/script/PatchSlot.h"
+#include "framework/avatar/AvatarBase.h"
 #include "framework/gameplay/random/ChapterRandom.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
@@ -106,13 +107,16 @@ void Game::CheckInitChar(const std::vector<uint32_t>& freeHeroIds) {
     }
 }
 
-void Game::Reset(bool first, bool /*needShowPlayData*/) {
-    TAMBLE_PATCH(void, "Tamble.Game.Reset", this, first);
+void Game::Reset(bool first, bool needShowPlayData) {
+    TAMBLE_PATCH(void, "Tamble.Game.Reset", this, first, needShowPlayData);
     // The end-of-run statistics window (needShowPlayData) comes with the menus.
     firstInit = first;
     uint32_t heroId = 0;
     if (heroData) {
         heroId = heroData->heroId;
+        // The avatar lives until the switch home clears it; it must not keep calling the record dropped here.
+        if (framework::AvatarBase* avatar = framework::AvatarBase::mainAvatar.get())
+            if (avatar->avatarData() == heroData.get()) avatar->SetAvatarData(nullptr);
         heroData->Dispose();
         heroData.reset();
     }
@@ -121,7 +125,6 @@ void Game::Reset(bool first, bool /*needShowPlayData*/) {
     heroData->Init(heroId, *this);
     playDataStatistics = std::make_shared<PlayDataStatistics>();
     NewRunChapters();
-    SceneManager::Home();
     if (curPetID != 0) {
         petData = std::make_shared<PetData>(curPetID);
         s_curPetData = petData;
@@ -132,7 +135,8 @@ void Game::Reset(bool first, bool /*needShowPlayData*/) {
         ChangeToNewChapter(0);
     } else {
         Save("Game.Reset", true);
-        // Switching to the home screen comes with the state machine.
+        // The statistics window leads home by itself.
+        if (!needShowPlayData) SceneManager::Home();
     }
 }
 
