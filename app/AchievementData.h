@@ -28,6 +28,10 @@ public:
 
     // Set-up of a brand-new profile; the progress rules come with the achievements.
     void Init();
+    // Achievement or item unlocks wait for the notice at home.
+    bool NeedShowUnlockInfomation() const {
+        return !curUnlockAchievementId.empty() || !curUnlockItemId.empty();
+    }
 };
 
 }  // namespace Tamble

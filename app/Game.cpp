@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/script/PatchSlot.h"
+#include "framework/avatar/AvatarBase.h"
 #include "framework/gameplay/random/ChapterRandom.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
@@ -116,6 +117,9 @@ void Game::Reset(bool first, bool needShowPlayData) {
     uint32_t heroId = 0;
     if (heroData) {
         heroId = heroData->heroId;
+        // The avatar lives until the switch home clears it; it must not keep calling the record dropped here.
+        if (framework::AvatarBase* avatar = framework::AvatarBase::mainAvatar.get())
+            if (avatar->avatarData() == heroData.get()) avatar->SetAvatarData(nullptr);
         heroData->Dispose();
         heroData.reset();
     }
@@ -124,8 +128,6 @@ void Game::Reset(bool first, bool needShowPlayData) {
     heroData->Init(heroId, *this);
     playDataStatistics = std::make_shared<PlayDataStatistics>();
     NewRunChapters();
-    // With the result window, its close goes home; the first run goes straight into chapter 0.
-    if (!first && !(needShowPlayData && showPlayData)) SceneManager::Home();
     if (curPetID != 0) {
         petData = std::make_shared<PetData>(curPetID);
         s_curPetData = petData;
@@ -136,6 +138,8 @@ void Game::Reset(bool first, bool needShowPlayData) {
         ChangeToNewChapter(0);
     } else {
         Save("Game.Reset", true);
+        // With the result window, its close goes home; the first run goes straight into chapter 0.
+        if (!(needShowPlayData && showPlayData)) SceneManager::Home();
     }
 }
 

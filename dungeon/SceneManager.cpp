@@ -5,6 +5,7 @@
 #include "app/state/ChangeChapterState.h"
 #include "app/state/DungeonState.h"
 #include "app/state/GameStateManager.h"
+#include "app/state/HomeState.h"
 #include "dungeon/SceneEntityManager.h"
 #include "engine/assets/Asset.h"
 #include "engine/core/Template.h"
@@ -40,7 +41,10 @@ void SceneManager::Home() {
     if (home != nullptr && home == sTbl_cur) return;
     sTbl_last = sTbl_cur;
     sTbl_cur = home;
-    if (toHomeState) toHomeState();
+    if (toHomeState)
+        toHomeState();
+    else
+        GameStateManager::Instance()->ChangeState(HomeState::Instance());
 }
 
 void SceneManager::ChangeScene(const Table::SCENE* stbl) {

@@ -27,7 +27,7 @@ public:
     static std::vector<engine::Ref<engine::GameObject>>& garbageGOList();
 
     // Shows the home scene: the home row becomes current and the scene pools forget what they drew.
-    // The switch to the home state is the state machine's (installed in toHomeState).
+    // Then switches to the home state (or calls toHomeState in its place when set).
     static void Home();
     static inline std::function<void()> toHomeState;
 

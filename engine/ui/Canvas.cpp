@@ -267,15 +267,17 @@ std::vector<ScreenBatch> UISystem::BuildBatches() {
         vh.Clear();
         d.graphic->OnPopulateMesh(vh, d.placement.rect);
         if (vh.vertices.empty()) return;
-        std::shared_ptr<Texture> tex = d.graphic->mainTexture();
+        std::shared_ptr<RenderTexture> target = d.graphic->mainRenderTexture();
+        std::shared_ptr<Texture> tex = target ? nullptr : d.graphic->mainTexture();
         const bool grey = d.graphic->material && d.graphic->material->shader() &&
                           d.graphic->material->shader()->desaturate;
         bool sameClip = !batches.empty() && batches.back().clipRect.has_value() == d.clip.has_value() &&
                         (!d.clip || *batches.back().clipRect == *d.clip);
         if (batches.empty() || batches.back().texture != tex || !sameClip || batches.back().desaturate != grey ||
-            batches.back().renderTexture) {
+            batches.back().renderTexture || target) {
             batches.emplace_back();
             batches.back().texture = tex;
+            batches.back().renderTexture = target;
             batches.back().clipRect = d.clip;
             batches.back().desaturate = grey;
         }

@@ -54,6 +54,8 @@ public:
     // Builds the mesh in local space; the base fills the rectangle with the colour.
     virtual void OnPopulateMesh(VertexHelper& vh, const Rect& rect);
     virtual std::shared_ptr<Texture> mainTexture() const { return nullptr; }
+    // A camera's target drawn in place of the texture (raw images of a preview stage).
+    virtual std::shared_ptr<RenderTexture> mainRenderTexture() const { return nullptr; }
     // Hit test refinement after the rectangle test (local point).
     virtual bool IsRaycastLocationValid(glm::vec2) const { return true; }
     // Size the graphic would like (text and sprites); -1 when it has no preference.

@@ -6,6 +6,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/PreviewStage.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -18,6 +20,8 @@ void RegisterUIToolkitComponents() {
     r.Register<Canvas>("Canvas");
     r.Register<CanvasGroup>("CanvasGroup");
     r.Register<Image>("Image");
+    r.Register<RawImage>("RawImage");
+    r.Register<PreviewStage>("PreviewStage");
     r.Register<Text>("Text");
     r.Register<Mask>("Mask");
     r.Register<RectMask2D>("RectMask2D");

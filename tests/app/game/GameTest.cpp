@@ -4,19 +4,20 @@
 #include <fstream>
 #include <tuple>
 
-#include "app/Game.h"
 #include "app/Analytics.h"
-#include "app/services/SDKMgr.h"
-#include "app/state/GameStateManager.h"
+#include "app/Game.h"
 #include "app/save/SaveCodec.h"
 #include "app/save/SaveFile.h"
-#include "framework/gameplay/random/ChapterRandom.h"
+#include "app/services/SDKMgr.h"
+#include "app/state/GameStateManager.h"
 #include "dungeon/RoomNormal.h"
 #include "dungeon/RoomNull.h"
 #include "dungeon/RoomShop.h"
 #include "dungeon/RoomStart.h"
+#include "dungeon/SceneManager.h"
 #include "engine/core/Engine.h"
 #include "framework/gameplay/avatar/BombData.h"
+#include "framework/gameplay/random/ChapterRandom.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/RandomRunContext.h"
 #include "tables/OtherTableManagers.h"
@@ -48,8 +49,11 @@ protected:
         Game::SetSaveFileFullPath(dir_.string() + "//TambleSave.save");
         game_ = std::make_shared<Game>();
         Game::SetCurrent(game_);
+        // The switch home is the state machine's: here it is only counted.
+        SceneManager::toHomeState = [this] { ++homeRequests_; };
     }
     void TearDown() override {
+        SceneManager::toHomeState = nullptr;
         Game::SetCurrent(nullptr);
         Game::SetCurHeroData(nullptr);
         Game::SetCurPetData(nullptr);
@@ -79,6 +83,7 @@ protected:
 
     fs::path dir_;
     std::shared_ptr<Game> game_;
+    int homeRequests_ = 0;
 };
 
 // ------------------------------------------------------------ the 3-second rule
@@ -228,6 +233,9 @@ TEST_F(GameTest, ResetKeepsTheHeroAndRenewsThePet) {
         EXPECT_NE(bytes.find(std::string("\x20\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", 11)),
                   std::string::npos);
     }
+    EXPECT_EQ(homeRequests_, 1) << "a run reset without the result window goes home";
+    game_->Reset(false, true);
+    EXPECT_EQ(homeRequests_, 1) << "the result window leads home itself";
     game_->heroData->heroId = 100003;
     auto oldHero = game_->heroData;
     game_->curPetID = 200001;
@@ -262,7 +270,8 @@ TEST_F(GameTest, ChapterChangesCountTriesAndFinishedRuns) {
     engine::GameObject* sdkObject = engine::GameObject::Create("SDKMgr");
     sdkObject->AddComponent<SDKMgr>();
     std::vector<SDKMgr::EventType> ownEvents;
-    SDKMgr::onQNDataEvent.Add(this, "own", [&](SDKMgr::EventType t, const SDKMgr::PostData*) { ownEvents.push_back(t); });
+    SDKMgr::onQNDataEvent.Add(this, "own",
+                              [&](SDKMgr::EventType t, const SDKMgr::PostData*) { ownEvents.push_back(t); });
     Analytics::Clear();
     game_->ChangeToNewChapter(0);
     EXPECT_EQ(game_->tryCount, 0);
@@ -275,8 +284,10 @@ TEST_F(GameTest, ChapterChangesCountTriesAndFinishedRuns) {
     EXPECT_EQ(ownEvents, std::vector<SDKMgr::EventType>(2, SDKMgr::EventType::enter_chapter_1));
     std::vector<std::string> chapterEvents;
     for (const auto& e : Analytics::Recent())
-        if (e.name == "ChangeChapter") chapterEvents.push_back(e.params.at(0).first + "=" + e.params.at(0).second);
-    EXPECT_EQ(chapterEvents, (std::vector<std::string>{"ChapterIndex=0", "ChapterIndex=1", "ChapterIndex=1"}));
+        if (e.name == "ChangeChapter")
+            chapterEvents.push_back(e.params.at(0).first + "=" + e.params.at(0).second);
+    EXPECT_EQ(chapterEvents,
+              (std::vector<std::string>{"ChapterIndex=0", "ChapterIndex=1", "ChapterIndex=1"}));
 
     // Leaving chapter 6 while no run was finished ends the run instead of entering 7.
     game_->curChapterIndex = 6;
@@ -295,7 +306,8 @@ TEST_F(GameTest, ChapterChangesCountTriesAndFinishedRuns) {
     ASSERT_NE(passed, nullptr);
     std::vector<std::string> keys;
     for (const auto& [k, v] : passed->params) keys.push_back(k + (k == "Time" ? "" : "=" + v));
-    EXPECT_EQ(keys, (std::vector<std::string>{"GamePassCount=1", "GameTryCount=2", "GameFailedCount=0", "Time"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"GamePassCount=1", "GameTryCount=2", "GameFailedCount=0", "Time"}));
     SDKMgr::onQNDataEvent.RemoveOwner(this);
     engine::DestroyImmediate(sdkObject);
 

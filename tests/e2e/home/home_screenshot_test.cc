@@ -1,0 +1,99 @@
+// The home screen under xvfb: the runner writes the hero window over the home screen and the talent
+// tree, with the rectangles to check; the hero preview, the home buttons and the talent nodes must each
+// show something besides their background (a blank area fails).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <glm/vec4.hpp>
+#include <map>
+#include <string>
+
+#include "tests/e2e/PngRegion.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shots {
+    e2e::PngRegion home, talent;
+    std::map<std::string, glm::vec4> rect;  // x0 y0 x1 y1, origin bottom left
+};
+
+// Pixels of a rectangle (bottom-left origin) far from `bg` in colour.
+int Distinct(const e2e::PngRegion& img, glm::vec4 r, const unsigned char* bg, int margin = 4) {
+    const int x0 = int(r.x) + margin, x1 = int(r.z) - margin;
+    const int y0 = img.h - int(r.w) + margin, y1 = img.h - int(r.y) - margin;
+    return img.Count(x0, y0, x1, y1, [bg](const unsigned char* p) {
+        return std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 60;
+    });
+}
+
+int Area(glm::vec4 r) {
+    return int((r.z - r.x) * (r.w - r.y));
+}
+
+class HomeScreenshot : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) return;
+        dir = fs::temp_directory_path() / ("tamble_homeshot_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+        std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
+        const fs::path points = dir / "rects.txt";
+        const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + HOME_SHOT_EXE +
+                                " --data-dir " + (dir / "data").string() + " --screenshot " +
+                                (dir / "home.png").string() + " > " + points.string() + " 2> " +
+                                (dir / "log.txt").string();
+        ran = std::system(cmd.c_str()) == 0;
+        std::ifstream in(points);
+        for (std::string name; in >> name;) {
+            glm::vec4 r;
+            in >> r.x >> r.y >> r.z >> r.w;
+            shots.rect[name] = r;
+        }
+        shots.home.Load((dir / "home.png").string());
+        shots.talent.Load((dir / "home_talent.png").string());
+    }
+    void SetUp() override {
+        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xvfb-run is not installed";
+        ASSERT_TRUE(ran) << "runner failed, see " << dir / "log.txt";
+        ASSERT_EQ(shots.home.w, 1280);
+        ASSERT_EQ(shots.talent.w, 1280);
+    }
+    static inline fs::path dir;
+    static inline bool ran = false;
+    static inline Shots shots;
+};
+
+TEST_F(HomeScreenshot, TheHeroWindowShowsTheHeroModelOnItsPreview) {
+    ASSERT_TRUE(shots.rect.count("preview") && shots.rect.count("heroPanel"));
+    const glm::vec4 preview = shots.rect["preview"];
+    // The panel's own colour just inside its corner is the background the model stands on.
+    const glm::vec4 panel = shots.rect["heroPanel"];
+    const unsigned char* bg = shots.home.at(int(panel.x) + 6, shots.home.h - int(panel.w) + 6);
+    const int drawn = Distinct(shots.home, preview, bg);
+    EXPECT_GT(drawn, Area(preview) / 50) << "the preview is blank: " << drawn << " drawn pixels";
+    EXPECT_LT(drawn, Area(preview) * 9 / 10) << "the preview is covered, not a model";
+    std::printf("screenshot: %s\n", (dir / "home.png").string().c_str());
+}
+
+TEST_F(HomeScreenshot, TheTalentTreeShowsItsNodesAndTheSelectedNode) {
+    ASSERT_TRUE(shots.rect.count("tree") && shots.rect.count("attackNode") && shots.rect.count("detail"));
+    const glm::vec4 tree = shots.rect["tree"];
+    const unsigned char* bg = shots.talent.at(int(tree.x) + 2, shots.talent.h - int(tree.y) - 2);
+    EXPECT_GT(Distinct(shots.talent, tree, bg), Area(tree) / 20) << "the tree is blank";
+    // The owned attack node's icon is drawn at full colour.
+    const glm::vec4 icon = shots.rect["attackNode"];
+    EXPECT_GT(Distinct(shots.talent, icon, bg, 2), Area(icon) / 4) << "the attack node's icon is missing";
+    const glm::vec4 detail = shots.rect["detail"];
+    const unsigned char* detailBg = shots.talent.at(int(detail.x) + 3, shots.talent.h - int(detail.y) - 3);
+    EXPECT_GT(Distinct(shots.talent, detail, detailBg), Area(detail) / 50) << "the detail side is blank";
+    std::printf("screenshot: %s\n", (dir / "home_talent.png").string().c_str());
+}
+
+}  // namespace
