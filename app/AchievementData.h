@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/script/PatchSlot.h"
 #include "items/ItemSliceData.h"
 
 namespace Tamble {
@@ -30,6 +31,7 @@ public:
     void Init();
     // Achievement or item unlocks wait for the notice at home.
     bool NeedShowUnlockInfomation() const {
+        TAMBLE_PATCH(bool, "Tamble.AchievementData.NeedShowUnlockInfomation", this);
         return !curUnlockAchievementId.empty() || !curUnlockItemId.empty();
     }
 };

@@ -5,16 +5,17 @@
 #include "dungeon/Chapter.h"
 #include "dungeon/LevelMarkers.h"
 #include "dungeon/SceneEntityManager.h"
+#include "engine/assets/Asset.h"
 #include "engine/bt/BehaviorTree.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
-#include "engine/assets/Asset.h"
 #include "engine/core/Transform.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/scene/Level.h"
 #include "items/ItemPoolManager.h"
+#include "monsters/MonsterSpawn.h"
 #include "table.pb.h"
 
 namespace Tamble {
@@ -40,21 +41,23 @@ engine::Routine RoomStart::OnLevelLoadRes() {
     SetPassed();
     const auto owner = chapterPtr();
     if (!owner || owner->chapterID() != 1) co_return;
-    const glm::vec3 centre = framework::Level::Instance ? framework::Level::Instance->centerPos() : glm::vec3(0.f);
+    const glm::vec3 centre =
+        framework::Level::Instance ? framework::Level::Instance->centerPos() : glm::vec3(0.f);
     for (int32_t i = TalentCount(Table::ATTR_NODE_TYPE_WEAPON_CNT); i > 0; --i)
         DropItem(Table::ITEM_TYPE_CHEST_SILVER, centre, false, 0, false);
     for (int32_t i = TalentCount(Table::ATTR_NODE_TYPE_CARD_CNT); i > 0; --i)
         ItemPoolManager::DropConsumable_Card(centre + glm::vec3(-4.f, 0.f, 0.f));
     for (int32_t i = TalentCount(Table::ATTR_NODE_TYPE_GRAY_HEART_CNT); i > 0; --i)
-        DropItem(Table::ITEM_TYPE_GRAY_HEART_HALF, centre + glm::vec3(4.f, 0.f, 0.f), false, std::nullopt, false);
+        DropItem(Table::ITEM_TYPE_GRAY_HEART_HALF, centre + glm::vec3(4.f, 0.f, 0.f), false, std::nullopt,
+                 false);
 }
 
 void RoomStart::LoadPet(engine::GameObject* spawPos) {
     TAMBLE_PATCH(void, "Tamble.RoomStart.LoadPet", this, spawPos);
     if (!spawPos) return;
     engine::Ref<engine::GameObject> at(spawPos);
-    framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>("char/pet_test", "pet_test_prf",
-                                                      [at](std::shared_ptr<engine::TemplateAsset> tpl) {
+    // With its trees: the waiting pet's tree is only disabled, and a tree left unloaded would stay so.
+    LoadCreatureTemplate("char/pet_test", "pet_test_prf", [at](std::shared_ptr<engine::TemplateAsset> tpl) {
         if (!tpl || !at) return;  // no template or the level went: no offer
         const engine::Template made(tpl->json());
         engine::GameObject* pet = SceneEntityManager::Create(&made);

@@ -167,3 +167,7 @@ void PlayBodyPartAnimation::OnDestroy() {
 }
 
 }  // namespace Tamble
+
+// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
+extern const int tamble_hero_caster_movement;
+const int tamble_hero_caster_movement = 1;

@@ -131,3 +131,7 @@ void HeroController_FaZhang::FinishGodShield() {
 }
 
 }  // namespace Tamble
+
+// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
+extern const int tamble_hero_hero_controller_fa_zhang;
+const int tamble_hero_hero_controller_fa_zhang = 1;

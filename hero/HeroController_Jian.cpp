@@ -134,3 +134,7 @@ void HeroController_Jian::UpdateMovingInput() {
 }
 
 }  // namespace Tamble
+
+// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
+extern const int tamble_hero_hero_controller_jian;
+const int tamble_hero_hero_controller_jian = 1;

@@ -80,3 +80,7 @@ void SkillBallistic::OnDelayOver() {
 }
 
 }  // namespace Tamble
+
+// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
+extern const int tamble_hero_skill_ballistic;
+const int tamble_hero_skill_ballistic = 1;

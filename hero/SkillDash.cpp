@@ -141,3 +141,7 @@ void SkillDash::OnSkillDestroy() {
 }
 
 }  // namespace Tamble
+
+// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
+extern const int tamble_hero_skill_dash;
+const int tamble_hero_skill_dash = 1;

@@ -100,3 +100,7 @@ void SkillPush::FixedUpdate() {
 }
 
 }  // namespace Tamble
+
+// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
+extern const int tamble_hero_skill_delay_kinds;
+const int tamble_hero_skill_delay_kinds = 1;

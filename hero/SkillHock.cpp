@@ -174,3 +174,7 @@ void SkillHock::OnDestroy() {
 }
 
 }  // namespace Tamble
+
+// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
+extern const int tamble_hero_skill_hock;
+const int tamble_hero_skill_hock = 1;

@@ -314,3 +314,7 @@ void SkillMagicBall::FixedUpdate() {
 }
 
 }  // namespace Tamble
+
+// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
+extern const int tamble_hero_skill_magic_ball;
+const int tamble_hero_skill_magic_ball = 1;

@@ -258,3 +258,7 @@ void xb2_she_S_01::FixedUpdate() {
 }
 
 }  // namespace Tamble
+
+// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
+extern const int tamble_hero_skill_projectiles;
+const int tamble_hero_skill_projectiles = 1;

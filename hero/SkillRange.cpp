@@ -113,3 +113,7 @@ void SkillRangePlane::LateUpdate() {
 }
 
 }  // namespace Tamble
+
+// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
+extern const int tamble_hero_skill_range;
+const int tamble_hero_skill_range = 1;

@@ -114,3 +114,7 @@ void SkillRangeCtr_boss10_S01::ShowRange() {
 }
 
 }  // namespace Tamble
+
+// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
+extern const int tamble_hero_skill_range_ctr;
+const int tamble_hero_skill_range_ctr = 1;

@@ -95,3 +95,7 @@ void SkillRaycast::Fit(engine::Transform* t) {
 }
 
 }  // namespace Tamble
+
+// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
+extern const int tamble_hero_skill_raycast;
+const int tamble_hero_skill_raycast = 1;

@@ -149,3 +149,7 @@ void SkillAimed::setSkillTransform(engine::GameObject* clone) {
 }
 
 }  // namespace Tamble
+
+// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
+extern const int tamble_hero_skill_repeat;
+const int tamble_hero_skill_repeat = 1;

@@ -70,7 +70,10 @@ public:
 
     // The owned record of a hero id, or null.
     static CharLevelData* OwnedRecord(uint32_t id);
-    engine::PreviewStage* stage() const { return stage_.get(); }
+    engine::PreviewStage* stage() const {
+        TAMBLE_PATCH(engine::PreviewStage*, "Tamble.CharUpgrade.stage", this);
+        return stage_.get();
+    }
 
 protected:
     WinAniType AniType() const override {

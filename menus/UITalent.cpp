@@ -38,7 +38,7 @@ void SetShown(engine::GameObject* go, bool on) {
 
 UITalent::AttrNode::AttrNode(UITalent& w, Table::AttrNodeType id, engine::GameObject* line, AttrNode* parent)
     : window(w), m_Parent(parent), m_Line(line) {
-    TAMBLE_PATCH_CTOR("Tamble.UITalent.AttrNode.AttrNode", this, id, line, parent);
+    TAMBLE_PATCH_CTOR("Tamble.AttrNode.AttrNode", this, id, line, parent);
     const auto& game = Game::current();
     AttrNodeData* owned = game ? game->GetAttrNodeDataById(id) : nullptr;
     if (owned) {
@@ -61,7 +61,7 @@ UITalent::AttrNode::AttrNode(UITalent& w, Table::AttrNodeType id, engine::GameOb
 }
 
 void UITalent::AttrNode::FindUI() {
-    TAMBLE_PATCH(void, "Tamble.UITalent.AttrNode.FindUI", this);
+    TAMBLE_PATCH(void, "Tamble.AttrNode.FindUI", this);
     if (!window.m_ItemTemplate || !m_Line) return;
     m_NodeGo = engine::Instantiate(window.m_ItemTemplate.get(), m_Line->transform());
     m_NodeGo->SetActive(true);
@@ -87,14 +87,14 @@ void UITalent::AttrNode::FindUI() {
 }
 
 void UITalent::AttrNode::BuildChildren() {
-    TAMBLE_PATCH(void, "Tamble.UITalent.AttrNode.BuildChildren", this);
+    TAMBLE_PATCH(void, "Tamble.AttrNode.BuildChildren", this);
     if (!nodeTbl || nodeTbl->children() == 0) return;
     m_Children =
         std::make_unique<AttrNode>(window, Table::AttrNodeType(nodeTbl->children()), m_Line.get(), this);
 }
 
 int32_t UITalent::AttrNode::GetCost() const {
-    TAMBLE_PATCH(int32_t, "Tamble.UITalent.AttrNode.GetCost", this);
+    TAMBLE_PATCH(int32_t, "Tamble.AttrNode.GetCost", this);
     int32_t c = -1;
     if (isUnlock) {
         if (data && data->levTbl) c = data->levTbl->upgrade_cost();
@@ -109,18 +109,18 @@ int32_t UITalent::AttrNode::GetCost() const {
 }
 
 bool UITalent::AttrNode::FullLev() const {
-    TAMBLE_PATCH(bool, "Tamble.UITalent.AttrNode.FullLev", this);
+    TAMBLE_PATCH(bool, "Tamble.AttrNode.FullLev", this);
     return isUnlock && nodeTbl && data->lev >= nodeTbl->max_lev();
 }
 
 bool UITalent::AttrNode::CanUnlockOrLevup() const {
-    TAMBLE_PATCH(bool, "Tamble.UITalent.AttrNode.CanUnlockOrLevup", this);
+    TAMBLE_PATCH(bool, "Tamble.AttrNode.CanUnlockOrLevup", this);
     const auto& game = Game::current();
     return game && game->gold() >= GetCost() && (isUnlock || !m_Parent || m_Parent->isUnlock) && !FullLev();
 }
 
 bool UITalent::AttrNode::Unlock() {
-    TAMBLE_PATCH(bool, "Tamble.UITalent.AttrNode.Unlock", this);
+    TAMBLE_PATCH(bool, "Tamble.AttrNode.Unlock", this);
     const auto& game = Game::current();
     if (isUnlock || !game) return false;
     if (m_Parent && !m_Parent->isUnlock) {
@@ -145,7 +145,7 @@ bool UITalent::AttrNode::Unlock() {
 }
 
 bool UITalent::AttrNode::LevUp() {
-    TAMBLE_PATCH(bool, "Tamble.UITalent.AttrNode.LevUp", this);
+    TAMBLE_PATCH(bool, "Tamble.AttrNode.LevUp", this);
     const auto& game = Game::current();
     if (!game || !nodeTbl || data->lev >= nodeTbl->max_lev()) return false;
     const int32_t p = GetCost();
@@ -163,18 +163,18 @@ bool UITalent::AttrNode::LevUp() {
 }
 
 void UITalent::AttrNode::OnClickNode() {
-    TAMBLE_PATCH(void, "Tamble.UITalent.AttrNode.OnClickNode", this);
+    TAMBLE_PATCH(void, "Tamble.AttrNode.OnClickNode", this);
     SetShown(m_Selected.get(), true);
     window.SelectOneNode(this);
 }
 
 void UITalent::AttrNode::HideSelected() {
-    TAMBLE_PATCH(void, "Tamble.UITalent.AttrNode.HideSelected", this);
+    TAMBLE_PATCH(void, "Tamble.AttrNode.HideSelected", this);
     SetShown(m_Selected.get(), false);
 }
 
 void UITalent::AttrNode::RefreshUI() {
-    TAMBLE_PATCH(void, "Tamble.UITalent.AttrNode.RefreshUI", this);
+    TAMBLE_PATCH(void, "Tamble.AttrNode.RefreshUI", this);
     const bool available = isUnlock || !m_Parent || m_Parent->isUnlock;
     SetShown(m_di2.get(), available);
     SetShown(m_di1.get(), !available);
@@ -182,7 +182,7 @@ void UITalent::AttrNode::RefreshUI() {
 }
 
 std::string UITalent::AttrNode::Name2ShowStr(const std::string& nodeName) {
-    TAMBLE_PATCH(std::string, "Tamble.UITalent.AttrNode.Name2ShowStr", nodeName);
+    TAMBLE_PATCH(std::string, "Tamble.AttrNode.Name2ShowStr", nodeName);
     // Characters, not bytes: the names are Chinese.
     std::vector<std::string> chars;
     for (size_t i = 0; i < nodeName.size();) {

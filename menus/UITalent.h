@@ -74,7 +74,10 @@ public:
     void RefreshRight();
     void OnClickBtn(engine::GameObject* go);
     // The node views of this opening, roots in build order.
-    const std::vector<std::unique_ptr<AttrNode>>& roots() const { return roots_; }
+    const std::vector<std::unique_ptr<AttrNode>>& roots() const {
+        TAMBLE_PATCH(const std::vector<std::unique_ptr<AttrNode>>&, "Tamble.UITalent.roots", this);
+        return roots_;
+    }
     AttrNode* FindNode(Table::AttrNodeType id) const;
 
 protected:

@@ -234,8 +234,17 @@ TEST_F(GameTest, ResetKeepsTheHeroAndRenewsThePet) {
                   std::string::npos);
     }
     EXPECT_EQ(homeRequests_, 1) << "a run reset without the result window goes home";
+    {
+        int shown = 0;
+        auto saved = Game::showPlayData;
+        Game::showPlayData = [&shown](const std::shared_ptr<PlayDataStatistics>&) { ++shown; };
+        game_->Reset(false, true);
+        Game::showPlayData = saved;
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(homeRequests_, 1) << "the result window leads home itself";
+    }
     game_->Reset(false, true);
-    EXPECT_EQ(homeRequests_, 1) << "the result window leads home itself";
+    EXPECT_EQ(homeRequests_, 2) << "without a result window to close, the reset goes home at once";
     game_->heroData->heroId = 100003;
     auto oldHero = game_->heroData;
     game_->curPetID = 200001;

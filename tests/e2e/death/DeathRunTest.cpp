@@ -15,6 +15,7 @@
 #include "hero/HeroData.h"
 #include "menus/UIPlayData.h"
 #include "monsters/TimeManager.h"
+#include "tables/QNLocalize.h"
 #include "tests/e2e/walk/WalkFixture.h"
 #include "ui/ConfirmTip.h"
 #include "ui/Pause.h"
@@ -112,7 +113,8 @@ protected:
     }
     bool Toasted(const std::string& text) {
         Tip* tip = Tip::Instance();
-        return tip->IsVisible() && tip->Desc && tip->Desc->text().find(text) != std::string::npos;
+        return tip->IsVisible() && tip->Desc &&
+               tip->Desc->text().find(QNLocalizeEx::Localize(text)) != std::string::npos;
     }
     static bool Sent(const std::string& name) {
         for (const auto& e : Analytics::Recent())
@@ -222,7 +224,8 @@ TEST_F(DeathRun, AnAdvertisementOverMobileDataAsksFirstAndAFailedCheckKeepsTheDi
     ASSERT_GT(UntilShown(reborn), 0);
     Click(Part(reborn, "Ads"));
     ASSERT_GT(UntilShown(confirm), 0);
-    EXPECT_EQ(confirm->Desc->text(), "移动网络下观看广告需要消耗少量流量，是否继续？");
+    EXPECT_EQ(confirm->Desc->text(),
+              QNLocalizeEx::Localize(std::string("移动网络下观看广告需要消耗少量流量，是否继续？")));
     Click(Part(confirm, "OK"));
     EXPECT_TRUE(SDKMgr::AD_AllowCarrierDataNetworkPlayAds);
     EXPECT_TRUE(Toasted("无法播放广告！"));

@@ -14,6 +14,7 @@
 #include "hero/HeroController_DaJian.h"
 #include "hero/HeroController_FaZhang.h"
 #include "hero/HeroController_Jian.h"
+#include "tables/OtherTableManagers.h"
 #include "tests/game/hero/HeroFixture.h"
 
 namespace hero_test {
@@ -79,7 +80,12 @@ TEST_P(HeroClass, LoadsModelWeaponSlotsAndTheControllersOfItsClass) {
         EXPECT_EQ(card->skillInfo->DamageLev(), 3);
         cards.insert(card->skillInfo->gameObject()->name);
     }
-    EXPECT_EQ(cards, (std::set<std::string>{"skill_card_liuxing", "skill_card_leiting"}));
+    // Every card row of the package gets its own slot.
+    std::set<std::string> rows;
+    for (const Table::SKILL* row : Tamble::SkillTableManager::Instance().cardSkillList)
+        rows.insert(row->asset_name());
+    EXPECT_GE(rows.size(), 2u);
+    EXPECT_EQ(cards, rows);
 
     SkillBase* probe = SkillBase::skillDic().at(c.probe).get();
     EXPECT_FLOAT_EQ(probe->attackScale(), c.probeScale);
