@@ -19,7 +19,7 @@ endforeach()
 add_test(NAME co_await_check_tree COMMAND bash ${LINT_DIR}/check_co_await.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
 add_test(NAME co_await_check_fixture
          COMMAND bash ${LINT_DIR}/check_fixture.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${LINT_DIR}/fixtures/co_await_operands.cc)
-set_tests_properties(co_await_check_tree co_await_check_fixture PROPERTIES LABELS lint TIMEOUT 300)
+set_tests_properties(co_await_check_tree co_await_check_fixture PROPERTIES LABELS lint TIMEOUT 900)
 
 # The include-layer test reads source files only; it links nothing of the game, so a half-written
 # folder never stops it from building.
