@@ -118,6 +118,30 @@ bool SkillInfo::Begin() {
     return true;
 }
 
+void SkillInfo::SwitchGroup(HitBoxGroup* group, bool on) {
+    engine::GameObject* box = group->gameObject();
+    if (on && box != gameObject() && !box->activeSelf()) {
+        box->SetActive(true);
+        woken_.emplace_back(group);
+    }
+    group->SetTesting(on);
+    if (on) return;
+    for (auto it = woken_.begin(); it != woken_.end();) {
+        if (it->get() == group) {
+            box->SetActive(false);
+            it = woken_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SkillInfo::PutBackWokenBoxes() {
+    for (auto& g : woken_)
+        if (g) g->gameObject()->SetActive(false);
+    woken_.clear();
+}
+
 void SkillInfo::EndSkill() {
     if (!running_) return;
     running_ = false;
@@ -129,6 +153,7 @@ void SkillInfo::EndSkill() {
         if (g) g->Stop();
     for (auto& g : dynamicGroups_)
         if (g) g->Stop();
+    PutBackWokenBoxes();
     pending_.clear();
 }
 
@@ -148,7 +173,7 @@ void SkillInfo::Step(float dt) {
     while (!pending_.empty()) {
         Switch s = std::move(pending_.front());
         pending_.pop_front();
-        if (HitBoxGroup* g = GroupOf(s.boxName)) g->SetTesting(s.begin);
+        if (HitBoxGroup* g = GroupOf(s.boxName)) SwitchGroup(g, s.begin);
     }
     for (auto& [name, g] : groupsByBox_)
         if (g) g->Step(dt);

@@ -100,6 +100,10 @@ private:
     };
     bool CheckAvatar() const;
     void SetBulletTime(bool on);
+    // Skill slots keep the children of a skill object inactive until used; a box that its HurtBegin
+    // finds inactive is woken for its window (an inactive trigger touches nothing) and put back after.
+    void SwitchGroup(HitBoxGroup* group, bool on);
+    void PutBackWokenBoxes();
 
     mutable engine::Ref<AvatarBase> avatar_;
     int lookAt_ = 1;
@@ -110,6 +114,7 @@ private:
     std::map<std::string, engine::Ref<HitBoxGroup>> groupsByBox_;
     std::vector<engine::Ref<HitBoxGroup>> dynamicGroups_;
     std::deque<Switch> pending_;
+    std::vector<engine::Ref<HitBoxGroup>> woken_;
     bool running_ = false;
     bool paused_ = false;
     bool sceneDark_ = false;
