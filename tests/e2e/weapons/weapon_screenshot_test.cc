@@ -1,0 +1,76 @@
+// The staff hero in the first room under xvfb: the runner pictures the room, then lays a ground marker
+// and raises the god shield through the game's own code, and pictures it again. The marker's footprint
+// turns red and what lies beyond it does not; the shield tints the space beside the hero.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <glm/geometric.hpp>
+#include <map>
+#include <string>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "tests/e2e/ScreenshotImage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ScreenshotImage;
+const auto Str = e2e::ColourText;
+
+ScreenshotImage Load(const fs::path& file) {
+    ScreenshotImage img;
+    int comp = 0;
+    stbi_uc* data = stbi_load(file.string().c_str(), &img.w, &img.h, &comp, 4);
+    if (!data) return img;
+    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
+    stbi_image_free(data);
+    return img;
+}
+
+TEST(WeaponScreenshot, TheMarkerAndTheStaffsShieldShowInTheRoom) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path dir = fs::temp_directory_path() / ("tamble_weaponshot_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
+    const fs::path shot = dir / "room.png", points = dir / "points.txt";
+    const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + WEAPON_SHOT_EXE +
+                            " --data-dir " + (dir / "data").string() + " --screenshot " + shot.string() +
+                            " > " + points.string() + " 2> " + (dir / "log.txt").string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << dir / "log.txt";
+    std::map<std::string, glm::vec2> at;
+    std::ifstream in(points);
+    for (std::string name; in >> name;) {
+        glm::vec2 p;
+        in >> p.x >> p.y;
+        at[name] = p;
+    }
+    for (const char* name : {"marker", "past", "shield"}) ASSERT_TRUE(at.count(name)) << name;
+    const ScreenshotImage before = Load(fs::path(shot.string() + ".before.png"));
+    const ScreenshotImage after = Load(shot);
+    ASSERT_EQ(before.w, 1280);
+    ASSERT_EQ(after.w, 1280);
+
+    // The marker's default tint is a dark red: red well above green and blue where the floor was not.
+    const glm::vec3 floorThere = before.Around(at["marker"], 5);
+    const glm::vec3 marker = after.Around(at["marker"], 5);
+    EXPECT_GT(floorThere.g, 0.1f) << "no floor under the marker's spot " << Str(floorThere);
+    EXPECT_GT(marker.r, marker.g + 0.2f) << "marker " << Str(marker) << " floor " << Str(floorThere);
+    EXPECT_GT(glm::length(marker - floorThere), 0.2f);
+    const glm::vec3 past = after.Around(at["past"], 3);
+    EXPECT_LT(glm::length(past - before.Around(at["past"], 3)), 0.05f) << "beyond the marker " << Str(past);
+    // Beside the hero inside the shield: its gold over what was there.
+    const glm::vec3 bare = before.Around(at["shield"], 3);
+    const glm::vec3 shielded = after.Around(at["shield"], 3);
+    EXPECT_GT(glm::length(shielded - bare), 0.08f) << "shield " << Str(shielded) << " before " << Str(bare);
+    EXPECT_GT(shielded.r + shielded.g, bare.r + bare.g) << "the shield brightens toward gold";
+    std::printf("screenshots: %s and %s.before.png\n", shot.string().c_str(), shot.string().c_str());
+}
+
+}  // namespace
