@@ -29,8 +29,9 @@ struct DungeonServices {
     static inline std::function<void(int gateId)> showChapterChange, showPass;
     // Home::ShowFight.
     static inline std::function<void()> showFight;
-    // Map::Pop (the minimap slides open) and Map::HaveTransfer (teleport to cleared rooms).
-    static inline std::function<void()> popMap;
+    // Map::Show (with the HUD), Map::Pop (the minimap slides open) and Map::HaveTransfer (teleport
+    // to cleared rooms).
+    static inline std::function<void()> showMap, popMap;
     static inline std::function<bool()> mapHaveTransfer;
     // UIStory::ShowStory(key, onEnd): an unknown key calls onEnd at once.
     static inline std::function<void(const std::string& key, std::function<void()> onEnd)> showStory;

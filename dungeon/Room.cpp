@@ -6,6 +6,7 @@
 #include "app/services/SDKMgr.h"
 #include "dungeon/BreakableFragment.h"
 #include "dungeon/Chapter.h"
+#include "dungeon/DungeonServices.h"
 #include "dungeon/random/BreakableRandom.h"
 #include "dungeon/Gate.h"
 #include "engine/core/GameObject.h"
@@ -174,7 +175,7 @@ std::optional<std::vector<std::shared_ptr<ItemData>>> Room::DropInto(int32_t cou
         }
         if (record) made.push_back(record);
     }
-    HeroHud::Call(HeroHud::Get().refreshMapRoom);
+    if (DungeonServices::refreshMap) DungeonServices::refreshMap(false);
     return made;
 }
 

@@ -1,5 +1,6 @@
 #include "hero/HudLink.h"
 
+#include "dungeon/DungeonServices.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
@@ -89,6 +90,7 @@ void HudLink::ShowDungeonHud() {
         h->SetCanControl(true);  // shows the stick too
     }
     if (IMoveStick* s = stick()) s->Show();
+    if (DungeonServices::showMap) DungeonServices::showMap();
 }
 
 void HudLink::HideDungeonHud() {

@@ -135,8 +135,8 @@ public:
     static void Install(IMoveStick* stick, engine::Component* owner);
     static void Install(IGuider* guider, engine::Component* owner);
 
-    // Shows the HUD and the stick and gives the player control (the dungeon state after a room has loaded,
-    // the boss room after its story).
+    // Shows the HUD, the stick and the minimap and gives the player control (the dungeon state after a
+    // room has loaded, the boss room after its story).
     static void ShowDungeonHud();
     // Takes control away and hides the HUD and the stick.
     static void HideDungeonHud();

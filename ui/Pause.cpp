@@ -10,6 +10,7 @@
 #include "monsters/TimeManager.h"
 #include "ui/ClientUtil.h"
 #include "ui/ConfirmTip.h"
+#include "ui/GameLocalConfig.h"
 #include "ui/UIUtil.h"
 
 namespace Tamble {
@@ -75,7 +76,8 @@ void Pause::OnShow() {
     AudioManager* audio = AudioManager::Instance();
     if (mv) mv->SetIsOnWithoutNotify(!(audio && audio->BGMMute()));
     if (ae) ae->SetIsOnWithoutNotify(AudioManager::EffectCheck());
-    if (fs) fs->SetIsOnWithoutNotify(HudLink::FixedStick());
+    GameLocalConfig* config = GameLocalConfig::Live();
+    if (fs) fs->SetIsOnWithoutNotify(config ? config->FixedStick() : HudLink::FixedStick());
     RefreshRecordBtn();
 }
 
@@ -93,7 +95,10 @@ void Pause::OnAudioEffectValueChange(bool on) {
 
 void Pause::OnFixedStick(bool on) {
     TAMBLE_PATCH(void, "Tamble.Pause.OnFixedStick", this, on);
-    HudLink::SetFixedStick(on);
+    if (GameLocalConfig* config = GameLocalConfig::Live())
+        config->SetFixedStick(on);
+    else
+        HudLink::SetFixedStick(on);
     UIUtil::PlayClick();
 }
 

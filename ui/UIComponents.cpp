@@ -8,15 +8,18 @@
 #include "ui/ExemptWindows.h"
 #include "ui/FullScreenCtrMatch.h"
 #include "ui/FxComponents.h"
+#include "ui/GameLocalConfig.h"
 #include "ui/HotWaxUI.h"
 #include "ui/HurtNum.h"
 #include "ui/InfinitelyGridLayoutGroup.h"
 #include "ui/ItemInfo.h"
 #include "ui/LinkImageText.h"
+#include "ui/Map.h"
 #include "ui/Pause.h"
 #include "ui/PayInfo.h"
 #include "ui/QNSelectable.h"
 #include "ui/RebornConfirm.h"
+#include "ui/SceneArrow.h"
 #include "ui/ScreenMatch.h"
 #include "ui/ServiceUi.h"
 #include "ui/ShellUi.h"
@@ -29,6 +32,7 @@
 #include "ui/UIGMEntry.h"
 #include "ui/UIGameUpdate.h"
 #include "ui/UIGetGold.h"
+#include "ui/UIHeroAR.h"
 #include "ui/UIKitPreview.h"
 #include "ui/UIMask.h"
 #include "ui/UIStory.h"
@@ -50,6 +54,10 @@ void RegisterUIComponents() {
     r.Register<UIReplayCtr>("UIReplayCtr");
     r.Register<Pause>("Pause");
     r.Register<RebornConfirm>("RebornConfirm");
+    r.Register<Map>("Map");
+    r.Register<SceneArrow>("SceneArrow");
+    r.Register<GameLocalConfig>("GameLocalConfig");
+    r.Register<UIHeroAR>("UIHeroAR");
     r.Register<UICameraFilter>("UICameraFilter");
     r.Register<CameraFade>("CameraFade");
     r.Register<StartWindow>("StartWindow");

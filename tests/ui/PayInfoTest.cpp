@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "UiGameSupport.h"
+#include "UiItemRows.h"
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/DungeonServices.h"
@@ -32,24 +33,6 @@ using namespace Tamble;
 constexpr uint32_t kBomb = 104;         // price 6 in these rows
 constexpr uint32_t kPassive = 970001;   // price 15
 constexpr uint32_t kChest = 120;        // not for sale
-
-void LoadRows() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    Table::ITEM_ARRAY items;
-    auto row = [&](uint32_t id, Table::ItemType type, int price) {
-        Table::ITEM* r = items.add_rows();
-        r->set_id(id);
-        r->set_item_type(type);
-        r->set_price(price);
-    };
-    row(kBomb, Table::ITEM_TYPE_BOMB, 6);
-    row(kPassive, Table::ITEM_TYPE_PASSIVE, 15);
-    row(kChest, Table::ITEM_TYPE_CHEST_NORMAL, 0);
-    const std::string bytes = tabletest::AssetBytes(items);
-    ItemTableManager::Instance().OnResLoaded(&bytes);
-}
 
 // Answers the engine random from scripted values and counts what was asked.
 class ScriptedRandom : public engine::IRandom {
@@ -80,7 +63,7 @@ class PayInfoTest : public uigame::UiGameFixture {
 protected:
     void SetUp() override {
         UiGameFixture::SetUp();
-        LoadRows();
+        uigame::LoadUiItemRows();
         InstallPayInfoHooks();
         savePath = fs::temp_directory_path() / ("tamble_payinfo_" + std::to_string(::getpid()) + ".save");
         Game::SetSaveFileFullPath(savePath.string());

@@ -60,6 +60,20 @@ bool Inside(const std::string& shape, float x, float y, int digit = -1) {
         bool fuse = x > 0.25f && x < 0.45f && y > 0.45f && y < 0.9f;
         return body || fuse;
     }
+    if (shape == "arrow") {
+        // Points along +x: a head and a short shaft.
+        bool head = x >= 0.05f && x <= 0.9f && std::abs(y) <= (0.9f - x) * 0.95f;
+        bool shaft = x >= -0.75f && x < 0.05f && std::abs(y) <= 0.22f;
+        return head || shaft;
+    }
+    if (shape == "star") {
+        // Five points: the radius swings between 0.4 and 0.9 with the angle.
+        float r = std::sqrt(x * x + y * y);
+        float a = std::atan2(x, y);
+        float k = std::abs(std::fmod(a * 5.f / (2.f * 3.14159265f) + 10.5f, 1.f) - 0.5f) * 2.f;
+        return r <= 0.4f + 0.5f * (1.f - k);
+    }
+    if (shape == "cross") return (std::abs(x - y) <= 0.3f || std::abs(x + y) <= 0.3f) && std::abs(x) <= 0.8f && std::abs(y) <= 0.8f;
     if (shape == "battery") {
         bool body = std::abs(x) <= 0.5f && y >= -0.85f && y <= 0.75f;
         bool cap = std::abs(x) <= 0.2f && y > 0.75f && y <= 0.92f;
@@ -70,7 +84,8 @@ bool Inside(const std::string& shape, float x, float y, int digit = -1) {
 
 bool KnownShape(const std::string& s) {
     static const char* kShapes[] = {"circle", "ring", "heart",   "heart_half", "diamond",
-                                    "square", "bomb", "battery", "digit", "vignette"};
+                                    "square", "bomb", "battery", "digit", "vignette",
+                                    "arrow",  "star", "cross"};
     return std::find(std::begin(kShapes), std::end(kShapes), s) != std::end(kShapes);
 }
 

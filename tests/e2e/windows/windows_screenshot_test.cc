@@ -1,0 +1,99 @@
+// The enlarged minimap and the tuning window under xvfb: the runner shoots both and prints where their
+// parts are; each part must show its colours (a blank area fails).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/PngRegion.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels, origin bottom left
+};
+
+class WindowShots : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) return;
+        dir = fs::temp_directory_path() / ("tamble_windowshot_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+        std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
+        const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + WINDOWS_SHOT_EXE +
+                                " --data-dir " + (dir / "data").string() + " --screenshot " +
+                                (dir / "windows.png").string() + " > " + (dir / "points.txt").string() +
+                                " 2> " + (dir / "log.txt").string();
+        ran = std::system(cmd.c_str()) == 0;
+        std::ifstream in(dir / "points.txt");
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream ls(line);
+            std::string shot, name;
+            Rect r;
+            if (ls >> shot >> name >> r.x0 >> r.y0 >> r.x1 >> r.y1) rects[shot + "." + name] = r;
+        }
+    }
+    void SetUp() override {
+        if (dir.empty()) GTEST_SKIP() << "xvfb-run is not installed";
+        ASSERT_TRUE(ran) << "runner failed, see " << dir / "log.txt";
+    }
+    // Pixels of the rectangle (inset by `in`) that pass `pick`, as a share of its area.
+    template <class F>
+    static double Share(const e2e::PngRegion& img, const std::string& key, F pick, int in = 1) {
+        EXPECT_TRUE(rects.count(key)) << key;
+        const Rect r = rects[key];
+        const int x0 = r.x0 + in, x1 = r.x1 - in, top = img.h - r.y1 + in, bottom = img.h - r.y0 - in;
+        if (x1 <= x0 || bottom <= top) return 0.0;
+        return static_cast<double>(img.Count(x0, top, x1, bottom, pick)) / ((x1 - x0) * (bottom - top));
+    }
+    static bool Near(const unsigned char* p, int r, int g, int b, int tol = 40) {
+        return std::abs(p[0] - r) < tol && std::abs(p[1] - g) < tol && std::abs(p[2] - b) < tol;
+    }
+
+    static inline fs::path dir;
+    static inline bool ran = false;
+    static inline std::map<std::string, Rect> rects;
+};
+
+TEST_F(WindowShots, TheEnlargedMinimapShowsTheFloorTheHeroAndTheBossRoom) {
+    e2e::PngRegion img;
+    ASSERT_TRUE(img.Load((dir / "windows_map.png").string()));
+    ASSERT_EQ(img.w, 1280);
+    std::printf("screenshot: %s\n", (dir / "windows_map.png").c_str());
+    const Rect panel = rects["map.panel"];
+    EXPECT_GT(panel.x1 - panel.x0, 400) << "enlarged two and a half times";
+    // Cells in grey (unvisited, visited) cover a good part of the panel, on its dark backdrop.
+    auto grey = [](const unsigned char* p) {
+        return std::abs(p[0] - p[1]) < 20 && std::abs(p[1] - p[2]) < 30 && p[0] > 60 && p[0] < 200;
+    };
+    EXPECT_GT(Share(img, "map.panel", grey), 0.08) << "no room cells";
+    EXPECT_GT(Share(img, "map.current", [](const unsigned char* p) { return Near(p, 89, 217, 255); }), 0.5)
+        << "the hero's cell";
+    EXPECT_GT(
+        Share(
+            img, "map.boss", [](const unsigned char* p) { return p[0] > 180 && p[1] < 90 && p[2] < 90; }, 0),
+        0.1)
+        << "the boss room's star";
+}
+
+TEST_F(WindowShots, TheTuningWindowShowsItsSlidersAndButton) {
+    e2e::PngRegion img;
+    ASSERT_TRUE(img.Load((dir / "windows_tuning.png").string()));
+    std::printf("screenshot: %s\n", (dir / "windows_tuning.png").c_str());
+    EXPECT_GT(Share(img, "tuning.radius", [](const unsigned char* p) { return Near(p, 89, 179, 255); }), 0.3)
+        << "the walk-radius slider's fill";
+    EXPECT_GT(Share(img, "tuning.continue", [](const unsigned char* p) { return Near(p, 64, 140, 77); }),
+              0.4);
+    EXPECT_GT(Share(img, "tuning.panel", [](const unsigned char* p) { return Near(p, 31, 31, 46, 25); }),
+              0.3);
+}
+
+}  // namespace
