@@ -93,6 +93,7 @@ void GameLocalConfig::Start() {
     }
     fixedStick = engine::Prefs::GetInt(kFixedStickPref, 0) == 1;
     HeroHooks::walkRadius = walkRadius;
+    if (IsVisible()) RefreshTexts();  // shown before it started (the layout preview)
 }
 
 void GameLocalConfig::OnShow() {

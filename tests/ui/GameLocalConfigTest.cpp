@@ -17,6 +17,7 @@
 #include "hero/HudLink.h"
 #include "ui/GameLocalConfig.h"
 #include "ui/Pause.h"
+#include "ui/UIHeroAR.h"
 
 namespace {
 
@@ -101,6 +102,31 @@ TEST_F(GameLocalConfigTest, TheFixedStickIsStoredAndReadBackOnTheNextStart) {
     auto* again = LoadWindow<GameLocalConfig>("GameLocalConfig");
     Frame();
     EXPECT_TRUE(again->FixedStick()) << "a stored 1 reads as on";
+}
+
+}  // namespace
+
+namespace {
+
+using UIHeroARTest = uigame::UiGameFixture;
+
+TEST_F(UIHeroARTest, TheWindowSaysTheFeatureIsUnavailableAndMakesWayForTaps) {
+    auto* window = LoadWindow<Tamble::UIHeroAR>("UIHeroAR");
+    ASSERT_TRUE(window);
+    window->Show(nullptr);
+    ASSERT_TRUE(window->IsVisible());
+    ASSERT_TRUE(window->tip);
+    EXPECT_EQ(window->tip->text(), "该功能只有iOS真机设备支持");
+    EXPECT_TRUE(window->tip->gameObject()->activeSelf());
+    Click(FindChildDeep(window->gameObject(), "Mask"));
+    EXPECT_TRUE(window->tip->gameObject()->activeSelf()) << "the first tap only counts";
+    Click(FindChildDeep(window->gameObject(), "Mask"));
+    EXPECT_FALSE(window->tip->gameObject()->activeSelf());
+    Click(FindChildDeep(window->gameObject(), "Close"));
+    EXPECT_FALSE(window->IsVisible());
+    window->Show(nullptr);
+    EXPECT_TRUE(window->tip->gameObject()->activeSelf()) << "every opening starts the count again";
+    EXPECT_EQ(window->maskClickCnt, 0);
 }
 
 }  // namespace

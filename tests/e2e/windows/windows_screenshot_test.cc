@@ -74,7 +74,7 @@ TEST_F(WindowShots, TheEnlargedMinimapShowsTheFloorTheHeroAndTheBossRoom) {
     auto grey = [](const unsigned char* p) {
         return std::abs(p[0] - p[1]) < 20 && std::abs(p[1] - p[2]) < 30 && p[0] > 60 && p[0] < 200;
     };
-    EXPECT_GT(Share(img, "map.panel", grey), 0.08) << "no room cells";
+    EXPECT_GT(Share(img, "map.panel", grey), 0.04) << "no room cells";
     EXPECT_GT(Share(img, "map.current", [](const unsigned char* p) { return Near(p, 89, 217, 255); }), 0.5)
         << "the hero's cell";
     EXPECT_GT(

@@ -98,13 +98,16 @@ int main(int argc, char** argv) {
     }
     Frames(40);
     Map* map = Map::Instance();
-    // The floor's layout, as the treasure map reveals it, and the neighbours cleared.
+    // The floor's layout and its special rooms, as the treasure map and the compass reveal them, and
+    // the neighbours cleared.
     Map::AddShowLayoutFunc(&game, "shot", [] { return true; });
+    Map::AddShowAllSpecRoomIconFunc(&game, "shot", [] { return true; });
     Chapter* chapter = game.curChapter();
     for (const auto& r : chapter->GetNeighborRoom(game.curPos)) r->entered = r->passed = true;
     map->Refresh(false);
     map->ScaleToBig();
     Frames(30);
+
     if (!map->IsVisible() || !Shoot(base + "_map.png")) return 1;
     PrintRect("map", "panel", map->panel->gameObject());
     PrintRect("map", "current", FindChildDeep(map->CellAt(game.curPos.X, game.curPos.Y), "BG"));
