@@ -66,7 +66,7 @@ bool Inside(const std::string& shape, float x, float y, int digit = -1) {
         bool shaft = x >= -0.75f && x < 0.05f && std::abs(y) <= 0.22f;
         return head || shaft;
     }
-    if (shape == "star") {
+    if (shape == "burst") {
         // Five points: the radius swings between 0.4 and 0.9 with the angle.
         float r = std::sqrt(x * x + y * y);
         float a = std::atan2(x, y);
@@ -85,7 +85,7 @@ bool Inside(const std::string& shape, float x, float y, int digit = -1) {
 bool KnownShape(const std::string& s) {
     static const char* kShapes[] = {"circle", "ring", "heart",   "heart_half", "diamond",
                                     "square", "bomb", "battery", "digit", "vignette",
-                                    "arrow",  "star", "cross"};
+                                    "arrow",  "burst", "cross"};
     return std::find(std::begin(kShapes), std::end(kShapes), s) != std::end(kShapes);
 }
 
