@@ -75,7 +75,7 @@ TEST_F(MinimapRun, ATapOnAClearedRoomOfTheEnlargedMapTakesTheHeroThere) {
     EXPECT_TRUE(map->bottomMask->activeSelf()) << "enlarged";
     Frames(24);
     Click(Node(start->pos));
-    EXPECT_EQ(Tip::Instance()->Desc->text(), "这是当前房间");
+    EXPECT_EQ(Tip::Instance()->Desc->text(), QNLocalizeEx::Localize(std::string("这是当前房间")));
 
     Click(Node(target->pos));
     ASSERT_TRUE(GameStateManager::Instance()->IsLoading()) << "the switch to the tapped room began";
