@@ -1,4 +1,4 @@
-// The enlarged minimap and the tuning window under xvfb: the runner shoots both and prints where their
+// The enlarged minimap, the tuning window and the door arrows under xvfb: the runner shoots both and prints where their
 // parts are; each part must show its colours (a blank area fails).
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -94,6 +94,26 @@ TEST_F(WindowShots, TheTuningWindowShowsItsSlidersAndButton) {
               0.4);
     EXPECT_GT(Share(img, "tuning.panel", [](const unsigned char* p) { return Near(p, 31, 31, 46, 25); }),
               0.3);
+}
+
+TEST_F(WindowShots, DoorsOffScreenGetTheirArrowsAtTheScreensEdge) {
+    e2e::PngRegion img;
+    ASSERT_TRUE(img.Load((dir / "windows_arrows.png").string()));
+    std::printf("screenshot: %s\n", (dir / "windows_arrows.png").c_str());
+    int shown = 0;
+    for (const auto& [key, r] : rects) {
+        if (key.rfind("arrows.", 0) != 0) continue;
+        ++shown;
+        // Rotated arrows give their corners in turned order.
+        Rect box{std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1)};
+        rects[key] = box;
+        EXPECT_GT(Share(img, key, [](const unsigned char* p) { return Near(p, 77, 230, 115, 50); }), 0.08)
+            << key << ": no arrow head";
+        const int cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
+        const double ex = (cx - 640) / 600.0, ey = (cy - 360) / 320.0;
+        EXPECT_NEAR(ex * ex + ey * ey, 1.0, 0.05) << key << " lies on the ellipse";
+    }
+    EXPECT_GT(shown, 0) << "no door arrow shown";
 }
 
 }  // namespace

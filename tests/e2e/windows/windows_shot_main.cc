@@ -1,7 +1,8 @@
 // The game in a window: chapter 1 of a first run with the TRANSFER talent and the floor's layout
-// revealed, the minimap enlarged over the start room, then the movement tuning window. Writes
-// <base>_map.png and <base>_tuning.png for --screenshot <base>.png and prints the screen rectangles of
-// what each shows, one "shot name x0 y0 x1 y1" line each (pixels, origin bottom left).
+// revealed, the minimap enlarged over the start room, the movement tuning window, then the cleared
+// room's door arrows with the camera turned away. Writes <base>_map.png, <base>_tuning.png and
+// <base>_arrows.png for --screenshot <base>.png and prints the screen rectangles of what each shows,
+// one "shot name x0 y0 x1 y1" line each (pixels, origin bottom left).
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -18,10 +19,13 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Paths.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "framework/scene/Camera_Editor.h"
 #include "ui/GameLocalConfig.h"
 #include "ui/Map.h"
+#include "ui/SceneArrow.h"
 #include "ui/StartWindow.h"
 
 namespace {
@@ -125,6 +129,20 @@ int main(int argc, char** argv) {
     PrintRect("tuning", "panel", FindChildDeep(tuning->gameObject(), "Panel"));
     PrintRect("tuning", "radius", FindChildDeep(tuning->gameObject(), "walkRadius"));
     PrintRect("tuning", "continue", FindChildDeep(tuning->gameObject(), "Continue"));
+
+    // The cleared room's doors off screen: the camera stops following and looks away from them.
+    tuning->Hide();
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return 1;
+    if (auto* follow = cam->gameObject()->GetComponent<framework::Camera_Editor>()) follow->SetEnabled(false);
+    cam->transform()->SetPosition(cam->transform()->position() + glm::vec3(0.f, 0.f, 16.f));
+    Frames(260);  // the arrows move once a second and fade in over five
+    if (!Shoot(base + "_arrows.png")) return 1;
+    if (SceneArrow* arrows = SceneArrow::Instance())
+        for (size_t i = 0; i < arrows->arrowList.size(); ++i)
+            if (arrows->arrowList[i] && arrows->arrowList[i]->gameObject()->activeInHierarchy())
+                PrintRect("arrows", ("gate" + std::to_string(i + 1)).c_str(),
+                          arrows->arrowList[i]->gameObject());
     eng.Shutdown();
     return 0;
 }
