@@ -121,9 +121,6 @@ void HitBoxGroup::AddBox(HitBox* box) {
 }
 
 void HitBoxGroup::BeginActivation() {
-    // Counted per swing: a skill's own groups are used again at every cast, and "the first creature
-    // this swing hurt" must not stay true only for the very first cast.
-    hurtAvatarCount_ = 0;
     spent_.clear();
     soundPlayed_ = false;
     for (auto& [go, t] : targets_) {

@@ -104,6 +104,8 @@ public:
     bool active() const { return testing_; }
     int HurtAvatarCount() const { return hurtAvatarCount_; }
     void AddHurtAvatar() { ++hurtAvatarCount_; }
+    // A skill's own groups are set up again at every cast: the count is per cast.
+    void ClearHurtAvatarCount() { hurtAvatarCount_ = 0; }
     void Touch(HitBox* box, engine::Collider* other);
     void Stay(HitBox* box, engine::Collider* other);
     void Leave(HitBox* box, engine::Collider* other);

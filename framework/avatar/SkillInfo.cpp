@@ -103,8 +103,12 @@ bool SkillInfo::Begin() {
     elapsed_ = 0.0;
     curAnimationTime = 0.f;
     pending_.clear();
-    for (auto& [name, g] : groupsByBox_)
-        if (g) g->Stop();
+    // Each cast counts its own victims ("the first creature this swing hurt", the magic ball's charge).
+    for (auto& [name, g] : groupsByBox_) {
+        if (!g) continue;
+        g->Stop();
+        g->ClearHurtAvatarCount();
+    }
     sceneDark_ = darkScene;
     if (sceneDark_) CombatHooks::Dark();
     av->ApplyColorEvents(listEventColor);

@@ -188,7 +188,7 @@ TEST_F(TestRoomTest, HurtBeginHitsTheCreatureInFrontUnlessItsFrontIsProtected) {
     ASSERT_TRUE(a->PsmNoAdd()->TryUseSkill(skill, true));
     Frames(8);
     EXPECT_EQ(hits, 1);
-    EXPECT_EQ(group->HurtAvatarCount(), 1);  // the creatures hurt over the group's life
+    EXPECT_EQ(group->HurtAvatarCount(), 0);  // counted per cast: the dodged one hurt nobody
     EXPECT_NE(t->PsmNoAdd()->CurStateType(), PlayerState::Hurt);
 }
 
