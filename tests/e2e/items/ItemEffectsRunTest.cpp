@@ -1,4 +1,5 @@
-// Item effects in a real run: held items change the record and the HUD as their handlers say, a card
+// Item effects in a real run: items taken up from the room and held items change the record and the
+// HUD as their handlers say, a card
 // takes the hero to the boss room, and after a save and continue every effect is applied once.
 #include <memory>
 
@@ -6,14 +7,18 @@
 #include "dungeon/SnowBallAvatar.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/SkillInfo.h"
 #include "hero/HeroData.h"
 #include "hero/HudLink.h"
+#include "items/ItemBase.h"
 #include "items/ItemData.h"
 #include "table.pb.h"
 #include "tests/e2e/walk/WalkFixture.h"
+#include "ui/RebornConfirm.h"
 #include "ui/StartWindow.h"
+#include "ui/hud/DungeonControlPanelUGUI.h"
 
 namespace walk {
 namespace {
@@ -125,6 +130,84 @@ TEST_F(WalkFixture, HeldItemsActInTheRunAndApplyOnceAfterContinue) {
     hero->hp()->SetCurrent(1);
     for (int kill = 1; kill <= 13; ++kill) hero->OnKill(nullptr);
     EXPECT_EQ(hero->hp()->Current(), 2);
+}
+
+// What the hero's heart grid on the HUD shows: one cell per red container and per armour heart.
+int HeartCells() {
+    auto* hud = DungeonControlPanelUGUI::Instance();
+    if (!hud || !hud->HeartGrid) return -1;
+    int n = 0;
+    for (engine::Transform* cell : hud->HeartGrid->transform()->children())
+        if (!cell->gameObject()->IsDestroying() && cell->gameObject()->activeSelf()) ++n;
+    return n;
+}
+
+// Dropped into the room as the level's item markers drop them, walked onto and taken with J: the
+// breakfast adds a container on the HUD, the dead cat shows its nine lives and revives without the
+// dialog.
+TEST_F(WalkFixture, ItemsDroppedInTheRoomActOnceTakenUp) {
+    BootToTitle();
+    StartFirstRun();
+    ASSERT_GT(RunUntil([] { return InDungeon() && CurRoom() && framework::AvatarBase::mainAvatar; }, 100), 0);
+    Frames(20);
+    HeroData* hero = Game::curHeroData();
+    ASSERT_TRUE(hero);
+    auto* body = framework::AvatarBase::mainAvatar.get();
+    // Takes up what lies `dx` to the right of the hero: dropped there, landed, stood on, J.
+    auto takeUp = [&](uint32_t id, float dx) {
+        const glm::vec3 at = body->transform()->position() + glm::vec3(dx, 0.f, 0.f);
+        const auto item = Room::DropItem(id, at, false, std::nullopt, true);
+        ASSERT_TRUE(item);
+        ASSERT_NE(ItemBase::Of(item.get()), nullptr) << id << " lies as a pickup";
+        Frames(40);
+        body->transform()->SetPosition(glm::vec3(at.x, body->transform()->position().y, at.z));
+        ASSERT_GT(RunUntil([] { return static_cast<bool>(ItemBase::itemTouched); }, 40), 0)
+            << id << " never touched";
+        engine::ScriptedInput::PressKey(engine::KeyCode::J);
+        Frames(1);
+        engine::ScriptedInput::ReleaseKey(engine::KeyCode::J);
+        ASSERT_GT(RunUntil([&] { return Held(*hero, id) != nullptr; }, 60), 0) << id << " never taken";
+        Frames(2);
+    };
+
+    // The first run starts at the container cap; three containers leave room for one more.
+    hero->hp()->SetBase(6);
+    hero->hp()->SetCurrent(6);
+    Frames(2);
+    const int32_t containers = hero->hp()->Base();
+    const int cells = HeartCells();
+    ASSERT_EQ(cells, 3);
+    ASSERT_NO_FATAL_FAILURE(takeUp(kBreakfast, 1.5f));
+    EXPECT_EQ(hero->hp()->Base(), containers + 2) << "one container more";
+    EXPECT_EQ(HeartCells(), cells + 1) << "and one heart more on the HUD";
+
+    ASSERT_NO_FATAL_FAILURE(takeUp(kDeadCat, 1.5f));
+    EXPECT_EQ(hero->hp()->Base(), 2) << "the cat leaves one container";
+    IDungeonHud* hud = HudLink::hud();
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->LifeCount(), 9);
+
+    // A death: the cat's life brings the hero back, and the revive dialog never shows.
+    hero->armour()->SetCurrent(0);
+    hero->hp()->SetCurrent(0);
+    ASSERT_TRUE(hero->dead);
+    bool dialog = false;
+    ASSERT_GT(RunUntil(
+                  [&] {
+                      dialog = dialog || RebornConfirm::Instance()->IsVisible();
+                      return !hero->dead;
+                  },
+                  200),
+              0)
+        << "no revive";
+    for (int i = 0; i < 40; ++i) {
+        Frames(1);
+        dialog = dialog || RebornConfirm::Instance()->IsVisible();
+    }
+    EXPECT_FALSE(dialog);
+    EXPECT_GT(hero->hp()->Current(), 0);
+    EXPECT_EQ(hud->LifeCount(), 8) << "one of the nine used";
+    EXPECT_EQ(hero->goldRebornCount + hero->adsRebornCount, 0);
 }
 
 }  // namespace
