@@ -123,7 +123,7 @@ void CharUpgrade::OnShow() {
     if (IDungeonHud* hud = HudLink::hud()) hud->SetCanControl(false);
     RefreshGold();
     if (CharGrid)
-        for (engine::Transform* child : CharGrid->children())
+        for (engine::Transform* child : std::vector<engine::Transform*>(CharGrid->children()))
             if (child->gameObject() != CharTemplate.get()) engine::DestroyImmediate(child->gameObject());
     std::vector<const Table::HERO_UNLOCK*> rows;
     for (const auto& [id, row] : HeroUnlockTableManager::Instance())
@@ -255,7 +255,7 @@ void CharUpgrade::RefreshData(bool isSwitchHero) {
         QNLocalizeEx::AdjustSize(&adapter, true);
     }
     if (LevStarGrid)
-        for (engine::Transform* child : LevStarGrid->children())
+        for (engine::Transform* child : std::vector<engine::Transform*>(LevStarGrid->children()))
             if (child->gameObject() != LevStarTemplate.get()) engine::DestroyImmediate(child->gameObject());
     const Table::HERO* stats = nullptr;
     if (CharLevelData* owned = OwnedRecord(sel.id())) {
@@ -305,7 +305,7 @@ void CharUpgrade::RefreshData(bool isSwitchHero) {
     if (isSwitchHero) {
         SwitchModel(htbl_sel);
         if (ItemGrid)
-            for (engine::Transform* child : ItemGrid->children())
+            for (engine::Transform* child : std::vector<engine::Transform*>(ItemGrid->children()))
                 if (child->gameObject() != ItemTemplate.get()) engine::DestroyImmediate(child->gameObject());
         for (uint32_t id : sel.item_list()) AddItem(id);
     }

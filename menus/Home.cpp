@@ -11,12 +11,15 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "menus/Achievement.h"
 #include "menus/CharUpgrade.h"
 #include "menus/MenuUtil.h"
 #include "menus/UIShop.h"
 #include "menus/UITalent.h"
+#include "menus/UnlockInformation.h"
 #include "table.pb.h"
 #include "tables/QNLocalize.h"
+#include "ui/ItemCollection.h"
 #include "ui/StaticTextLocalize.h"
 #include "ui/Tip.h"
 #include "ui/UGUIEventListener.h"
@@ -37,6 +40,8 @@ const Table::GuiderID kTalentGuides[] = {Table::GUIDER_ID_OPEN_TALENT1, Table::G
 // The home state, the home exit and the title's settings reach the windows through these.
 const bool kHooks = [] {
     HomeUi().showHome = [] { Home::Instance()->Show(); };
+    HomeUi().showUnlockInformation = [] { UnlockInformation::Instance()->Show(); };
+    HomeUi().leaveCodex = [] { ItemCollection::Instance()->LeaveGameStateClean(); };
     DungeonServices::showFight = [] { Home::Instance()->ShowFight(); };
     return true;
 }();
@@ -125,7 +130,8 @@ void Home::FillBtns() {
          {std::pair{m_BtnLayoutH.get(), &row}, std::pair{m_BtnLayoutV.get(), &column}}) {
         if (!layout) continue;
         // Destroyed at once: the new buttons take the same names, and lookups by name must find them.
-        for (engine::Transform* child : layout->children()) engine::DestroyImmediate(child->gameObject());
+        for (engine::Transform* child : std::vector<engine::Transform*>(layout->children()))
+            engine::DestroyImmediate(child->gameObject());
         for (const BtnInfo& b : *list) FillOneBtn(b, layout);
     }
 }
@@ -168,10 +174,7 @@ void Home::OnClickBtn(engine::GameObject* go) {
                 if (UIGuider* guider = UIGuider::Instance()) guider->TryClearGuiderByID(id, false);
             break;
         case EnumBtn::Cards:
-            if (HomeMenus::openCodex)
-                HomeMenus::openCodex();
-            else
-                engine::Log::Info("Home: the item codex is not in this build");
+            ItemCollection::Instance()->Show();
             break;
         case EnumBtn::Awards:
             RemoveBtn(m_BtnLayoutV.get(), EnumBtn::Awards);
@@ -180,10 +183,7 @@ void Home::OnClickBtn(engine::GameObject* go) {
                                         nullptr);
             break;
         case EnumBtn::Achievement:
-            if (HomeMenus::openAchievement)
-                HomeMenus::openAchievement();
-            else
-                engine::Log::Info("Home: the achievements window is not in this build");
+            Achievement::Instance()->Show();
             break;
         case EnumBtn::Shop:
             UIShop::Instance()->Show();

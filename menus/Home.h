@@ -13,13 +13,6 @@
 
 namespace Tamble {
 
-// Windows of the home buttons that are built elsewhere: the item codex and the achievements. Their
-// windows install these; unset, the button only logs that the window is missing.
-struct HomeMenus {
-    static inline std::function<void()> openCodex;        // ItemCollection::Show
-    static inline std::function<void()> openAchievement;  // Achievement::Show
-};
-
 // The home screen: the gold, the row of menu buttons and, once a day, the daily award.
 class Home : public SingleWindow<Home> {
 public:

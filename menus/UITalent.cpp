@@ -268,7 +268,8 @@ void UITalent::OnClickClose() {
 void UITalent::BuildTree() {
     TAMBLE_PATCH(void, "Tamble.UITalent.BuildTree", this);
     if (m_Content)
-        for (engine::Transform* child : m_Content->children()) engine::DestroyImmediate(child->gameObject());
+        for (engine::Transform* child : std::vector<engine::Transform*>(m_Content->children()))
+            engine::DestroyImmediate(child->gameObject());
     m_SelectNode = nullptr;
     roots_.clear();
     contentHeight_ = 0.f;

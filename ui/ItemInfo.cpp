@@ -1,14 +1,13 @@
 #include "ui/ItemInfo.h"
 
-#include "items/ItemBase.h"
-
+#include "app/Game.h"
+#include "app/state/GameStateManager.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/script/PatchSlot.h"
-#include "tables/QNLocalize.h"
-#include "app/Game.h"
-#include "app/state/GameStateManager.h"
 #include "hero/HeroData.h"
+#include "items/ItemBase.h"
+#include "tables/QNLocalize.h"
 #include "ui/ClientUtil.h"
 
 namespace Tamble {
@@ -35,7 +34,9 @@ void ItemInfo::Awake() {
     SingleWindow<ItemInfo>::Awake();
     LiveInfo() = this;
     engine::GameObject* root = gameObject();
-    auto text = [root](const char* name) { return engine::Ref<engine::Text>(FindChildComponent<engine::Text>(root, name)); };
+    auto text = [root](const char* name) {
+        return engine::Ref<engine::Text>(FindChildComponent<engine::Text>(root, name));
+    };
     Name = text("Name");
     Desc = text("Desc");
     WeaponDesc = text("WeaponDesc");
@@ -74,6 +75,18 @@ engine::Routine ItemInfo::DelayShow(const Table::ITEM* row, float delayTime, uin
     if (id == showItemInfoDelayId) ShowRow(row);
 }
 
+void ItemInfo::ShowItemInfo(const Table::ITEM* row) {
+    TAMBLE_PATCH(void, "Tamble.ItemInfo.ShowItemInfo", row);
+    showItemInfoDelayId = (showItemInfoDelayId + 1) % 54321;
+    if (ItemInfo* info = Live()) info->ShowRow(row, true);
+}
+
+engine::Routine ItemInfo::AutoCancel() {
+    TAMBLE_PATCH_CO("Tamble.ItemInfo.AutoCancel", this);
+    co_await engine::WaitForSeconds{3.f};
+    Hide();
+}
+
 void ItemInfo::CancelShowItemInfoDelay(uint32_t id) {
     TAMBLE_PATCH(void, "Tamble.ItemInfo.CancelShowItemInfoDelay", id);
     if (id != showItemInfoDelayId) return;
@@ -106,13 +119,15 @@ void ItemInfo::InstallPickupHooks() {
     };
 }
 
-void ItemInfo::ShowRow(const Table::ITEM* row) {
-    TAMBLE_PATCH(void, "Tamble.ItemInfo.ShowRow", this, row);
+void ItemInfo::ShowRow(const Table::ITEM* row, bool autoHide) {
+    TAMBLE_PATCH(void, "Tamble.ItemInfo.ShowRow", this, row, autoHide);
     showItemInfo = true;
     touchedShown_ = false;
     shown_ = row;
     Show();
     if (row) Fill(*row);
+    if (autoCancelTask_) StopCoroutine(autoCancelTask_);
+    if (autoHide) autoCancelTask_ = StartCoroutine(AutoCancel());
 }
 
 void ItemInfo::OnShow() {
@@ -182,8 +197,9 @@ void ItemInfo::Fill(const Table::ITEM& row) {
         if (const auto& game = Game::current(); game && game->achievementData)
             for (const auto& slice : game->achievementData->itemSliceDataList)
                 if (slice && slice->id == row.id()) collected = slice->count;
-        const std::string count = collected >= 0 ? "<color=#00FF00FF>" + std::to_string(collected) + "</color>/"
-                                                 : "<color=#00FF00FF>0</color>/";
+        const std::string count = collected >= 0
+                                      ? "<color=#00FF00FF>" + std::to_string(collected) + "</color>/"
+                                      : "<color=#00FF00FF>0</color>/";
         if (Desc)
             Desc->SetText(QNLocalizeEx::Localize("收集碎片可解锁道具：") + name + " （" + count +
                           std::to_string(row.unlock_slice_count()) + "）");
@@ -199,6 +215,7 @@ void ItemInfo::OnHide() {
     touchedShown_ = false;
     shown_ = nullptr;
     if (delayTask_) StopCoroutine(delayTask_);
+    if (autoCancelTask_) StopCoroutine(autoCancelTask_);
 }
 
 }  // namespace Tamble

@@ -27,6 +27,8 @@ public:
     static uint32_t ShowItemInfoDelay(const Table::ITEM* row, float delayTime);
     // The matching release: only the latest request hides the tooltip.
     static void CancelShowItemInfoDelay(uint32_t id);
+    // Shows the row at once and hides it again after 3 seconds of game time.
+    static void ShowItemInfo(const Table::ITEM* row);
     // The touched pickup's tooltip (ItemBase::itemTouched), unless a held slot's tooltip is showing;
     // hidden when nothing with a row is touched.
     static void RefreshItem();
@@ -44,14 +46,16 @@ public:
 
 private:
     static ItemInfo* Live();
-    void ShowRow(const Table::ITEM* row);
+    void ShowRow(const Table::ITEM* row, bool autoHide = false);
     void Fill(const Table::ITEM& row);
     engine::Ref<engine::GameObject> DescGo() const {
         TAMBLE_PATCH(engine::Ref<engine::GameObject>, "Tamble.ItemInfo.DescGo", this);
         return Desc ? engine::Ref<engine::GameObject>(Desc->gameObject()) : engine::Ref<engine::GameObject>();
     }
     engine::Routine DelayShow(const Table::ITEM* row, float delayTime, uint32_t id);
+    engine::Routine AutoCancel();
     engine::RoutineHandle delayTask_;
+    engine::RoutineHandle autoCancelTask_;
     const Table::ITEM* shown_ = nullptr;
     bool touchedShown_ = false;  // what shows is the touched pickup's, not a held slot's
 };

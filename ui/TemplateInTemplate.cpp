@@ -24,6 +24,16 @@ void TemplateInTemplate::Visit(engine::FieldVisitor& v) {
 
 void TemplateInTemplate::Awake() {
     TAMBLE_PATCH(void, "Tamble.TemplateInTemplate.Awake", this);
+    Load();
+}
+
+void TemplateInTemplate::OnEnable() {
+    TAMBLE_PATCH(void, "Tamble.TemplateInTemplate.OnEnable", this);
+    if (!generatedObject) Load();
+}
+
+void TemplateInTemplate::Load() {
+    TAMBLE_PATCH(void, "Tamble.TemplateInTemplate.Load", this);
     if (templateName.empty()) return;
     engine::Ref<TemplateInTemplate> self(this);
     TemplateSource::Load(templateBundle, templateName, [self](std::shared_ptr<const engine::Template> tpl) {

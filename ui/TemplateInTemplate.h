@@ -33,9 +33,12 @@ public:
     }
 
     void Awake() override;
+    // A window made before the bundles were ready asks again when it is first shown.
+    void OnEnable() override;
     void Visit(engine::FieldVisitor& v) override;
 
 private:
+    void Load();
     void Generate(std::shared_ptr<const engine::Template> tpl);
 };
 

@@ -145,6 +145,8 @@ TEST_F(HeroWindowTest, UpgradesPayTheLevelsPriceAndStopAtTheLastRow) {
     Owned(Game::current(), kStaff)->level = 3;
     game().set_gold(5000);
     w->RefreshData(false);
+    w->RefreshData(false);
+    EXPECT_EQ(Stars(), 3) << "each redraw draws the stars anew";
     TapUpgrade();
     EXPECT_EQ(Toast(), L("已经是最高等级"));
     EXPECT_EQ(game().gold(), 5000);

@@ -93,20 +93,41 @@ TEST_F(HudInputTest, ALateReleaseOfAnOlderRequestLeavesTheNewerTooltip) {
     EXPECT_FALSE(info->IsVisible());
 }
 
+TEST_F(HudInputTest, AShownRowHidesAfterThreeSecondsUnlessAHeldSlotTakesOver) {
+    Table::ITEM a, b;
+    ItemInfo::ShowItemInfo(&a);
+    ASSERT_TRUE(info->IsVisible());
+    Frames(110);  // 2.75 s
+    EXPECT_TRUE(info->IsVisible());
+    Frames(20);
+    EXPECT_FALSE(info->IsVisible()) << "gone after 3 s of game time";
+
+    ItemInfo::ShowItemInfo(&a);
+    Frames(40);
+    const uint32_t held = ItemInfo::ShowItemInfoDelay(&b, 0.f);
+    Frames(120);
+    EXPECT_TRUE(info->IsVisible()) << "a held slot's tooltip stays until its release";
+    EXPECT_EQ(info->shownRow(), &b);
+    ItemInfo::CancelShowItemInfoDelay(held);
+    EXPECT_FALSE(info->IsVisible());
+}
+
 TEST_F(HudInputTest, AGuideStepShowsOnceAndEndsLearnedResetOrInterrupted) {
     engine::GameObject* bombBut = hud->bombBut();
     bombBut->SetActive(true);
     ASSERT_TRUE(UIGuider::Show(Table::GUIDER_ID_BOMB));
     engine::GameObject* bubble = FindChildDeep(bombBut, "GUIDER_ID_BOMB");
     ASSERT_NE(bubble, nullptr) << "attached to its target, named after its step";
-    EXPECT_EQ(bubble->transform()->GetSiblingIndex(), static_cast<int>(bombBut->transform()->childCount()) - 1);
+    EXPECT_EQ(bubble->transform()->GetSiblingIndex(),
+              static_cast<int>(bombBut->transform()->childCount()) - 1);
     EXPECT_TRUE(FindChildDeep(bubble, "arrow2")->activeSelf());
     EXPECT_FALSE(FindChildDeep(bubble, "arrow1")->activeSelf());
     // Right of its target: (37, 0) plus the row's (0, 4).
     EXPECT_EQ(bubble->transform()->localPosition(), glm::vec3(37.f, 4.f, 0.f));
     const glm::vec2 text = engine::RectTransform::Of(FindChildDeep(bubble, "Text"))->sizeDelta;
     EXPECT_GT(text.x, 40.f) << "the text was fitted";
-    EXPECT_EQ(engine::RectTransform::Of(FindChildDeep(bubble, "Image"))->sizeDelta, text + glm::vec2(30.f, 20.f));
+    EXPECT_EQ(engine::RectTransform::Of(FindChildDeep(bubble, "Image"))->sizeDelta,
+              text + glm::vec2(30.f, 20.f));
     EXPECT_TRUE(UIGuider::IsGuiderDone(Table::GUIDER_ID_BOMB));
     EXPECT_FALSE(UIGuider::Show(Table::GUIDER_ID_BOMB)) << "a done step is not shown again";
 
@@ -178,7 +199,8 @@ TEST_F(HudInputTest, AWeaponTooltipComparesItsFirstPropertyWithTheHeldWeapon) {
     // A fragment never collected: 0 in green over the required count.
     ItemInfo::ShowItemInfoDelay(ItemTableManager::Instance().TryGetValue(hudtest::kFragment), 0.f);
     EXPECT_TRUE(info->Desc->gameObject()->activeSelf());
-    EXPECT_NE(info->Desc->text().find("<color=#00FF00FF>0</color>/5"), std::string::npos) << info->Desc->text();
+    EXPECT_NE(info->Desc->text().find("<color=#00FF00FF>0</color>/5"), std::string::npos)
+        << info->Desc->text();
     EXPECT_NE(info->Name->text().find("碎片"), std::string::npos);
 }
 
