@@ -1,6 +1,6 @@
-// The home screen under xvfb: the runner writes the hero window over the home screen and the talent
-// tree, with the rectangles to check; the hero preview, the home buttons and the talent nodes must each
-// show something besides their background (a blank area fails).
+// The home screen under xvfb: the runner writes the hero window over the home screen, the talent tree
+// and the item codex, with the rectangles to check; the hero preview, the talent nodes, the codex cells
+// and its detail picture must each show something besides their background (a blank area fails).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Shots {
-    e2e::PngRegion home, talent;
+    e2e::PngRegion home, talent, codex, achievement;
     std::map<std::string, glm::vec4> rect;  // x0 y0 x1 y1, origin bottom left
 };
 
@@ -57,6 +57,8 @@ protected:
         }
         shots.home.Load((dir / "home.png").string());
         shots.talent.Load((dir / "home_talent.png").string());
+        shots.codex.Load((dir / "home_codex.png").string());
+        shots.achievement.Load((dir / "home_achievement.png").string());
     }
     void SetUp() override {
         if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
@@ -64,6 +66,8 @@ protected:
         ASSERT_TRUE(ran) << "runner failed, see " << dir / "log.txt";
         ASSERT_EQ(shots.home.w, 1280);
         ASSERT_EQ(shots.talent.w, 1280);
+        ASSERT_EQ(shots.codex.w, 1280);
+        ASSERT_EQ(shots.achievement.w, 1280);
     }
     static inline fs::path dir;
     static inline bool ran = false;
@@ -94,6 +98,33 @@ TEST_F(HomeScreenshot, TheTalentTreeShowsItsNodesAndTheSelectedNode) {
     const unsigned char* detailBg = shots.talent.at(int(detail.x) + 3, shots.talent.h - int(detail.y) - 3);
     EXPECT_GT(Distinct(shots.talent, detail, detailBg), Area(detail) / 50) << "the detail side is blank";
     std::printf("screenshot: %s\n", (dir / "home_talent.png").string().c_str());
+}
+
+TEST_F(HomeScreenshot, TheCodexShowsItsCellsTabsAndTheSelectedItem) {
+    ASSERT_TRUE(shots.rect.count("codexGrid") && shots.rect.count("codexTabs") &&
+                shots.rect.count("codexDetail") && shots.rect.count("codexPicture"));
+    const glm::vec4 grid = shots.rect["codexGrid"];
+    const unsigned char* bg = shots.codex.at(int(grid.x) + 2, shots.codex.h - int(grid.y) - 2);
+    EXPECT_GT(Distinct(shots.codex, grid, bg), Area(grid) / 10) << "the codex grid is blank";
+    const glm::vec4 tabs = shots.rect["codexTabs"];
+    EXPECT_GT(Distinct(shots.codex, tabs, bg, 2), Area(tabs) / 10) << "the tabs are missing";
+    // The first weapon's picture on the detail panel.
+    const glm::vec4 detail = shots.rect["codexDetail"];
+    const unsigned char* detailBg = shots.codex.at(int(detail.x) + 3, shots.codex.h - int(detail.y) - 3);
+    const glm::vec4 picture = shots.rect["codexPicture"];
+    EXPECT_GT(Distinct(shots.codex, picture, detailBg, 2), Area(picture) / 10)
+        << "the selected item has no picture";
+    std::printf("screenshot: %s\n", (dir / "home_codex.png").string().c_str());
+}
+
+TEST_F(HomeScreenshot, TheAchievementsShowTheirCellsAndTheBar) {
+    ASSERT_TRUE(shots.rect.count("achievementList") && shots.rect.count("achievementBar"));
+    const glm::vec4 list = shots.rect["achievementList"];
+    const unsigned char* bg = shots.achievement.at(int(list.x) + 2, shots.achievement.h - int(list.y) - 2);
+    EXPECT_GT(Distinct(shots.achievement, list, bg), Area(list) / 10) << "the achievement list is blank";
+    const glm::vec4 bar = shots.rect["achievementBar"];
+    EXPECT_GT(Distinct(shots.achievement, bar, bg, 1), Area(bar) / 10) << "the progress bar is empty";
+    std::printf("screenshot: %s\n", (dir / "home_achievement.png").string().c_str());
 }
 
 }  // namespace

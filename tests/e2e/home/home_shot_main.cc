@@ -1,10 +1,13 @@
 // The home screen in a window: a returning player's title start leads home, the hero window opens with
-// the great-sword hero's model on its preview, then the talent tree. Writes --screenshot FILE (the hero
-// window over the home screen) and FILE with "_talent" before ".png", and prints the screen rectangles
-// to check, one "name x0 y0 x1 y1" line each (origin bottom left).
+// the great-sword hero's model on its preview, then the talent tree, the item codex and the achievements.
+// Writes
+// --screenshot FILE (the hero window over the home screen), FILE with "_talent", "_codex" and
+// "_achievement" before ".png", and prints the screen rectangles to check, one "name x0 y0 x1 y1" line each
+// (origin bottom left).
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/EngineSetup.h"
 #include "app/Game.h"
@@ -17,10 +20,13 @@
 #include "engine/core/Paths.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "menus/Achievement.h"
 #include "menus/CharUpgrade.h"
 #include "menus/Home.h"
 #include "menus/UITalent.h"
+#include "tables/ItemTableManager.h"
 #include "tables/OtherTableManagers.h"
+#include "ui/ItemCollection.h"
 #include "ui/StartWindow.h"
 
 namespace {
@@ -65,8 +71,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string homeShot = cl.options.screenshot;
-    std::string talentShot = homeShot;
-    talentShot.insert(talentShot.size() - (talentShot.size() > 4 ? 4 : 0), "_talent");
+    auto shotNamed = [&homeShot](const char* suffix) {
+        std::string path = homeShot;
+        path.insert(path.size() - (path.size() > 4 ? 4 : 0), suffix);
+        return path;
+    };
+    const std::string talentShot = shotNamed("_talent"), codexShot = shotNamed("_codex"),
+                      achievementShot = shotNamed("_achievement");
     cl.options.screenshot.clear();
     cl.options.logToFile = false;
     if (cl.options.packageDir.empty()) cl.options.packageDir = std::string(TAMBLE_BINARY_DIR) + "/package";
@@ -92,6 +103,17 @@ int main(int argc, char** argv) {
     record->charLevelDataList.back()->level = 2;
     record->attrNodeDataList.push_back(
         std::make_shared<AttrNodeData>(int32_t(Table::ATTR_NODE_TYPE_ATTACK), 2));
+    // Fragments: the iron sword half collected, the oak staff complete.
+    for (auto [item, count] : {std::pair{21014u, 2}, std::pair{22013u, 3}}) {
+        auto slice = std::make_shared<ItemSliceData>();
+        slice->id = item + ItemTableManager::sliceItemIDAdd;
+        slice->count = count;
+        record->achievementData->itemSliceDataList.push_back(slice);
+    }
+    // Seven achievements unlocked, the first award claimed, a kill count under way.
+    record->achievementData->UnlockAchievementId = {1, 2, 3, 4, 5, 6, 7};
+    record->achievementData->AchievementAward = {3};
+    record->achievementData->Achievement[0] = 212;
     if (!Game::Save("HomeShot", false)) return 1;
     StartWindow::Instance()->OnClickStartGame();
     auto atHome = [] {
@@ -125,6 +147,31 @@ int main(int argc, char** argv) {
     if (UITalent::AttrNode* node = talent->FindNode(Table::ATTR_NODE_TYPE_ATTACK))
         PrintRect("attackNode", FindChildDeep(node->m_NodeGo.get(), "Icon"));
     PrintRect("detail", FindChildDeep(talent->gameObject(), "Right"));
+    talent->Hide();
+    Frames(2);
+    ItemCollection* codex = ItemCollection::Instance();
+    codex->Show();
+    auto codexReady = [codex] {
+        return codex->RightBG && codex->RightBG->activeSelf() && FindChildDeep(codex->Tabs.get(), "Tab1004");
+    };
+    if (!RunUntil(codexReady, 200)) {
+        std::fprintf(stderr, "the codex did not select its first item\n");
+        return 1;
+    }
+    Frames(30);
+    if (!Shoot(codexShot)) return 1;
+    PrintRect("codexGrid", FindChildDeep(codex->gameObject(), "Grid"));
+    PrintRect("codexTabs", codex->Tabs.get());
+    PrintRect("codexDetail", codex->RightBG.get());
+    PrintRect("codexPicture", codex->SelectItemImg ? codex->SelectItemImg->gameObject() : nullptr);
+    codex->Hide();
+    Frames(2);
+    Achievement* achievements = Achievement::Instance();
+    achievements->Show();
+    Frames(30);
+    if (!Shoot(achievementShot)) return 1;
+    PrintRect("achievementList", FindChildDeep(achievements->gameObject(), "Scroll"));
+    PrintRect("achievementBar", achievements->Slider ? achievements->Slider->gameObject() : nullptr);
     eng.Shutdown();
     return 0;
 }
