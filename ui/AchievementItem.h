@@ -21,7 +21,7 @@ public:
         bool hadChanged = false;
         // Every refresh redraws: the progress behind the same row may have moved.
         const ItemData& Diff(const std::optional<ItemData>& oriD, const ItemData& newD) {
-            TAMBLE_PATCH(const ItemData&, "Tamble.AchievementItem.ItemDataChange.Diff", this, oriD, newD);
+            TAMBLE_PATCH(const ItemData&, "Tamble.ItemDataChange.Diff", this, oriD, newD);
             (void)oriD;
             hadChanged = true;
             return newD;

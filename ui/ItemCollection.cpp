@@ -46,7 +46,7 @@ void ShowImage(engine::Image* img, bool on) {
 
 const ItemCollectionItem::ItemData& ItemCollectionItem::ItemDataChange::Diff(
     const std::optional<ItemData>& oriD, const ItemData& newD) {
-    TAMBLE_PATCH(const ItemData&, "Tamble.ItemCollectionItem.ItemDataChange.Diff", this, oriD, newD);
+    TAMBLE_PATCH(const ItemData&, "Tamble.ItemDataChange.Diff", this, oriD, newD);
     const uint32_t before = oriD && oriD->itbl ? oriD->itbl->id() : 0;
     const uint32_t after = newD.itbl ? newD.itbl->id() : 0;
     hadChanged = !oriD || before != after;

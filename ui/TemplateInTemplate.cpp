@@ -5,6 +5,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/script/PatchSlot.h"
 #include "engine/ui/RectTransform.h"
@@ -29,12 +30,14 @@ void TemplateInTemplate::Awake() {
 
 void TemplateInTemplate::OnEnable() {
     TAMBLE_PATCH(void, "Tamble.TemplateInTemplate.OnEnable", this);
-    if (!generatedObject) Load();
+    // Enabled in the frame it asked (made active): that request is still on its way.
+    if (!generatedObject && requestFrame_ != engine::Time::frameCount()) Load();
 }
 
 void TemplateInTemplate::Load() {
     TAMBLE_PATCH(void, "Tamble.TemplateInTemplate.Load", this);
     if (templateName.empty()) return;
+    requestFrame_ = engine::Time::frameCount();
     engine::Ref<TemplateInTemplate> self(this);
     TemplateSource::Load(templateBundle, templateName, [self](std::shared_ptr<const engine::Template> tpl) {
         if (self && tpl && !self->generatedObject) self->Generate(std::move(tpl));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@ public:
 private:
     void Load();
     void Generate(std::shared_ptr<const engine::Template> tpl);
+    std::int64_t requestFrame_ = -1;  // the frame of the last load request
 };
 
 // Marks preview objects that exist only while editing layouts.

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Shots {
-    e2e::PngRegion home, talent, codex, achievement;
+    e2e::PngRegion home, talent, codex, achievement, notice;
     std::map<std::string, glm::vec4> rect;  // x0 y0 x1 y1, origin bottom left
 };
 
@@ -59,6 +59,7 @@ protected:
         shots.talent.Load((dir / "home_talent.png").string());
         shots.codex.Load((dir / "home_codex.png").string());
         shots.achievement.Load((dir / "home_achievement.png").string());
+        shots.notice.Load((dir / "home_notice.png").string());
     }
     void SetUp() override {
         if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
@@ -68,6 +69,7 @@ protected:
         ASSERT_EQ(shots.talent.w, 1280);
         ASSERT_EQ(shots.codex.w, 1280);
         ASSERT_EQ(shots.achievement.w, 1280);
+        ASSERT_EQ(shots.notice.w, 1280);
     }
     static inline fs::path dir;
     static inline bool ran = false;
@@ -125,6 +127,16 @@ TEST_F(HomeScreenshot, TheAchievementsShowTheirCellsAndTheBar) {
     const glm::vec4 bar = shots.rect["achievementBar"];
     EXPECT_GT(Distinct(shots.achievement, bar, bg, 1), Area(bar) / 10) << "the progress bar is empty";
     std::printf("screenshot: %s\n", (dir / "home_achievement.png").string().c_str());
+}
+
+TEST_F(HomeScreenshot, ANoticeShowsTheAchievementsIconAndName) {
+    ASSERT_TRUE(shots.rect.count("noticeIcon") && shots.rect.count("noticeName"));
+    const glm::vec4 icon = shots.rect["noticeIcon"], name = shots.rect["noticeName"];
+    // The backdrop just left of the name line is what the icon and the name stand on.
+    const unsigned char* bg = shots.notice.at(int(name.x) - 4, shots.notice.h - int((name.y + name.w) / 2));
+    EXPECT_GT(Distinct(shots.notice, icon, bg, 2), Area(icon) / 4) << "the notice has no icon";
+    EXPECT_GT(Distinct(shots.notice, name, bg, 2), Area(name) / 50) << "the notice has no name";
+    std::printf("screenshot: %s\n", (dir / "home_notice.png").string().c_str());
 }
 
 }  // namespace

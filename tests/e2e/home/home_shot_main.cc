@@ -1,9 +1,9 @@
 // The home screen in a window: a returning player's title start leads home, the hero window opens with
-// the great-sword hero's model on its preview, then the talent tree, the item codex and the achievements.
-// Writes
+// the great-sword hero's model on its preview, then the talent tree, the item codex, the achievements and an
+// unlock notice. Writes
 // --screenshot FILE (the hero window over the home screen), FILE with "_talent", "_codex" and
-// "_achievement" before ".png", and prints the screen rectangles to check, one "name x0 y0 x1 y1" line each
-// (origin bottom left).
+// "_achievement" and "_notice" before ".png", and prints the screen rectangles to check, one "name x0 y0 x1
+// y1" line each (origin bottom left).
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,6 +24,7 @@
 #include "menus/CharUpgrade.h"
 #include "menus/Home.h"
 #include "menus/UITalent.h"
+#include "menus/UnlockInformation.h"
 #include "tables/ItemTableManager.h"
 #include "tables/OtherTableManagers.h"
 #include "ui/ItemCollection.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
         return path;
     };
     const std::string talentShot = shotNamed("_talent"), codexShot = shotNamed("_codex"),
-                      achievementShot = shotNamed("_achievement");
+                      achievementShot = shotNamed("_achievement"), noticeShot = shotNamed("_notice");
     cl.options.screenshot.clear();
     cl.options.logToFile = false;
     if (cl.options.packageDir.empty()) cl.options.packageDir = std::string(TAMBLE_BINARY_DIR) + "/package";
@@ -172,6 +173,18 @@ int main(int argc, char** argv) {
     if (!Shoot(achievementShot)) return 1;
     PrintRect("achievementList", FindChildDeep(achievements->gameObject(), "Scroll"));
     PrintRect("achievementBar", achievements->Slider ? achievements->Slider->gameObject() : nullptr);
+    achievements->Hide();
+    Frames(2);
+    // An achievement won in the run waits for its notice.
+    // (The title's start loaded the saved record: the current one is another object.)
+    Game::current()->achievementData->curUnlockAchievementId = {7};
+    Game::current()->achievementData->orgionUnlockAchievementCount = 6;
+    UnlockInformation* notice = UnlockInformation::Instance();
+    notice->Show();
+    Frames(30);
+    if (!Shoot(noticeShot)) return 1;
+    PrintRect("noticeIcon", notice->UnlockIcon ? notice->UnlockIcon->gameObject() : nullptr);
+    PrintRect("noticeName", notice->UnlockName ? notice->UnlockName->gameObject() : nullptr);
     eng.Shutdown();
     return 0;
 }
