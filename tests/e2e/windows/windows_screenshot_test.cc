@@ -1,5 +1,5 @@
-// The enlarged minimap, the tuning window and the door arrows under xvfb: the runner shoots both and prints where their
-// parts are; each part must show its colours (a blank area fails).
+// The enlarged minimap, the tuning window and the door arrows under xvfb: the runner shoots each and
+// prints where their parts are; each part must show its colours (a blank area fails).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
