@@ -18,6 +18,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/script/PatchSlot.h"
 #include "hero/Hero.h"
+#include "hero/HeroServices.h"
 #include "monsters/MonsterSpawn.h"
 #include "monsters/MovementTasks.h"
 #include "monsters/PetData.h"
@@ -122,6 +123,8 @@ void Pet::InstallFactory() {
         Create(at, nullptr);
     };
     Room::petSetAI = [](bool run) { SetAI(run); };
+    // The hero's death stops the pet and its revive lets it follow the room's switch again.
+    HeroServices::setPetAI = [](bool run) { SetAI(run); };
     RoomStart::attachPetTrigger = [](engine::GameObject* trigger) {
         if (trigger) trigger->AddComponent<PetTrigger>();
     };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "app/RunContextBinding.h"
 #include "app/state/GameStateManager.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/RoomShop.h"
@@ -417,6 +418,9 @@ class HeroInRoom : public HeroRecord {
 protected:
     void SetUp() override {
         HeroRecord::SetUp();
+        // The run hooks are bound once a process; a suite run earlier in this binary may have
+        // cleared some of them (the hero avatar's fixture clears the weapon's way back).
+        BindRunContext();
         room = EnterShop(*game);
         HeroServices::achievementChange = [this](int32_t type, int32_t value, bool) {
             achievements.emplace_back(type, value);
@@ -425,6 +429,7 @@ protected:
     void TearDown() override {
         HeroHud::Get() = HeroHud{};
         Room::placePickup = nullptr;
+        HeroHooks::reDropItem = nullptr;
         HeroServices::achievementChange = nullptr;
         ItemData::handlers().plain.clear();
         HeroRecord::TearDown();
@@ -604,7 +609,7 @@ TEST_F(HeroInRoom, ReplacedTrinketOrCardGoesBackIntoTheRoom) {
 }
 
 TEST_F(HeroInRoom, APutDownWeaponIsThrownBackFromTheHero) {
-    ASSERT_TRUE(HeroHooks::reDropItem);  // bound with the first current run record
+    ASSERT_TRUE(HeroHooks::reDropItem);  // bound with the run hooks
     std::optional<glm::vec3> thrownFrom;
     Room::placePickup = [&](ItemData&, std::optional<glm::vec3> start, const std::string& component) {
         thrownFrom = start;
