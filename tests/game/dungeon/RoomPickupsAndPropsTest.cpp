@@ -4,6 +4,7 @@
 // come from those streams, only the hits a prop's kind accepts break it, and a bomb keeps its fuse,
 // holds under remote control, goes off once with one sound a frame and is cleared away at a switch.
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,16 +15,20 @@
 #include "app/state/GameStateManager.h"
 #include "dungeon/BombAvatar.h"
 #include "dungeon/BreakableFragment.h"
+#include "dungeon/LevelMarkers.h"
 #include "dungeon/RoomNormal.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/AvatarResourceBase.h"
+#include "framework/core/CoroutineManager.h"
 #include "hero/Hero.h"
 #include "items/ItemPickups.h"
+#include "monsters/MonsterData.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
 
@@ -76,6 +81,23 @@ protected:
     }
 
     std::shared_ptr<RoomNormal> room;
+};
+
+// Engine random ints from a script, the last value repeating.
+class ScriptedInts : public engine::IRandom {
+public:
+    explicit ScriptedInts(std::deque<int> ints) : ints_(std::move(ints)) {}
+    int Range(int minInclusive, int maxExclusive) override {
+        const int v = ints_.front();
+        if (ints_.size() > 1) ints_.pop_front();
+        return std::clamp(v, minInclusive, std::max(minInclusive, maxExclusive - 1));
+    }
+    float Range(float a, float) override { return a; }
+    float value() override { return 0.5f; }
+    void Seed(std::uint64_t) override {}
+
+private:
+    std::deque<int> ints_;
 };
 
 // ---- pickups that refuse ----
@@ -385,6 +407,126 @@ TEST_F(RoomLoot, BombsKeepTheirFuseHoldUnderRemoteControlAndGoOffOnce) {
     EXPECT_FALSE(litRef);
     EXPECT_EQ(framework::AvatarResourceBase::soundsPlayed, before) << "cleared away without a blast";
     BombAvatar::onBombLater.Remove(this, "test");
+}
+
+// ---- monsters ----
+
+class RoomFight : public RoomLoot {
+protected:
+    void SetUp() override {
+        RoomLoot::SetUp();
+        game->chapterList.assign(10, chapter);
+    }
+    void TearDown() override {
+        engine::Random::SetGenerator(nullptr);
+        RoomLoot::TearDown();
+    }
+    // A creature standing for a monster of row `id`; its record lives as long as the test.
+    framework::AvatarBase* Monster(uint32_t id) {
+        records.push_back(std::make_unique<MonsterData>(id));
+        framework::AvatarBase* av = Creature("Monster", {2.f, 0.f, 1.f});
+        av->SetAvatarData(records.back().get());
+        return av;
+    }
+    static MonsterData* Record(framework::AvatarBase* av) {
+        return dynamic_cast<MonsterData*>(av->avatarData());
+    }
+    size_t Gold() const {
+        return static_cast<size_t>(std::count_if(room->itemDataList.begin(), room->itemDataList.end(),
+                                                 [](const auto& i) { return i->tableID() == 140u; }));
+    }
+    // Runs a routine of the room to its end.
+    static void Run(engine::Routine routine) {
+        bool done = false;
+        auto task =
+            std::make_shared<framework::CorTask>(std::move(routine), true, [&done](bool) { done = true; });
+        for (int i = 0; i < 400 && !done; ++i) Frames(1);
+        ASSERT_TRUE(done);
+    }
+    std::vector<std::unique_ptr<MonsterData>> records;
+};
+
+TEST_F(RoomFight, ABossPaysGoldByChapterInSinglePrecisionAndNoneInTheFirst) {
+    framework::AvatarBase* boss = Monster(99);  // the first chapter's boss row
+    ASSERT_TRUE(Record(boss)->IsBoss());
+    framework::AvatarBase* other = Monster(10);  // still alive: the room does not pass
+    std::vector<size_t> pieces;
+    for (int32_t ci = 0; ci <= 9; ++ci) {
+        game->curChapterIndex = ci;
+        room->itemDataList.clear();
+        room->enemyDataList = {Record(boss), Record(other)};
+        room->OnMonsterDead(boss);
+        pieces.push_back(Gold());
+        EXPECT_EQ(room->enemyDataList, std::vector<MonsterData*>{Record(other)});
+    }
+    // (ci x 0.3 + 1) x 5 in floats: chapter index 6 gives 15 (14.000001), not 14.
+    EXPECT_EQ(pieces, (std::vector<size_t>{0, 7, 8, 10, 11, 13, 15, 16, 17, 19}));
+    EXPECT_FALSE(room->passed);
+}
+
+TEST_F(RoomFight, AKillDropsOneOrTwoGoldBelowItsChaptersChance) {
+    framework::AvatarBase* other = Monster(10);
+    struct Case {
+        int32_t chapterIndex, roll, count;
+        size_t gold;
+    };
+    const Case cases[] = {
+        {1, 19, 2, 2}, {1, 20, 2, 0}, {2, 29, 1, 1}, {2, 30, 1, 0},
+        {3, 49, 2, 2}, {3, 50, 2, 0}, {7, 49, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chapter index " << c.chapterIndex << ", roll " << c.roll);
+        game->curChapterIndex = c.chapterIndex;
+        room->itemDataList.clear();
+        framework::AvatarBase* victim = Monster(10);
+        room->enemyDataList = {Record(victim), Record(other)};
+        engine::Random::SetGenerator(std::make_unique<ScriptedInts>(std::deque<int>{c.roll, c.count}));
+        room->OnMonsterDead(victim);
+        engine::Random::SetGenerator(nullptr);
+        EXPECT_EQ(Gold(), c.gold);
+        EXPECT_EQ(room->LastMonsterPos(), glm::vec3(2.f, 0.f, 1.f)) << "drops fall where it died";
+    }
+}
+
+TEST_F(RoomFight, ARollThatFindsNoMonsterChangesNothing) {
+    room->passed = true;
+    room->ShowGates();
+    // The row asks for two monsters, but rows that list monsters are never pooled, so the top-up draw
+    // finds none: the room must stay open and the item keep its charge.
+    ASSERT_EQ(room->MonsterCount(), 2);
+    achievements.clear();
+    EXPECT_FALSE(room->RollMonsters()) << "the item keeps its charge";
+    EXPECT_TRUE(room->IsGateShowed());
+    EXPECT_EQ(room->rollingLoads, 0);
+    Frames(5);
+    EXPECT_TRUE(room->passed);
+    EXPECT_TRUE(achievements.empty()) << "not passed a second time";
+}
+
+TEST_F(RoomFight, ReenteringAnUnfinishedRoomDiscardsTheEarlierVisitsRecords) {
+    for (bool markers : {false, true}) {
+        SCOPED_TRACE(markers ? "monster markers" : "the row's monsters");
+        engine::GameObject* marker = nullptr;
+        if (markers) {
+            marker = engine::GameObject::Create("MonsterConfig0");
+            marker->AddComponent<MonsterConfig>();
+        }
+        room->passed = false;
+        room->entered = true;
+        // Left from the earlier visit: a monster record whose object went with the scene, and a bomb.
+        framework::AvatarBase* gone = Monster(10);
+        room->enemyDataList = {Record(gone)};
+        engine::DestroyImmediate(gone->gameObject());
+        BombAvatar* bomb = Bomb({0.f, 0.f, 0.f}, nullptr, 10.f);
+        engine::DestroyImmediate(bomb->gameObject());
+        ASSERT_EQ(room->bombAvatarList.size(), 1u);
+        Run(room->OnLevelLoadRes());
+        EXPECT_TRUE(room->enemyDataList.empty());
+        EXPECT_TRUE(room->bombAvatarList.empty());
+        room->OnLoadEnd();
+        EXPECT_TRUE(room->passed) << "nothing live: cleared at the load end";
+        if (marker) engine::DestroyImmediate(marker);
+    }
 }
 
 }  // namespace
