@@ -164,9 +164,12 @@ json MainScene(const std::string& level, const json& layout, const json& theme) 
     }
     if (kind == 'n' && ((pick >> 24) & 1u))
         children.push_back({{"name", "Coin"}, {"components", json::array({Transform(Vec3(0, 0, -3.5f)), json{{"type", "Coin"}}})}});
-    // Spawn points of the monsters.
+    // Monster markers at the spawn points; about half the normal rooms go without, so their monsters come
+    // from the design row or the generated groups and spawn on the weighted spawn points instead.
+    const bool monsterMarkers = kind != 'n' || ((pick >> 25) & 1u);
     int m = 0;
     for (const json& p : layout.value("spawnPoints", json::array())) {
+        if (!monsterMarkers) break;
         if (!p.is_array() || p.size() != 2) continue;
         children.push_back({{"name", "MonsterConfig" + std::to_string(m++)},
                             {"components", json::array({Transform(Vec3(p[0], 0, p[1])),

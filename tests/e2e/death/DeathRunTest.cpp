@@ -9,11 +9,14 @@
 #include "app/services/QNSDK.h"
 #include "app/services/SDKMgr.h"
 #include "app/services/Services.h"
+#include "dungeon/SceneEntityManager.h"
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/avatar/AvatarBase.h"
 #include "hero/HeroData.h"
+#include "hero/HeroServices.h"
 #include "menus/UIPlayData.h"
+#include "monsters/Pet.h"
 #include "monsters/TimeManager.h"
 #include "tables/QNLocalize.h"
 #include "tests/e2e/walk/WalkFixture.h"
@@ -199,6 +202,40 @@ TEST_F(DeathRun, GoldRevivesOnceAndTheNextDeathEndsTheRunWithoutTheDialog) {
     EXPECT_FALSE(reborn->IsVisible()) << "one paid revive per run";
     EXPECT_EQ(game.failedCount, 1);
     EXPECT_EQ(ads->shows, 0) << "no advertisement is owed";
+}
+
+// The hero's death switches the pet's behaviour off; once revived, the pet follows the hero again.
+TEST_F(DeathRun, TheDeathSwitchesThePetOffAndTheReviveLetsItFollowAgain) {
+    Game::SetPet(static_cast<int32_t>(Pet::kPetId));
+    ASSERT_TRUE(SceneEntityManager::petFactory);
+    SceneEntityManager::petFactory();
+    ASSERT_GT(RunUntil([] { return Pet::current() != nullptr; }, 200), 0) << "the pet never came";
+    Pet* pet = Pet::current();
+    framework::AvatarBase* body = hero->avatar;
+    auto apart = [&] {
+        glm::vec3 d = pet->transform()->position() - body->transform()->position();
+        d.y = 0.f;
+        return glm::length(d);
+    };
+    auto moveHeroAway = [&] {
+        const glm::vec3 p = pet->transform()->position();
+        body->transform()->SetPosition(
+            glm::vec3(p.x > 0.f ? p.x - 5.f : p.x + 5.f, body->transform()->position().y, p.z));
+    };
+    Frames(40);
+    moveHeroAway();
+    ASSERT_GT(RunUntil([&] { return apart() < 3.f; }, 400), 0) << "a live hero's pet follows it";
+
+    Game::current()->set_gold(200);
+    Die();
+    ASSERT_GT(UntilShown(reborn), 0);
+    ASSERT_TRUE(HeroServices::setPetAI) << "the pet module binds the pet switch";
+    Frames(40);
+
+    Click(Part(reborn, "Gold"));
+    ASSERT_FALSE(hero->dead);
+    moveHeroAway();
+    EXPECT_GT(RunUntil([&] { return apart() < 3.f; }, 400), 0) << "the revived hero's pet follows again";
 }
 
 TEST_F(DeathRun, AnItemReviveSourceRevivesWithoutTheDialog) {

@@ -234,8 +234,8 @@ TEST_F(RoomLoot, TheDropsOfOneSeedAreTheSameInEveryRun) {
     }
     // Checked by hand against the rules: gold (140) from the kills, at most 2 a kill; then the
     // clearing's first green crystal of a new player (102), 1 or 2 gold, and the attribute item
-    // (31999, attack); no fragment.
-    const std::vector<uint32_t> golden{140, 140, 140, 140, 140, 140, 102, 140, 31999};
+    // (31997, crit); no fragment.
+    const std::vector<uint32_t> golden{140, 140, 140, 140, 102, 140, 31997};
     EXPECT_EQ(runs[0], golden);
     EXPECT_EQ(runs[1], golden);
     Game::Save("RoomLootTest", false);
