@@ -9,6 +9,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -30,7 +31,11 @@
 
 namespace Tamble {
 
-void BombAvatar::Create(glm::vec3 pos, framework::AvatarBase* creator, std::function<void(BombAvatar*)> onCreate) {
+// The frame count starts again with the engine, so the last sound's frame must too.
+TAMBLE_REGISTER_RESET("dungeon.bombs", [] { BombAvatar::m_LastPlayBombAudioFrame = 0; });
+
+void BombAvatar::Create(glm::vec3 pos, framework::AvatarBase* creator,
+                        std::function<void(BombAvatar*)> onCreate) {
     TAMBLE_PATCH(void, "Tamble.BombAvatar.Create", pos, creator, onCreate);
     engine::Ref<framework::AvatarBase> who(creator);
     const bool hadCreator = creator != nullptr;
@@ -114,7 +119,8 @@ void BombAvatar::BombNow() {
     }
     if (engine::Collider* c = HurtCollider()) c->SetEnabled(false);
     if (skillInfo) {
-        if (framework::HitBoxGroup* group = skillInfo->AddHitBoxDynamic(1.8f, 0.f, 0.2f, true, nullptr, false, false)) {
+        if (framework::HitBoxGroup* group =
+                skillInfo->AddHitBoxDynamic(1.8f, 0.f, 0.2f, true, nullptr, false, false)) {
             if (framework::HitBox* box = group->groupBox.get()) {
                 box->boomDist = 4.f;
                 box->hurtSpeed = 12.f;
@@ -127,14 +133,14 @@ void BombAvatar::BombNow() {
     framework::Util::StopFX(gameObject(), engine::ParticleSystemStopBehavior::StopEmitting);
     if (!explosionFx.empty()) {
         engine::Ref<BombAvatar> self(this);
-        framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>("fx", explosionFx,
-                                                               [self](std::shared_ptr<engine::TemplateAsset> a) {
-            if (!self || !a) return;
-            engine::GameObject* fx = engine::Instantiate(engine::Template(a->json()), self->transform());
-            if (!fx) return;
-            fx->transform()->SetParent(nullptr, true);  // stays where the bomb went off
-            self->fxBombGO = fx;
-        });
+        framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>(
+            "fx", explosionFx, [self](std::shared_ptr<engine::TemplateAsset> a) {
+                if (!self || !a) return;
+                engine::GameObject* fx = engine::Instantiate(engine::Template(a->json()), self->transform());
+                if (!fx) return;
+                fx->transform()->SetParent(nullptr, true);  // stays where the bomb went off
+                self->fxBombGO = fx;
+            });
     }
     framework::Shadow::RemoveShadow(gameObject());
     onBombLater.Invoke(this);
@@ -171,7 +177,8 @@ void BombAvatar::OnDamage(framework::AvatarBase* /*attacker*/, framework::HitBox
     TAMBLE_PATCH(void, "Tamble.BombAvatar.OnDamage", this, hb, curDamageIndex);
     engine::Rigidbody* body = rig();
     if (curDamageIndex > 0 || !body || !hb) return;
-    const float strength = std::clamp(std::max(std::fabs(hb->hurtDist), std::fabs(hb->boomDist)), 1.f, 3.f) * force;
+    const float strength =
+        std::clamp(std::max(std::fabs(hb->hurtDist), std::fabs(hb->boomDist)), 1.f, 3.f) * force;
     const glm::vec3 p = transform()->position();
     const float moveDirVal = hb->skillInfo ? static_cast<float>(hb->skillInfo->HitBoxMoveDirVal(hb)) : 0.f;
     const glm::vec3 at(p.x - moveDirVal, p.y - 0.3f, hb->transform()->position().z);
@@ -184,7 +191,8 @@ void BombAvatar::InstallRoomHooks() {
         bomb->record = std::make_unique<BombData>(Game::current().get());
         bomb->SetAvatarData(bomb->record.get());
         if (const auto& game = Game::current())
-            if (Room* room = game->curRoom()) room->bombAvatarList.push_back(engine::Ref<engine::MonoBehaviour>(bomb));
+            if (Room* room = game->curRoom())
+                room->bombAvatarList.push_back(engine::Ref<engine::MonoBehaviour>(bomb));
     });
     onBombLater.Add(&onBombLater, "BombAvatar.room", [](BombAvatar* bomb) {
         if (const auto& game = Game::current())

@@ -41,9 +41,7 @@ std::map<std::string, ItemBase::Factory>& Kinds() {
     return kinds;
 }
 
-TAMBLE_REGISTER_RESET("items.pickups", [] {
-    ItemBase::itemTouched = nullptr;
-});
+TAMBLE_REGISTER_RESET("items.pickups", [] { ItemBase::itemTouched = nullptr; });
 
 constexpr int32_t GUIDER_ID_PICK_UP = 8;
 constexpr int32_t GUIDER_ID_OPEN_CHEST = 9;
@@ -114,7 +112,8 @@ void ItemBase::Init(const std::shared_ptr<ItemData>& record, glm::vec3 throwStar
     root->layer = gameObject()->layer;
     flyRoot = root;
     if (needShadow()) {
-        if (auto* shadow = framework::Shadow::AddShadow(root, 1.f)) shadow->posOffset = glm::vec3(0.f, -0.5f, 0.f);
+        if (auto* shadow = framework::Shadow::AddShadow(root, 1.f))
+            shadow->posOffset = glm::vec3(0.f, -0.5f, 0.f);
     }
     if (dropNeedFly()) {
         framework::Ballistic::ShootFXInfo info;
@@ -125,8 +124,8 @@ void ItemBase::Init(const std::shared_ptr<ItemData>& record, glm::vec3 throwStar
         info.onland = [self] {
             if (self) self->SetTriggers(true);
         };
-        framework::Ballistic::Shoot(root, throwStartPos, record ? record->pos : transform()->position(), flyTime,
-                                    info);
+        framework::Ballistic::Shoot(root, throwStartPos, record ? record->pos : transform()->position(),
+                                    flyTime, info);
         SetTriggers(false);
     }
     if (record) {
@@ -176,10 +175,11 @@ glm::vec3 ItemBase::FindDropPos(glm::vec3 ownerPos) {
         bool refused = false;
         for (engine::GameObject* go : blockers) {
             if (go == gameObject()) continue;
-            if (auto* item = go->GetComponent<ItemBase>()) {
-                // Any collider of another pickup counts.
-                for (engine::Collider* c : item->gameObject()->GetComponents<engine::Collider>())
-                    if (c->enabled() && b.Intersects(c->bounds())) refused = true;
+            if (go->GetComponent<ItemBase>()) {
+                // Another pickup's own volume (its first collider, the sphere), also while it flies with its
+                // triggers off: it lies on that spot from the drop on, so drops made together spread out.
+                auto* c = go->GetComponent<engine::Collider>();
+                if (c && b.Intersects(c->bounds())) refused = true;
             } else if (Overlaps(b, go)) {
                 refused = true;
             }
@@ -194,7 +194,8 @@ glm::vec3 ItemBase::FindDropPos(glm::vec3 ownerPos) {
         if (dir == framework::Direction::S()) dir = dir.Previous();
         if (dir == framework::Direction::W()) ++ring;
         const Vec o = dir.Offset();
-        spot = glm::vec3(ownerPos.x + static_cast<float>(o.X * ring), 0.f, ownerPos.z + static_cast<float>(o.Y * ring));
+        spot = glm::vec3(ownerPos.x + static_cast<float>(o.X * ring), 0.f,
+                         ownerPos.z + static_cast<float>(o.Y * ring));
     }
     transform()->SetPosition(home);
     return home;
@@ -243,7 +244,8 @@ void ItemBase::SetTouchedItem() {
         OnPickUp();
         return;
     }
-    if (IGuider* guider = HudLink::guider()) guider->TryShowGuider(IsChest(iTbl) ? GUIDER_ID_OPEN_CHEST : GUIDER_ID_PICK_UP);
+    if (IGuider* guider = HudLink::guider())
+        guider->TryShowGuider(IsChest(iTbl) ? GUIDER_ID_OPEN_CHEST : GUIDER_ID_PICK_UP);
     itemTouched = this;
     if (refreshItemInfo) refreshItemInfo();
 }
@@ -284,7 +286,8 @@ std::function<void()> ItemBase::CreditOnce(std::function<void(HeroData& hero)> c
     };
 }
 
-void ItemBase::Collect(HudFlight flight, std::function<void(HeroData& hero)> complete, const std::string& sound) {
+void ItemBase::Collect(HudFlight flight, std::function<void(HeroData& hero)> complete,
+                       const std::string& sound) {
     TAMBLE_PATCH(void, "Tamble.ItemBase.Collect", this, flight, complete, sound);
     collecting = true;
     std::function<void()> credit = CreditOnce(std::move(complete));
@@ -337,7 +340,8 @@ void Item::LoadRes() {
 void Item::DoAnim() {
     TAMBLE_PATCH(void, "Tamble.Item.DoAnim", this);
     const int32_t t = iTbl ? iTbl->item_type() : 0;
-    if (!goSprite || (t != Table::ITEM_TYPE_ACTIVE && t != Table::ITEM_TYPE_PASSIVE && t != Table::ITEM_TYPE_TRINKET))
+    if (!goSprite ||
+        (t != Table::ITEM_TYPE_ACTIVE && t != Table::ITEM_TYPE_PASSIVE && t != Table::ITEM_TYPE_TRINKET))
         return;
     auto tween = engine::DOLocalMoveY(goSprite->transform(), 0.2f, 0.5f);
     tween->SetLoops(-1, engine::LoopType::Yoyo);
@@ -399,7 +403,8 @@ engine::Routine Item::PerformPickUpAni() {
             StopAni();
             break;
         case Table::ITEM_TYPE_PASSIVE: {
-            std::shared_ptr<PassiveListItem> cell = hud ? hud->TryAddPassiveItemCell(record.get(), true) : nullptr;
+            std::shared_ptr<PassiveListItem> cell =
+                hud ? hud->TryAddPassiveItemCell(record.get(), true) : nullptr;
             std::function<void()> credit = CreditOnce([record, cell](HeroData& hero) {
                 hero.AddPassiveItem(record);
                 IDungeonHud* h = HudLink::hud();
@@ -442,8 +447,8 @@ engine::Routine Item::PerformPickUpAni() {
 
 void ItemBase::InstallRoomHooks() {
     TAMBLE_PATCH(void, "Tamble.ItemBase.InstallRoomHooks");
-    Room::dropPickup = [](const Table::ITEM& row, const std::string& component, glm::vec3 startPos, bool force,
-                          const std::function<std::shared_ptr<ItemData>(glm::vec3)>& makeRecord) {
+    Room::dropPickup = [](const Table::ITEM& row, const std::string& component, glm::vec3 startPos,
+                          bool force, const std::function<std::shared_ptr<ItemData>(glm::vec3)>& makeRecord) {
         engine::GameObject* go = SceneManager::NewSceneObject("Item_" + std::to_string(row.id()));
         ItemBase* pickup = AddKind(go, component);
         if (!pickup) {
@@ -455,7 +460,8 @@ void ItemBase::InstallRoomHooks() {
         pickup->Init(record, startPos, 0.7f);
         return true;
     };
-    Room::placePickup = [](ItemData& record, std::optional<glm::vec3> startPos, const std::string& component) {
+    Room::placePickup = [](ItemData& record, std::optional<glm::vec3> startPos,
+                           const std::string& component) {
         const Table::ITEM* row = record.iTbl();
         // A record whose row went missing stays in the room but shows nothing.
         if (!row) return true;

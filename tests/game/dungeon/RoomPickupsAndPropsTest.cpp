@@ -5,6 +5,7 @@
 // holds under remote control, goes off once with one sound a frame and is cleared away at a switch.
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "dungeon/RoomNormal.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Random.h"
+#include "engine/nav/NavBake.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
@@ -26,6 +29,7 @@
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/AvatarResourceBase.h"
 #include "framework/core/CoroutineManager.h"
+#include "framework/geometry/Direction.h"
 #include "hero/Hero.h"
 #include "items/ItemPickups.h"
 #include "monsters/MonsterData.h"
@@ -178,6 +182,61 @@ TEST_F(RoomLoot, TheFragmentThatCompletesItsItemDropsItOnce) {
     EXPECT_EQ(whole, (std::vector<size_t>{0, 1, 1})) << "the item drops on the completing fragment only";
     ASSERT_FALSE(game->achievementData->itemSliceDataList.empty());
     EXPECT_EQ(game->achievementData->itemSliceDataList.front()->count, 3);
+}
+
+// ---- where drops land ----
+
+TEST_F(RoomLoot, DropsTakeTheRingPatternsFreeSpotsAndTheOwnersSpotWhenNoneIsWalkable) {
+    // A 14 x 14 floor around the origin, its top at y = 0.
+    const char* floor = R"({"name": "f", "roots": [{"name": "Floor", "layer": "Floor",
+        "transform": {"position": [0, -0.5, 0]}, "components": [{"type": "BoxCollider", "size": [14, 1, 14]}]}]})";
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(engine::BakeLevelNavMesh(floor, bytes, &error)) << error;
+    engine::NavMesh::SetCurrent(engine::NavMeshData::FromBytes(bytes, &error));
+    ASSERT_TRUE(engine::NavMesh::Current()) << error;
+
+    // Coins dropped one after another from one spot: each takes the next free spot, in flight or not.
+    const glm::vec3 owner(0.f, 0.7f, 0.f);
+    std::vector<glm::vec3> spots;
+    for (int i = 0; i < 10; ++i) {
+        const auto coin = Room::DropItem(Table::ITEM_TYPE_COIN, owner, false, std::nullopt, false);
+        ASSERT_TRUE(coin);
+        spots.push_back(coin->pos);
+    }
+    // The owner's spot, then counter-clockwise from south-west on ring 1 (never south, never west),
+    // then ring 2 from the west.
+    using D = framework::Direction;
+    std::vector<glm::vec3> expected{glm::vec3(0.f)};
+    const std::pair<D, int> pattern[] = {{D::SW(), 1}, {D::SE(), 1}, {D::E(), 1},  {D::NE(), 1}, {D::N(), 1},
+                                         {D::NW(), 1}, {D::W(), 2},  {D::SW(), 2}, {D::SE(), 2}};
+    for (const auto& [d, ring] : pattern)
+        expected.emplace_back(static_cast<float>(d.Offset().X * ring), 0.f,
+                              static_cast<float>(d.Offset().Y * ring));
+    EXPECT_EQ(spots, expected);
+
+    // Off the mesh every spot is refused: the owner's own spot, on the floor plane.
+    const auto far =
+        Room::DropItem(Table::ITEM_TYPE_COIN, glm::vec3(40.f, 2.f, 40.f), false, std::nullopt, false);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->pos, glm::vec3(40.f, 0.f, 40.f));
+    engine::NavMesh::Clear();
+}
+
+// A stored record whose row is gone stays in the room unseen; a thrown-back record outside a level
+// lands on its owner's spot.
+TEST_F(RoomLoot, ARecordWithoutARowIsKeptUnseenAndAThrowBackWithoutAMeshLandsOnItsOwner) {
+    auto lost = std::make_shared<ItemData>(987654u, glm::vec3(1.f, 0.f, 1.f));
+    room->itemDataList.push_back(lost);
+    lost->CreatSceneItem();
+    EXPECT_EQ(room->itemDataList, std::vector<std::shared_ptr<ItemData>>{lost});
+    EXPECT_EQ(ItemBase::Of(lost.get()), nullptr);
+    EXPECT_FALSE(lost->OnUse());
+
+    auto weapon = std::make_shared<ItemData>(21001u, glm::vec3(0.f));
+    Room::ReDropItem(weapon, glm::vec3(-2.f, 1.f, 3.f));
+    EXPECT_EQ(weapon->pos, glm::vec3(-2.f, 0.f, 3.f));
+    EXPECT_NE(ItemBase::Of(weapon.get()), nullptr);
 }
 
 // ---- breakable props ----
@@ -486,6 +545,23 @@ TEST_F(RoomFight, AKillDropsOneOrTwoGoldBelowItsChaptersChance) {
         EXPECT_EQ(Gold(), c.gold);
         EXPECT_EQ(room->LastMonsterPos(), glm::vec3(2.f, 0.f, 1.f)) << "drops fall where it died";
     }
+}
+
+TEST_F(RoomFight, ThePassiveRerollsAttributeMapsTheHundredDrawsByTheirRemainder) {
+    std::deque<int> all;
+    for (int v = 0; v < 100; ++v) all.push_back(v);
+    engine::Random::SetGenerator(std::make_unique<ScriptedInts>(all));
+    std::map<uint32_t, int> got;
+    std::vector<uint32_t> firstSix;
+    for (int v = 0; v < 100; ++v) {
+        const uint32_t id = ItemPoolManager::DropItem_Attribute();
+        ++got[id];
+        if (v < 6) firstSix.push_back(id);
+    }
+    const uint32_t attack = ItemPoolManager::ADD_ATTACK_ID, crit = ItemPoolManager::ADD_CRIT_ID,
+                   luck = ItemPoolManager::ADD_LUCKY_ID;
+    EXPECT_EQ(firstSix, (std::vector<uint32_t>{attack, crit, luck, attack, crit, luck}));
+    EXPECT_EQ(got, (std::map<uint32_t, int>{{attack, 34}, {crit, 33}, {luck, 33}}));
 }
 
 TEST_F(RoomFight, ARollThatFindsNoMonsterChangesNothing) {
