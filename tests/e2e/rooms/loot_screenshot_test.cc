@@ -1,0 +1,61 @@
+// A room with pickups, a prop and a lit bomb under xvfb: the runner writes the picture and the screen
+// points of each; every one must stand out from the floor (a blank area fails).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <glm/geometric.hpp>
+#include <map>
+#include <string>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "tests/e2e/ScreenshotImage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ScreenshotImage;
+const auto Str = e2e::ColourText;
+
+TEST(LootScreenshot, PickupsAPropAndALitBombShowOnTheFloor) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path dir = fs::temp_directory_path() / ("tamble_lootshot_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
+    const fs::path shot = dir / "loot.png", points = dir / "points.txt";
+    const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + LOOT_SHOT_EXE +
+                            " --data-dir " + (dir / "data").string() + " --screenshot " + shot.string() +
+                            " > " + points.string() + " 2> " + (dir / "log.txt").string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << dir / "log.txt";
+    std::map<std::string, glm::vec2> at;
+    std::ifstream in(points);
+    for (std::string name; in >> name;) {
+        glm::vec2 p;
+        in >> p.x >> p.y;
+        at[name] = p;
+    }
+    ScreenshotImage img;
+    int comp = 0;
+    stbi_uc* data = stbi_load(shot.string().c_str(), &img.w, &img.h, &comp, 4);
+    ASSERT_NE(data, nullptr);
+    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
+    stbi_image_free(data);
+    ASSERT_EQ(img.w, 1280);
+    ASSERT_TRUE(at.count("floor"));
+    const glm::vec3 floor = img.Around(at["floor"], 4);
+    EXPECT_GT(glm::length(floor), 0.1f) << "the floor is not drawn: " << Str(floor);
+    for (const char* name : {"coin", "heart", "grayheart", "bombitem", "prop", "bomb"}) {
+        ASSERT_TRUE(at.count(name)) << name;
+        const glm::vec3 c = img.Around(at[name], 3);
+        EXPECT_GT(glm::length(c - floor), 0.12f) << name << " " << Str(c) << " against floor " << Str(floor);
+    }
+    std::printf("screenshot: %s\n", shot.string().c_str());
+}
+
+}  // namespace
