@@ -220,6 +220,61 @@ void Room::RemoveItem(const std::shared_ptr<ItemData>& data) {
     HeroHud::Call(HeroHud::Get().refreshMapRoom);
 }
 
+namespace {
+
+int32_t KindOf(const ItemData& item) {
+    const Table::ITEM* row = item.iTbl();
+    return row ? static_cast<int32_t>(row->item_type()) : 0;
+}
+
+// The matching records are collected first: the replacements join the same list.
+void Reroll(Room& room, const std::function<bool(const ItemData&)>& match,
+            const std::function<void(const ItemData&)>& replace) {
+    std::vector<std::shared_ptr<ItemData>> picked;
+    for (const auto& item : room.itemDataList)
+        if (item && match(*item)) picked.push_back(item);
+    for (const auto& item : picked) {
+        replace(*item);
+        Room::RemoveItem(item);
+        if (item->destoryItemDelegate) item->destoryItemDelegate(nullptr);
+    }
+}
+
+}  // namespace
+
+void Room::RollConsumableItem(ItemData& itemData) {
+    TAMBLE_PATCH(void, "Tamble.Room.RollConsumableItem", this, itemData);
+    Reroll(
+        *this, [](const ItemData& i) { return ItemData::isConsumable(KindOf(i)); },
+        [&itemData](const ItemData& i) { ItemPoolManager::DropConsumable_All(i.pos, itemData); });
+}
+
+void Room::RollItemByType(int32_t type) {
+    TAMBLE_PATCH(void, "Tamble.Room.RollItemByType", this, type);
+    Reroll(
+        *this, [type](const ItemData& i) { return KindOf(i) == type; },
+        [](const ItemData& i) { ItemPoolManager::DropItem_Active(i.pos); });
+}
+
+void Room::RollItem(const std::function<bool(int32_t itemType)>& predicate) {
+    TAMBLE_PATCH(void, "Tamble.Room.RollItem", this, predicate);
+    auto rerolled = [](int32_t t) {
+        return (t >= Table::ITEM_TYPE_WEAPON && t <= Table::ITEM_TYPE_CARD) || (t >= 101 && t <= 104) ||
+               (t >= 111 && t <= 114);
+    };
+    Reroll(
+        *this, [&](const ItemData& i) { return rerolled(KindOf(i)) && predicate && predicate(KindOf(i)); },
+        [](const ItemData& i) {
+            switch (KindOf(i)) {
+                case Table::ITEM_TYPE_WEAPON: ItemPoolManager::DropItem_Weapon(i.pos); break;
+                case Table::ITEM_TYPE_ACTIVE: ItemPoolManager::DropItem_Active(i.pos); break;
+                case Table::ITEM_TYPE_PASSIVE: ItemPoolManager::DropItem_Passive(i.pos); break;
+                case Table::ITEM_TYPE_TRINKET: ItemPoolManager::DropItem_Trinket(i.pos); break;
+                default: ItemPoolManager::DropConsumable_NormalRoom(i.pos); break;  // cards and consumables
+            }
+        });
+}
+
 void Room::SetPassed() {
     TAMBLE_PATCH(void, "Tamble.Room.SetPassed", this);
     if (!passed) {

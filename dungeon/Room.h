@@ -176,6 +176,13 @@ public:
                            const std::string& component = {});
     // Takes a record out of the current room (collected, sold or used up).
     static void RemoveItem(const std::shared_ptr<ItemData>& data);
+    // Re-rolls of the items lying here (dice items and cards): each matching record, in list order, is
+    // replaced by a drop at its spot, leaves the list and loses its pickup. Consumables redraw on the
+    // using item's stream; RollItemByType makes active items of every record of the kind; RollItem
+    // redraws by kind the records the predicate accepts (other kinds stay).
+    void RollConsumableItem(ItemData& itemData);
+    void RollItemByType(int32_t type);
+    void RollItem(const std::function<bool(int32_t itemType)>& predicate);
     // The scene side of ReDropItem, installed by the pickups: builds the pickup object of the record
     // (moving the record to the spot found near a start); false when the item's kind has no pickup,
     // and then the record is not kept. Unset (no room scene, tests), the record is kept unplaced.

@@ -128,9 +128,9 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
         return true;
     };
     use["D10"] = [](ItemData& item) {
-        if (Room* room = item.curRoom(); room && ItemEffectLinks::rollMonsters)
-            ItemEffectLinks::rollMonsters(*room);
-        return true;
+        // Nothing rolled (no monster missing or none to draw): the charge stays.
+        Room* room = item.curRoom();
+        return room && ItemEffectLinks::rollMonsters && ItemEffectLinks::rollMonsters(*room);
     };
     use["D20"] = [](ItemData& item) {
         if (InShop(item.curRoom())) {

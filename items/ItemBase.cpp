@@ -30,6 +30,7 @@
 #include "hero/HeroHooks.h"
 #include "hero/HudLink.h"
 #include "items/ItemData.h"
+#include "items/ItemEffectLinks.h"
 #include "table.pb.h"
 
 namespace Tamble {
@@ -478,6 +479,10 @@ void ItemBase::InstallRoomHooks() {
         pickup->Init(shared, startPos.value_or(record.pos), 0.3f);
         return true;
     };
+    // The dice items and cards re-roll the current room through these.
+    ItemEffectLinks::rollItemByType = [](Room& room, int32_t type) { room.RollItemByType(type); };
+    ItemEffectLinks::rollConsumableItem = [](Room& room, ItemData& user) { room.RollConsumableItem(user); };
+    ItemEffectLinks::rollMonsters = [](Room& room) { return room.RollMonsters(); };
     HeroHooks::hasTouchedItem = [] { return static_cast<bool>(itemTouched); };
     HeroHooks::pickUpTouchedItem = [] {
         ItemBase* touched = itemTouched.get();

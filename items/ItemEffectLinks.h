@@ -38,11 +38,11 @@ struct ItemEffectLinks {
     static inline std::function<void(int32_t amount)> subtractAramourOrHP;
 
     // ---- the room ----
-    // Room::RollItemByType, RollConsumableItem (with the using item's stream), RollMonsters. Unset:
-    // nothing is re-rolled.
+    // Room::RollItemByType, RollConsumableItem (with the using item's stream), RollMonsters (false when
+    // nothing was rolled, so the item keeps its charge). Unset: nothing is re-rolled.
     static inline std::function<void(Room& room, int32_t itemType)> rollItemByType;
     static inline std::function<void(Room& room, ItemData& user)> rollConsumableItem;
-    static inline std::function<void(Room& room)> rollMonsters;
+    static inline std::function<bool(Room& room)> rollMonsters;
     // The room is busy (a chest, machine or purchase in progress): teleports are refused. Unset: never.
     static inline std::function<bool()> roomBusy;
     // ItemPoolManager::DropItem_Trinket and DropItem_Active: the next item of the run's pool, dropped

@@ -5,6 +5,7 @@
 // holds under remote control, goes off once with one sound a frame and is cleared away at a switch.
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -237,6 +238,55 @@ TEST_F(RoomLoot, ARecordWithoutARowIsKeptUnseenAndAThrowBackWithoutAMeshLandsOnI
     Room::ReDropItem(weapon, glm::vec3(-2.f, 1.f, 3.f));
     EXPECT_EQ(weapon->pos, glm::vec3(-2.f, 0.f, 3.f));
     EXPECT_NE(ItemBase::Of(weapon.get()), nullptr);
+}
+
+// ---- re-rolls ----
+
+TEST_F(RoomLoot, RerollsReplaceTheMatchingRecordsAtTheirSpotsAndLeaveTheOthers) {
+    const glm::vec3 weaponAt(-3.f, 0.f, 1.f), coinAt(2.f, 0.f, -1.f), heartAt(4.f, 0.f, 2.f);
+    auto kindAt = [&](glm::vec3 at) {
+        int32_t kind = 0;
+        for (const auto& i : room->itemDataList)
+            if (i->pos == at && i->iTbl()) kind = static_cast<int32_t>(i->iTbl()->item_type());
+        return kind;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> roll;
+        int32_t weaponAfter;  // kind lying on each spot afterwards; 0 for none
+        bool coinKept, heartKept;
+    };
+    auto user = std::make_shared<ItemData>(41008u, glm::vec3(0.f));
+    const Case cases[] = {
+        {"weapons become active items", [&] { room->RollItemByType(Table::ITEM_TYPE_WEAPON); },
+         Table::ITEM_TYPE_ACTIVE, true, true},
+        {"consumables redraw on the user's stream", [&] { room->RollConsumableItem(*user); },
+         Table::ITEM_TYPE_WEAPON, false, false},
+        {"by kind, only what the predicate takes",
+         [&] { room->RollItem([](int32_t t) { return t == 101; }); }, Table::ITEM_TYPE_WEAPON, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        room->itemDataList.clear();
+        game->pickUpFirstGreenCrystal = true;
+        ItemBase* weapon = Lay(21001, weaponAt);
+        ItemBase* coin = Lay(Table::ITEM_TYPE_COIN, coinAt);
+        ItemBase* heart = Lay(Table::ITEM_TYPE_RED_HEART, heartAt);
+        ASSERT_TRUE(weapon && coin && heart);
+        const auto weaponRecord = weapon->data, coinRecord = coin->data, heartRecord = heart->data;
+        engine::Ref<ItemBase> weaponPickup(weapon), coinPickup(coin), heartPickup(heart);
+        c.roll();
+        Frames(1);
+        EXPECT_EQ(kindAt(weaponAt), c.weaponAfter);
+        EXPECT_EQ(Lies(weaponRecord), c.weaponAfter == Table::ITEM_TYPE_WEAPON);
+        EXPECT_EQ(static_cast<bool>(weaponPickup), c.weaponAfter == Table::ITEM_TYPE_WEAPON)
+            << "a re-rolled pickup goes";
+        EXPECT_EQ(Lies(coinRecord), c.coinKept);
+        EXPECT_EQ(static_cast<bool>(coinPickup), c.coinKept);
+        EXPECT_EQ(Lies(heartRecord), c.heartKept);
+        if (!c.coinKept) EXPECT_NE(kindAt(coinAt), 0) << "a replacement lies where the coin lay";
+        if (!c.heartKept) EXPECT_NE(kindAt(heartAt), 0);
+    }
 }
 
 // ---- breakable props ----
