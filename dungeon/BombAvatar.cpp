@@ -1,4 +1,5 @@
 #include "dungeon/BombAvatar.h"
+#include "dungeon/SceneEntityManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "hero/Hero.h"
 #include "hero/HeroData.h"
 #include "hero/HeroHooks.h"
+#include "items/ItemEffectLinks.h"
 
 namespace Tamble {
 
@@ -195,12 +197,26 @@ void BombAvatar::InstallRoomHooks() {
                 room->bombAvatarList.push_back(engine::Ref<engine::MonoBehaviour>(bomb));
     });
     onBombLater.Add(&onBombLater, "BombAvatar.room", [](BombAvatar* bomb) {
+        // Item effects hear every explosion with the spot, while the bomb still stands there.
+        ItemEffectLinks::onBombLater.Invoke(bomb, bomb->transform()->position());
         if (const auto& game = Game::current())
             if (Room* room = game->curRoom())
                 std::erase_if(room->bombAvatarList, [bomb](const engine::Ref<engine::MonoBehaviour>& r) {
                     return !r || r.get() == bomb;
                 });
     });
+    ItemEffectLinks::createBomb = [](glm::vec3 position, framework::AvatarBase* creator,
+                                     std::function<void(engine::GameObject*, AvatarData*)> onCreate) {
+        Create(position, creator, [onCreate](BombAvatar* bomb) {
+            if (onCreate && bomb) onCreate(bomb->gameObject(), bomb->record.get());
+        });
+    };
+    ItemEffectLinks::bombNow = [](RoomBomb& bomb) {
+        if (auto* b = dynamic_cast<BombAvatar*>(&bomb)) b->BombNow();
+    };
+    ItemEffectLinks::createSceneBomb = [](glm::vec3 position, int32_t count, float delay) {
+        if (SceneEntityManager* m = SceneEntityManager::Instance()) m->createBomb(position, nullptr, count, delay, nullptr);
+    };
     HeroHooks::createBomb = [](glm::vec3 position, framework::AvatarBase* creator) {
         Create(position, creator, nullptr);
     };

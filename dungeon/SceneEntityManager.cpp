@@ -1,5 +1,7 @@
 #include "dungeon/SceneEntityManager.h"
 
+#include "dungeon/BombAvatar.h"
+
 #include <vector>
 
 #include "app/Game.h"
@@ -126,6 +128,26 @@ Hero* SceneEntityManager::CreatePlayer(HeroData* heroData, const std::string& /*
     Hero* hero = go->AddComponent<Hero>();
     hero->Init(game->heroData);
     return hero;
+}
+
+void SceneEntityManager::createBomb(glm::vec3 position, framework::AvatarBase* creator, int32_t count, float delayTime,
+                                    std::function<void(BombAvatar*)> onCreate) {
+    TAMBLE_PATCH(void, "Tamble.SceneEntityManager.createBomb", this, position, creator, count, delayTime, onCreate);
+    StartCoroutine(BombSeries(position, engine::Ref<framework::AvatarBase>(creator), count, delayTime, std::move(onCreate)));
+}
+
+engine::Routine SceneEntityManager::BombSeries(glm::vec3 position, engine::Ref<framework::AvatarBase> creator,
+                                               int32_t count, float delayTime, std::function<void(BombAvatar*)> onCreate) {
+    TAMBLE_PATCH_CO("Tamble.SceneEntityManager.BombSeries", this, position, creator, count, delayTime, onCreate);
+    for (int32_t i = 0; i < count; ++i) {
+        BombAvatar::Create(position, creator.get(), onCreate);
+        engine::WaitForSeconds wait{delayTime};
+        co_await wait;
+    }
+    if (count > 0) {
+        engine::NextFrame frame{};
+        co_await frame;
+    }
 }
 
 void SceneEntityManager::CreatePet() {

@@ -19,6 +19,7 @@ class AvatarBase;
 
 namespace Tamble {
 
+class BombAvatar;
 class Hero;
 class HeroData;
 
@@ -38,6 +39,9 @@ public:
     // The entry point: one step inside the door opposite the one used, the level centre without one.
     static glm::vec3 GetPos();
     void CreatePet();
+    // A series of `count` bombs at `position`, `delayTime` seconds of game time apart.
+    void createBomb(glm::vec3 position, framework::AvatarBase* creator, int32_t count, float delayTime,
+                    std::function<void(BombAvatar*)> onCreate);
 
     static engine::GameObject* Create(const engine::Template* tpl);
     static engine::GameObject* Create(const engine::Template* tpl, glm::vec3 position, glm::quat rotation);
@@ -45,6 +49,12 @@ public:
     void Clear(bool clearHero);
 
     void Awake() override;
+
+private:
+    engine::Routine BombSeries(glm::vec3 position, engine::Ref<framework::AvatarBase> creator, int32_t count,
+                               float delayTime, std::function<void(BombAvatar*)> onCreate);
+
+public:
 };
 
 }  // namespace Tamble

@@ -31,6 +31,7 @@
 #include "hero/HudLink.h"
 #include "items/ItemData.h"
 #include "items/ItemEffectLinks.h"
+#include "items/ItemPoolManager.h"
 #include "table.pb.h"
 
 namespace Tamble {
@@ -483,6 +484,23 @@ void ItemBase::InstallRoomHooks() {
     ItemEffectLinks::rollItemByType = [](Room& room, int32_t type) { room.RollItemByType(type); };
     ItemEffectLinks::rollConsumableItem = [](Room& room, ItemData& user) { room.RollConsumableItem(user); };
     ItemEffectLinks::rollMonsters = [](Room& room) { return room.RollMonsters(); };
+    ItemEffectLinks::roomBusy = [] { return Room::CurRoomBusy(); };
+    ItemEffectLinks::dropItemTrinket = [](glm::vec3 at) { ItemPoolManager::DropItem_Trinket(at); };
+    ItemEffectLinks::dropItemActive = [](glm::vec3 at) { ItemPoolManager::DropItem_Active(at); };
+    // The hero record's damage rules, for effects that pay with hearts or hurt the hero.
+    ItemEffectLinks::tryMakeDamage = [](int32_t damage, int32_t type) {
+        HeroData* hero = Game::curHeroData();
+        return hero && hero->TryMakeDamage(damage, type);
+    };
+    ItemEffectLinks::makeDamage = [](int32_t damage, int32_t type) {
+        if (HeroData* hero = Game::curHeroData()) hero->MakeDamage(damage, type);
+    };
+    ItemEffectLinks::subtractHPOrAramour = [](int32_t amount) {
+        if (HeroData* hero = Game::curHeroData()) hero->SubtractHPOrAramour(amount);
+    };
+    ItemEffectLinks::subtractAramourOrHP = [](int32_t amount) {
+        if (HeroData* hero = Game::curHeroData()) hero->SubtractAramourOrHP(amount);
+    };
     HeroHooks::hasTouchedItem = [] { return static_cast<bool>(itemTouched); };
     HeroHooks::pickUpTouchedItem = [] {
         ItemBase* touched = itemTouched.get();

@@ -32,6 +32,7 @@
 #include "framework/core/CoroutineManager.h"
 #include "framework/geometry/Direction.h"
 #include "hero/Hero.h"
+#include "items/ItemEffectLinks.h"
 #include "items/ItemPickups.h"
 #include "monsters/MonsterData.h"
 #include "table.pb.h"
@@ -287,6 +288,52 @@ TEST_F(RoomLoot, RerollsReplaceTheMatchingRecordsAtTheirSpotsAndLeaveTheOthers) 
         if (!c.coinKept) EXPECT_NE(kindAt(coinAt), 0) << "a replacement lies where the coin lay";
         if (!c.heartKept) EXPECT_NE(kindAt(heartAt), 0);
     }
+}
+
+// ---- what item effects reach through their links ----
+
+TEST_F(RoomLoot, ItemEffectsReachTheHeroRecordTheRoomAndTheBombs) {
+    hero->hp()->SetBase(6);
+    hero->hp()->SetCurrent(6);
+    hero->armour()->SetCurrent(2);
+    ASSERT_TRUE(ItemEffectLinks::tryMakeDamage && ItemEffectLinks::subtractHPOrAramour &&
+                ItemEffectLinks::subtractAramourOrHP && ItemEffectLinks::makeDamage);
+    EXPECT_TRUE(ItemEffectLinks::tryMakeDamage(7, HeroData::kDamageNormal)) << "8 half hearts outlast 7";
+    EXPECT_FALSE(ItemEffectLinks::tryMakeDamage(8, HeroData::kDamageNormal));
+    ItemEffectLinks::subtractHPOrAramour(1);
+    EXPECT_EQ(hero->hp()->Current(), 5);
+    EXPECT_EQ(hero->armour()->Current(), 2);
+    ItemEffectLinks::subtractAramourOrHP(3);
+    EXPECT_EQ(hero->armour()->Current(), 0);
+    EXPECT_EQ(hero->hp()->Current(), 4);
+    ItemEffectLinks::makeDamage(1, HeroData::kDamageNormal);
+    EXPECT_EQ(hero->hp()->Current(), 3);
+
+    ASSERT_TRUE(ItemEffectLinks::roomBusy);
+    EXPECT_FALSE(ItemEffectLinks::roomBusy());
+    ItemBase* holder = Lay(Table::ITEM_TYPE_COIN, glm::vec3(-4.f, 0.f, -4.f));
+    room->SetBusy(holder, true);
+    EXPECT_TRUE(ItemEffectLinks::roomBusy());
+    room->SetBusy(holder, false);
+
+    ASSERT_TRUE(ItemEffectLinks::dropItemTrinket);
+    const size_t before = room->itemDataList.size();
+    ItemEffectLinks::dropItemTrinket(glm::vec3(3.f, 0.f, 3.f));
+    ASSERT_EQ(room->itemDataList.size(), before + 1);
+    EXPECT_EQ(room->itemDataList.back()->pos, glm::vec3(3.f, 0.f, 3.f));
+
+    std::vector<glm::vec3> heard;
+    ItemEffectLinks::onBombLater.Add(this, "heard",
+                                     [&heard](RoomBomb*, glm::vec3 at) { heard.push_back(at); });
+    BombAvatar* bomb = Bomb({1.f, 0.f, 2.f}, nullptr, 10.f);
+    Frames(1);
+    ASSERT_TRUE(ItemEffectLinks::bombNow);
+    ItemEffectLinks::bombNow(*bomb);
+    EXPECT_TRUE(bomb->m_Exploded);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NEAR(heard[0].x, 1.f, 1e-3f) << "the explosion is heard where it went off";
+    EXPECT_NEAR(heard[0].z, 2.f, 1e-3f);
+    ItemEffectLinks::onBombLater.Remove(this, "heard");
 }
 
 // ---- breakable props ----
