@@ -24,6 +24,7 @@
 #include "framework/avatar/Fades.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "hero/Hero.h"
+#include "items/ItemEffectLinks.h"
 
 namespace Tamble {
 
@@ -82,7 +83,8 @@ void BreakableFragment::OnEnable() {
 
 void BreakableFragment::OnDisable() {
     TAMBLE_PATCH(void, "Tamble.BreakableFragment.OnDisable", this);
-    std::erase_if(breakableList(), [this](const engine::Ref<BreakableFragment>& r) { return !r || r.get() == this; });
+    std::erase_if(breakableList(),
+                  [this](const engine::Ref<BreakableFragment>& r) { return !r || r.get() == this; });
 }
 
 void BreakableFragment::Awake() {
@@ -124,9 +126,9 @@ void BreakableFragment::Start() {
     engine::Ref<BreakableFragment> self(this);
     framework::ABMgr::LoadAssetAsync<engine::TextAsset>("assets_game_common", "Wood",
                                                         [self](std::shared_ptr<engine::TextAsset> a) {
-        if (!self || !a) return;
-        self->mat = ParseMaterial(a->text());
-    });
+                                                            if (!self || !a) return;
+                                                            self->mat = ParseMaterial(a->text());
+                                                        });
     // The wall in front of a hidden room: its gate hears the burst.
     if (IsGateBlock()) {
         engine::Ref<Gate> gate(transform()->parent()->gameObject()->GetComponent<Gate>());
@@ -164,14 +166,16 @@ void BreakableFragment::Explode(glm::vec3 sourcePos) {
         body->drag = 1.f;
         body->angularDrag = 0.1f;
         body->useGravity = true;
-        body->constraints |= engine::RigidbodyConstraints::FreezeRotationX | engine::RigidbodyConstraints::FreezeRotationY;
+        body->constraints |=
+            engine::RigidbodyConstraints::FreezeRotationX | engine::RigidbodyConstraints::FreezeRotationY;
         go->transform()->SetParent(transform(), false);
         go->transform()->SetLocalPosition(glm::vec3(0.f, 0.f, engine::Random::Range(-0.5f, 0.5f)));
         glm::vec3 world = go->transform()->position();
         world.y = 0.5f;
         go->transform()->SetPosition(world);
         const int k = engine::Random::Range(0, 180);
-        go->transform()->SetLocalRotation(glm::angleAxis(glm::radians(static_cast<float>(k)), glm::vec3(0.f, 0.f, 1.f)));
+        go->transform()->SetLocalRotation(
+            glm::angleAxis(glm::radians(static_cast<float>(k)), glm::vec3(0.f, 0.f, 1.f)));
         const float a = engine::Random::Range(0.3f, 1.5f);
         const float b = engine::Random::Range(0.3f, 1.5f);
         const float c = engine::Random::Range(0.3f, 1.5f);
@@ -238,6 +242,8 @@ void RegisterDungeonObjects() {
     r.Register<BreakableFragment>("BreakableFragment");
     r.Register<BreakableEntity>("BreakableEntity");
     BombAvatar::InstallRoomHooks();
+    // Teleporting effects ask before they spend their charge.
+    ItemEffectLinks::roomBusy = [] { return Room::CurRoomBusy(); };
     Room::shatterClearedProps = [](Room&) {
         framework::AvatarBase* hero = Hero::instance.get();
         if (!hero) return;

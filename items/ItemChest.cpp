@@ -1,7 +1,5 @@
 #include "items/ItemChest.h"
 
-#include <algorithm>
-
 #include "app/Game.h"
 #include "app/state/DungeonState.h"
 #include "dungeon/DungeonServices.h"
@@ -14,9 +12,9 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
+#include "engine/script/PatchSlot.h"
 #include "engine/tween/Shortcuts.h"
 #include "engine/ui/Canvas.h"
-#include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/avatar/AvatarResourceBase.h"
 #include "framework/avatar/PlayerStateManager.h"
@@ -27,8 +25,8 @@
 #include "hero/HudLink.h"
 #include "items/ItemData.h"
 #include "items/ItemMachine.h"
-#include "items/ItemSell.h"
 #include "items/ItemPoolManager.h"
+#include "items/ItemSell.h"
 #include "monsters/PlayDataStatistics.h"
 #include "table.pb.h"
 #include "tables/QNLocalize.h"
@@ -86,7 +84,8 @@ void ItemChest::LoadRes() {
     framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>(
         kBundle, chestName(), [self](std::shared_ptr<engine::TemplateAsset> asset) {
             if (!self || !asset) return;
-            engine::GameObject* model = engine::Instantiate(engine::Template(asset->json()), self->transform());
+            engine::GameObject* model =
+                engine::Instantiate(engine::Template(asset->json()), self->transform());
             if (!model) return;
             model->transform()->SetLocalPosition(glm::vec3(0.0f));
             // The model's sphere becomes the chest's own trigger.
@@ -162,7 +161,8 @@ void ItemChest::BasePayOut() {
     if (engine::GameObject* open = FindDeep(gameObject(), "boss_chest_2")) open->SetActive(true);
     engine::DOPunchRotation(transform(), glm::vec3(0.0f, 0.0f, 15.0f), 0.7f, 15, 1.0f);
     opened = true;
-    if (const auto& game = Game::current(); game && game->playDataStatistics) game->playDataStatistics->openChestCnt += 1;
+    if (const auto& game = Game::current(); game && game->playDataStatistics)
+        game->playDataStatistics->openChestCnt += 1;
     ClearTouchedItem();
     Room::RemoveItem(data);
 }
@@ -176,7 +176,8 @@ int32_t ItemChest::DrawRoll() {
     TAMBLE_PATCH(int32_t, "Tamble.ItemChest.DrawRoll", this);
     // The stream the room holds for this record, 0 to 100 inclusive.
     std::shared_ptr<framework::ItemEntityRandom> own;
-    if (framework::RoomRandom::current && data) own = framework::RoomRandom::current->GetItemRandom(data->UniquteId);
+    if (framework::RoomRandom::current && data)
+        own = framework::RoomRandom::current->GetItemRandom(data->UniquteId);
     framework::TamblRandom* stream = own ? own.get() : (data ? data->ItemRandom() : nullptr);
     return stream ? stream->Next(0, 100) : 0;
 }
@@ -184,7 +185,8 @@ int32_t ItemChest::DrawRoll() {
 void ItemChest::DropOne() {
     TAMBLE_PATCH(void, "Tamble.ItemChest.DropOne", this);
     std::shared_ptr<framework::ItemEntityRandom> own;
-    if (framework::RoomRandom::current && data) own = framework::RoomRandom::current->GetItemRandom(data->UniquteId);
+    if (framework::RoomRandom::current && data)
+        own = framework::RoomRandom::current->GetItemRandom(data->UniquteId);
     framework::TamblRandom* stream = own ? own.get() : (data ? data->ItemRandom() : nullptr);
     ItemPoolManager::DropConsumable_NormalChest(transform()->position(), DrawOn(stream));
 }
@@ -267,19 +269,15 @@ bool ItemLockedChest::TryToUnlock() {
     switch (data->chestKeyType) {
         case Table::ITEM_TYPE_RED_HEART:
         case Table::ITEM_TYPE_GRAY_HEART: {
-            const int32_t hearts = (hero->hp() ? hero->hp()->Current() : 0) + (hero->armour() ? hero->armour()->Current() : 0);
+            const int32_t hearts =
+                (hero->hp() ? hero->hp()->Current() : 0) + (hero->armour() ? hero->armour()->Current() : 0);
             if (hearts < 3) {
                 HeroServices::ShowTip(QNLocalizeEx::Localize(std::string("没有足够的[JX]或[HX]")), 1.5f);
                 return false;
             }
-            // Two half hearts, armour first, then red hearts; at least three were there, so one stays.
-            int32_t due = 2;
-            if (framework::FluidStat* armour = hero->armour()) {
-                const int32_t take = std::min(armour->Current(), due);
-                armour->SetCurrent(armour->Current() - take);
-                due -= take;
-            }
-            if (due > 0 && hero->hp()) hero->hp()->SetCurrent(hero->hp()->Current() - due);
+            // Two half hearts, armour first, through the record's rule (which spares the first
+            // chapter's last hearts): the key counts as paid whatever it answers.
+            hero->SubtractAramourOrHP(2);
             paid = true;
             break;
         }
@@ -310,7 +308,8 @@ void ItemLockedChest::OnPickUp() {
     }
     PlayHeroAni_BeforeUnlock();
     std::string text = QNLocalizeEx::Localize(std::string("开启宝箱需要消耗1个{0}，是否开启"));
-    const std::string icon = DungeonServices::itemTypeIcon ? DungeonServices::itemTypeIcon(data->chestKeyType, 50) : "";
+    const std::string icon =
+        DungeonServices::itemTypeIcon ? DungeonServices::itemTypeIcon(data->chestKeyType, 50) : "";
     if (size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, icon);
     engine::Ref<ItemLockedChest> self(this);
     DungeonServices::Confirm(text, [self] {
@@ -394,15 +393,23 @@ namespace Tamble {
 
 void RegisterChestComponents() {
     TAMBLE_PATCH(void, "Tamble.RegisterChestComponents");
-    ItemBase::RegisterKind("ItemChestNormal", [](engine::GameObject* go) { return go->AddComponent<ItemChestNormal>(); });
-    ItemBase::RegisterKind("ItemChestBronze", [](engine::GameObject* go) { return go->AddComponent<ItemChestBronze>(); });
-    ItemBase::RegisterKind("ItemChestSilver", [](engine::GameObject* go) { return go->AddComponent<ItemChestSilver>(); });
-    ItemBase::RegisterKind("ItemChestGold", [](engine::GameObject* go) { return go->AddComponent<ItemChestGold>(); });
-    ItemBase::RegisterKind("ItemMachineCoin", [](engine::GameObject* go) { return go->AddComponent<ItemMachineCoin>(); });
-    ItemBase::RegisterKind("ItemMachineHeart", [](engine::GameObject* go) { return go->AddComponent<ItemMachineHeart>(); });
-    ItemBase::RegisterKind("ItemMachineGreenCrystal",
-                           [](engine::GameObject* go) { return go->AddComponent<ItemMachineGreenCrystal>(); });
-    ItemBase::RegisterKind("ItemMachineBomb", [](engine::GameObject* go) { return go->AddComponent<ItemMachineBomb>(); });
+    ItemBase::RegisterKind("ItemChestNormal",
+                           [](engine::GameObject* go) { return go->AddComponent<ItemChestNormal>(); });
+    ItemBase::RegisterKind("ItemChestBronze",
+                           [](engine::GameObject* go) { return go->AddComponent<ItemChestBronze>(); });
+    ItemBase::RegisterKind("ItemChestSilver",
+                           [](engine::GameObject* go) { return go->AddComponent<ItemChestSilver>(); });
+    ItemBase::RegisterKind("ItemChestGold",
+                           [](engine::GameObject* go) { return go->AddComponent<ItemChestGold>(); });
+    ItemBase::RegisterKind("ItemMachineCoin",
+                           [](engine::GameObject* go) { return go->AddComponent<ItemMachineCoin>(); });
+    ItemBase::RegisterKind("ItemMachineHeart",
+                           [](engine::GameObject* go) { return go->AddComponent<ItemMachineHeart>(); });
+    ItemBase::RegisterKind("ItemMachineGreenCrystal", [](engine::GameObject* go) {
+        return go->AddComponent<ItemMachineGreenCrystal>();
+    });
+    ItemBase::RegisterKind("ItemMachineBomb",
+                           [](engine::GameObject* go) { return go->AddComponent<ItemMachineBomb>(); });
     RegisterShopGoodsComponents();
 }
 

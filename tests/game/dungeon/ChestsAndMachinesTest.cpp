@@ -92,7 +92,8 @@ TEST_F(Chests, TheNormalChestOpensOnceLeavesTheRoomAndPaysAtLeastOneConsumable) 
     EXPECT_LE(paid.size(), 5u);
     for (int32_t t : paid) EXPECT_TRUE(IsPoolPickup(t)) << t;
     EXPECT_EQ(game->playDataStatistics->openChestCnt, 1) << "opened once";
-    for (const auto& r : game->curRoom()->itemDataList) EXPECT_NE(r->tableID(), Table::ITEM_TYPE_CHEST_NORMAL);
+    for (const auto& r : game->curRoom()->itemDataList)
+        EXPECT_NE(r->tableID(), Table::ITEM_TYPE_CHEST_NORMAL);
     EXPECT_EQ(game->lastSaveTag, ItemChest::kSaveTag);
 }
 
@@ -105,7 +106,7 @@ TEST_F(Chests, ABronzeChestPaysAtLeastTwoConsumablesAndCarriesItsFailure) {
         int32_t bonusAfter;
     };
     const Case cases[] = {
-        {0, {99}, 2, 6},               // rolls 0 and 1 always succeed; roll 2 fails and carries +6
+        {0, {99}, 2, 6},                // rolls 0 and 1 always succeed; roll 2 fails and carries +6
         {6, {0, 0, 30, 20, 10}, 5, 6},  // every roll at its percentage: the bonus is not touched
         {6, {0, 0, 31}, 3, 6},          // 31 - 6 <= 30 rescues roll 2 and resets; 31 fails roll 3: +6
     };
@@ -130,6 +131,7 @@ TEST_F(Chests, ABronzeChestPaysAtLeastTwoConsumablesAndCarriesItsFailure) {
 TEST_F(Chests, KeysArePaidByKindAndARefusalOpensAndCountsNothing) {
     struct Case {
         const char* name;
+        int32_t chapterIndex;
         int32_t key;
         int32_t red, armour, crystals, coins;
         bool opens;
@@ -137,28 +139,38 @@ TEST_F(Chests, KeysArePaidByKindAndARefusalOpensAndCountsNothing) {
         bool counted;  // one OPEN_CHEST_BOX step
     };
     const Case cases[] = {
-        {"heart key, 1 red and 1 armour", Table::ITEM_TYPE_RED_HEART, 1, 1, 0, 0, false, 1, 1, 0, 0, false},
-        {"heart key, 2 red and 1 armour", Table::ITEM_TYPE_GRAY_HEART, 2, 1, 0, 0, true, 1, 0, 0, 0, false},
-        {"crystal key, none left", Table::ITEM_TYPE_GREEN_CRYSTAL, 4, 0, 0, 0, false, 4, 0, 0, 0, false},
-        {"crystal key, one left", Table::ITEM_TYPE_GREEN_CRYSTAL, 4, 0, 1, 0, true, 4, 0, 0, 0, true},
-        {"coin key", Table::ITEM_TYPE_COIN, 4, 0, 0, 3, true, 4, 0, 0, 2, false},
-        {"no key: asks with no icon, opens free", 0, 4, 0, 0, 0, true, 4, 0, 0, 0, false},
+        {"heart key, 1 red and 1 armour", 1, Table::ITEM_TYPE_RED_HEART, 1, 1, 0, 0, false, 1, 1, 0, 0,
+         false},
+        {"heart key, 2 red and 1 armour", 1, Table::ITEM_TYPE_GRAY_HEART, 2, 1, 0, 0, true, 1, 0, 0, 0,
+         false},
+        {"heart key, 4 red: two of them", 1, Table::ITEM_TYPE_RED_HEART, 4, 0, 0, 0, true, 2, 0, 0, 0, false},
+        // The first chapter spares the last hearts; the key still counts as paid.
+        {"heart key in the first chapter", 0, Table::ITEM_TYPE_RED_HEART, 2, 1, 0, 0, true, 2, 1, 0, 0,
+         false},
+        {"crystal key, none left", 1, Table::ITEM_TYPE_GREEN_CRYSTAL, 4, 0, 0, 0, false, 4, 0, 0, 0, false},
+        {"crystal key, one left", 1, Table::ITEM_TYPE_GREEN_CRYSTAL, 4, 0, 1, 0, true, 4, 0, 0, 0, true},
+        {"coin key", 1, Table::ITEM_TYPE_COIN, 4, 0, 0, 3, true, 4, 0, 0, 2, false},
+        {"coin key, no coin", 1, Table::ITEM_TYPE_COIN, 4, 0, 0, 0, false, 4, 0, 0, 0, false},
+        {"no key: asks with no icon, opens free", 1, 0, 4, 0, 0, 0, true, 4, 0, 0, 0, false},
     };
     const std::string question = QNLocalizeEx::Localize(std::string("开启宝箱需要消耗1个{0}，是否开启"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        StandAsChapterIndex(c.chapterIndex);
         hero->armour()->SetCurrent(c.armour);
         hero->hp()->SetCurrent(c.red);
         hero->greenCrystal = c.crystals;
         hero->set_coin(c.coins);
         achievements.clear();
         asked.clear();
+        tips.clear();
         auto* chest = Place<ItemChestBronze>(Table::ITEM_TYPE_CHEST_BRONZE, glm::vec3(0, 0, 2));
         chest->data->chestKeyType = c.key;
         chest->OnPickUp();
         ASSERT_EQ(asked.size(), 1u);
         std::string want = question;
-        want.replace(want.find("{0}"), 3, DungeonServices::itemTypeIcon ? DungeonServices::itemTypeIcon(c.key, 50) : "");
+        want.replace(want.find("{0}"), 3,
+                     DungeonServices::itemTypeIcon ? DungeonServices::itemTypeIcon(c.key, 50) : "");
         EXPECT_EQ(asked[0], want) << "the key question with the key's icon";
         pendingOk();
         Seconds(0.3f);
@@ -167,9 +179,16 @@ TEST_F(Chests, KeysArePaidByKindAndARefusalOpensAndCountsNothing) {
         EXPECT_EQ(hero->armour()->Current(), c.armourAfter);
         EXPECT_EQ(hero->greenCrystal, c.crystalsAfter);
         EXPECT_EQ(hero->coin(), c.coinsAfter);
+        EXPECT_EQ(tips.empty(), c.opens) << "a refusal says why";
         const bool counted = std::count(achievements.begin(), achievements.end(),
                                         std::pair<int32_t, int32_t>{Table::OPEN_CHEST_BOX, 1}) == 1;
         EXPECT_EQ(counted, c.counted);
+        // A refused chest stays closed and can be asked again.
+        if (!c.opens) {
+            asked.clear();
+            chest->OnPickUp();
+            EXPECT_EQ(asked.size(), 1u);
+        }
     }
 }
 
@@ -235,7 +254,8 @@ TEST_F(Machines, ACoinMachineBreaksOnThePlayAfterItsWorkNumberAndDropsItsPrize) 
     Seconds(1.3f);
     EXPECT_FALSE(Room::CurRoomBusy());
     const auto& list = game->curRoom()->itemDataList;
-    EXPECT_EQ(std::find(list.begin(), list.end(), record), list.end()) << "the broken machine's record is gone";
+    EXPECT_EQ(std::find(list.begin(), list.end(), record), list.end())
+        << "the broken machine's record is gone";
     ASSERT_EQ(list.size(), before) << "one prize in place of the machine";
     EXPECT_NE(list.back()->iTbl()->item_type(), Table::ITEM_TYPE_MACHINE_COIN);
 }

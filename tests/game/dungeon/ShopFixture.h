@@ -66,7 +66,8 @@ protected:
     // the room kind's own stream current and a level whose centre is the origin.
     template <class K, class Stream>
     std::shared_ptr<K> EnterRoom(Room::SceneType type, int32_t seed = 111111) {
-        Game::SetSaveFileFullPath((fs::path(TAMBLE_BINARY_DIR) / "test-data" / "shop" / "save.save").string());
+        Game::SetSaveFileFullPath(
+            (fs::path(TAMBLE_BINARY_DIR) / "test-data" / "shop" / "save.save").string());
         // Drops build their pickups as in the game (there is no navigation mesh, so each lies on its spot).
         RegisterItemComponents();
         RegisterChestComponents();
@@ -79,7 +80,8 @@ protected:
         Game::SetCurHeroData(hero);
         game->heroData = hero;
         chapter = std::make_shared<Chapter>(10, 0, 0);
-        chapter->roomArray = std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
+        chapter->roomArray =
+            std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
         game->chapterList = {chapter};
         game->curChapterIndex = 0;
         game->curPos = Vec(3, 2);
@@ -112,6 +114,12 @@ protected:
             pendingOk = std::move(ok);
         };
         return room;
+    }
+
+    // The room also stands as chapter index `index` of the run (the same floor record).
+    void StandAsChapterIndex(int32_t index) {
+        while (static_cast<int32_t>(game->chapterList.size()) <= index) game->chapterList.push_back(chapter);
+        game->curChapterIndex = index;
     }
 
     // The pickup of kind P for a new record of `id` lying at `at`, its model taken as arrived.

@@ -75,7 +75,7 @@ TEST_F(Rooms, TheGambleRowSkipsTheItemMarkerAndTakesItsWorkNumberFromTheSeed) {
     auto room = EnterRoom<RoomGamble, framework::GambleRoomRandom>(Room::SCENE_TYPE_ROLLING);
     RowItems rows(*room, {ItemPoolManager::LEVEL_CONFIG_ITEM_ID, Table::ITEM_TYPE_MACHINE_COIN,
                           ItemPoolManager::LEVEL_CONFIG_CONSUMABLE_ID});
-    game->curChapterIndex = 1;  // the first seed's coin machine set-up of chapter 1 is row 3 (5 plays)
+    StandAsChapterIndex(1);  // the first seed's coin machine set-up of chapter 1 is row 3 (5 plays)
     ASSERT_TRUE(run->stbl);
     room->LoadLevelConfig();
     const auto& list = room->itemDataList;
@@ -128,7 +128,8 @@ TEST_F(Rooms, TheShopLaysOutSixGoodsAndOffersTheAdvertisementByCount) {
         SDKMgr::showAdWithoutBoot = false;
         const auto& list = room->itemDataList;
         ASSERT_EQ(list.size(), c.offered ? 7u : 6u);
-        const glm::vec3 spots[6] = {{-3, 0, -3.3f}, {0, 0, -3.3f}, {3, 0, -3.3f}, {0, 0, 5.5f}, {-3, 0, 5.5f}, {3, 0, 5.5f}};
+        const glm::vec3 spots[6] = {{-3, 0, -3.3f}, {0, 0, -3.3f}, {3, 0, -3.3f},
+                                    {0, 0, 5.5f},   {-3, 0, 5.5f}, {3, 0, 5.5f}};
         for (size_t i = 0; i < 6; ++i) {
             EXPECT_EQ(list[i]->pos, spots[i]) << i;
             EXPECT_TRUE(list[i]->sellingGoods) << i;
