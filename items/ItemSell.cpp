@@ -5,6 +5,7 @@
 #include "dungeon/DungeonServices.h"
 #include "dungeon/Room.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Renderer.h"
 #include "engine/script/PatchSlot.h"
@@ -18,6 +19,8 @@
 #include "tables/QNLocalize.h"
 
 namespace Tamble {
+
+TAMBLE_REGISTER_RESET("items.shopGoods", [] { ItemSell::addCardNum = nullptr; });
 
 namespace {
 std::string Localized(const char* text) {
@@ -37,6 +40,9 @@ void ItemSell::LoadRes() {
     engine::SpriteRenderer* sr = MakeSprite(type == Table::ITEM_TYPE_BOMB ? "UI/Item/bomb" : "");
     sr->transform()->SetLocalPosition(glm::vec3(0.0f, 0.5f, 0.0f));
     sr->transform()->SetLocalScale(glm::vec3(1.0f));
+    // A card shows its number over its face; skill cards have none.
+    if (type == Table::ITEM_TYPE_CARD && iTbl->effect_func() != "SKILL" && addCardNum)
+        addCardNum(iTbl->card_num(), sr->transform());
 }
 
 void ItemSell::OnPickUp() {
@@ -61,24 +67,32 @@ void ItemShopAds::LoadRes() {
 void ItemShopAds::OnPickUp() {
     TAMBLE_PATCH(void, "Tamble.ItemShopAds.OnPickUp", this);
     SDKMgr* sdk = SDKMgr::Existing();
-    const std::string scene = sdk ? sdk->Ads_SceneType2SceneID(SDKMgr::ADSceneType::ShopGetCoin) : std::string();
+    const std::string scene =
+        sdk ? sdk->Ads_SceneType2SceneID(SDKMgr::ADSceneType::ShopGetCoin) : std::string();
     const bool report = sdk && sdk->RemoteSettings_IsNowUseADFromAdsSdk() && SDKMgr::ShowAd();
     if (report) sdk->Ads_ShowAdScene(scene);
     engine::Ref<ItemShopAds> self(this);
     auto declined = [sdk, scene, report] {
         if (report && SDKMgr::Existing() == sdk) sdk->Ads_ReportAdRejected(scene);
     };
-    const bool mobileData = SDKMgr::reachability && SDKMgr::reachability() == SDKMgr::Reachability::ViaCarrierDataNetwork;
+    const bool mobileData =
+        SDKMgr::reachability && SDKMgr::reachability() == SDKMgr::Reachability::ViaCarrierDataNetwork;
     if (mobileData && !SDKMgr::AD_AllowCarrierDataNetworkPlayAds) {
-        DungeonServices::Confirm(Localized(kAskMobileData), [self] {
-            SDKMgr::AD_AllowCarrierDataNetworkPlayAds = true;
-            if (self) self->ShowAds();
-        }, declined);
+        DungeonServices::Confirm(
+            Localized(kAskMobileData),
+            [self] {
+                SDKMgr::AD_AllowCarrierDataNetworkPlayAds = true;
+                if (self) self->ShowAds();
+            },
+            declined);
         return;
     }
-    DungeonServices::Confirm(Localized(kAsk), [self] {
-        if (self) self->ShowAds();
-    }, declined);
+    DungeonServices::Confirm(
+        Localized(kAsk),
+        [self] {
+            if (self) self->ShowAds();
+        },
+        declined);
 }
 
 void ItemShopAds::ShowAds() {
@@ -122,8 +136,10 @@ namespace Tamble {
 
 void RegisterShopGoodsComponents() {
     TAMBLE_PATCH(void, "Tamble.RegisterShopGoodsComponents");
-    ItemBase::RegisterKind(Room::kGoodsComponent, [](engine::GameObject* go) { return go->AddComponent<ItemSell>(); });
-    ItemBase::RegisterKind("ItemShopAds", [](engine::GameObject* go) { return go->AddComponent<ItemShopAds>(); });
+    ItemBase::RegisterKind(Room::kGoodsComponent,
+                           [](engine::GameObject* go) { return go->AddComponent<ItemSell>(); });
+    ItemBase::RegisterKind("ItemShopAds",
+                           [](engine::GameObject* go) { return go->AddComponent<ItemShopAds>(); });
 }
 
 }  // namespace Tamble

@@ -1,16 +1,24 @@
 #pragma once
 
+#include <functional>
 #include <glm/vec3.hpp>
 #include <memory>
 
 #include "engine/script/PatchSlot.h"
 #include "items/ItemBase.h"
 
+namespace engine {
+class Transform;
+}
+
 namespace Tamble {
 
 // Goods for sale in a shop: bought with coins, after which the item lies where the goods stood.
 class ItemSell : public ItemBase {
 public:
+    // ClientUtil::AddCardNum(value, parent): the number digits on a card, installed by the UI.
+    static inline std::function<void(int value, engine::Transform* parent)> addCardNum;
+
     void Init(const std::shared_ptr<ItemData>& record, glm::vec3 throwStartPos, float flyTime) override;
     void OnPickUp() override;
     float itemRadius() const override {

@@ -5,8 +5,8 @@
 #include "app/Game.h"
 #include "dungeon/DungeonServices.h"
 #include "dungeon/Room.h"
-#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Color.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/TextFormat.h"
@@ -20,8 +20,9 @@
 #include "hero/HeroHud.h"
 #include "items/ItemChest.h"
 #include "items/ItemData.h"
-#include "ui/ClientUtil.h"
+#include "items/ItemSell.h"
 #include "tables/QNLocalize.h"
+#include "ui/ClientUtil.h"
 
 namespace Tamble {
 
@@ -46,7 +47,8 @@ bool PayInfo::CheckDiscountFlag(const std::vector<std::shared_ptr<ItemData>>& it
 
 std::string PayInfo::PriceText(ItemData& item) {
     TAMBLE_PATCH(std::string, "Tamble.PayInfo.PriceText", item);
-    const std::string mark = item.randomDiscountFlag == 1 ? QNLocalizeEx::Localize(std::string(kDiscountText)) : "";
+    const std::string mark =
+        item.randomDiscountFlag == 1 ? QNLocalizeEx::Localize(std::string(kDiscountText)) : "";
     return engine::Format("x{0}{1}", {engine::FormatArg(item.Price()), engine::FormatArg(mark)});
 }
 
@@ -66,7 +68,8 @@ void PayInfo::OnShow() {
 
 void PayInfo::RemoveItem(const ItemData& item) {
     TAMBLE_PATCH(void, "Tamble.PayInfo.RemoveItem", this, item);
-    auto it = std::find_if(itemPriceDic.begin(), itemPriceDic.end(), [&](const Tag& t) { return t.item.get() == &item; });
+    auto it = std::find_if(itemPriceDic.begin(), itemPriceDic.end(),
+                           [&](const Tag& t) { return t.item.get() == &item; });
     if (it == itemPriceDic.end()) return;
     if (it->go) engine::Destroy(it->go.get());
     itemPriceDic.erase(it);
@@ -129,8 +132,10 @@ void InstallPayInfoHooks() {
             w->Show();
         }
     };
-    ItemChest::loadSprite = [](engine::SpriteRenderer* sr, const std::string& bundle, const std::string& asset) {
-        ClientUtil::LoadSprite(sr, bundle, asset);
+    ItemChest::loadSprite = [](engine::SpriteRenderer* sr, const std::string& bundle,
+                               const std::string& asset) { ClientUtil::LoadSprite(sr, bundle, asset); };
+    ItemSell::addCardNum = [](int value, engine::Transform* parent) {
+        ClientUtil::AddCardNum(value, parent);
     };
     HeroHud::Get().removePriceTag = [](ItemData& goods) {
         if (PayInfo* w = PayInfo::Instance()) w->RemoveItem(goods);

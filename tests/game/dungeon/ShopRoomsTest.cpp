@@ -7,6 +7,7 @@
 #include "dungeon/RoomShop.h"
 #include "engine/core/Random.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
+#include "items/ItemSell.h"
 #include "table.pb.h"
 
 namespace shoptest {
@@ -144,6 +145,46 @@ TEST_F(Rooms, TheShopLaysOutSixGoodsAndOffersTheAdvertisementByCount) {
         EXPECT_EQ(hero->shopAdsDropCount, c.offersBefore + (c.offered ? 1 : 0));
         EXPECT_EQ(draws, c.draws);
         engine::Engine::Instance().Reset();
+    }
+}
+
+TEST_F(Rooms, GoodsStandOnTheirSpotAndACardShowsItsNumber) {
+    auto room = EnterRoom<RoomShop, framework::ShopRoomRandom>(Room::SCENE_TYPE_SHOP);
+    std::vector<std::pair<int, engine::Transform*>> digits;
+    ItemSell::addCardNum = [&digits](int value, engine::Transform* parent) {
+        digits.push_back({value, parent});
+    };
+    struct Case {
+        const char* name;
+        uint32_t id;
+        int digits;  // -1: none
+    };
+    const Case cases[] = {
+        {"a card", 61003, 3},
+        {"a skill card has no number", 61001, -1},
+        {"a bomb", Table::ITEM_TYPE_BOMB, -1},
+        {"an attribute item", ItemPoolManager::ADD_CRIT_ID, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        digits.clear();
+        const glm::vec3 spot(1.0f, 0.0f, -3.3f);
+        std::shared_ptr<ItemData> record = room->DropItem(c.id, spot, true);
+        ASSERT_TRUE(record);
+        EXPECT_TRUE(record->sellingGoods);
+        ItemBase* goods = ItemBase::Of(record.get());
+        ASSERT_TRUE(dynamic_cast<ItemSell*>(goods)) << "goods get the selling component";
+        EXPECT_EQ(goods->transform()->position(), spot) << "goods are not thrown";
+        engine::Transform* sprite = goods->flyRoot->transform()->Find("Sprite");
+        ASSERT_TRUE(sprite);
+        EXPECT_EQ(sprite->localPosition(), glm::vec3(0.0f, 0.5f, 0.0f));
+        if (c.digits < 0) {
+            EXPECT_TRUE(digits.empty());
+        } else {
+            ASSERT_EQ(digits.size(), 1u);
+            EXPECT_EQ(digits[0].first, c.digits);
+            EXPECT_EQ(digits[0].second, sprite) << "the digits sit on the card's face";
+        }
     }
 }
 
