@@ -34,10 +34,8 @@
 namespace Tamble {
 
 // The carried bonus lives for the process in the game; tests start it afresh.
-TAMBLE_REGISTER_RESET("items.chests", [] {
-    ItemChest::addtionWeight = 0;
-    ItemChest::loadSprite = nullptr;
-});
+// Tests start the carried bonus afresh; loadSprite is installed once per process by the UI.
+TAMBLE_REGISTER_RESET("items.chests", [] { ItemChest::addtionWeight = 0; });
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "dungeon/DungeonServices.h"
 #include "dungeon/Room.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/ResetRegistry.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Renderer.h"
 #include "engine/script/PatchSlot.h"
@@ -19,8 +18,6 @@
 #include "tables/QNLocalize.h"
 
 namespace Tamble {
-
-TAMBLE_REGISTER_RESET("items.shopGoods", [] { ItemSell::addCardNum = nullptr; });
 
 namespace {
 std::string Localized(const char* text) {

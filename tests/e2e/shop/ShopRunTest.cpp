@@ -1,9 +1,12 @@
-// The shop, a bronze chest and a coin machine in the booted game, on the first run's seeded floors:
-// buying spends coins and leaves the item to collect, the chest pays at least two consumables, the
-// machine breaks on the play after its work number, and no door lets the hero out during a play.
+// The shop, a bronze chest and a coin machine in the booted game, on seeded floors: buying spends coins
+// and leaves the item to collect, the chest pays at least two consumables, the machine breaks on the
+// play after its work number, no door lets the hero out during a play, and the advertisement offer
+// asks before it shows an advertisement and pays coins only for one watched to the end.
 #include <algorithm>
 #include <memory>
 
+#include "app/services/SDKMgr.h"
+#include "app/services/Services.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
@@ -17,10 +20,13 @@
 #include "items/ItemData.h"
 #include "items/ItemEffectLinks.h"
 #include "items/ItemMachine.h"
+#include "items/ItemSell.h"
 #include "table.pb.h"
+#include "tables/QNLocalize.h"
 #include "tests/e2e/walk/WalkFixture.h"
 #include "ui/ConfirmTip.h"
 #include "ui/PayInfo.h"
+#include "ui/Tip.h"
 
 namespace walk {
 namespace {
@@ -190,6 +196,140 @@ TEST_F(ShopRun, ACoinMachineBreaksOnPlayWorkNumberPlusOneAndTheRoomKeepsTheHeroD
     EXPECT_FALSE(Room::CurRoomBusy());
     EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const auto& r) { return r->tableID() == 51001u; }))
         << "the seed's prize lies in the room";
+}
+
+// An advertisement service whose next show ends as the test says, in the next frame.
+struct ScriptedAds : IAdsService {
+    enum class End { Reward, Interrupted, Failed };
+    End end = End::Reward;
+    bool available = true;
+    int shows = 0, shown = 0, rejected = 0;
+    Answer showFailed, rewardSuccess, rewardFailed;
+    void Init(const std::string&) override {}
+    void SetAnswers(Answer f, Answer s, Answer r) override {
+        showFailed = std::move(f);
+        rewardSuccess = std::move(s);
+        rewardFailed = std::move(r);
+    }
+    void Preload() override {}
+    bool CouldShow(const std::string&) override { return available; }
+    void Show(const std::string&) override {
+        ++shows;
+        ServiceQueue::Post(end == End::Reward        ? rewardSuccess
+                           : end == End::Interrupted ? rewardFailed
+                                                     : showFailed);
+    }
+    void ReportShown(const std::string&) override { ++shown; }
+    void ReportRejected(const std::string&) override { ++rejected; }
+};
+
+class ShopAds : public ShopRun {
+protected:
+    void SetUp() override {
+        ShopRun::SetUp();
+        if (IsSkipped()) return;
+        auto fake = std::make_unique<ScriptedAds>();
+        ads = fake.get();
+        SDKMgr::services().ads = std::move(fake);
+    }
+    void TearDown() override {
+        SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaLocalAreaNetwork; };
+        SDKMgr::AD_AllowCarrierDataNetworkPlayAds = false;
+        ShopRun::TearDown();
+        SDKMgr::ResetServices();
+    }
+    static std::string Text(const char* source) { return QNLocalizeEx::Localize(std::string(source)); }
+    static std::string Asked() {
+        ConfirmTip* tip = ConfirmTip::Instance();
+        return tip && tip->IsVisible() && tip->Desc ? tip->Desc->text() : std::string();
+    }
+    ScriptedAds* ads = nullptr;
+};
+
+TEST_F(ShopAds, TheOfferAsksFirstAndPaysCoinsOnlyForAnAdvertisementWatchedToTheEnd) {
+    using End = ScriptedAds::End;
+    std::shared_ptr<Room> shop = EnterChapterOneRoom(Room::SCENE_TYPE_SHOP);
+    ASSERT_TRUE(shop);
+    ASSERT_TRUE(SDKMgr::ShowAd());
+    struct Case {
+        const char* name;
+        bool mobileData;
+        const char* question;  // the first question asked
+        bool ok;               // the answer to it
+        bool available;
+        End end;
+        int shows, shown, rejected;
+        bool paid;
+        const char* message;  // an alert or tip afterwards, or null
+    };
+    const char* kAsk = ItemShopAds::kAsk;
+    const char* kData = ItemShopAds::kAskMobileData;
+    const Case cases[] = {
+        {"local network, watched", false, kAsk, true, true, End::Reward, 1, 1, 0, true, nullptr},
+        {"local network, declined", false, kAsk, false, true, End::Reward, 0, 1, 1, false, nullptr},
+        {"interrupted", false, kAsk, true, true, End::Interrupted, 1, 1, 0, false, ItemShopAds::kInterrupted},
+        {"cannot be shown", false, kAsk, true, false, End::Reward, 0, 1, 0, false, ItemShopAds::kCannotShow},
+        {"mobile data, declined", true, kData, false, true, End::Reward, 0, 1, 1, false, nullptr},
+        {"mobile data, accepted: shown at once", true, kData, true, true, End::Reward, 1, 1, 0, true,
+         nullptr},
+        {"mobile data once accepted asks the usual question", true, kAsk, true, true, End::Reward, 1, 1, 0,
+         true, nullptr},
+    };
+    const glm::vec3 at = framework::Level::Instance->centerPos() + glm::vec3(-5.f, 0.f, 1.f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDKMgr::reachability = [mobile = c.mobileData] {
+            return mobile ? SDKMgr::Reachability::ViaCarrierDataNetwork
+                          : SDKMgr::Reachability::ViaLocalAreaNetwork;
+        };
+        ads->available = c.available;
+        ads->end = c.end;
+        ads->shows = ads->shown = ads->rejected = 0;
+        std::shared_ptr<ItemData> offer = shop->DropItem(Table::ITEM_TYPE_SHOP_ADS, at, false);
+        ASSERT_TRUE(offer);
+        Frames(30);  // thrown, landed
+        ItemBase* pickup = ItemBase::Of(offer.get());
+        ASSERT_TRUE(dynamic_cast<ItemShopAds*>(pickup));
+        const size_t coinsBefore = std::count_if(shop->itemDataList.begin(), shop->itemDataList.end(),
+                                                 [](const auto& r) { return r->tableID() == 101u; });
+        pickup->OnPickUp();
+        ASSERT_EQ(Asked(), Text(c.question));
+        if (c.ok)
+            ConfirmTip::Instance()->OnOKClick();
+        else
+            ConfirmTip::Instance()->OnCancelClick();
+        const auto& list = shop->itemDataList;
+        const bool gone =
+            RunUntil([&] { return std::find(list.begin(), list.end(), offer) == list.end(); }, 5) > 0;
+        EXPECT_EQ(gone, c.paid) << "only a reward takes the offer away";
+        const size_t coins =
+            std::count_if(list.begin(), list.end(), [](const auto& r) { return r->tableID() == 101u; });
+        const size_t award = coins - coinsBefore;
+        if (c.paid) {
+            EXPECT_TRUE(award == 2 || award == 3 || award == 4 || award == 5 || award == 10 || award == 15)
+                << award;
+            EXPECT_FALSE(ItemBase::Of(offer.get()));
+        } else {
+            EXPECT_EQ(award, 0u);
+            EXPECT_TRUE(ItemBase::Of(offer.get())) << "the offer stays for another try";
+        }
+        EXPECT_EQ(ads->shows, c.shows);
+        EXPECT_EQ(ads->shown, c.shown) << "the offer is reported as shown";
+        EXPECT_EQ(ads->rejected, c.rejected);
+        if (c.message && std::string(c.message) == ItemShopAds::kInterrupted) {
+            EXPECT_EQ(Asked(), Text(c.message));
+            ConfirmTip::Instance()->OnOKClick();
+        } else if (c.message) {
+            Tip* tip = Tip::Instance();
+            ASSERT_TRUE(tip && tip->IsVisible() && tip->Desc);
+            EXPECT_EQ(tip->Desc->text(), Text(c.message));
+        }
+        EXPECT_EQ(SDKMgr::AD_AllowCarrierDataNetworkPlayAds,
+                  c.mobileData && (c.ok || std::string(c.question) == kAsk));
+        if (!gone) Room::RemoveItem(offer);
+        if (ItemBase* left = ItemBase::Of(offer.get())) engine::Destroy(left->gameObject());
+        Frames(2);
+    }
 }
 
 }  // namespace
