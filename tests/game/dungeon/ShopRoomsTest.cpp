@@ -151,6 +151,10 @@ TEST_F(Rooms, TheShopLaysOutSixGoodsAndOffersTheAdvertisementByCount) {
 TEST_F(Rooms, GoodsStandOnTheirSpotAndACardShowsItsNumber) {
     auto room = EnterRoom<RoomShop, framework::ShopRoomRandom>(Room::SCENE_TYPE_SHOP);
     std::vector<std::pair<int, engine::Transform*>> digits;
+    struct Restore {
+        decltype(ItemSell::addCardNum) saved = ItemSell::addCardNum;
+        ~Restore() { ItemSell::addCardNum = saved; }
+    } restore;
     ItemSell::addCardNum = [&digits](int value, engine::Transform* parent) {
         digits.push_back({value, parent});
     };
