@@ -1,15 +1,14 @@
-// The chapter 1 shop under xvfb: every price tag's rectangle holds its dark plate with bright price
-// digits on it; a tag area that shows only floor (nothing drawn) fails.
+// The chapter 1 shop under xvfb: every price tag's rectangle clear of the HUD's buttons holds its dark
+// plate with bright price digits on it; a tag area that shows only floor (nothing drawn) fails.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <glm/geometric.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/geometric.hpp>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -35,10 +34,10 @@ TEST(ShopScreenshot, TheShopShowsAPriceTagOverEveryGoodsItem) {
     std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
     const fs::path shot = dir / "shop.png", points = dir / "points.txt";
     const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + SHOP_SHOT_EXE +
-                            " --data-dir " + (dir / "data").string() + " --screenshot " + shot.string() + " > " +
-                            points.string() + " 2> " + (dir / "log.txt").string();
+                            " --data-dir " + (dir / "data").string() + " --screenshot " + shot.string() +
+                            " > " + points.string() + " 2> " + (dir / "log.txt").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << dir / "log.txt";
-    std::vector<Box> tags;
+    std::vector<Box> tags, buttons;
     Box floor{};
     std::ifstream in(points);
     for (std::string name; in >> name;) {
@@ -46,6 +45,7 @@ TEST(ShopScreenshot, TheShopShowsAPriceTagOverEveryGoodsItem) {
         in >> b.min.x >> b.min.y >> b.max.x >> b.max.y;
         if (name == "tag") tags.push_back(b);
         if (name == "floor") floor = b;
+        if (name == "button") buttons.push_back(b);
     }
     ASSERT_GE(tags.size(), 6u) << "three consumables or items and three attribute items are for sale";
     ScreenshotImage img;
@@ -56,8 +56,16 @@ TEST(ShopScreenshot, TheShopShowsAPriceTagOverEveryGoodsItem) {
     stbi_image_free(data);
     ASSERT_EQ(img.w, 1280);
     const glm::vec3 ground = img.Around((floor.min + floor.max) * 0.5f, 3);
+    const auto covered = [&buttons](const Box& t) {
+        for (const Box& b : buttons)
+            if (t.min.x < b.max.x && b.min.x < t.max.x && t.min.y < b.max.y && b.min.y < t.max.y) return true;
+        return false;
+    };
+    int seen = 0;
     for (const Box& t : tags) {
         SCOPED_TRACE(testing::Message() << "tag at " << t.min.x << "," << t.min.y);
+        if (covered(t)) continue;  // under a HUD button
+        ++seen;
         ASSERT_GT(t.max.x - t.min.x, 20.f);
         // Dark plate near the left and right ends, bright text pixels somewhere in the middle.
         const float midY = (t.min.y + t.max.y) * 0.5f;
@@ -74,6 +82,7 @@ TEST(ShopScreenshot, TheShopShowsAPriceTagOverEveryGoodsItem) {
             }
         EXPECT_GT(bright, 15) << "no price digits drawn at y " << midY;
     }
+    EXPECT_GE(seen, 3) << "most tags lie clear of the HUD";
     std::printf("screenshot: %s\n", shot.string().c_str());
 }
 

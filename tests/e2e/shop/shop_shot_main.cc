@@ -1,6 +1,6 @@
 // The game in a window: the first run's chapter 1 shop with its goods and price tags. Writes
 // --screenshot FILE once the room has faded in and prints, one "name x0 y0 x1 y1" line each, the screen
-// rectangles of the price tags and a patch of bare floor.
+// rectangles of the price tags, of the HUD's buttons and of a patch of bare floor.
 #include <cstdio>
 #include <string>
 
@@ -18,9 +18,11 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "framework/scene/Level.h"
 #include "ui/PayInfo.h"
 #include "ui/StartWindow.h"
+#include "ui/hud/DungeonControlPanelUGUI.h"
 
 namespace {
 
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
     std::shared_ptr<Room> shop;
     for (int y = 0; y < Chapter::ROOM_ROW_COUNT && !shop; ++y)
         for (int x = 0; x < Chapter::ROOM_COLUMN_COUNT && !shop; ++x)
-            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == Room::SCENE_TYPE_SHOP) shop = r;
+            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == Room::SCENE_TYPE_SHOP)
+                shop = r;
     if (!shop) {
         std::fprintf(stderr, "chapter 1 has no shop\n");
         return 1;
@@ -92,12 +95,22 @@ int main(int argc, char** argv) {
         engine::RectTransform::Of(tag.go.get())->GetScreenCorners(c);
         std::printf("tag %.1f %.1f %.1f %.1f\n", c[0].x, c[0].y, c[2].x, c[2].y);
     }
+    // The HUD's buttons are drawn over the room: a tag under one cannot be seen.
+    if (DungeonControlPanelUGUI* hud = DungeonControlPanelUGUI::Instance()) {
+        for (engine::Button* b : hud->gameObject()->GetComponentsInChildren<engine::Button>(false)) {
+            glm::vec2 c[4];
+            engine::RectTransform::Of(b->gameObject())->GetScreenCorners(c);
+            std::printf("button %.1f %.1f %.1f %.1f\n", c[0].x, c[0].y, c[2].x, c[2].y);
+        }
+    }
     // Bare floor between the two rows of goods, off the centre where an offer may lie.
     if (engine::Camera* cam = engine::Camera::main()) {
-        const glm::vec3 s = cam->WorldToScreenPoint(framework::Level::Instance->centerPos() + glm::vec3(1.5f, 0.f, 1.2f));
+        const glm::vec3 s =
+            cam->WorldToScreenPoint(framework::Level::Instance->centerPos() + glm::vec3(1.5f, 0.f, 1.2f));
         std::printf("floor %.1f %.1f %.1f %.1f\n", s.x - 4, s.y - 4, s.x + 4, s.y + 4);
     }
-    for (int i = 0; i < 3 && render.screenshotState() == engine::RenderSystem::ScreenshotState::Pending; ++i) eng.RunFrame();
+    for (int i = 0; i < 3 && render.screenshotState() == engine::RenderSystem::ScreenshotState::Pending; ++i)
+        eng.RunFrame();
     const bool ok = render.screenshotState() == engine::RenderSystem::ScreenshotState::Written;
     eng.Shutdown();
     return ok ? 0 : 1;
