@@ -1,5 +1,6 @@
 // The chapter 1 shop under xvfb: every price tag's rectangle clear of the HUD's buttons holds its dark
-// plate with bright price digits on it; a tag area that shows only floor (nothing drawn) fails.
+// plate with bright price digits on it; a tag area that shows only floor (nothing drawn) fails. The
+// second seed's gamble room: every machine's cabinet is drawn over the floor.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,35 +27,55 @@ struct Box {
     glm::vec2 min, max;
 };
 
-TEST(ShopScreenshot, TheShopShowsAPriceTagOverEveryGoodsItem) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    const fs::path dir = fs::temp_directory_path() / ("tamble_shopshot_" + std::to_string(::getpid()));
+// A runner's screenshot and its named rectangles.
+struct Shot {
+    ScreenshotImage img;
+    std::vector<std::pair<std::string, Box>> boxes;
+    fs::path file;
+    std::vector<Box> Named(const std::string& name) const {
+        std::vector<Box> out;
+        for (const auto& [n, b] : boxes)
+            if (n == name) out.push_back(b);
+        return out;
+    }
+};
+
+// Runs the shot runner under xvfb with `mode` ("" or "--gamble") and reads what it wrote.
+void TakeShot(const std::string& mode, const std::string& tag, Shot& shot) {
+    const fs::path dir = fs::temp_directory_path() / ("tamble_" + tag + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "data");
     std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
-    const fs::path shot = dir / "shop.png", points = dir / "points.txt";
-    const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + SHOP_SHOT_EXE +
-                            " --data-dir " + (dir / "data").string() + " --screenshot " + shot.string() +
-                            " > " + points.string() + " 2> " + (dir / "log.txt").string();
+    shot.file = dir / (tag + ".png");
+    const fs::path points = dir / "points.txt";
+    const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + SHOP_SHOT_EXE + " " +
+                            mode + " --data-dir " + (dir / "data").string() + " --screenshot " +
+                            shot.file.string() + " > " + points.string() + " 2> " +
+                            (dir / "log.txt").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << dir / "log.txt";
-    std::vector<Box> tags, buttons;
-    Box floor{};
     std::ifstream in(points);
     for (std::string name; in >> name;) {
         Box b;
         in >> b.min.x >> b.min.y >> b.max.x >> b.max.y;
-        if (name == "tag") tags.push_back(b);
-        if (name == "floor") floor = b;
-        if (name == "button") buttons.push_back(b);
+        shot.boxes.emplace_back(name, b);
     }
-    ASSERT_GE(tags.size(), 6u) << "three consumables or items and three attribute items are for sale";
-    ScreenshotImage img;
     int comp = 0;
-    stbi_uc* data = stbi_load(shot.string().c_str(), &img.w, &img.h, &comp, 4);
+    stbi_uc* data = stbi_load(shot.file.string().c_str(), &shot.img.w, &shot.img.h, &comp, 4);
     ASSERT_NE(data, nullptr);
-    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
+    shot.img.px.assign(data, data + static_cast<size_t>(shot.img.w) * shot.img.h * 4);
     stbi_image_free(data);
-    ASSERT_EQ(img.w, 1280);
+    ASSERT_EQ(shot.img.w, 1280);
+}
+
+TEST(ShopScreenshot, TheShopShowsAPriceTagOverEveryGoodsItem) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    Shot shot;
+    ASSERT_NO_FATAL_FAILURE(TakeShot("", "shop", shot));
+    const ScreenshotImage& img = shot.img;
+    const std::vector<Box> tags = shot.Named("tag"), buttons = shot.Named("button");
+    ASSERT_EQ(shot.Named("floor").size(), 1u);
+    const Box floor = shot.Named("floor")[0];
+    ASSERT_GE(tags.size(), 6u) << "three consumables or items and three attribute items are for sale";
     const glm::vec3 ground = img.Around((floor.min + floor.max) * 0.5f, 3);
     const auto covered = [&buttons](const Box& t) {
         for (const Box& b : buttons)
@@ -83,7 +104,25 @@ TEST(ShopScreenshot, TheShopShowsAPriceTagOverEveryGoodsItem) {
         EXPECT_GT(bright, 15) << "no price digits drawn at y " << midY;
     }
     EXPECT_GE(seen, 3) << "most tags lie clear of the HUD";
-    std::printf("screenshot: %s\n", shot.string().c_str());
+    std::printf("screenshot: %s\n", shot.file.string().c_str());
+}
+
+TEST(ShopScreenshot, TheGambleRoomShowsEveryMachine) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    Shot shot;
+    ASSERT_NO_FATAL_FAILURE(TakeShot("--gamble", "gamble", shot));
+    const std::vector<Box> machines = shot.Named("machine");
+    ASSERT_EQ(machines.size(), 2u) << "the row's coin and heart machines";
+    ASSERT_EQ(shot.Named("floor").size(), 1u);
+    const Box floor = shot.Named("floor")[0];
+    const glm::vec3 ground = shot.img.Around((floor.min + floor.max) * 0.5f, 3);
+    for (const Box& m : machines) {
+        SCOPED_TRACE(testing::Message() << "machine at " << m.min.x << "," << m.min.y);
+        const glm::vec3 cabinet = shot.img.Around((m.min + m.max) * 0.5f, 3);
+        EXPECT_GT(glm::length(cabinet - ground), 0.15f)
+            << "cabinet " << Str(cabinet) << " floor " << Str(ground);
+    }
+    std::printf("screenshot: %s\n", shot.file.string().c_str());
 }
 
 }  // namespace
