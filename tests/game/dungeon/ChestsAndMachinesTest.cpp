@@ -3,11 +3,13 @@
 // bomb's break and its pay-out order, and the heart machine's question.
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "ShopFixture.h"
 #include "dungeon/RoomGamble.h"
 #include "dungeon/RoomNormal.h"
 #include "engine/core/Random.h"
+#include "engine/physics/Collider.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
 #include "items/ItemChest.h"
 #include "items/ItemMachine.h"
@@ -220,6 +222,71 @@ TEST_F(Chests, APaidKeyIsKeptSoTheNextVisitOpensWithoutPayingAgain) {
     EXPECT_EQ(hero->greenCrystal, 0);
 }
 
+TEST_F(Chests, SilverAndGoldChestsDropTheRowsItemsInTheFirstChapterElseOneOfTheirPool) {
+    Room* room = game->curRoom();
+    RowItems rows(*room, {Table::ITEM_TYPE_COIN, Table::ITEM_TYPE_RED_HEART, ItemPoolManager::ADD_CRIT_ID});
+    struct Case {
+        const char* name;
+        bool gold;
+        int32_t chapterIndex;
+        std::vector<uint32_t> ids;  // empty: one item of the chest's pool
+    };
+    const Case cases[] = {
+        {"silver, first chapter",
+         false,
+         0,
+         {Table::ITEM_TYPE_COIN, Table::ITEM_TYPE_RED_HEART, ItemPoolManager::ADD_CRIT_ID}},
+        {"gold, first chapter",
+         true,
+         0,
+         {Table::ITEM_TYPE_COIN, Table::ITEM_TYPE_RED_HEART, ItemPoolManager::ADD_CRIT_ID}},
+        {"silver, later", false, 1, {}},
+        {"gold, later", true, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandAsChapterIndex(c.chapterIndex);
+        asked.clear();
+        ItemChest* chest = c.gold ? static_cast<ItemChest*>(
+                                        Place<ItemChestGold>(Table::ITEM_TYPE_CHEST_GOLD, glm::vec3(1, 0, 1)))
+                                  : Place<ItemChestSilver>(Table::ITEM_TYPE_CHEST_SILVER, glm::vec3(1, 0, 1));
+        chest->data->chestKeyType = 0;
+        const size_t before = game->curRoom()->itemDataList.size() - 1;
+        Open(chest);
+        EXPECT_TRUE(asked.empty()) << "no key, no question";
+        ASSERT_TRUE(chest->opened);
+        const auto& list = game->curRoom()->itemDataList;
+        if (!c.ids.empty()) {
+            ASSERT_EQ(list.size() - before, c.ids.size());
+            for (size_t i = 0; i < c.ids.size(); ++i) EXPECT_EQ(list[before + i]->tableID(), c.ids[i]) << i;
+        } else {
+            ASSERT_EQ(list.size() - before, 1u);
+            const int32_t type = list.back()->iTbl()->item_type();
+            if (c.gold)
+                EXPECT_TRUE(type == Table::ITEM_TYPE_PASSIVE || type == Table::ITEM_TYPE_ACTIVE) << type;
+            else
+                EXPECT_EQ(type, Table::ITEM_TYPE_WEAPON);
+        }
+    }
+}
+
+TEST_F(Chests, WalkingOffTheChestClosesItsKeyQuestion) {
+    int hidden = 0;
+    DungeonServices::hideConfirm = [&hidden] { ++hidden; };
+    auto* chest = Place<ItemChestBronze>(Table::ITEM_TYPE_CHEST_BRONZE, glm::vec3(0, 0, 0));
+    engine::GameObject* walker = engine::GameObject::Create("MainPlayer");
+    walker->tag = "TagFriend";
+    auto* body = walker->AddComponent<engine::SphereCollider>();
+    chest->OnTriggerEnter(body);
+    EXPECT_EQ(ItemBase::itemTouched.get(), chest);
+    chest->OnPickUp();
+    ASSERT_EQ(asked.size(), 1u);
+    chest->OnTriggerExit(body);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_FALSE(ItemBase::itemTouched);
+    DungeonServices::hideConfirm = nullptr;
+}
+
 class Machines : public ShopFixture {
 protected:
     void SetUp() override {
@@ -296,6 +363,64 @@ TEST_F(Machines, ABombInASuccessScenePaysTheSuccessFirstThenTheBreak) {
     EXPECT_EQ(all.front(), atBreak.front());
 }
 
+TEST_F(Machines, EveryMachineTakesItsOwnCurrencyAndPaysFromItsOwnPool) {
+    hero->itemMachineSuccessRateBonus = 200;  // every play wins
+    using Types = std::vector<int32_t>;
+    struct Case {
+        const char* name;
+        std::function<ItemMachine*()> place;
+        std::function<int32_t()> currency;
+        Types paid;  // what a win may drop; 0 stands for an item of the machine's item pool
+        size_t most;
+    };
+    const Case cases[] = {
+        {"coin",
+         [&] { return Place<ItemMachineCoin>(Table::ITEM_TYPE_MACHINE_COIN, glm::vec3(0, 0, 0)); },
+         [&] { return hero->coin(); },
+         {Table::ITEM_TYPE_COIN, Table::ITEM_TYPE_COIN5},
+         1},
+        {"green crystal",
+         [&] {
+             return Place<ItemMachineGreenCrystal>(Table::ITEM_TYPE_MACHINE_GREEN_CRYSTAL,
+                                                   glm::vec3(2, 0, 0));
+         },
+         [&] { return hero->greenCrystal; },
+         {Table::ITEM_TYPE_GREEN_CRYSTAL},
+         1},
+        {"heart: one or two",
+         [&] { return Place<ItemMachineHeart>(Table::ITEM_TYPE_MACHINE_HEART, glm::vec3(-2, 0, 0)); },
+         [&] { return hero->hp()->Current(); },
+         {Table::ITEM_TYPE_RED_HEART_HALF, Table::ITEM_TYPE_RED_HEART},
+         2},
+        // While bombs are locked a bomb drops as half a red heart.
+        {"bomb: an item or a consumable",
+         [&] { return Place<ItemMachineBomb>(Table::ITEM_TYPE_MACHINE_BOMB, glm::vec3(4, 0, 0)); },
+         [&] { return hero->bomb; },
+         {0, Table::ITEM_TYPE_BOMB, Table::ITEM_TYPE_RED_HEART_HALF},
+         1},
+    };
+    hero->greenCrystal = 3;
+    hero->bomb = 3;
+    hero->hp()->SetCurrent(6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemMachine* machine = c.place();
+        const int32_t before = c.currency();
+        const size_t records = game->curRoom()->itemDataList.size();
+        PlayOut(machine);
+        EXPECT_EQ(c.currency(), before - 1) << "one unit a play";
+        EXPECT_EQ(machine->data->useCount, 1);
+        const std::vector<int32_t> got = TypesAfter(records);
+        ASSERT_GE(got.size(), 1u);
+        EXPECT_LE(got.size(), c.most);
+        for (int32_t t : got) {
+            const bool item = t == Table::ITEM_TYPE_PASSIVE || t == Table::ITEM_TYPE_ACTIVE ||
+                              t == Table::ITEM_TYPE_WEAPON || t == Table::ITEM_TYPE_TRINKET;
+            EXPECT_NE(std::find(c.paid.begin(), c.paid.end(), item ? 0 : t), c.paid.end()) << t;
+        }
+    }
+}
+
 TEST_F(Machines, OnlyABombCloserThanThreeUnitsBreaksAMachine) {
     auto* far = Place<ItemMachineCoin>(Table::ITEM_TYPE_MACHINE_COIN, glm::vec3(0, 0, 0));
     far->OnBombLater(glm::vec3(3.0f, 0, 0));
@@ -322,6 +447,19 @@ TEST_F(Machines, TheHeartMachineAsksForTheLastHalfHeartAndAsksAgainWhetherItCanP
     pendingOk();
     EXPECT_EQ(hero->hp()->Current(), 1);
     EXPECT_EQ(machine->data->useCount, 1);
+}
+
+TEST_F(Machines, TheLastHalfHeartSpentOnOKStillPlays) {
+    auto* machine = Place<ItemMachineHeart>(Table::ITEM_TYPE_MACHINE_HEART, glm::vec3(0, 0, 0));
+    hero->hp()->SetCurrent(1);
+    hero->armour()->SetCurrent(0);
+    machine->OnPickUp();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(hero->hp()->Current(), 1) << "nothing is taken before the answer";
+    pendingOk();
+    EXPECT_EQ(hero->hp()->Current(), 0);
+    EXPECT_EQ(machine->data->useCount, 1) << "the play is counted";
+    EXPECT_TRUE(machine->running) << "and its scene runs";
 }
 
 TEST_F(Machines, TheHeartMachineTakesArmourWhenNoRedHeartIsLeft) {

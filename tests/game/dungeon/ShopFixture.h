@@ -36,6 +36,24 @@ namespace shoptest {
 namespace fs = std::filesystem;
 using namespace Tamble;
 
+// The design row's item list replaced for one case, restored after it.
+class RowItems {
+public:
+    RowItems(const Room& room, std::vector<uint32_t> ids) : row_(const_cast<Table::SCENE*>(room.sTbl())) {
+        saved_.assign(row_->item_list_noraml().begin(), row_->item_list_noraml().end());
+        Set(ids);
+    }
+    ~RowItems() { Set(saved_); }
+
+private:
+    void Set(const std::vector<uint32_t>& ids) {
+        row_->clear_item_list_noraml();
+        for (uint32_t id : ids) row_->add_item_list_noraml(id);
+    }
+    Table::SCENE* row_;
+    std::vector<uint32_t> saved_;
+};
+
 class ShopFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
