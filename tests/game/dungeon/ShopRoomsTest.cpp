@@ -4,6 +4,7 @@
 #include "app/services/SDKMgr.h"
 #include "dungeon/RoomGamble.h"
 #include "dungeon/RoomHide.h"
+#include "dungeon/RoomNormal.h"
 #include "dungeon/RoomShop.h"
 #include "engine/core/Random.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
@@ -128,6 +129,40 @@ TEST_F(Rooms, TheShopLaysOutSixGoodsAndOffersTheAdvertisementByCount) {
         EXPECT_EQ(draws, c.draws);
         engine::Engine::Instance().Reset();
     }
+}
+
+TEST_F(Rooms, OnlyTheShopOpensForAGreenCrystalOrForFree) {
+    EnterRoom<RoomNormal, framework::NormalRoomRandom>(Room::SCENE_TYPE_NORMAL);
+    EXPECT_TRUE(RoomHide(Vec(1, 1), 3, chapter).locked);
+    EXPECT_FALSE(RoomGamble(Vec(1, 1), 3, chapter).locked);
+    struct Case {
+        const char* name;
+        bool free;
+        int32_t crystals;
+        bool opens;
+        int32_t crystalsAfter;
+    };
+    const Case cases[] = {
+        {"one crystal", false, 1, true, 0},
+        {"no crystal stays locked", false, 0, false, 0},
+        {"free leaves the crystal", true, 1, true, 1},
+        {"free without a crystal", true, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoomShop shop(Vec(2, 2), 4, chapter);
+        ASSERT_TRUE(shop.locked);
+        hero->greenCrystal = c.crystals;
+        EXPECT_EQ(shop.TryToUnlock(c.free), c.opens);
+        EXPECT_EQ(shop.locked, !c.opens);
+        EXPECT_EQ(hero->greenCrystal, c.crystalsAfter);
+    }
+    RoomHide hidden(Vec(1, 1), 3, chapter);
+    hero->greenCrystal = 5;
+    EXPECT_FALSE(hidden.TryToUnlock(false)) << "the hidden room opens only by its wall";
+    EXPECT_FALSE(hidden.TryToUnlock(true));
+    EXPECT_TRUE(hidden.locked);
+    EXPECT_EQ(hero->greenCrystal, 5);
 }
 
 TEST_F(Rooms, GoodsStandOnTheirSpotAndACardShowsItsNumber) {
