@@ -1,4 +1,3 @@
-#include "app/services/SDKMgr.h"
 #include "app/BootScene.h"
 
 #include <filesystem>
@@ -9,9 +8,11 @@
 #include "app/AudioManager.h"
 #include "app/GameApp.h"
 #include "app/HotInput.h"
+#include "app/services/SDKMgr.h"
 #include "app/state/GameStateManager.h"
 #include "app/state/StartState.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxIncludeDepth = 8;
+constexpr int kMaxNesting = 64;  // as deep as a template may be
 
 bool ReadJson(const fs::path& path, nlohmann::json& out, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -53,16 +55,23 @@ bool SafeInclude(const std::string& rel) {
 }
 
 // Reads an include in place: the included file, with the entry's own children added to its list.
-bool ResolveNode(const fs::path& folder, nlohmann::json& node, int depth, std::string& error) {
+// `depth` counts includes only: a window layout may nest its objects deeper than that.
+bool ResolveNode(const fs::path& folder, nlohmann::json& node, int depth, std::string& error,
+                 int nesting = 0) {
     if (depth > kMaxIncludeDepth) {
         error = "includes nested too deep";
+        return false;
+    }
+    if (nesting > kMaxNesting) {
+        error = "objects nested too deep";
         return false;
     }
     if (!node.is_object()) {
         error = "an object entry is not a JSON object";
         return false;
     }
-    if (node.contains("include")) {
+    const bool included = node.contains("include");
+    if (included) {
         if (!node["include"].is_string() || !SafeInclude(node["include"].get<std::string>())) {
             error = "include must be a relative path inside the boot folder";
             return false;
@@ -80,6 +89,7 @@ bool ResolveNode(const fs::path& folder, nlohmann::json& node, int depth, std::s
         for (auto& c : extraChildren) c["separate"] = true;
         for (auto& c : extraChildren) children.push_back(c);
         included["separate"] = true;
+        if (node.value("devOnly", false)) included["devOnly"] = true;
         node = std::move(included);
     }
     if (node.contains("children")) {
@@ -88,20 +98,28 @@ bool ResolveNode(const fs::path& folder, nlohmann::json& node, int depth, std::s
             return false;
         }
         for (auto& c : node["children"])
-            if (!ResolveNode(folder, c, depth + 1, error)) return false;
+            if (!ResolveNode(folder, c, depth + (included ? 1 : 0), error, nesting + 1)) return false;
     }
     return true;
 }
 
 // Instantiates one resolved entry; included layouts become templates of their own, so that the
 // object paths inside a layout stay relative to that layout's root.
+// Entries marked "devOnly" (developer tools) are left out of a run without --dev.
+bool Wanted(const nlohmann::json& node) {
+    return !node.value("devOnly", false) || engine::Engine::Instance().options().dev;
+}
+
 engine::GameObject* Build(const nlohmann::json& node, engine::Transform* parent) {
+    if (!Wanted(node)) return nullptr;
     nlohmann::json own = node;
     own.erase("separate");
+    own.erase("devOnly");
     std::vector<nlohmann::json> separate;
     if (own.contains("children")) {
         nlohmann::json kept = nlohmann::json::array();
         for (const auto& c : own["children"]) {
+            if (!Wanted(c)) continue;
             if (c.value("separate", false))
                 separate.push_back(c);
             else

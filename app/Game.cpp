@@ -375,6 +375,7 @@ bool Game::Save(const std::string& tag, bool checkTag) {
 
 bool Game::DoSave(const std::string& tag, bool checkTag) {
     TAMBLE_PATCH(bool, "Tamble.Game.DoSave", this, tag, checkTag);
+    if (saveDropped) return false;
     float now = engine::Time::realtimeSinceStartup();
     if (checkTag && tag == lastSaveTag && now - lastSaveTime < kSameTagSaveInterval) return true;
     const engine::DateTime previousSaveTime = saveTime;

@@ -104,6 +104,9 @@ public:
 
     // ---- not saved ----
     std::string lastSaveTag;
+    // Set when the developer panel deleted the save: this record is never written again, so the
+    // deletion holds until a new record is made (process only).
+    bool saveDropped = false;
     float lastSaveTime = 0.0f;
     std::string chapterRoomChangeRecord;
     bool firstInit = false;

@@ -1,6 +1,6 @@
 #include "app/GameApp.h"
-#include "engine/core/GameObject.h"
 
+#include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -15,11 +15,12 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
-#include "engine/script/PatchSlot.h"
 #include "engine/core/Transform.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarResourceBase.h"
 #include "framework/core/TimeManagerBase.h"
 #include "framework/core/Util.h"
@@ -62,6 +63,8 @@ bool BootSettings::Parse(const std::string& text, BootSettings& out, std::string
     str("statisticsHost", out.statisticsHost);
     str("saveServiceHost", out.saveServiceHost);
     str("privacyUrl", out.privacyUrl);
+    str("contactGroup", out.contactGroup);
+    str("contactEmail", out.contactEmail);
     str("hotfixPublicKey", out.hotfixPublicKey);
     str("leaderboardHost", out.leaderboardHost);
     str("leaderboardClearance", out.leaderboardClearance);
@@ -143,6 +146,24 @@ std::string GameApp::StatisticsServerUrl() const {
     return settings.statisticsHost + "/TambleTool/GameLog/AddLogPost.php";
 }
 
+std::string GameApp::SaveServerUrl() const {
+    TAMBLE_PATCH(std::string, "Tamble.GameApp.SaveServerUrl", this);
+    if (settings.saveServiceHost.empty()) return {};
+    return settings.saveServiceHost + "/TambleTool/Save/";
+}
+
+bool GameApp::IsWebAddress(const std::string& url) {
+    TAMBLE_PATCH(bool, "Tamble.GameApp.IsWebAddress", url);
+    auto startsWith = [&](const char* scheme) {
+        const size_t n = std::char_traits<char>::length(scheme);
+        if (url.size() <= n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
 std::string GameApp::GetResServerUrl() {
     TAMBLE_PATCH(std::string, "Tamble.GameApp.GetResServerUrl", this);
     // The test server is a developer facility: without --dev the stored keys are left untouched.
@@ -152,7 +173,9 @@ std::string GameApp::GetResServerUrl() {
             engine::Prefs::SetInt(kTestCountKey, count - 1);
             engine::Prefs::Save();
             std::string url = engine::Prefs::GetString(kTestUrlKey, "");
-            if (!url.empty()) return url;
+            // A stored text is anyone's input: only a web address goes to the resource loader.
+            if (!url.empty() && IsWebAddress(url)) return url;
+            if (!url.empty()) engine::Log::Warn("Test resource address ignored (not http or https): " + url);
         }
     }
     if (settings.resBaseUrl.empty()) return {};

@@ -20,6 +20,9 @@ struct BootSettings {
     std::string statisticsHost;
     std::string saveServiceHost;
     std::string privacyUrl;
+    // Contact lines of the settings window: the player group (simplified Chinese) and the support mail.
+    std::string contactGroup;
+    std::string contactEmail;
     std::string hotfixPublicKey;
     std::string leaderboardHost;
     int leaderboardPort = 50005;
@@ -65,6 +68,10 @@ public:
     std::string GetResServerUrl();
     std::string GetNormalResServerUrl() const;
     std::string StatisticsServerUrl() const;
+    // The save service's base address ("<host>/TambleTool/Save/"); empty while no host is set.
+    std::string SaveServerUrl() const;
+    // Whether a stored test resource address may be used: http or https only.
+    static bool IsWebAddress(const std::string& url);
 
     // The boot steps (only the boot calls them).
     void ABMgrInit();

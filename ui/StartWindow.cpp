@@ -112,8 +112,7 @@ void StartWindow::NewGame() {
 
 void StartWindow::OnClickSetting() {
     TAMBLE_PATCH(void, "Tamble.StartWindow.OnClickSetting", this);
-    // The settings window comes with the menus.
-    engine::Log::Info("Settings window: not in this build");
+    onOpenSettings.Invoke();
 }
 
 void StartWindow::OnClickPrivacyBtn() {

@@ -34,6 +34,8 @@ public:
 
     // Raised at the tenth tap on the version text when the game runs with --dev.
     static inline engine::Event<> onOpenDeveloperPanel;
+    // Raised by the settings button; the settings window opens itself on it.
+    static inline engine::Event<> onOpenSettings;
 
     void Awake() override;
     void OnShow() override;

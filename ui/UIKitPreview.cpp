@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/core/CoroutineManager.h"
+#include "tables/TblConfig.h"
 #include "ui/ClientUtil.h"
 #include "ui/LinkImageText.h"
 #include "ui/TabMgr.h"
@@ -95,6 +96,10 @@ engine::Routine PreviewRoutine(std::string windowName) {
         engine::Engine::Instance().Quit();
         co_return;
     }
+    // Windows that read tables (the chapter-map editor) find them loaded, as in the game.
+    auto tablesLoaded = std::make_shared<bool>(false);
+    TblConfig::Instance().LoadTables([tablesLoaded] { *tablesLoaded = true; }, nullptr, 0);
+    while (!*tablesLoaded) co_await engine::NextFrame{};
     auto made = std::make_shared<int>(0);
     auto missing = std::make_shared<bool>(false);
     for (const std::string& name : {std::string("Client"), std::string("EventSystem"), windowName}) {

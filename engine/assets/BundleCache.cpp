@@ -136,6 +136,13 @@ void BundleCache::RemoveAt(size_t i) {
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
+void BundleCache::Clear() {
+    while (!entries_.empty()) RemoveAt(entries_.size() - 1);
+    std::error_code ec;
+    fs::remove_all(folder_ / kBundleFolder, ec);
+    SaveIndex();
+}
+
 void BundleCache::Trim(int64_t room) {
     bool changed = false;
     while (!entries_.empty() && usedBytes() + room > maximumBytes_) {

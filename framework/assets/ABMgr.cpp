@@ -8,6 +8,7 @@
 #include "engine/core/FileUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "framework/assets/WebRequestUtil.h"
 #include "framework/core/Util.h"
 
@@ -749,6 +750,16 @@ engine::Routine ABMgr::IE_UnloadAssetBundles(std::vector<std::string> remainBund
     if (release.empty() && refreshPro) refreshPro(1.f, 0, 0);
     if (callback) callback();
     co_return;
+}
+
+void ABMgr::CleanCache() {
+    ABMgr* mgr = Instance();
+    if (mgr && mgr->m_Cache) {
+        mgr->m_Cache->Clear();
+        return;
+    }
+    engine::BundleCache cache(std::filesystem::path(engine::Paths::PersistentDir()) / "BundleCache");
+    cache.Clear();
 }
 
 }  // namespace framework

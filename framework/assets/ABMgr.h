@@ -136,6 +136,8 @@ public:
     // Most downloads that ran at the same time so far (for tests and diagnostics).
     int peakConcurrentDownloads() const { return m_PeakDownloads; }
     engine::BundleCache* downloadCache() { return m_Cache.get(); }
+    // Empties the download cache: the manager's own, else the one in the persistent folder.
+    static void CleanCache();
 
     void Update() override;
 

@@ -275,7 +275,13 @@ TEST_P(DeveloperEntry, OpensAtTheTenthTapOnlyWithDev) {
     int opened = 0;
     StartWindow::onOpenDeveloperPanel.Add(this, "count", [&opened] { ++opened; });
     engine::GameObject* version = Under(StartWindow::Instance(), "Version");
-    for (int i = 0; i < c.taps; ++i) Click(version);
+    for (int i = 0; i < c.taps; ++i) {
+        Click(version);
+        // The panel that opened covers the title; closed, the taps count on.
+        if (engine::GameObject* panel = engine::GameObject::Find("UIGM"))
+            for (auto& comp : panel->components())
+                if (auto* w = dynamic_cast<IMutexWindow*>(comp.get())) w->Hide();
+    }
     EXPECT_EQ(opened, c.opened);
     StartWindow::onOpenDeveloperPanel.RemoveOwner(this);
 }
@@ -302,6 +308,11 @@ TEST_P(DeveloperEntryButton, ShowsOnlyInADevRunWithItsSwitchOnAndOpensThePanel) 
     std::ofstream(data / "prefs.json") << R"({"PrivacyState": 1, "UIGM_SHOW_ENTER_BTN": )" << c.stored << "}";
     BootToTitle(c.dev);
     engine::GameObject* entry = engine::GameObject::Find("UIGMEntry");
+    // A normal run has no developer entry at all.
+    if (!c.dev) {
+        EXPECT_EQ(entry, nullptr);
+        return;
+    }
     ASSERT_NE(entry, nullptr);
     engine::GameObject* button = FindChildDeep(entry, "EnterBtn");
     ASSERT_NE(button, nullptr);
