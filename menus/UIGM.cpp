@@ -306,6 +306,7 @@ void UIGM::Awake() {
             if (self) self->Page0_Log_AddLog(msg);
         };
     engine::Ref<UIGM> opener(this);
+    StartWindow::onOpenDeveloperPanel.Remove(this, "UIGM.Show");
     StartWindow::onOpenDeveloperPanel.Add(this, "UIGM.Show", [opener] {
         if (opener) opener->Show();
     });

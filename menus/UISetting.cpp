@@ -82,6 +82,8 @@ void UISetting::Awake() {
             Hide();
         });
     engine::Ref<UISetting> self(this);
+    // Removed first: a window made again at the same address must not keep the old one's handler.
+    StartWindow::onOpenSettings.Remove(this, "UISetting.Show");
     StartWindow::onOpenSettings.Add(this, "UISetting.Show", [self] {
         if (self) self->Show();
     });
@@ -92,6 +94,11 @@ void UISetting::Awake() {
     SDKMgr::onDownloadSaveResult = [self](const std::string& data, const std::string& err) {
         if (self) self->DownloadSaveCallback(data, err);
     };
+}
+
+void UISetting::OnDestroy() {
+    TAMBLE_PATCH(void, "Tamble.UISetting.OnDestroy", this);
+    StartWindow::onOpenSettings.RemoveOwner(this);
 }
 
 void UISetting::OnShow() {

@@ -35,6 +35,7 @@ public:
     bool downloading = false;
 
     void Awake() override;
+    void OnDestroy() override;
     void OnShow() override;
     void OnHide() override;
 

@@ -18,7 +18,7 @@ TAMBLE_REGISTER_RESET("ui.dropCtrItem", [] {
 
 const DropCtrItem::ItemData* DropCtrItem::ItemDataChange::Diff(const ItemData* oldData,
                                                                const ItemData* newData) {
-    TAMBLE_PATCH(const DropCtrItem::ItemData*, "Tamble.DropCtrItem.ItemDataChange.Diff", this, oldData,
+    TAMBLE_PATCH(const DropCtrItem::ItemData*, "Tamble.ItemDataChange.Diff", this, oldData,
                  newData);
     const uint32_t oldId = oldData && oldData->itbl ? oldData->itbl->id() : 0;
     const uint32_t newId = newData && newData->itbl ? newData->itbl->id() : 0;

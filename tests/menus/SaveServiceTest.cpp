@@ -82,8 +82,11 @@ TEST(SaveServiceTest, OnlyStrictUpperHexOfAWholeSaveFileIsAccepted) {
         std::string why;
         std::optional<std::string> got = SaveService::CheckDownloadedSave(c.text, why);
         EXPECT_EQ(got.has_value(), c.accepted) << c.name << ": " << why;
-        if (got) EXPECT_EQ(*got, bytes) << c.name;
-        if (!got) EXPECT_FALSE(why.empty()) << c.name;
+        if (got) {
+            EXPECT_EQ(*got, bytes) << c.name;
+        } else {
+            EXPECT_FALSE(why.empty()) << c.name;
+        }
     }
 }
 

@@ -413,7 +413,11 @@ TEST_F(DevPanel, UploadsSayWhenThereIsNothingToSendAndStopAtTheSeventh) {
     for (int i = 2; i <= 6; ++i) {
         panel->Page0_UploadSave_Show();
         ASSERT_NO_FATAL_FAILURE(Click(panel->m_Page0_UploadBtn.get()));
-        ASSERT_TRUE(WaitReal([&] { return service.Count() == static_cast<size_t>(i); }));
+        // Each upload first says "上传中...", so the answer has arrived once it says more.
+        ASSERT_TRUE(WaitReal([&] {
+            return service.Count() == static_cast<size_t>(i) &&
+                   panel->m_Page0_UploadTip->text() == "上传存档成功";
+        }));
     }
     EXPECT_NE(service.posts.back().find(R"("tag":")" + ClientUtil::Base64Encode("alpha") + "\""),
               std::string::npos);

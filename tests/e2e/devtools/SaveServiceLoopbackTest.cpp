@@ -177,7 +177,9 @@ TEST_F(SaveServiceLoopback, UploadPostsTheFileAsUpperHexAndOnlyAWholeSaveReplace
         ASSERT_NO_FATAL_FAILURE(ConfirmDownload());
         ASSERT_TRUE(WaitReal([&] { return !setting->downloading && service.gets.size() > before; }));
         EXPECT_EQ(Toast().rfind(c.toast, 0), 0u) << Toast();
-        if (c.code == 200) EXPECT_EQ(Toast(), c.toast);
+        if (c.code == 200) {
+            EXPECT_EQ(Toast(), c.toast);
+        }
         if (c.replaces) --downloads;
         EXPECT_EQ(setting->downloadCnt, downloads);
         EXPECT_EQ(ReadFile(Game::saveFileFullPath()), c.replaces ? other : original);

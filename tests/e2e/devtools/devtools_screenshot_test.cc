@@ -1,0 +1,88 @@
+// The settings window and the developer panel under xvfb: the runner writes both pictures with the
+// rectangles to check; the contact text, the cloud-save buttons, the panel's buttons and its tab must each
+// show something besides their background (a blank area fails).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <glm/vec4.hpp>
+#include <map>
+#include <string>
+
+#include "tests/e2e/PngRegion.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pixels of a rectangle (bottom-left origin) far from `bg` in colour.
+int Distinct(const e2e::PngRegion& img, glm::vec4 r, const unsigned char* bg, int margin = 2) {
+    const int x0 = int(r.x) + margin, x1 = int(r.z) - margin;
+    const int y0 = img.h - int(r.w) + margin, y1 = img.h - int(r.y) - margin;
+    return img.Count(x0, y0, x1, y1, [bg](const unsigned char* p) {
+        return std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 60;
+    });
+}
+
+int Area(glm::vec4 r) {
+    return int((r.z - r.x) * (r.w - r.y));
+}
+
+class DevToolsScreenshot : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) return;
+        dir = fs::temp_directory_path() / ("tamble_devtoolsshot_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+        std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
+        const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + DEVTOOLS_SHOT_EXE +
+                                " --dev --data-dir " + (dir / "data").string() + " --screenshot " +
+                                (dir / "setting.png").string() + " > " + (dir / "rects.txt").string() +
+                                " 2> " + (dir / "log.txt").string();
+        ran = std::system(cmd.c_str()) == 0;
+        std::ifstream in(dir / "rects.txt");
+        for (std::string name; in >> name;) {
+            glm::vec4 r;
+            in >> r.x >> r.y >> r.z >> r.w;
+            rect[name] = r;
+        }
+        setting.Load((dir / "setting.png").string());
+        panel.Load((dir / "setting_panel.png").string());
+    }
+    void SetUp() override {
+        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xvfb-run is not installed";
+        ASSERT_TRUE(ran) << "runner failed, see " << dir / "log.txt";
+        ASSERT_EQ(setting.w, 1280);
+        ASSERT_EQ(panel.w, 1280);
+    }
+    static inline fs::path dir;
+    static inline bool ran = false;
+    static inline e2e::PngRegion setting, panel;
+    static inline std::map<std::string, glm::vec4> rect;
+};
+
+TEST_F(DevToolsScreenshot, TheSettingsWindowShowsTheContactTextAndTheCloudSaveButtons) {
+    ASSERT_TRUE(rect.count("settingPanel") && rect.count("contact") && rect.count("saveNode"));
+    const glm::vec4 p = rect["settingPanel"];
+    const unsigned char* bg = setting.at(int(p.x) + 6, setting.h - int(p.w) + 6);
+    EXPECT_GT(Distinct(setting, rect["contact"], bg), Area(rect["contact"]) / 100)
+        << "the contact text is blank";
+    EXPECT_GT(Distinct(setting, rect["saveNode"], bg), Area(rect["saveNode"]) / 10)
+        << "no cloud-save buttons";
+    std::printf("screenshot: %s\n", (dir / "setting.png").string().c_str());
+}
+
+TEST_F(DevToolsScreenshot, TheDeveloperPanelShowsItsFirstPageAndItsTab) {
+    ASSERT_TRUE(rect.count("frame") && rect.count("page0") && rect.count("tabs"));
+    const glm::vec4 f = rect["frame"];
+    const unsigned char* bg = panel.at(int(f.x) + 6, panel.h - int(f.w) + 6);
+    EXPECT_GT(Distinct(panel, rect["page0"], bg), Area(rect["page0"]) / 10) << "page 0 has no buttons";
+    EXPECT_GT(Distinct(panel, rect["tabs"], bg), Area(rect["tabs"]) / 20) << "no tab";
+    std::printf("screenshot: %s\n", (dir / "setting_panel.png").string().c_str());
+}
+
+}  // namespace
