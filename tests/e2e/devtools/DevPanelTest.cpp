@@ -12,10 +12,13 @@
 #include "app/GameApp.h"
 #include "app/save/SaveCodec.h"
 #include "app/services/SDKMgr.h"
+#include "app/state/DungeonState.h"
+#include "dungeon/Room.h"
 #include "engine/assets/Hash.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "framework/assets/ABMgr.h"
+#include "hero/HeroData.h"
 #include "menus/UIGM.h"
 #include "monsters/TimeManager.h"
 #include "tables/ItemTableManager.h"
@@ -332,6 +335,59 @@ TEST_F(DevPanel, TheDropToolListsDroppableRowsSelectsByTapAndNumbersRepeatedMess
     EXPECT_EQ(DropCtrItem::selectedId, 0u);
     EXPECT_EQ(panel->m_Page1_SelectTbl, nullptr);
     EXPECT_FALSE(first->checkmark->enabled());
+}
+
+TEST_F(DevPanel, InARoomTheDropToolDropsUpToTenPickupsOrGrantsLargeCurrencyCounts) {
+    ASSERT_NO_FATAL_FAILURE(OpenPanel());
+    panel->Hide();
+    StartWindow::Instance()->NewGame();
+    auto inDungeon = [] {
+        GameStateManager* m = GameStateManager::Instance();
+        return !m->IsLoading() && m->CurState() == DungeonState::Instance();
+    };
+    ASSERT_GT(RunUntil(inDungeon, 600), 0) << "the first room did not load";
+    Room* room = Game::current()->curRoom();
+    HeroData* hero = Game::curHeroData();
+    ASSERT_TRUE(room && hero);
+    panel->Show();
+    panel->OnTabClick(UIGM::PAGE1_ID, true);
+    panel->Page1_DropCtr_Show();
+    const Table::ITEM* passive = nullptr;
+    for (const Table::ITEM* row : UIGM::Page1_DropCtr_Rows())
+        if (row->item_type() == Table::ITEM_TYPE_PASSIVE) passive = row;
+    ASSERT_NE(passive, nullptr);
+    const std::string passiveId = std::to_string(passive->id());
+    struct Case {
+        std::string id, num;
+        int pickups;      // new records in the room
+        int coins, gold;  // gained
+        std::string tip;
+    };
+    const int coins = hero->coin();
+    const int gold = Game::current()->gold();
+    const std::vector<Case> cases = {
+        {passiveId, "50", 10, 0, 0, "掉落10个【" + passiveId + "】成功"},
+        {passiveId, "", 1, 0, 0, "掉落1个【" + passiveId + "】成功"},
+        {"101", "50", 0, std::min(99, coins + 50) - coins, 0, "掉落50个【101】成功"},
+        {"140", "20", 0, 0, 20, "掉落20个【140】成功"},
+        {"abc", "1", 0, 0, 0, ""},
+        {passiveId, "x", 0, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id + " x " + c.num);
+        const size_t items = room->itemDataList.size();
+        const int coinsBefore = hero->coin(), goldBefore = Game::current()->gold();
+        panel->m_Page1_LastDropCtrTip.clear();
+        panel->m_Page1_DropTip->SetText("");
+        panel->m_Page1_DropId->SetText(c.id);
+        panel->m_Page1_DropNum->SetText(c.num);
+        panel->Page1_DropCtr_OnClickDrop();
+        EXPECT_EQ(static_cast<int>(room->itemDataList.size() - items), c.pickups);
+        EXPECT_EQ(hero->coin() - coinsBefore, c.coins);
+        EXPECT_EQ(Game::current()->gold() - goldBefore, c.gold);
+        EXPECT_EQ(panel->m_Page1_DropTip->text(), c.tip);
+    }
+    EXPECT_EQ(Game::current()->gold(), gold + 20);
 }
 
 // ---- the save upload and import against a loopback service ----
