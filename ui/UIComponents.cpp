@@ -4,6 +4,7 @@
 #include "engine/ui/UIRegistry.h"
 #include "framework/avatar/EffectTimers.h"
 #include "ui/CameraFade.h"
+#include "ui/ChapterChange.h"
 #include "ui/ConfirmTip.h"
 #include "ui/ExemptWindows.h"
 #include "ui/FullScreenCtrMatch.h"
@@ -49,6 +50,7 @@ void RegisterUIComponents() {
     r.Register<UIMask>("UIMask");
     r.Register<UIGetGold>("UIGetGold");
     r.Register<HotWaxUI>("HotWaxUI");
+    r.Register<ChapterChange>("ChapterChange");
     r.Register<PayInfo>("PayInfo");
     r.Register<GameStateLoadingUGUI>("GameStateLoadingUGUI");
     r.Register<UIReplayCtr>("UIReplayCtr");

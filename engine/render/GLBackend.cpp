@@ -375,6 +375,8 @@ void GLRenderBackend::DrawCamera(const CameraPass& pass, const std::vector<DrawI
         Color c = colorOf(sh.colorProperty);
 
         glUniformMatrix4fv(locModel, 1, GL_FALSE, glm::value_ptr(item.model));
+        // A mirrored transform (a negative scale) turns the winding over; its faces must stay visible.
+        glFrontFace(glm::determinant(glm::mat3(item.model)) < 0.0f ? GL_CCW : GL_CW);
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(item.model)));
         glUniformMatrix3fv(locNormal, 1, GL_FALSE, glm::value_ptr(normalMat));
         glUniform1i(locLit, sh.lit ? 1 : 0);

@@ -1,6 +1,7 @@
 #include "tools/bundler/RoomGen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace bundler {
@@ -145,6 +146,8 @@ json MainScene(const std::string& level, const json& layout, const json& theme) 
         const json& s = spots[i];
         if (!s.is_array() || s.size() != 4) continue;
         const float x = s[0], z = s[1], w = s[2], d = s[3];
+        // A boss room keeps its middle free: the boss, the exit portal and the boss's chest stand there.
+        if (kind == 'b' && std::abs(x) - w / 2 < 1.2f && z + d / 2 > -1.2f && z - d / 2 < 4.2f) continue;
         children.push_back(Block("Obstacle" + std::to_string(n++), Vec3(x, 0.75f, z), Vec3(w, 1.5f, d), obstacleColour, "Obstacle", true));
     }
     // Breakable props: a subset of the candidate spots, chosen by another part of the name's hash; and
