@@ -106,6 +106,8 @@ void ItemGold::LoadRes() {
         if (!model) return;
         model->transform()->SetLocalPosition(glm::vec3(0.f, -0.35f, 0.f));
         model->transform()->SetLocalRotation(glm::angleAxis(glm::radians(30.f), glm::vec3(0.f, 1.f, 0.f)));
+        // The coin model is sized for the HUD's canvas (30 units across); on the floor it is half a unit.
+        model->transform()->SetLocalScale(model->transform()->localScale() / 60.f);
     });
 }
 
