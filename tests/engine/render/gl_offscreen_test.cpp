@@ -277,3 +277,34 @@ TEST_F(GLRenderTest, ProjectorAndLineReachTheFloorView) {
     EXPECT_TRUE(Near(pixelAt({-3, 0, 0}), {0, 0, 1})) << Describe(pixelAt({-3, 0, 0}));
     EXPECT_TRUE(Near(pixelAt({-3, 0, 3}), {0.5f, 0.5f, 0.5f})) << Describe(pixelAt({-3, 0, 3}));
 }
+
+// A quad seen from its front, plain and mirrored by a negative scale: both show (a mirror turns the
+// triangles' winding over, which must not make the faces count as back faces).
+TEST_F(GLRenderTest, MirroredModelsKeepTheirFacesTowardTheCamera) {
+    auto rt = std::make_shared<RenderTexture>(128, 128);
+    Camera* cam = MakeCamera(rt);
+    const struct {
+        const char* what;
+        glm::vec3 at, scale;
+    } quads[] = {
+        {"plain quad", {-2, 0, 0}, {2, 2, 2}},
+        {"quad mirrored in x", {2, 0, 0}, {-2, 2, 2}},
+        {"quad mirrored in x and y", {0, 2.5f, 0}, {-2, -2, 2}},
+    };
+    for (const auto& q : quads) {
+        GameObject* go = GameObject::Create(q.what);
+        go->transform()->SetPosition(q.at);
+        go->transform()->SetLocalScale(q.scale);
+        go->AddComponent<MeshFilter>()->SetPrimitive(PrimitiveType::Quad);
+        auto* r = go->AddComponent<MeshRenderer>();
+        auto m = std::make_shared<Material>(Shader::Find("Unlit/Color"));
+        m->SetColor("_Color", {1, 0, 0, 1});
+        r->SetSharedMaterial(m);
+    }
+    Engine::Instance().RunFrame();
+    for (const auto& q : quads) {
+        glm::vec3 v = cam->WorldToViewportPoint(q.at);
+        const Color got = rt->GetPixel(static_cast<int>(v.x * 128), 127 - static_cast<int>(v.y * 128));
+        EXPECT_TRUE(Near(got, {1, 0, 0})) << q.what << ": " << Describe(got);
+    }
+}
