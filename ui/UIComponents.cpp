@@ -34,6 +34,7 @@
 #include "ui/UIGameUpdate.h"
 #include "ui/UIGetGold.h"
 #include "ui/UIHeroAR.h"
+#include "ui/XXX.h"
 #include "ui/UIKitPreview.h"
 #include "ui/UIMask.h"
 #include "ui/UIStory.h"
@@ -60,6 +61,7 @@ void RegisterUIComponents() {
     r.Register<SceneArrow>("SceneArrow");
     r.Register<GameLocalConfig>("GameLocalConfig");
     r.Register<UIHeroAR>("UIHeroAR");
+    r.Register<XXX>("XXX");
     r.Register<UICameraFilter>("UICameraFilter");
     r.Register<CameraFade>("CameraFade");
     r.Register<StartWindow>("StartWindow");

@@ -89,9 +89,14 @@ TEST_F(ResultWindow, ADefeatPausesTheClockWhileItsScoresCountUpAndClosingGoesHom
     EXPECT_EQ(window->killEnemyCnt->text(), "180个");
     EXPECT_EQ(window->totalScoreVal->text(), "0");
     EXPECT_EQ(TimeManager::Instance()->timeScale, 0.f);
-    Frame(30);
-    EXPECT_NE(window->totalScoreVal->text(), "495") << "still counting up";
-    Frame(35);
+    // The digits still to come are scrambled at random, so one frame may show the end by chance.
+    int framesBeforeTheEnd = 0;
+    for (int i = 0; i < 50; ++i) {
+        Frame();
+        if (window->totalScoreVal->text() != "495") ++framesBeforeTheEnd;
+    }
+    EXPECT_GT(framesBeforeTheEnd, 0) << "still counting up";
+    Frame(15);
     const std::vector<std::string> shown = {
         window->gameTimeScore->text(),     window->cleanSpecialRoomCntScore->text(),
         window->cleanRoomCntScore->text(), window->openChestCntScore->text(),

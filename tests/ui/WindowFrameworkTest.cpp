@@ -5,6 +5,7 @@
 #include "engine/tween/Shortcuts.h"
 #include "ui/ExemptWindows.h"
 #include "ui/StaticTextLocalize.h"
+#include "ui/XXX.h"
 
 using namespace Tamble;
 using uigame::UiGameFixture;
@@ -35,7 +36,6 @@ protected:
     }
 };
 
-class OtherWindow : public SingleWindow<OtherWindow> {};
 class DerivedLoading : public GameStateLoadingUGUI {};
 
 class WindowFrameworkTest : public UiGameFixture {
@@ -196,7 +196,7 @@ TEST_F(WindowFrameworkTest, TweensFollowRealTimeFromTheFirstWindowOpeningOn) {
 
 TEST_F(WindowFrameworkTest, HideAllSparesTheLoadingRecordingAndFilterWindows) {
     auto* a = MakeWindow<TestWindow>("A");
-    auto* b = MakeWindow<OtherWindow>("B");
+    auto* b = MakeWindow<XXX>("B");
     auto* loading = MakeWindow<DerivedLoading>("Loading");
     auto* replay = MakeWindow<UIReplayCtr>("Replay");
     auto* filter = MakeWindow<UICameraFilter>("Filter");
@@ -212,7 +212,7 @@ TEST_F(WindowFrameworkTest, HideAllSparesTheLoadingRecordingAndFilterWindows) {
 
 TEST_F(WindowFrameworkTest, TemporaryHideRestoresExactlyTheWindowsItHid) {
     auto* a = MakeWindow<TestWindow>("A");
-    auto* b = MakeWindow<OtherWindow>("B");
+    auto* b = MakeWindow<XXX>("B");
     auto* loading = MakeWindow<GameStateLoadingUGUI>("Loading");
     a->Show();
     loading->Show();
