@@ -34,11 +34,11 @@
 #include "ui/UIGameUpdate.h"
 #include "ui/UIGetGold.h"
 #include "ui/UIHeroAR.h"
-#include "ui/XXX.h"
 #include "ui/UIKitPreview.h"
 #include "ui/UIMask.h"
 #include "ui/UIStory.h"
 #include "ui/UIUtil.h"
+#include "ui/XXX.h"
 #include "ui/hud/DungeonControlPanelUGUI.h"
 
 namespace Tamble {
