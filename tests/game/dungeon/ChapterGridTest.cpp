@@ -18,11 +18,12 @@
 #include "dungeon/RoomNull.h"
 #include "dungeon/RoomTreasure.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "items/ItemPoolManager.h"
-#include "engine/core/Log.h"
 #include "table.pb.h"
 #include "tables/DungeonTableManagers.h"
+#include "tests/support/OwnDataFolder.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
         engine::EngineOptions o;
         o.headless = true;
         o.logToFile = false;
-        o.dataDir = (fs::path(TAMBLE_BINARY_DIR) / "test-data" / "chapter-grid").string();
+        o.dataDir = (testsupport::OwnDataFolder() / "chapter-grid").string();
         fs::create_directories(o.dataDir);
         ASSERT_TRUE(engine::Engine::Instance().Init(o));
         floortest::LoadSampleContent();
@@ -88,9 +89,10 @@ TEST_F(ChapterGrid, FixedLayoutKeepsItsCellsAndSceneIds) {
         const char* file;
     };
     // Scan order x outer, y inner: (2,2) 1, (3,1) 2, (3,2) 3, (4,2) 4, (5,2) 5, (5,3) 6.
-    const Expect cells[] = {{2, 2, "SCENE_TYPE_NORMAL", 1, "l0n_01"}, {3, 1, "SCENE_TYPE_TREASURE", 2, "l0t_01"},
-                            {3, 2, "SCENE_TYPE_START", 3, "l0s_01"},  {4, 2, "SCENE_TYPE_NORMAL", 4, "l0n_02"},
-                            {5, 2, "SCENE_TYPE_NORMAL", 5, "l0n_03"}, {5, 3, "SCENE_TYPE_BOSS", 6, "l0b_01"}};
+    const Expect cells[] = {
+        {2, 2, "SCENE_TYPE_NORMAL", 1, "l0n_01"}, {3, 1, "SCENE_TYPE_TREASURE", 2, "l0t_01"},
+        {3, 2, "SCENE_TYPE_START", 3, "l0s_01"},  {4, 2, "SCENE_TYPE_NORMAL", 4, "l0n_02"},
+        {5, 2, "SCENE_TYPE_NORMAL", 5, "l0n_03"}, {5, 3, "SCENE_TYPE_BOSS", 6, "l0b_01"}};
     int rooms = 0;
     for (const auto& c : grid["cells"]) rooms += IsRoom(c) ? 1 : 0;
     EXPECT_EQ(rooms, 6);
@@ -159,7 +161,7 @@ TEST_F(ChapterGrid, EveryChapterOfManyRunsIsAFloorWithItsSpecialRooms) {
 // A run that is saved after chapter 4 and loaded builds chapters 5 to 9 exactly as a run that
 // goes straight on, and both match the dump of a fresh run (chapters 8 and 9 are past a run's end).
 TEST_F(ChapterGrid, ASavedRunBuildsTheLaterChaptersAlike) {
-    const fs::path dir = fs::path(TAMBLE_BINARY_DIR) / "test-data" / "chapter-grid" / "reload";
+    const fs::path dir = testsupport::OwnDataFolder() / "chapter-grid" / "reload";
     fs::remove_all(dir);
     fs::create_directories(dir);
     Game::SetSaveFileFullPath((dir / "TambleSave.save").string());

@@ -29,6 +29,7 @@
 #include "framework/scene/Level.h"
 #include "hero/HeroServices.h"
 #include "tables/DungeonTableManagers.h"
+#include "tests/support/OwnDataFolder.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
         engine::EngineOptions o;
         o.headless = true;
         o.logToFile = false;
-        o.dataDir = (fs::path(TAMBLE_BINARY_DIR) / "test-data" / "doors").string();
+        o.dataDir = (testsupport::OwnDataFolder() / "doors").string();
         fs::create_directories(o.dataDir);
         ASSERT_TRUE(engine::Engine::Instance().Init(o));
         floortest::LoadSampleContent();
@@ -68,14 +69,15 @@ protected:
     static void TearDownTestSuite() { engine::Engine::Instance().Shutdown(); }
 
     void SetUp() override {
-        Game::SetSaveFileFullPath((fs::path(TAMBLE_BINARY_DIR) / "test-data" / "doors" / "save.save").string());
+        Game::SetSaveFileFullPath((testsupport::OwnDataFolder() / "doors" / "save.save").string());
         game = std::make_shared<Game>();
         Game::SetCurrent(game);
         hero = std::make_shared<HeroData>();
         hero->Init(0, *game);
         Game::SetCurHeroData(hero);
         chapter = std::make_shared<Chapter>(10, 0, 0);
-        chapter->roomArray = std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
+        chapter->roomArray =
+            std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
         game->chapterList = {chapter};
         game->curChapterIndex = 0;
         game->curPos = Vec(3, 2);
@@ -122,7 +124,8 @@ protected:
         }
         level = root->AddComponent<framework::Level>();
         level->ResetLevel();
-        if (nullFirstEntry) level->gateList.insert(level->gateList.begin(), engine::Ref<engine::GameObject>());
+        if (nullFirstEntry)
+            level->gateList.insert(level->gateList.begin(), engine::Ref<engine::GameObject>());
         engine::GameObject* h = engine::GameObject::Create("MainPlayer");
         heroAvatar = h->AddComponent<framework::AvatarBase>();
         framework::AvatarBase::mainAvatar = heroAvatar;
@@ -144,8 +147,8 @@ protected:
 
 TEST_F(Doors, EachDoorTakesTheLookOfTheRoomBehindItAndOpensOnlyIntoUnlockedRooms) {
     auto treasure = Place<RoomTreasure>(Vec(3, 1), Room::SCENE_TYPE_TREASURE);  // north, unlocked
-    Place<RoomNormal>(Vec(4, 2), Room::SCENE_TYPE_NORMAL);                       // east
-    auto hidden = Place<RoomHide>(Vec(3, 3), Room::SCENE_TYPE_HIDE);              // south, locked
+    Place<RoomNormal>(Vec(4, 2), Room::SCENE_TYPE_NORMAL);                      // east
+    auto hidden = Place<RoomHide>(Vec(3, 3), Room::SCENE_TYPE_HIDE);            // south, locked
     hidden->locked = true;
     Place<RoomNull>(Vec(2, 2), Room::SCENE_TYPE_INVALID);  // west: an empty cell behind a decoy wall
     current->blockGateList.push_back(Direction::W().Offset());
@@ -160,10 +163,10 @@ TEST_F(Doors, EachDoorTakesTheLookOfTheRoomBehindItAndOpensOnlyIntoUnlockedRooms
         bool rune, block, opening, shown;
     };
     const Expect expect[4] = {
-        {"0", true, false, true, true},    // treasure: rune door, open
-        {"1", false, false, true, true},   // normal room: plain door, open
-        {"1", false, true, false, true},   // locked hidden room: wall, no opening
-        {"1", false, true, false, true},   // decoy wall over an empty cell: shown for its wall only
+        {"0", true, false, true, true},   // treasure: rune door, open
+        {"1", false, false, true, true},  // normal room: plain door, open
+        {"1", false, true, false, true},  // locked hidden room: wall, no opening
+        {"1", false, true, false, true},  // decoy wall over an empty cell: shown for its wall only
     };
     const Direction dirs[4] = {Direction::N(), Direction::E(), Direction::S(), Direction::W()};
     for (int i = 0; i < 4; ++i) {
@@ -202,10 +205,10 @@ TEST_F(Doors, TheHeroEntersOneStepInsideTheDoorOppositeTheOneHeUsed) {
         glm::vec3 expected;
     };
     const Case cases[] = {
-        {Direction::N(), {0, 0, -3}},    // by the south door, z + 2
-        {Direction::E(), {-6.5f, 0, 0}},  // by the west door, x + 1.5
-        {Direction::S(), {0, 0, 3}},     // by the north door, z - 2
-        {Direction::W(), {6.5f, 0, 0}},  // by the east door, x - 1.5
+        {Direction::N(), {0, 0, -3}},        // by the south door, z + 2
+        {Direction::E(), {-6.5f, 0, 0}},     // by the west door, x + 1.5
+        {Direction::S(), {0, 0, 3}},         // by the north door, z - 2
+        {Direction::W(), {6.5f, 0, 0}},      // by the east door, x - 1.5
         {Direction::None(), {-6.5f, 0, 0}},  // no door used: as if from the west
     };
     for (const Case& c : cases) {
@@ -248,7 +251,8 @@ TEST_F(Doors, ContactMovesOnlyALivingHeroOutOfAClearedRoom) {
         current->passed = c.passed;
         heroAvatar->SetDead(c.heroDead);
         hero->dead = c.recordDead;
-        GateOf(1)->OnTriggerEnter(c.foreignCollider ? otherAvatar->HurtCollider() : heroAvatar->HurtCollider());
+        GateOf(1)->OnTriggerEnter(c.foreignCollider ? otherAvatar->HurtCollider()
+                                                    : heroAvatar->HurtCollider());
         EXPECT_EQ(game->curPos, c.moves ? Vec(4, 2) : Vec(3, 2));
         // The switch the move started must not refuse the next case's move.
         if (GameStateManager::Instance()->IsLoading()) GameStateManager::Instance()->isLoading = false;
@@ -349,8 +353,10 @@ TEST_F(Doors, ChallengeRoomsAdmitByHearts) {
         asked.clear();
         tips.clear();
         game->curPos = Vec(3, 2);
-        std::shared_ptr<Room> dest = c.bossChallenge ? std::shared_ptr<Room>(Place<RoomBossChallenge>(Vec(4, 2), Room::SCENE_TYPE_BOSS_CHALLENGE))
-                                                     : std::shared_ptr<Room>(Place<RoomChallenge>(Vec(4, 2), Room::SCENE_TYPE_CHALLENGE));
+        std::shared_ptr<Room> dest =
+            c.bossChallenge
+                ? std::shared_ptr<Room>(Place<RoomBossChallenge>(Vec(4, 2), Room::SCENE_TYPE_BOSS_CHALLENGE))
+                : std::shared_ptr<Room>(Place<RoomChallenge>(Vec(4, 2), Room::SCENE_TYPE_CHALLENGE));
         BuildScene();
         Gate::InitGates();
         current->passed = true;

@@ -26,6 +26,7 @@
 #include "items/ItemPickups.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
+#include "tests/support/OwnDataFolder.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
         engine::EngineOptions o;
         o.headless = true;
         o.logToFile = false;
-        o.dataDir = (fs::path(TAMBLE_BINARY_DIR) / "test-data" / "room-drops").string();
+        o.dataDir = (testsupport::OwnDataFolder() / "room-drops").string();
         fs::create_directories(o.dataDir);
         ASSERT_TRUE(engine::Engine::Instance().Init(o));
         LoadRows();
@@ -74,7 +75,8 @@ protected:
         game->heroData = hero;
         Game::SetCurHeroData(hero);
         auto chapter = std::make_shared<Chapter>(1, 2, 0);
-        chapter->roomArray = std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
+        chapter->roomArray =
+            std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
         room = std::make_shared<RoomNormal>();
         (*chapter->roomArray)[Vec(2, 3)] = room;
         // Chapter index 1 (gold drops there); the same floor stands in for index 0.
@@ -124,7 +126,8 @@ TEST_F(RoomDrops, ChestKeysAreDrawnOnTheRoomStreamEvenWhenGiven) {
         if (c.draws) {
             expectKey = Room::chestKeyPool[twin->Next(0, 2)];
             if (c.param) expectKey = *c.param;
-            if (c.id == 121 && (expectKey == Table::ITEM_TYPE_RED_HEART || expectKey == Table::ITEM_TYPE_GRAY_HEART))
+            if (c.id == 121 &&
+                (expectKey == Table::ITEM_TYPE_RED_HEART || expectKey == Table::ITEM_TYPE_GRAY_HEART))
                 expectKey = Table::ITEM_TYPE_GREEN_CRYSTAL;
         }
         twin->ItemUniqueId();
@@ -184,14 +187,16 @@ TEST_F(RoomDrops, EachItemOfADropFindsItsOwnSpotAndFliesFromTheStart) {
     const auto none = Room::DropItem(1, 101, glm::vec3(0.f), false, std::nullopt, true);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty()) << "the hooks took the count to 0";
-    EXPECT_EQ(calls, (std::vector<std::string>{"ItemCoin 101", "ItemCoin 101", "ItemCoin 101", "ItemSell 21001 forced"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"ItemCoin 101", "ItemCoin 101", "ItemCoin 101",
+                                               "ItemSell 21001 forced"}));
 }
 
 // A coin lying in a scene without a level: it lands on its owner's spot, and its credit goes to the run
 // that picked it up, once.
 TEST_F(RoomDrops, ACoinIsCreditedOnceToTheRunThatCollectedIt) {
     RegisterItemComponents();
-    const auto coin = Room::DropItem(Table::ITEM_TYPE_COIN, glm::vec3(3.f, 0.f, -2.f), false, std::nullopt, false);
+    const auto coin =
+        Room::DropItem(Table::ITEM_TYPE_COIN, glm::vec3(3.f, 0.f, -2.f), false, std::nullopt, false);
     ASSERT_TRUE(coin);
     EXPECT_EQ(coin->pos, glm::vec3(3.f, 0.f, -2.f)) << "no level to search: the owner's spot";
     ItemCoin* pickup = dynamic_cast<ItemCoin*>(ItemBase::Of(coin.get()));

@@ -30,6 +30,7 @@
 #include "items/ItemData.h"
 #include "items/ItemPoolManager.h"
 #include "tables/DungeonTableManagers.h"
+#include "tests/support/OwnDataFolder.h"
 
 namespace shoptest {
 
@@ -60,7 +61,7 @@ protected:
         engine::EngineOptions o;
         o.headless = true;
         o.logToFile = false;
-        o.dataDir = (fs::path(TAMBLE_BINARY_DIR) / "test-data" / "shop").string();
+        o.dataDir = (testsupport::OwnDataFolder() / "shop").string();
         fs::create_directories(o.dataDir);
         ASSERT_TRUE(engine::Engine::Instance().Init(o));
         floortest::LoadSampleContent();
@@ -84,8 +85,7 @@ protected:
     // the room kind's own stream current and a level whose centre is the origin.
     template <class K, class Stream>
     std::shared_ptr<K> EnterRoom(Room::SceneType type, int32_t seed = 111111) {
-        Game::SetSaveFileFullPath(
-            (fs::path(TAMBLE_BINARY_DIR) / "test-data" / "shop" / "save.save").string());
+        Game::SetSaveFileFullPath((testsupport::OwnDataFolder() / "shop" / "save.save").string());
         // Drops build their pickups as in the game (there is no navigation mesh, so each lies on its spot).
         RegisterItemComponents();
         RegisterChestComponents();
