@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/XvfbRun.h"
 
 namespace e2e {
 
@@ -23,9 +24,8 @@ namespace e2e {
 inline void RunShotAndLoad(const std::string& exe, const std::string& tag, int frames, ScreenshotImage& img) {
     auto shot = std::filesystem::temp_directory_path() / (tag + std::to_string(getpid()) + ".png");
     std::filesystem::remove(shot);
-    std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + exe + " --screenshot " +
-                      shot.string() + " --frames " + std::to_string(frames) + " > " + shot.string() +
-                      ".log 2>&1";
+    std::string cmd = XvfbCommand(exe) + " --screenshot " + shot.string() + " --frames " +
+                      std::to_string(frames) + " > " + shot.string() + ".log 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << shot.string() << ".log";
     ASSERT_TRUE(std::filesystem::exists(shot));
     int comp = 0;

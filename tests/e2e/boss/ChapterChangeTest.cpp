@@ -56,19 +56,13 @@ bool MapShown() {
            ChapterChange::Instance()->IsVisible();
 }
 
-glm::vec2 CenterOf(engine::GameObject* go) {
-    glm::vec2 c[4];
-    engine::RectTransform::Of(go)->GetScreenCorners(c);
-    return (c[0] + c[2]) * 0.5f;
-}
-
 // Where icon slot `idx` and the walking figure's holder stand on the screen.
 glm::vec2 SlotAt(int idx) {
-    return CenterOf(ChapterChange::Instance()->scenes[idx]->gameObject());
+    return WalkFixture::CenterOf(ChapterChange::Instance()->scenes[idx]->gameObject());
 }
 
 glm::vec2 FigureAt() {
-    return CenterOf(ChapterChange::Instance()->moving.get());
+    return WalkFixture::CenterOf(ChapterChange::Instance()->moving.get());
 }
 
 float AlphaOf(const engine::Graphic* g) {
@@ -78,17 +72,6 @@ float AlphaOf(const engine::Graphic* g) {
 bool ButtonShown() {
     ChapterChange* w = ChapterChange::Instance();
     return w->butContinue && w->butContinue->activeSelf();
-}
-
-void Tap(engine::GameObject* go) {
-    ASSERT_NE(go, nullptr);
-    ASSERT_TRUE(go->activeInHierarchy()) << go->name << " is not shown";
-    const glm::vec2 at = CenterOf(go);
-    engine::ScriptedInput::MoveMouse(at);
-    engine::ScriptedInput::PressMouse(0, at);
-    WalkFixture::Frames(1);
-    engine::ScriptedInput::ReleaseMouse(0, at);
-    WalkFixture::Frames(1);
 }
 
 class ChapterChangeTest : public WalkFixture {

@@ -16,6 +16,7 @@
 #include <stb_image.h>
 
 #include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/XvfbRun.h"
 
 namespace {
 
@@ -50,16 +51,11 @@ int Differing(const ScreenshotImage& img, const Box& b, glm::vec3 ground, float 
 }
 
 TEST(BossScreenshot, TheBossRoomAfterItsPayOutAndTheChapterMapShowWhatTheyShould) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    const fs::path dir = fs::temp_directory_path() / ("tamble_bossshot_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path dir = e2e::ShotFolder("bossshot");
     const fs::path shot = dir / "boss.png", mapShot = dir / "boss_map.png", points = dir / "points.txt";
-    const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + BOSS_SHOT_EXE +
-                            " --data-dir " + (dir / "data").string() + " --screenshot " + shot.string() +
-                            " > " + points.string() + " 2> " + (dir / "log.txt").string();
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << dir / "log.txt";
+    ASSERT_TRUE(e2e::RunInXvfb(BOSS_SHOT_EXE, "--screenshot " + shot.string(), dir))
+        << "runner failed, see " << dir / "log.txt";
     std::map<std::string, Box> boxes;
     std::ifstream in(points);
     for (std::string name; in >> name;) {

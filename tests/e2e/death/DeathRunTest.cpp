@@ -94,17 +94,6 @@ protected:
         hero->armour()->SetCurrent(0);
         hero->hp()->SetCurrent(0);
     }
-    static void Click(engine::GameObject* go) {
-        ASSERT_TRUE(go);
-        glm::vec2 c[4];
-        engine::RectTransform::Of(go)->GetScreenCorners(c);
-        const glm::vec2 px = (c[0] + c[2]) * 0.5f;
-        engine::ScriptedInput::MoveMouse(px);
-        engine::ScriptedInput::PressMouse(0, px);
-        Frames(1);
-        engine::ScriptedInput::ReleaseMouse(0, px);
-        Frames(1);
-    }
     static engine::GameObject* Part(engine::Component* window, const char* name) {
         return FindChildDeep(window->gameObject(), name);
     }
@@ -148,7 +137,7 @@ TEST_F(DeathRun, DeathOffersTheReviveAt200AndGivingUpShowsTheTutorialDefeat) {
     EXPECT_EQ(reborn->m_RebornGold->text(), "200");
     EXPECT_TRUE(reborn->Ads->activeSelf());
 
-    Click(Part(reborn, "Cancel"));
+    Tap(Part(reborn, "Cancel"));
     EXPECT_FALSE(reborn->IsVisible());
     ASSERT_TRUE(result->IsVisible());
     EXPECT_EQ(result->title->text(), "新手关 失败");
@@ -166,7 +155,7 @@ TEST_F(DeathRun, DeathOffersTheReviveAt200AndGivingUpShowsTheTutorialDefeat) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], std::make_pair(495LL, std::string("zentrik.tamble.score")));
 
-    Click(Part(result, "Close"));
+    Tap(Part(result, "Close"));
     EXPECT_FALSE(result->IsVisible());
     EXPECT_EQ(Scale(), 1.f);
     EXPECT_GT(
@@ -182,13 +171,13 @@ TEST_F(DeathRun, GoldRevivesOnceAndTheNextDeathEndsTheRunWithoutTheDialog) {
     game.set_gold(199);
     Die();
     ASSERT_GT(UntilShown(reborn), 0);
-    Click(Part(reborn, "Gold"));
+    Tap(Part(reborn, "Gold"));
     EXPECT_TRUE(Toasted("坦布币不足"));
     EXPECT_TRUE(reborn->IsVisible());
     EXPECT_EQ(game.gold(), 199);
 
     game.set_gold(200);
-    Click(Part(reborn, "Gold"));
+    Tap(Part(reborn, "Gold"));
     EXPECT_FALSE(reborn->IsVisible());
     EXPECT_EQ(game.gold(), 0);
     EXPECT_FALSE(hero->dead);
@@ -232,7 +221,7 @@ TEST_F(DeathRun, TheDeathSwitchesThePetOffAndTheReviveLetsItFollowAgain) {
     ASSERT_TRUE(HeroServices::setPetAI) << "the pet module binds the pet switch";
     Frames(40);
 
-    Click(Part(reborn, "Gold"));
+    Tap(Part(reborn, "Gold"));
     ASSERT_FALSE(hero->dead);
     moveHeroAway();
     EXPECT_GT(RunUntil([&] { return apart() < 3.f; }, 400), 0) << "the revived hero's pet follows again";
@@ -259,21 +248,21 @@ TEST_F(DeathRun, AnAdvertisementOverMobileDataAsksFirstAndAFailedCheckKeepsTheDi
     ads->available = false;
     Die();
     ASSERT_GT(UntilShown(reborn), 0);
-    Click(Part(reborn, "Ads"));
+    Tap(Part(reborn, "Ads"));
     ASSERT_GT(UntilShown(confirm), 0);
     EXPECT_EQ(confirm->Desc->text(),
               QNLocalizeEx::Localize(std::string("移动网络下观看广告需要消耗少量流量，是否继续？")));
-    Click(Part(confirm, "OK"));
+    Tap(Part(confirm, "OK"));
     EXPECT_TRUE(SDKMgr::AD_AllowCarrierDataNetworkPlayAds);
     EXPECT_TRUE(Toasted("无法播放广告！"));
     EXPECT_TRUE(reborn->IsVisible()) << "a dead hero keeps something to press";
 
     ads->available = true;
-    Click(Part(reborn, "Ads"));  // the consent is kept for the process
+    Tap(Part(reborn, "Ads"));  // the consent is kept for the process
     ASSERT_GT(UntilShown(confirm), 0);
     EXPECT_EQ(confirm->Desc->text(), "广告将会在结算前展示");
     EXPECT_FALSE(reborn->IsVisible());
-    Click(Part(confirm, "OKCenter"));
+    Tap(Part(confirm, "OKCenter"));
     EXPECT_FALSE(hero->dead);
     EXPECT_EQ(hero->adsRebornCount, 1);
     EXPECT_EQ(ads->shows, 0) << "the advertisement comes at the end of the run";
@@ -281,10 +270,10 @@ TEST_F(DeathRun, AnAdvertisementOverMobileDataAsksFirstAndAFailedCheckKeepsTheDi
     // Abandoning from the pause window ends the run and plays the owed advertisement.
     Pause::Instance()->Show();
     Frames(8);
-    Click(Part(Pause::Instance(), "Reset"));
+    Tap(Part(Pause::Instance(), "Reset"));
     ASSERT_GT(UntilShown(confirm), 0);
     EXPECT_FALSE(Pause::Instance()->IsVisible()) << "the question hides the pause window";
-    Click(Part(confirm, "OK"));
+    Tap(Part(confirm, "OK"));
     EXPECT_TRUE(result->IsVisible());
     EXPECT_EQ(ads->shows, 1);
     EXPECT_TRUE(Sent("RebornConfirm.ShowAD"));
@@ -292,7 +281,7 @@ TEST_F(DeathRun, AnAdvertisementOverMobileDataAsksFirstAndAFailedCheckKeepsTheDi
 
 TEST_F(DeathRun, PauseStopsGameTimeAndADeathEndHeldByItArrivesAfterContinue) {
     auto* hud = DungeonControlPanelUGUI::Instance();
-    Click(Part(hud, "Pause"));
+    Tap(Part(hud, "Pause"));
     Pause* pause = Pause::Instance();
     ASSERT_TRUE(pause->IsVisible());
     Frames(1);
@@ -300,7 +289,7 @@ TEST_F(DeathRun, PauseStopsGameTimeAndADeathEndHeldByItArrivesAfterContinue) {
     EXPECT_EQ(engine::Time::timeScale(), 0.f);
     EXPECT_FALSE(Part(pause, "RecordBtn")->activeSelf()) << "recording is not offered";
     Frames(8);
-    Click(Part(pause, "Continue"));
+    Tap(Part(pause, "Continue"));
     EXPECT_FALSE(pause->IsVisible());
     Frames(1);
     EXPECT_EQ(engine::Time::timeScale(), 1.f);
@@ -310,7 +299,7 @@ TEST_F(DeathRun, PauseStopsGameTimeAndADeathEndHeldByItArrivesAfterContinue) {
     pause->Show();  // the pause cuts the death slow motion short
     Frames(120);
     EXPECT_FALSE(reborn->IsVisible());
-    Click(Part(pause, "Continue"));
+    Tap(Part(pause, "Continue"));
     EXPECT_EQ(UntilShown(reborn, 5) > 0, true) << "the held end arrives at the resume";
     EXPECT_EQ(reborn->m_RebornGold->text(), "200");
 }

@@ -44,7 +44,7 @@ protected:
     void OpenPanel() {
         ASSERT_NO_FATAL_FAILURE(BootToTitle(true));
         engine::GameObject* version = Under(StartWindow::Instance(), "Version");
-        for (int i = 0; i < StartWindow::kDeveloperTaps; ++i) ASSERT_NO_FATAL_FAILURE(Click(version));
+        for (int i = 0; i < StartWindow::kDeveloperTaps; ++i) ASSERT_NO_FATAL_FAILURE(Tap(version));
         Frames(10);
         panel = Panel();
         ASSERT_NE(panel, nullptr);
@@ -77,7 +77,7 @@ TEST_P(DeveloperPanelTaps, TheTenthTapOpensThePanelWithOneTabOnlyInADevRun) {
     EXPECT_EQ(engine::GameObject::Find("CaptureScreen") != nullptr, c.dev);
     EXPECT_EQ(static_cast<bool>(Debug2::devLogPage), c.dev);
     engine::GameObject* version = Under(StartWindow::Instance(), "Version");
-    for (int i = 0; i < c.taps; ++i) ASSERT_NO_FATAL_FAILURE(Click(version));
+    for (int i = 0; i < c.taps; ++i) ASSERT_NO_FATAL_FAILURE(Tap(version));
     Frames(10);
     UIGM* panel = Panel();
     EXPECT_EQ(panel && panel->IsVisible(), c.opened);
@@ -92,7 +92,7 @@ TEST_P(DeveloperPanelTaps, TheTenthTapOpensThePanelWithOneTabOnlyInADevRun) {
     EXPECT_FALSE(panel->m_Pages[1]->activeSelf());
     EXPECT_FALSE(panel->m_Pages[2]->activeSelf());
     // Closed and opened again, it shows the page shown last.
-    ASSERT_NO_FATAL_FAILURE(Click(FindChildDeep(panel->gameObject(), "Close")));
+    ASSERT_NO_FATAL_FAILURE(Tap(FindChildDeep(panel->gameObject(), "Close")));
     EXPECT_FALSE(panel->IsVisible());
 }
 
@@ -111,23 +111,23 @@ TEST_F(DevPanel, TheEntryButtonSwitchAndItsTransparency) {
     ASSERT_NE(entry, nullptr);
     EXPECT_FALSE(entry->activeSelf());
     EXPECT_EQ(TextOf(Under(Under(p0, "EnterBtnCtr"), "Text")), "显示入口");
-    ASSERT_NO_FATAL_FAILURE(Click(Under(p0, "EnterBtnCtr")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(p0, "EnterBtnCtr")));
     EXPECT_TRUE(entry->activeSelf());
     EXPECT_EQ(engine::Prefs::GetInt(UIGM::KEY_SHOW_ENTER_BTN), 1);
     EXPECT_EQ(TextOf(Under(Under(p0, "EnterBtnCtr"), "Text")), "隐藏入口");
     // Hiding every window at a state change leaves the entry; it opens the panel again.
     SingleWindowManager::HideAll();
     EXPECT_TRUE(entry->activeInHierarchy());
-    ASSERT_NO_FATAL_FAILURE(Click(entry));
+    ASSERT_NO_FATAL_FAILURE(Tap(entry));
     Frames(5);
     EXPECT_TRUE(panel->IsVisible());
     EXPECT_EQ(TextOf(Under(Under(p0, "EnterBtnColor"), "Text")), "透明入口");
-    ASSERT_NO_FATAL_FAILURE(Click(Under(p0, "EnterBtnColor")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(p0, "EnterBtnColor")));
     EXPECT_EQ(panel->m_EnterBtnImage->color().a, 0.f);
     EXPECT_EQ(TextOf(Under(Under(p0, "EnterBtnColor"), "Text")), "不透入口");
-    ASSERT_NO_FATAL_FAILURE(Click(Under(p0, "EnterBtnColor")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(p0, "EnterBtnColor")));
     EXPECT_EQ(panel->m_EnterBtnImage->color().a, 1.f);
-    ASSERT_NO_FATAL_FAILURE(Click(Under(p0, "EnterBtnCtr")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(p0, "EnterBtnCtr")));
     EXPECT_FALSE(entry->activeSelf());
     EXPECT_EQ(engine::Prefs::GetInt(UIGM::KEY_SHOW_ENTER_BTN), 0);
 }
@@ -138,7 +138,7 @@ TEST_F(DevPanel, DeletingTheSaveAlsoStopsTheRecordInMemoryFromWritingItBack) {
     Game::SetCurrent(record);
     ASSERT_TRUE(Game::Save("test", false));
     ASSERT_TRUE(Game::ExistsSaveFile());
-    ASSERT_NO_FATAL_FAILURE(Click(Under(Page(0), "DeleteSave")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(Page(0), "DeleteSave")));
     EXPECT_FALSE(Game::ExistsSaveFile());
     EXPECT_EQ(TextOf(panel->m_Tip->gameObject()), "【删除存档】完成");
     // At the title the record is dropped; one still held by a run never writes again either.
@@ -147,7 +147,7 @@ TEST_F(DevPanel, DeletingTheSaveAlsoStopsTheRecordInMemoryFromWritingItBack) {
     EXPECT_FALSE(Game::Save("after", false));
     EXPECT_FALSE(Game::ExistsSaveFile());
     // Deleting again with no file says the same.
-    ASSERT_NO_FATAL_FAILURE(Click(Under(Page(0), "DeleteSave")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(Page(0), "DeleteSave")));
     EXPECT_EQ(TextOf(panel->m_Tip->gameObject()), "【删除存档】完成");
     Game::SetCurrent(nullptr);
 }
@@ -158,12 +158,12 @@ TEST_F(DevPanel, CacheAndResourceVersionAreCleared) {
     ASSERT_NE(cache, nullptr);
     const std::string bytes = "bundle bytes";
     ASSERT_TRUE(cache->Put("ui/sample", engine::BundleHash(bytes), bytes, nullptr));
-    ASSERT_NO_FATAL_FAILURE(Click(Under(Page(0), "CleanResCache")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(Page(0), "CleanResCache")));
     EXPECT_FALSE(cache->Contains("ui/sample", engine::BundleHash(bytes)));
     EXPECT_EQ(cache->usedBytes(), 0);
     EXPECT_EQ(TextOf(panel->m_Tip->gameObject()), "【清理资源缓存】完成，需要重启");
     std::ofstream(data / "ResVer.json") << "{}";
-    ASSERT_NO_FATAL_FAILURE(Click(Under(Page(0), "ResetResVer")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(Page(0), "ResetResVer")));
     EXPECT_FALSE(fs::exists(data / "ResVer.json"));
     EXPECT_EQ(TextOf(panel->m_Tip->gameObject()), "【重置资源版本】完成，需要重启");
 }
@@ -172,7 +172,7 @@ TEST_F(DevPanel, TheLogPageMirrorsErrorLinesAndKeepsOnlyTheNewest32KiB) {
     ASSERT_NO_FATAL_FAILURE(OpenPanel());
     Debug2::LogError("first error");
     EXPECT_EQ(panel->m_LogText, "\nfirst error");
-    ASSERT_NO_FATAL_FAILURE(Click(Under(Page(0), "LogCtr")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(Page(0), "LogCtr")));
     EXPECT_EQ(panel->m_Page0_LogText->text(), "\nfirst error");
     const std::string line(100, 'x');
     for (int i = 0; i < 500; ++i) Debug2::LogError(line + std::to_string(i) + "错");
@@ -182,7 +182,7 @@ TEST_F(DevPanel, TheLogPageMirrorsErrorLinesAndKeepsOnlyTheNewest32KiB) {
     EXPECT_NE(panel->m_LogText.find(line + "499错"), std::string::npos);
     // The cut never splits a character.
     EXPECT_NE(static_cast<unsigned char>(panel->m_LogText.front()) & 0xC0, 0x80);
-    ASSERT_NO_FATAL_FAILURE(Click(Under(panel->m_Page0_Log.get(), "CleanLog")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(panel->m_Page0_Log.get(), "CleanLog")));
     EXPECT_EQ(panel->m_Page0_LogText->text(), "");
 }
 
@@ -190,7 +190,7 @@ TEST_F(DevPanel, TheTestAddressIsStoredOnlyAsAWebAddressAndABadCountIsZero) {
     ASSERT_NO_FATAL_FAILURE(OpenPanel());
     engine::Prefs::SetString(UIGM::PAGE0_TEST_UPDATE_KEY_URL, "http://127.0.0.1:9/old");
     engine::Prefs::SetInt(UIGM::PAGE0_TEST_UPDATE_KEY_CNT, 2);
-    ASSERT_NO_FATAL_FAILURE(Click(Under(Page(0), "TestUpdateEnter")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(Page(0), "TestUpdateEnter")));
     engine::GameObject* sub = panel->m_Page0_TestUpdate.get();
     EXPECT_EQ(panel->m_Page0_TestUrl->text(), "http://127.0.0.1:9/old");
     EXPECT_EQ(panel->m_Page0_TestCnt->text(), "2");
@@ -211,7 +211,7 @@ TEST_F(DevPanel, TheTestAddressIsStoredOnlyAsAWebAddressAndABadCountIsZero) {
         SCOPED_TRACE(c.url);
         Type(panel->m_Page0_TestUrl.get(), c.url);
         Type(panel->m_Page0_TestCnt.get(), c.count);
-        ASSERT_NO_FATAL_FAILURE(Click(Under(sub, "Btn")));
+        ASSERT_NO_FATAL_FAILURE(Tap(Under(sub, "Btn")));
         EXPECT_EQ(TextOf(Under(sub, "Tip")), c.tip);
         EXPECT_EQ(engine::Prefs::GetString(UIGM::PAGE0_TEST_UPDATE_KEY_URL), c.storedUrl);
         EXPECT_EQ(engine::Prefs::GetInt(UIGM::PAGE0_TEST_UPDATE_KEY_CNT), c.storedCount);
@@ -253,7 +253,7 @@ TEST_F(DevToolsTest, AStoredTestAddressIsUsedOnlyInADevRunAndOnlyWhenItIsAWebAdd
 
 TEST_F(DevPanel, TheTableLookupLogsTheRowOrWhyNot) {
     ASSERT_NO_FATAL_FAILURE(OpenPanel());
-    ASSERT_NO_FATAL_FAILURE(Click(Under(Page(0), "TestUpdateEnter")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(Page(0), "TestUpdateEnter")));
     engine::GameObject* sub = panel->m_Page0_TestUpdate.get();
     const std::string itemId = std::to_string(ItemTableManager::Instance().GetDictionary()[0].first);
     struct Case {
@@ -271,14 +271,14 @@ TEST_F(DevPanel, TheTableLookupLogsTheRowOrWhyNot) {
         engine::Log::Capture cap;
         Type(panel->m_Page0_TblName.get(), c.table);
         Type(panel->m_Page0_TblKey.get(), c.key);
-        ASSERT_NO_FATAL_FAILURE(Click(Under(sub, "FindTbl")));
+        ASSERT_NO_FATAL_FAILURE(Tap(Under(sub, "FindTbl")));
         EXPECT_EQ(TextOf(Under(sub, "Tip")), "详情见日志");
         EXPECT_TRUE(cap.Contains("表[" + c.table + "]中找[" + c.key + "]"));
         EXPECT_TRUE(cap.Contains(c.logged));
     }
     engine::Log::Capture cap;
     Type(panel->m_Page0_TblKey.get(), "");
-    ASSERT_NO_FATAL_FAILURE(Click(Under(sub, "FindTbl")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(sub, "FindTbl")));
     EXPECT_EQ(TextOf(Under(sub, "Tip")), "输入无效");
     EXPECT_FALSE(cap.Contains("中找["));
 }
@@ -308,7 +308,7 @@ TEST_F(DevPanel, TheDropToolListsDroppableRowsSelectsByTapAndNumbersRepeatedMess
     for (auto& cell : panel->m_Page1_Layout->itemList)
         if (cell && cell->gridIdx == 0) first = cell.get();
     ASSERT_NE(first, nullptr);
-    ASSERT_NO_FATAL_FAILURE(Click(first->gameObject()));
+    ASSERT_NO_FATAL_FAILURE(Tap(first->gameObject()));
     EXPECT_EQ(DropCtrItem::selectedId, rows[0]->id());
     EXPECT_TRUE(first->checkmark->enabled());
     EXPECT_EQ(panel->m_Page1_SelectTbl, rows[0]);
@@ -324,7 +324,7 @@ TEST_F(DevPanel, TheDropToolListsDroppableRowsSelectsByTapAndNumbersRepeatedMess
     engine::GameObject* sub = panel->m_Page1_DropCtr.get();
     std::vector<std::string> seen;
     for (int i = 0; i < 4; ++i) {
-        ASSERT_NO_FATAL_FAILURE(Click(Under(sub, "DropBtn")));
+        ASSERT_NO_FATAL_FAILURE(Tap(Under(sub, "DropBtn")));
         seen.push_back(panel->m_Page1_DropTip->text());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"房间里才能掉落", "0:房间里才能掉落", "房间里才能掉落",
@@ -439,10 +439,10 @@ bool WaitReal(const std::function<bool()>& done) {
 TEST_F(DevPanel, UploadsSayWhenThereIsNothingToSendAndStopAtTheSeventh) {
     Service service;
     ASSERT_NO_FATAL_FAILURE(OpenPanel());
-    ASSERT_NO_FATAL_FAILURE(Click(Under(Page(0), "UploadSaveEnter")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(Page(0), "UploadSaveEnter")));
     engine::GameObject* sub = panel->m_Page0_UploadSave.get();
     // No address.
-    ASSERT_NO_FATAL_FAILURE(Click(panel->m_Page0_UploadBtn.get()));
+    ASSERT_NO_FATAL_FAILURE(Tap(panel->m_Page0_UploadBtn.get()));
     EXPECT_EQ(panel->m_Page0_UploadTip->text(), "地址为空，不允许上传");
     EXPECT_FALSE(panel->m_Page0_UploadBtn->activeSelf());
     SDKMgr::App()->settings.saveServiceHost = "http://127.0.0.1:" + std::to_string(service.port);
@@ -450,14 +450,14 @@ TEST_F(DevPanel, UploadsSayWhenThereIsNothingToSendAndStopAtTheSeventh) {
     panel->Page0_UploadSave_Show();
     EXPECT_TRUE(panel->m_Page0_UploadBtn->activeSelf());
     // No save file: said so, the buttons come back, nothing counted or sent.
-    ASSERT_NO_FATAL_FAILURE(Click(panel->m_Page0_UploadBtn.get()));
+    ASSERT_NO_FATAL_FAILURE(Tap(panel->m_Page0_UploadBtn.get()));
     EXPECT_EQ(panel->m_Page0_UploadTip->text(), "本地没有存档，无法上传");
     EXPECT_TRUE(panel->m_Page0_UploadBtn->activeSelf());
     EXPECT_TRUE(panel->m_Page0_SaveUploadBtn->activeSelf());
     EXPECT_EQ(panel->m_Page0_UploadSave_UsedCnt, 0);
     // "Save then upload" writes the current record first.
     Game::SetCurrent(std::make_shared<Game>());
-    ASSERT_NO_FATAL_FAILURE(Click(panel->m_Page0_SaveUploadBtn.get()));
+    ASSERT_NO_FATAL_FAILURE(Tap(panel->m_Page0_SaveUploadBtn.get()));
     ASSERT_TRUE(
         WaitReal([&] { return service.Count() == 1 && panel->m_Page0_UploadTip->text() == "上传存档成功"; }));
     const std::string hex = ClientUtil::SaveBytes2String([&] {
@@ -468,7 +468,7 @@ TEST_F(DevPanel, UploadsSayWhenThereIsNothingToSendAndStopAtTheSeventh) {
     Type(panel->m_Page0_UploadName.get(), "alpha");
     for (int i = 2; i <= 6; ++i) {
         panel->Page0_UploadSave_Show();
-        ASSERT_NO_FATAL_FAILURE(Click(panel->m_Page0_UploadBtn.get()));
+        ASSERT_NO_FATAL_FAILURE(Tap(panel->m_Page0_UploadBtn.get()));
         // Each upload first says "上传中...", so the answer has arrived once it says more.
         ASSERT_TRUE(WaitReal([&] {
             return service.Count() == static_cast<size_t>(i) &&
@@ -478,7 +478,7 @@ TEST_F(DevPanel, UploadsSayWhenThereIsNothingToSendAndStopAtTheSeventh) {
     EXPECT_NE(service.posts.back().find(R"("tag":")" + ClientUtil::Base64Encode("alpha") + "\""),
               std::string::npos);
     panel->Page0_UploadSave_Show();
-    ASSERT_NO_FATAL_FAILURE(Click(panel->m_Page0_UploadBtn.get()));
+    ASSERT_NO_FATAL_FAILURE(Tap(panel->m_Page0_UploadBtn.get()));
     EXPECT_EQ(panel->m_Page0_UploadTip->text(), "上传次数过多，冷却中");
     Frames(50);
     EXPECT_EQ(service.Count(), 6u);

@@ -105,7 +105,7 @@ protected:
         ASSERT_NE(SDKMgr::App(), nullptr);
         SDKMgr::App()->settings.saveServiceHost = host;
         SDKMgr::Existing()->m_Analytics_DeviceId = device;
-        ASSERT_NO_FATAL_FAILURE(Click(Under(StartWindow::Instance(), "SettingBtn")));
+        ASSERT_NO_FATAL_FAILURE(Tap(Under(StartWindow::Instance(), "SettingBtn")));
         Frames(10);
         setting = UISetting::Instance();
         ASSERT_TRUE(setting->IsVisible());
@@ -115,12 +115,12 @@ protected:
     }
     void ConfirmDownload() {
         ClearToast();
-        ASSERT_NO_FATAL_FAILURE(Click(Under(setting, "Download")));
+        ASSERT_NO_FATAL_FAILURE(Tap(Under(setting, "Download")));
         Frames(10);
         ConfirmTip* confirm = ConfirmTip::Instance();
         ASSERT_TRUE(confirm->IsVisible());
         EXPECT_EQ(confirm->Desc->text(), Loc("若服务端有存档，将覆盖本地存档，是否继续？"));
-        ASSERT_NO_FATAL_FAILURE(Click(Under(confirm, "OK")));
+        ASSERT_NO_FATAL_FAILURE(Tap(Under(confirm, "OK")));
     }
     UISetting* setting = nullptr;
 };
@@ -137,7 +137,7 @@ TEST_F(SaveServiceLoopback, UploadPostsTheFileAsUpperHexAndOnlyAWholeSaveReplace
     EXPECT_EQ(TextOf(Under(setting, "UploadCnt")),
               QNLocalizeEx::LocalizeFormat("今日剩余次数：{0}", UISetting::kDailyCount));
 
-    ASSERT_NO_FATAL_FAILURE(Click(Under(setting, "Upload")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(setting, "Upload")));
     EXPECT_TRUE(setting->uploading);
     ASSERT_TRUE(WaitReal([&] { return !setting->uploading; }));
     ASSERT_EQ(service.posts.size(), 1u);
@@ -195,7 +195,7 @@ TEST_F(SaveServiceLoopback, RefusalsSayWhyAndSendNothing) {
     LoopbackService service;
     ASSERT_NO_FATAL_FAILURE(OpenSettings("", "device-1"));
     // No save file yet.
-    ASSERT_NO_FATAL_FAILURE(Click(Under(setting, "Upload")));
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(setting, "Upload")));
     EXPECT_EQ(Toast(), Loc("本地还没有创建过存档"));
     WriteSave(SaveBytesWithGold(20));
     struct Case {
@@ -216,7 +216,7 @@ TEST_F(SaveServiceLoopback, RefusalsSayWhyAndSendNothing) {
         SDKMgr::Existing()->m_Analytics_DeviceId = c.device;
         setting->uploadCnt = setting->downloadCnt = c.counts;
         ClearToast();
-        ASSERT_NO_FATAL_FAILURE(Click(Under(setting, "Upload")));
+        ASSERT_NO_FATAL_FAILURE(Tap(Under(setting, "Upload")));
         EXPECT_EQ(Toast(), c.toast);
         EXPECT_FALSE(setting->uploading);
         ASSERT_NO_FATAL_FAILURE(ConfirmDownload());

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/e2e/PngRegion.h"
+#include "tests/e2e/XvfbRun.h"
 
 namespace {
 
@@ -33,16 +34,10 @@ int Area(glm::vec4 r) {
 class DevToolsScreenshot : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) return;
-        dir = fs::temp_directory_path() / ("tamble_devtoolsshot_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "data");
-        std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
-        const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + DEVTOOLS_SHOT_EXE +
-                                " --dev --data-dir " + (dir / "data").string() + " --screenshot " +
-                                (dir / "setting.png").string() + " > " + (dir / "rects.txt").string() +
-                                " 2> " + (dir / "log.txt").string();
-        ran = std::system(cmd.c_str()) == 0;
+        if (!e2e::HasXvfb()) return;
+        dir = e2e::ShotFolder("devtoolsshot");
+        ran = e2e::RunInXvfb(DEVTOOLS_SHOT_EXE, "--dev --screenshot " + (dir / "setting.png").string(), dir,
+                             "rects.txt");
         std::ifstream in(dir / "rects.txt");
         for (std::string name; in >> name;) {
             glm::vec4 r;
@@ -53,8 +48,7 @@ protected:
         panel.Load((dir / "setting_panel.png").string());
     }
     void SetUp() override {
-        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xvfb-run is not installed";
+        if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
         ASSERT_TRUE(ran) << "runner failed, see " << dir / "log.txt";
         ASSERT_EQ(setting.w, 1280);
         ASSERT_EQ(panel.w, 1280);

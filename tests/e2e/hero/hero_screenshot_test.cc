@@ -12,6 +12,7 @@
 #include <stb_image.h>
 
 #include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/XvfbRun.h"
 #include "tests/e2e/hero/HeroShotScene.h"
 
 namespace {
@@ -20,11 +21,11 @@ using e2e::ScreenshotImage;
 const auto Str = e2e::ColourText;
 
 TEST(HeroScreenshotE2E, TheMarkerAndTheShieldShow) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     auto shot = std::filesystem::temp_directory_path() / ("tamble_hero_" + std::to_string(getpid()) + ".png");
     std::filesystem::remove(shot);
-    std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + HERO_SHOT_EXE +
-                      " --screenshot " + shot.string() + " --frames 10 > " + shot.string() + ".log 2>&1";
+    std::string cmd = e2e::XvfbCommand(HERO_SHOT_EXE) + " --screenshot " + shot.string() + " --frames 10 > " +
+                      shot.string() + ".log 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << shot.string() << ".log";
     ScreenshotImage img;
     int comp = 0;

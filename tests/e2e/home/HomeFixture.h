@@ -10,7 +10,6 @@
 #include "app/state/HomeState.h"
 #include "e2e/walk/WalkFixture.h"
 #include "engine/core/Time.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "menus/Home.h"
 #include "tables/QNLocalize.h"
@@ -48,22 +47,6 @@ protected:
     // The record as the save file holds it now.
     static std::shared_ptr<Game> Saved() { return Game::LoadSaveFile(); }
 
-    static glm::vec2 CenterOf(engine::GameObject* go) {
-        glm::vec2 c[4];
-        engine::RectTransform::Of(go)->GetScreenCorners(c);
-        return (c[0] + c[2]) * 0.5f;
-    }
-    // A finger down and up on the object's centre.
-    static void Tap(engine::GameObject* go) {
-        ASSERT_NE(go, nullptr);
-        ASSERT_TRUE(go->activeInHierarchy()) << go->name << " is not shown";
-        const glm::vec2 at = CenterOf(go);
-        engine::ScriptedInput::MoveMouse(at);
-        engine::ScriptedInput::PressMouse(0, at);
-        Frames(1);
-        engine::ScriptedInput::ReleaseMouse(0, at);
-        Frames(1);
-    }
     static engine::GameObject* Child(engine::Component* window, const std::string& name) {
         return FindChildDeep(window->gameObject(), name);
     }

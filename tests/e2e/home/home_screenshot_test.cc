@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/e2e/PngRegion.h"
+#include "tests/e2e/XvfbRun.h"
 
 namespace {
 
@@ -38,17 +39,10 @@ int Area(glm::vec4 r) {
 class HomeScreenshot : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) return;
-        dir = fs::temp_directory_path() / ("tamble_homeshot_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "data");
-        std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
+        if (!e2e::HasXvfb()) return;
+        dir = e2e::ShotFolder("homeshot");
         const fs::path points = dir / "rects.txt";
-        const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + HOME_SHOT_EXE +
-                                " --data-dir " + (dir / "data").string() + " --screenshot " +
-                                (dir / "home.png").string() + " > " + points.string() + " 2> " +
-                                (dir / "log.txt").string();
-        ran = std::system(cmd.c_str()) == 0;
+        ran = e2e::RunInXvfb(HOME_SHOT_EXE, "--screenshot " + (dir / "home.png").string(), dir, "rects.txt");
         std::ifstream in(points);
         for (std::string name; in >> name;) {
             glm::vec4 r;
@@ -62,8 +56,7 @@ protected:
         shots.notice.Load((dir / "home_notice.png").string());
     }
     void SetUp() override {
-        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xvfb-run is not installed";
+        if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
         ASSERT_TRUE(ran) << "runner failed, see " << dir / "log.txt";
         ASSERT_EQ(shots.home.w, 1280);
         ASSERT_EQ(shots.talent.w, 1280);

@@ -21,7 +21,7 @@ using e2e::ScreenshotImage;
 const auto Str = e2e::ColourText;
 
 TEST(MonsterScreenshotE2E, TheDamageNumberFloatsOverTheSlime) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     ScreenshotImage img;
     ASSERT_NO_FATAL_FAILURE(e2e::RunShotAndLoad(MONSTER_SHOT_EXE, "tamble_monster_", 8, img));
 

@@ -15,6 +15,7 @@
 
 #include "engine/render/Projection.h"
 #include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/XvfbRun.h"
 
 namespace {
 
@@ -36,12 +37,12 @@ engine::Projection SceneCamera() {
 }  // namespace
 
 TEST(RenderScreenshotE2E, SampleSceneShowsItsColoursWhereExpected) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     auto shot =
         std::filesystem::temp_directory_path() / ("tamble_render_e2e_" + std::to_string(getpid()) + ".png");
     std::filesystem::remove(shot);
-    std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + RENDER_SAMPLE_EXE +
-                      " --screenshot " + shot.string() + " --frames 20 > " + shot.string() + ".log 2>&1";
+    std::string cmd = e2e::XvfbCommand(RENDER_SAMPLE_EXE) + " --screenshot " + shot.string() +
+                      " --frames 20 > " + shot.string() + ".log 2>&1";
     int rc = std::system(cmd.c_str());
     ASSERT_EQ(rc, 0) << "runner failed, see " << shot.string() << ".log";
     ASSERT_TRUE(std::filesystem::exists(shot));
@@ -112,15 +113,14 @@ TEST(RenderScreenshotE2E, SampleSceneShowsItsColoursWhereExpected) {
 
 // The game executable's own --screenshot path: under xvfb it writes a PNG of the window at the last frame.
 TEST(RenderScreenshotE2E, GameExecutableWritesAScreenshot) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     if (!std::filesystem::exists(TAMBLE_EXE)) GTEST_SKIP() << "the game executable is not built";
     auto dir =
         std::filesystem::temp_directory_path() / ("tamble_render_e2e_data_" + std::to_string(getpid()));
     auto shot = dir / "shot.png";
     std::filesystem::create_directories(dir);
-    std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + TAMBLE_EXE + " --data-dir " +
-                      dir.string() + " --screenshot " + shot.string() + " --frames 3 > " + dir.string() +
-                      "/run.log 2>&1";
+    std::string cmd = e2e::XvfbCommand(TAMBLE_EXE) + " --data-dir " + dir.string() + " --screenshot " +
+                      shot.string() + " --frames 3 > " + dir.string() + "/run.log 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "see " << dir.string() << "/run.log";
     int w = 0, h = 0, comp = 0;
     ASSERT_EQ(stbi_info(shot.string().c_str(), &w, &h, &comp), 1);

@@ -10,23 +10,18 @@
 #include <vector>
 
 #include "tests/e2e/PngRegion.h"
+#include "tests/e2e/XvfbRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(AdPanelScreenshot, ThePanelCoversTheTitleWithItsCardAndCountdownThenPays) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
-    const fs::path dir = fs::temp_directory_path() / ("tamble_adpanel_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path dir = e2e::ShotFolder("adpanel");
     const fs::path shot = dir / "ad.png";
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(AD_PANEL_EXE) +
-                            " --data-dir " + (dir / "data").string() + " --shot " + shot.string() + " > " +
-                            dir.string() + "/log.txt 2>&1";
-    const int code = std::system(cmd.c_str());
-    EXPECT_EQ(code, 0) << "the panel did not close with one reward; see " << dir / "log.txt";
+    EXPECT_TRUE(e2e::RunInXvfb(AD_PANEL_EXE, "--shot " + shot.string(), dir, "out.txt"))
+        << "the panel did not close with one reward; see " << dir / "log.txt";
     e2e::PngRegion img;
     ASSERT_TRUE(img.Load(shot.string())) << "no screenshot; see " << dir / "log.txt";
     ASSERT_EQ(img.w, 1280);
@@ -35,17 +30,17 @@ TEST(AdPanelScreenshot, ThePanelCoversTheTitleWithItsCardAndCountdownThenPays) {
     const int card = img.Count(300, 190, 980, 450, [](const unsigned char* p) {
         return p[0] > 200 && p[1] > 110 && p[1] < 170 && p[2] < 80;
     });
-    const int title = img.Count(300, 190, 980, 450,
-                            [](const unsigned char* p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; });
+    const int title = img.Count(
+        300, 190, 980, 450, [](const unsigned char* p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; });
     EXPECT_GT(card, 100000) << "the card area is blank";
     EXPECT_GT(title, 500) << "the card has no title";
     // The countdown digits below it, white on the dark backdrop.
-    const int digits = img.Count(440, 520, 840, 640,
-                             [](const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; });
+    const int digits = img.Count(
+        440, 520, 840, 640, [](const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; });
     EXPECT_GT(digits, 300) << "no countdown";
     // The backdrop hides the title screen entirely: the corners are its dark colour.
-    const int dark = img.Count(0, 0, 200, 120,
-                           [](const unsigned char* p) { return p[0] < 30 && p[1] < 30 && p[2] < 40; });
+    const int dark =
+        img.Count(0, 0, 200, 120, [](const unsigned char* p) { return p[0] < 30 && p[1] < 30 && p[2] < 40; });
     EXPECT_EQ(dark, 200 * 120) << "the title shows through the backdrop";
     fs::remove_all(dir);
 }

@@ -16,6 +16,7 @@
 #include <stb_image.h>
 
 #include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/XvfbRun.h"
 
 namespace {
 
@@ -42,17 +43,11 @@ struct Shot {
 
 // Runs the shot runner under xvfb with `mode` ("" or "--gamble") and reads what it wrote.
 void TakeShot(const std::string& mode, const std::string& tag, Shot& shot) {
-    const fs::path dir = fs::temp_directory_path() / ("tamble_" + tag + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
+    const fs::path dir = e2e::ShotFolder(tag);
     shot.file = dir / (tag + ".png");
     const fs::path points = dir / "points.txt";
-    const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + SHOP_SHOT_EXE + " " +
-                            mode + " --data-dir " + (dir / "data").string() + " --screenshot " +
-                            shot.file.string() + " > " + points.string() + " 2> " +
-                            (dir / "log.txt").string();
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << dir / "log.txt";
+    ASSERT_TRUE(e2e::RunInXvfb(SHOP_SHOT_EXE, mode + " --screenshot " + shot.file.string(), dir))
+        << "runner failed, see " << dir / "log.txt";
     std::ifstream in(points);
     for (std::string name; in >> name;) {
         Box b;
@@ -68,7 +63,7 @@ void TakeShot(const std::string& mode, const std::string& tag, Shot& shot) {
 }
 
 TEST(ShopScreenshot, TheShopShowsAPriceTagOverEveryGoodsItem) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     Shot shot;
     ASSERT_NO_FATAL_FAILURE(TakeShot("", "shop", shot));
     const ScreenshotImage& img = shot.img;
@@ -108,7 +103,7 @@ TEST(ShopScreenshot, TheShopShowsAPriceTagOverEveryGoodsItem) {
 }
 
 TEST(ShopScreenshot, TheGambleRoomShowsEveryMachine) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     Shot shot;
     ASSERT_NO_FATAL_FAILURE(TakeShot("--gamble", "gamble", shot));
     const std::vector<Box> machines = shot.Named("machine");

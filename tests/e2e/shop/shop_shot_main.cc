@@ -5,53 +5,21 @@
 #include <cstdio>
 #include <string>
 
-#include "app/EngineSetup.h"
 #include "app/Game.h"
-#include "app/state/DungeonState.h"
-#include "app/state/GameStateManager.h"
-#include "app/state/StartState.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/Room.h"
-#include "engine/core/CommandLine.h"
-#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Paths.h"
-#include "engine/render/Camera.h"
-#include "engine/render/RenderSystem.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/scene/Level.h"
 #include "items/ItemBase.h"
 #include "items/ItemData.h"
 #include "items/ItemMachine.h"
+#include "tests/e2e/ShotRunner.h"
 #include "ui/PayInfo.h"
-#include "ui/StartWindow.h"
 #include "ui/hud/DungeonControlPanelUGUI.h"
 
-namespace {
-
 using namespace Tamble;
-
-bool RunUntil(bool (*done)(), int limit) {
-    for (int i = 0; i < limit; ++i) {
-        engine::Engine::Instance().RunFrame();
-        if (done()) return true;
-    }
-    return false;
-}
-
-bool AtTitle() {
-    GameStateManager* m = GameStateManager::Instance();
-    return !m->IsLoading() && m->CurState() == StartState::Instance();
-}
-
-bool InDungeon() {
-    GameStateManager* m = GameStateManager::Instance();
-    return !m->IsLoading() && m->CurState() == DungeonState::Instance();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // "--gamble" (first) shoots the second seed's gamble room of chapter index 7 instead of the shop.
@@ -61,27 +29,15 @@ int main(int argc, char** argv) {
         ++argv;
         --argc;
     }
-    engine::CommandLine cl = engine::CommandLine::Parse(argc, const_cast<const char**>(argv));
-    if (!cl.ok || cl.options.screenshot.empty()) {
-        std::fprintf(stderr, "usage: %s [--gamble] --data-dir DIR --screenshot FILE\n", argv[0]);
-        return 2;
-    }
-    cl.options.logToFile = false;
-    if (cl.options.packageDir.empty()) cl.options.packageDir = std::string(TAMBLE_BINARY_DIR) + "/package";
-    if (!cl.options.dataDir.empty()) engine::Paths::SetPersistentDir(cl.options.dataDir);
+    shotrun::Runner r;
+    if (const int rc = shotrun::Start(argc, argv, r, "[--gamble] --data-dir DIR --screenshot FILE"))
+        return rc;
     auto& eng = engine::Engine::Instance();
-    if (!eng.Init(cl.options)) return 1;
-    InstallEngineModules(cl.options);
-    if (!CreateBootScene() || !RunUntil(AtTitle, 600)) {
-        std::fprintf(stderr, "the title was not reached\n");
-        return 1;
-    }
-    StartWindow::Instance()->NewGame();
-    if (!RunUntil(InDungeon, 600)) return 1;
+    if (!shotrun::BootToTitle() || !shotrun::StartFirstRun()) return 1;
     Game* game = Game::current().get();
     if (gamble) game->gameRandom = std::make_shared<framework::GameRandom>(222222);
     game->ChangeToNewChapter(gamble ? 7 : 1);
-    if (!RunUntil(InDungeon, 600)) return 1;
+    if (!shotrun::RunUntil(shotrun::InDungeon, 600)) return 1;
     const Room::SceneType kind = gamble ? Room::SCENE_TYPE_ROLLING : Room::SCENE_TYPE_SHOP;
     Chapter* chapter = game->curChapter();
     std::shared_ptr<Room> room;
@@ -93,18 +49,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     room->TryToUnlock(true);
-    if (!game->ChangeRoom(room->pos) || !RunUntil(InDungeon, 600)) return 1;
-    for (int i = 0; i < 60; ++i) eng.RunFrame();  // the fade-in and the camera settle
-    auto& render = engine::RenderSystem::Instance();
-    render.RequestScreenshot(cl.options.screenshot, render.framesRendered() + 1);
-    eng.RunFrame();
-    engine::Camera* cam = engine::Camera::main();
+    if (!game->ChangeRoom(room->pos) || !shotrun::RunUntil(shotrun::InDungeon, 600)) return 1;
+    shotrun::Frames(60);  // the fade-in and the camera settle
+    shotrun::RequestShot(r.shot);
+    shotrun::Frames(1);
     if (gamble) {
         // Each machine's cabinet, a little above the floor.
         for (const auto& record : room->itemDataList) {
-            if (!dynamic_cast<ItemMachine*>(ItemBase::Of(record.get())) || !cam) continue;
-            const glm::vec3 s = cam->WorldToScreenPoint(record->pos + glm::vec3(0.f, 0.6f, 0.f));
-            std::printf("machine %.1f %.1f %.1f %.1f\n", s.x - 4, s.y - 4, s.x + 4, s.y + 4);
+            if (dynamic_cast<ItemMachine*>(ItemBase::Of(record.get())))
+                shotrun::PrintWorldBox("machine", record->pos + glm::vec3(0.f, 0.6f, 0.f), 4.f);
         }
     } else {
         PayInfo* tags = PayInfo::Instance();
@@ -112,30 +65,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "no price tags shown\n");
             return 1;
         }
-        for (const auto& tag : tags->itemPriceDic) {
-            glm::vec2 c[4];
-            engine::RectTransform::Of(tag.go.get())->GetScreenCorners(c);
-            std::printf("tag %.1f %.1f %.1f %.1f\n", c[0].x, c[0].y, c[2].x, c[2].y);
-        }
+        for (const auto& tag : tags->itemPriceDic) shotrun::PrintRect("tag", tag.go.get());
         // The HUD's buttons are drawn over the room: a tag under one cannot be seen.
         if (DungeonControlPanelUGUI* hud = DungeonControlPanelUGUI::Instance()) {
-            for (engine::Button* b : hud->gameObject()->GetComponentsInChildren<engine::Button>(false)) {
-                glm::vec2 c[4];
-                engine::RectTransform::Of(b->gameObject())->GetScreenCorners(c);
-                std::printf("button %.1f %.1f %.1f %.1f\n", c[0].x, c[0].y, c[2].x, c[2].y);
-            }
+            for (engine::Button* b : hud->gameObject()->GetComponentsInChildren<engine::Button>(false))
+                shotrun::PrintRect("button", b->gameObject());
         }
     }
     // Bare floor between the two rows of goods, off the centre where an offer may lie (in the gamble
     // room, between the machine row and the far wall).
-    if (cam) {
-        const glm::vec3 s =
-            cam->WorldToScreenPoint(framework::Level::Instance->centerPos() + glm::vec3(1.5f, 0.f, 1.2f));
-        std::printf("floor %.1f %.1f %.1f %.1f\n", s.x - 4, s.y - 4, s.x + 4, s.y + 4);
-    }
-    for (int i = 0; i < 3 && render.screenshotState() == engine::RenderSystem::ScreenshotState::Pending; ++i)
-        eng.RunFrame();
-    const bool ok = render.screenshotState() == engine::RenderSystem::ScreenshotState::Written;
+    shotrun::PrintWorldBox("floor", framework::Level::Instance->centerPos() + glm::vec3(1.5f, 0.f, 1.2f),
+                           4.f);
+    const bool ok = shotrun::ShotWritten();
     eng.Shutdown();
     return ok ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Paths.h"
 #include "engine/input/Input.h"
+#include "engine/ui/RectTransform.h"
 #include "ui/StartWindow.h"
 
 namespace walk {
@@ -43,17 +44,22 @@ protected:
         engine::Input::Reset();
         fs::remove_all(data);
     }
-    void BootToTitle() {
+    void BootToTitle(bool dev = false) {
         engine::EngineOptions o;
         o.headless = true;
         o.logToFile = false;
         o.dataDir = data.string();
         o.packageDir = package.string();
+        o.dev = dev;
         ASSERT_TRUE(engine::Engine::Instance().Init(o));
         booted = true;
         InstallEngineModules(o);
         ASSERT_TRUE(CreateBootScene());
-        ASSERT_GT(RunUntil([] { return Idle() && GameStateManager::Instance()->CurState() == StartState::Instance(); }, 400), 0);
+        ASSERT_GT(
+            RunUntil(
+                [] { return Idle() && GameStateManager::Instance()->CurState() == StartState::Instance(); },
+                400),
+            0);
     }
     static bool Idle() { return !GameStateManager::Instance()->IsLoading(); }
     static bool InDungeon() {
@@ -64,6 +70,7 @@ protected:
         StartWindow::Instance()->NewGame();
         ASSERT_GT(RunUntil(InDungeon, 600), 0) << "the first room did not load";
     }
+
 public:
     static int RunUntil(const std::function<bool()>& done, int limit) {
         for (int i = 1; i <= limit; ++i) {
@@ -75,9 +82,24 @@ public:
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
     }
+    static glm::vec2 CenterOf(engine::GameObject* go) {
+        glm::vec2 c[4];
+        engine::RectTransform::Of(go)->GetScreenCorners(c);
+        return (c[0] + c[2]) * 0.5f;
+    }
+    // A finger down and up on the object's centre.
+    static void Tap(engine::GameObject* go) {
+        ASSERT_NE(go, nullptr);
+        ASSERT_TRUE(go->activeInHierarchy()) << go->name << " is not shown";
+        const glm::vec2 at = CenterOf(go);
+        engine::ScriptedInput::MoveMouse(at);
+        engine::ScriptedInput::PressMouse(0, at);
+        Frames(1);
+        engine::ScriptedInput::ReleaseMouse(0, at);
+        Frames(1);
+    }
 
 protected:
-
     fs::path package, data;
     bool booted = false;
 };

@@ -1,7 +1,5 @@
 // A new player's first floor, in-process: the first room loads with its doors, the hero stands by
 // the stated door, a door takes him to the next room.
-#include "tests/e2e/walk/WalkFixture.h"
-
 #include <string_view>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "framework/avatar/AvatarBase.h"
 #include "framework/scene/Level.h"
 #include "hero/HudLink.h"
+#include "tests/e2e/walk/WalkFixture.h"
 
 namespace walk {
 namespace {
@@ -26,10 +25,6 @@ Gate* GateAt(int index) {
     framework::Level* level = framework::Level::Instance.get();
     if (!level || index >= static_cast<int>(level->gateList.size())) return nullptr;
     return level->gateList[index] ? level->gateList[index]->GetComponent<Gate>() : nullptr;
-}
-
-bool Active(const engine::Ref<engine::GameObject>& go) {
-    return go && go->activeSelf();
 }
 
 TEST_F(WalkFixture, TheHeroWalksThroughTheEastDoorIntoTheNextRoom) {
@@ -51,7 +46,8 @@ TEST_F(WalkFixture, TheHeroWalksThroughTheEastDoorIntoTheNextRoom) {
     EXPECT_TRUE(HudLink::hud()->CanControl());
 
     std::vector<std::string> steps;
-    GameStateManager::Instance()->onSwitchStep.Add(this, "steps", [&steps](std::string_view s) { steps.emplace_back(s); });
+    GameStateManager::Instance()->onSwitchStep.Add(this, "steps",
+                                                   [&steps](std::string_view s) { steps.emplace_back(s); });
     const int64_t savesBefore = game->saveCount;
     // The right arrow held: the hero runs east until the door starts the switch.
     engine::ScriptedInput::PressKey(engine::KeyCode::RightArrow);
@@ -69,8 +65,10 @@ TEST_F(WalkFixture, TheHeroWalksThroughTheEastDoorIntoTheNextRoom) {
     const glm::vec3 entry = GateAt(3)->transform()->position();
     EXPECT_NEAR(Hero()->transform()->position().x, entry.x + 1.5f, 1e-3f);
     EXPECT_NEAR(Hero()->transform()->position().z, entry.z, 1e-3f);
-    EXPECT_TRUE(HudLink::hud()->IsShown() && HudLink::hud()->CanControl()) << "the next room gives control back";
-    EXPECT_EQ(std::count(steps.begin(), steps.end(), "UnloadBundles"), 0) << "room to room keeps every bundle";
+    EXPECT_TRUE(HudLink::hud()->IsShown() && HudLink::hud()->CanControl())
+        << "the next room gives control back";
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "UnloadBundles"), 0)
+        << "room to room keeps every bundle";
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "UnloadScenes"), 1);
     EXPECT_GT(Hero()->transform()->position().x, entry.x) << "inside the room";
     // The hero's state machine names its idle state once before its model has arrived; nothing else.

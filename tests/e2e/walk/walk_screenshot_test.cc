@@ -6,17 +6,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <glm/geometric.hpp>
 #include <map>
 #include <sstream>
 #include <string>
-
-#include <glm/geometric.hpp>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
 #include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/XvfbRun.h"
 
 namespace {
 
@@ -25,16 +25,11 @@ using e2e::ScreenshotImage;
 const auto Str = e2e::ColourText;
 
 TEST(WalkScreenshot, TheFirstRoomShowsTheHeroAndItsOpenClosedAndRuneDoors) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    const fs::path dir = fs::temp_directory_path() / ("tamble_walkshot_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path dir = e2e::ShotFolder("walkshot");
     const fs::path shot = dir / "room.png", points = dir / "points.txt";
-    const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + WALK_SHOT_EXE +
-                            " --data-dir " + (dir / "data").string() + " --screenshot " + shot.string() + " > " +
-                            points.string() + " 2> " + (dir / "log.txt").string();
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << dir / "log.txt";
+    ASSERT_TRUE(e2e::RunInXvfb(WALK_SHOT_EXE, "--screenshot " + shot.string(), dir))
+        << "runner failed, see " << dir / "log.txt";
     std::map<std::string, glm::vec2> at;
     std::ifstream in(points);
     for (std::string name; in >> name;) {

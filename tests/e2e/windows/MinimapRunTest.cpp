@@ -45,17 +45,6 @@ protected:
             }
         return nullptr;
     }
-    static void Click(engine::GameObject* go) {
-        ASSERT_TRUE(go && go->activeInHierarchy());
-        glm::vec2 c[4];
-        engine::RectTransform::Of(go)->GetScreenCorners(c);
-        const glm::vec2 px = (c[0] + c[2]) * 0.5f;
-        engine::ScriptedInput::MoveMouse(px);
-        engine::ScriptedInput::PressMouse(0, px);
-        Frames(1);
-        engine::ScriptedInput::ReleaseMouse(0, px);
-        Frames(1);
-    }
     engine::GameObject* Node(Vec at) const { return FindChildDeep(map->CellAt(at.X, at.Y), "Node"); }
 
     Map* map = nullptr;
@@ -71,13 +60,13 @@ TEST_F(MinimapRun, ATapOnAClearedRoomOfTheEnlargedMapTakesTheHeroThere) {
     ASSERT_TRUE(target && second);
     map->Refresh(false);
 
-    Click(map->topMask.get());
+    Tap(map->topMask.get());
     EXPECT_TRUE(map->bottomMask->activeSelf()) << "enlarged";
     Frames(24);
-    Click(Node(start->pos));
+    Tap(Node(start->pos));
     EXPECT_EQ(Tip::Instance()->Desc->text(), QNLocalizeEx::Localize(std::string("这是当前房间")));
 
-    Click(Node(target->pos));
+    Tap(Node(target->pos));
     ASSERT_TRUE(GameStateManager::Instance()->IsLoading()) << "the switch to the tapped room began";
     EXPECT_EQ(Game::current()->curPos, target->pos);
     map->OnClickNode(Node(second->pos));  // a second request while it loads
@@ -92,7 +81,7 @@ TEST_F(MinimapRun, ATapOnAClearedRoomOfTheEnlargedMapTakesTheHeroThere) {
 TEST_F(MinimapRun, WithoutTheTalentTheMapStaysSmallAndTheArrowsGoWithTheResult) {
     ASSERT_NO_FATAL_FAILURE(EnterChapterOne(false));
     EXPECT_FALSE(map->HaveTransfer());
-    Click(map->topMask.get());
+    Tap(map->topMask.get());
     EXPECT_FALSE(map->bottomMask->activeSelf());
     SceneArrow* arrows = SceneArrow::Instance();
     EXPECT_TRUE(arrows->IsVisible()) << "the arrows stand while a room is shown";

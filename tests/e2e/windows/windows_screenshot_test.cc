@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/e2e/PngRegion.h"
+#include "tests/e2e/XvfbRun.h"
 
 namespace {
 
@@ -23,16 +24,9 @@ struct Rect {
 class WindowShots : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) return;
-        dir = fs::temp_directory_path() / ("tamble_windowshot_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "data");
-        std::ofstream(dir / "data" / "prefs.json") << R"({"PrivacyState": 1})";
-        const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + WINDOWS_SHOT_EXE +
-                                " --data-dir " + (dir / "data").string() + " --screenshot " +
-                                (dir / "windows.png").string() + " > " + (dir / "points.txt").string() +
-                                " 2> " + (dir / "log.txt").string();
-        ran = std::system(cmd.c_str()) == 0;
+        if (!e2e::HasXvfb()) return;
+        dir = e2e::ShotFolder("windowshot");
+        ran = e2e::RunInXvfb(WINDOWS_SHOT_EXE, "--screenshot " + (dir / "windows.png").string(), dir);
         std::ifstream in(dir / "points.txt");
         for (std::string line; std::getline(in, line);) {
             std::istringstream ls(line);

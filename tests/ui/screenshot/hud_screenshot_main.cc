@@ -95,16 +95,17 @@ int main(int argc, char** argv) {
     Tamble::RegisterUIComponents();
     Tamble::QNLocalize::Instance()->m_Language = Tamble::QNLocalize::zh_CN;
     std::string error;
-    if (!sample::LoadRenderScene(std::string(TAMBLE_SOURCE_DIR) + "/content/scenes/sample_render.json", &error)) {
+    if (!sample::LoadRenderScene(std::string(TAMBLE_SOURCE_DIR) + "/content/scenes/sample_render.json",
+                                 &error)) {
         engine::Log::Error(error);
         return 1;
     }
     engine::RenderSystem::Instance().overlayColor = engine::Color(0, 0, 0, 0);  // the HUD in its own colours
     int abCode = -1;
-    framework::ABMgr::Init("Android", engine::Paths::PackageDir(), engine::Paths::PersistentDir(),
-                           [&](int c) { abCode = c; }, true, "",
-                           framework::ABMgr::AssetBundleLoadType::LoadFromCacheOrDownload,
-                           framework::ABMgr::ResVerSavePath::StreamingAssets, 10, 5);
+    framework::ABMgr::Init(
+        "Android", engine::Paths::PackageDir(), engine::Paths::PersistentDir(), [&](int c) { abCode = c; },
+        true, "", framework::ABMgr::AssetBundleLoadType::LoadFromCacheOrDownload,
+        framework::ABMgr::ResVerSavePath::StreamingAssets, 10, 5);
     for (int i = 0; i < 100 && abCode == -1; ++i) eng.RunFrame();
     if (abCode != 0) {
         engine::Log::Error("bundles: " + std::to_string(abCode));
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
     hud->RefreshActiveItem(hero->activeItem().get());
     hud->RefreshCard(hero->card.get());
     hud->RefreshTrinket(hero->trinket.get());
-    if (auto* panel = dynamic_cast<Tamble::DungeonControlPanelUGUI*>(hud)) panel->PropBtnClick();  // stat panel open
+    if (auto* panel = dynamic_cast<Tamble::DungeonControlPanelUGUI*>(hud))
+        panel->PropBtnClick();  // stat panel open
     hud->RefreshPassiveItem();
     hud->RefreshBossInfo(3200, 5000);
     if (engine::GameObject* seed = Tamble::FindChildDeep(client, "SeedNumber"))

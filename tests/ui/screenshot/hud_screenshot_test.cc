@@ -12,6 +12,8 @@
 #define STB_IMAGE_STATIC
 #include <stb/stb_image.h>
 
+#include "tests/e2e/XvfbRun.h"
+
 namespace {
 
 struct Image {
@@ -32,22 +34,32 @@ int Count(const Image& img, int x0, int y0, int x1, int y1, Pred pred) {
     return n;
 }
 
-bool Red(int r, int g, int b) { return r > 170 && g < 80 && b < 90; }
-bool Yellow(int r, int g, int b) { return r > 200 && g > 150 && b < 110; }
-bool Light(int r, int g, int b) { return r > 170 && g > 170 && b > 170; }
-bool Cream(int r, int g, int b) { return r > 225 && g > 215 && b > 170 && b < 235; }
-bool GreyBlue(int r, int g, int b) { return r > 120 && r < 190 && b > r && b - r < 50; }
+bool Red(int r, int g, int b) {
+    return r > 170 && g < 80 && b < 90;
+}
+bool Yellow(int r, int g, int b) {
+    return r > 200 && g > 150 && b < 110;
+}
+bool Light(int r, int g, int b) {
+    return r > 170 && g > 170 && b > 170;
+}
+bool Cream(int r, int g, int b) {
+    return r > 225 && g > 215 && b > 170 && b < 235;
+}
+bool GreyBlue(int r, int g, int b) {
+    return r > 120 && r < 190 && b > r && b - r < 50;
+}
 
 class HudScreenshot : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) return;
+        if (!e2e::HasXvfb()) return;
         std::filesystem::create_directories(UI_SHOT_DIR);
         const std::string png = std::string(UI_SHOT_DIR) + "/hud_room.png";
         std::filesystem::remove(png);
-        const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + HUD_SAMPLE_EXE +
-                                " --frames 40 --package-dir " + PACKAGE_DIR + " --data-dir " + UI_SHOT_DIR +
-                                "/hud-data --screenshot " + png + " > " + UI_SHOT_DIR + "/hud.log 2>&1";
+        const std::string cmd = e2e::XvfbCommand(HUD_SAMPLE_EXE) + " --frames 40 --package-dir " +
+                                PACKAGE_DIR + " --data-dir " + UI_SHOT_DIR + "/hud-data --screenshot " + png +
+                                " > " + UI_SHOT_DIR + "/hud.log 2>&1";
         exitCode = std::system(cmd.c_str());
         int n = 0;
         unsigned char* data = stbi_load(png.c_str(), &shot.w, &shot.h, &n, 4);
@@ -56,7 +68,7 @@ protected:
         stbi_image_free(data);
     }
     void SetUp() override {
-        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+        if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
         ASSERT_EQ(exitCode, 0) << "see " << UI_SHOT_DIR << "/hud.log";
         ASSERT_EQ(shot.w, 1280);
         ASSERT_EQ(shot.h, 720);
@@ -73,9 +85,11 @@ TEST_F(HudScreenshot, TheHeartRowShowsRedHeartsThenGreyArmour) {
 }
 
 TEST_F(HudScreenshot, TheCountersShowTheirIconsAndDigits) {
-    for (int y : {112, 160, 208}) EXPECT_GT(Count(shot, 58, y - 16, 160, y + 16, Light), 80) << "digits at " << y;
+    for (int y : {112, 160, 208})
+        EXPECT_GT(Count(shot, 58, y - 16, 160, y + 16, Light), 80) << "digits at " << y;
     EXPECT_GT(Count(shot, 20, 92, 60, 132, Yellow), 500) << "the coin icon is gold";
-    EXPECT_GT(Count(shot, 20, 140, 60, 180, [](int r, int g, int b) { return g > 150 && r < 120 && b < 150; }), 300)
+    EXPECT_GT(
+        Count(shot, 20, 140, 60, 180, [](int r, int g, int b) { return g > 150 && r < 120 && b < 150; }), 300)
         << "the crystal icon is green";
 }
 
@@ -83,7 +97,10 @@ TEST_F(HudScreenshot, TheItemSlotsShowTheHeldItems) {
     // The stat panel is open right of its button: three passive kinds in the grid's first row.
     for (int col = 0; col < 3; ++col) {
         const int x = 104 + col * 62;
-        EXPECT_GT(Count(shot, x + 8, 284, x + 48, 324, [](int r, int g, int b) { return std::max({r, g, b}) > 150; }),
+        EXPECT_GT(Count(shot, x + 8, 284, x + 48, 324,
+                        [](int r, int g, int b) {
+                            return std::max({r, g, b}) > 150;
+                        }),
                   300)
             << "passive cell " << col;
     }
@@ -91,9 +108,12 @@ TEST_F(HudScreenshot, TheItemSlotsShowTheHeldItems) {
         int x, y;
         const char* what;
     };
-    for (const Slot& s : {Slot{1110, 150, "active item"}, Slot{1000, 150, "trinket"}, Slot{900, 150, "card"}}) {
+    for (const Slot& s :
+         {Slot{1110, 150, "active item"}, Slot{1000, 150, "trinket"}, Slot{900, 150, "card"}}) {
         EXPECT_GT(Count(shot, s.x - 26, s.y - 26, s.x + 26, s.y + 26,
-                        [](int r, int g, int b) { return std::max({r, g, b}) > 150; }),
+                        [](int r, int g, int b) {
+                            return std::max({r, g, b}) > 150;
+                        }),
                   400)
             << s.what;
     }
@@ -114,8 +134,9 @@ TEST_F(HudScreenshot, TheBombButtonHasItsTutorialBubble) {
 }
 
 TEST_F(HudScreenshot, TheActionButtonsAreDrawn) {
-    EXPECT_GT(Count(shot, 1090, 530, 1170, 610, [](int r, int g, int b) { return r > 170 && g < 120 && b < 110; }),
-              3000)
+    EXPECT_GT(
+        Count(shot, 1090, 530, 1170, 610, [](int r, int g, int b) { return r > 170 && g < 120 && b < 110; }),
+        3000)
         << "attack";
     EXPECT_GT(Count(shot, 1080, 360, 1140, 420, [](int r, int g, int b) { return b > 170 && r < 120; }), 1500)
         << "dodge";

@@ -12,6 +12,8 @@
 #define STB_IMAGE_STATIC
 #include <stb_image.h>
 
+#include "tests/e2e/XvfbRun.h"
+
 namespace {
 
 struct Image {
@@ -32,24 +34,38 @@ int Count(const Image& img, int x0, int y0, int x1, int y1, Pred pred) {
     return n;
 }
 
-bool Yellow(int r, int g, int b) { return r > 200 && g > 160 && b < 110; }
-bool Red(int r, int g, int b) { return r > 180 && g < 90 && b < 90; }
-bool Green(int r, int g, int b) { return g > 170 && r < 140 && b < 160; }
-bool Blue(int r, int g, int b) { return b > 170 && r < 80 && g < 80; }
-bool Orange(int r, int g, int b) { return r > 200 && g > 120 && g < 200 && b < 90; }
-bool Light(int r, int g, int b) { return r > 150 && g > 150 && b > 150; }
-bool Grey(int r, int g, int b) { return r > 150 && std::abs(r - g) < 12 && std::abs(g - b) < 12; }
+bool Yellow(int r, int g, int b) {
+    return r > 200 && g > 160 && b < 110;
+}
+bool Red(int r, int g, int b) {
+    return r > 180 && g < 90 && b < 90;
+}
+bool Green(int r, int g, int b) {
+    return g > 170 && r < 140 && b < 160;
+}
+bool Blue(int r, int g, int b) {
+    return b > 170 && r < 80 && g < 80;
+}
+bool Orange(int r, int g, int b) {
+    return r > 200 && g > 120 && g < 200 && b < 90;
+}
+bool Light(int r, int g, int b) {
+    return r > 150 && g > 150 && b > 150;
+}
+bool Grey(int r, int g, int b) {
+    return r > 150 && std::abs(r - g) < 12 && std::abs(g - b) < 12;
+}
 
 class UiPreviewScreenshot : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) return;
+        if (!e2e::HasXvfb()) return;
         std::filesystem::create_directories(UI_SHOT_DIR);
         const std::string png = std::string(UI_SHOT_DIR) + "/ui_kit_preview.png";
         std::filesystem::remove(png);
-        const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + TAMBLE_EXE +
-                                " --dev --ui-preview UIKitPreview --frames 40 --data-dir " + UI_SHOT_DIR +
-                                "/preview-data --screenshot " + png + " > " + UI_SHOT_DIR + "/preview.log 2>&1";
+        const std::string cmd =
+            e2e::XvfbCommand(TAMBLE_EXE) + " --dev --ui-preview UIKitPreview --frames 40 --data-dir " +
+            UI_SHOT_DIR + "/preview-data --screenshot " + png + " > " + UI_SHOT_DIR + "/preview.log 2>&1";
         exitCode = std::system(cmd.c_str());
         int n = 0;
         unsigned char* data = stbi_load(png.c_str(), &shot.w, &shot.h, &n, 4);
@@ -58,7 +74,7 @@ protected:
         stbi_image_free(data);
     }
     void SetUp() override {
-        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+        if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
         ASSERT_EQ(exitCode, 0) << "see " << UI_SHOT_DIR << "/preview.log";
         ASSERT_EQ(shot.w, 1280);
         ASSERT_EQ(shot.h, 720);

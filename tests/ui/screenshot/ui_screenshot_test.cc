@@ -10,6 +10,8 @@
 #define STB_IMAGE_STATIC
 #include <stb/stb_image.h>  // through the system include path: no warnings from it
 
+#include "tests/e2e/XvfbRun.h"
+
 namespace {
 
 struct Image {
@@ -44,12 +46,12 @@ Ink Measure(const Image& img, int x0, int y0, int x1, int y1, float threshold = 
 }
 
 TEST(UiScreenshot, ConfirmationOverToastShowsItsTexts) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     std::filesystem::create_directories(UI_SHOT_DIR);
     const std::string png = std::string(UI_SHOT_DIR) + "/confirm_over_toast.png";
     std::filesystem::remove(png);
-    const std::string cmd = std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + UI_SAMPLE_EXE +
-                            " --frames 20 --data-dir " + UI_SHOT_DIR + "/data --screenshot " + png;
+    const std::string cmd = e2e::XvfbCommand(UI_SAMPLE_EXE) + " --frames 20 --data-dir " + UI_SHOT_DIR +
+                            "/data --screenshot " + png;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Image img;
     int n = 0;
