@@ -178,21 +178,28 @@ void UISetting::OnClickUpload(engine::GameObject*) {
     DoUpdateSaveNoniOS();
 }
 
-void UISetting::DoUpdateSaveNoniOS() {
-    TAMBLE_PATCH(void, "Tamble.UISetting.DoUpdateSaveNoniOS", this);
-    if (uploadCnt <= 0) {
+bool UISetting::ServiceReady(int32_t countLeft, std::string& device) {
+    TAMBLE_PATCH(bool, "Tamble.UISetting.ServiceReady", this, countLeft, device);
+    if (countLeft <= 0) {
         Toast(kCountsUsedUp);
-        return;
+        return false;
     }
-    const std::string device = DeviceId();
+    device = DeviceId();
     if (device.empty()) {
         Toast(kNoDevice);
-        return;
+        return false;
     }
     if (SaveService::BaseUrl().empty()) {
         Toast(kNoService);
-        return;
+        return false;
     }
+    return true;
+}
+
+void UISetting::DoUpdateSaveNoniOS() {
+    TAMBLE_PATCH(void, "Tamble.UISetting.DoUpdateSaveNoniOS", this);
+    std::string device;
+    if (!ServiceReady(uploadCnt, device)) return;
     std::optional<std::string> bytes = SaveService::ReadSaveFile();
     if (!bytes) {
         Toast(kNoLocalSave);
@@ -248,19 +255,8 @@ void UISetting::ConfirmDoDownload() {
 
 void UISetting::DoDownloadSaveNoniOS() {
     TAMBLE_PATCH(void, "Tamble.UISetting.DoDownloadSaveNoniOS", this);
-    if (downloadCnt <= 0) {
-        Toast(kCountsUsedUp);
-        return;
-    }
-    const std::string device = DeviceId();
-    if (device.empty()) {
-        Toast(kNoDevice);
-        return;
-    }
-    if (SaveService::BaseUrl().empty()) {
-        Toast(kNoService);
-        return;
-    }
+    std::string device;
+    if (!ServiceReady(downloadCnt, device)) return;
     downloading = true;
     ShowWorkingMask();
     engine::Ref<UISetting> self(this);

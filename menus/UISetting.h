@@ -45,6 +45,8 @@ public:
     void SaveData();
 
     void OnClickUpload(engine::GameObject* go);
+    // The day's count, this device's id and the service address, each checked with its toast.
+    bool ServiceReady(int32_t countLeft, std::string& device);
     void DoUpdateSaveNoniOS();
     void UploadSaveCallback(bool success, const std::string& err);
     void OnClickDownload(engine::GameObject* go);

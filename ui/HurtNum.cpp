@@ -23,28 +23,10 @@
 #include "framework/core/Util.h"
 #include "monsters/MonsterLinks.h"
 #include "ui/ClientUtil.h"
+#include "ui/StaticTextLocalize.h"
 #include "ui/UIUtil.h"
 
 namespace Tamble {
-
-namespace {
-// The flourish's image as the localisation sees it.
-class ImageLocalizer : public ILocalizeImage {
-public:
-    explicit ImageLocalizer(engine::Image* img) : img_(img) {}
-    bool HasSprite() const override { return img_->sprite != nullptr; }
-    std::string SpriteName() const override { return img_->sprite ? img_->sprite->name : std::string(); }
-    bool TrySetPackagedSprite(const std::string& path) override {
-        auto sprite = engine::UISystem::Instance().LoadPackagedSprite(path);
-        if (!sprite) return false;
-        img_->SetSprite(std::move(sprite));
-        return true;
-    }
-
-private:
-    engine::Image* img_;
-};
-}  // namespace
 
 float CHurtNumMonitor::time = 0.f;
 glm::vec2 CHurtNumMonitor::pos{0.f};
@@ -157,7 +139,7 @@ void HurtNum::OnLocalize() {
     SingleWindowCore::OnLocalize();
     engine::GameObject* flourish = critAniTemplate.object.get();
     if (auto* img = flourish ? FindChildComponent<engine::Image>(flourish, "Sprite") : nullptr) {
-        ImageLocalizer target(img);
+        ImageLocalizeAdapter target(img);
         QNLocalizeEx::Localize(&target);
     }
 }

@@ -9,6 +9,7 @@
 #include "engine/ui/Graphic.h"
 #include "hero/HeroServices.h"
 #include "ui/ConfirmTip.h"
+#include "ui/StaticTextLocalize.h"
 #include "ui/Tip.h"
 
 namespace Tamble {
@@ -36,22 +37,6 @@ void Declined(const char* event) {
     EngineAnalyticsUtil::CustomEvent_InternetReachability(event);
     sdk->Ads_ReportAdRejected(sdk->Ads_SceneType2SceneID(SDKMgr::ADSceneType::FreeReborn));
 }
-
-class AdsImageLocalizer : public ILocalizeImage {
-public:
-    explicit AdsImageLocalizer(engine::Image* img) : img_(img) {}
-    bool HasSprite() const override { return img_->sprite != nullptr; }
-    std::string SpriteName() const override { return img_->sprite ? img_->sprite->name : std::string(); }
-    bool TrySetPackagedSprite(const std::string& path) override {
-        auto sprite = engine::UISystem::Instance().LoadPackagedSprite(path);
-        if (!sprite) return false;
-        img_->SetSprite(std::move(sprite));
-        return true;
-    }
-
-private:
-    engine::Image* img_;
-};
 
 }  // namespace
 
@@ -81,7 +66,7 @@ void RebornConfirm::OnLocalize() {
     TAMBLE_PATCH(void, "Tamble.RebornConfirm.OnLocalize", this);
     SingleWindowCore::OnLocalize();
     if (engine::Image* img = Ads ? Ads->GetComponent<engine::Image>() : nullptr) {
-        AdsImageLocalizer adapter(img);
+        ImageLocalizeAdapter adapter(img);
         QNLocalizeEx::Localize(&adapter);
     }
 }

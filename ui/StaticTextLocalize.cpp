@@ -4,8 +4,32 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/script/PatchSlot.h"
+#include "engine/ui/Canvas.h"
 
 namespace Tamble {
+
+ImageLocalizeAdapter::ImageLocalizeAdapter(engine::Image* img) : img_(img) {
+    TAMBLE_PATCH_CTOR("Tamble.ImageLocalizeAdapter.ImageLocalizeAdapter", this, img);
+}
+
+bool ImageLocalizeAdapter::HasSprite() const {
+    TAMBLE_PATCH(bool, "Tamble.ImageLocalizeAdapter.HasSprite", this);
+    return img_ && img_->sprite != nullptr;
+}
+
+std::string ImageLocalizeAdapter::SpriteName() const {
+    TAMBLE_PATCH(std::string, "Tamble.ImageLocalizeAdapter.SpriteName", this);
+    return img_ && img_->sprite ? img_->sprite->name : std::string();
+}
+
+bool ImageLocalizeAdapter::TrySetPackagedSprite(const std::string& path) {
+    TAMBLE_PATCH(bool, "Tamble.ImageLocalizeAdapter.TrySetPackagedSprite", this, path);
+    if (!img_) return false;
+    auto sprite = engine::UISystem::Instance().LoadPackagedSprite(path);
+    if (!sprite) return false;
+    img_->SetSprite(std::move(sprite));
+    return true;
+}
 
 TAMBLE_REGISTER_COMPONENT(StaticTextLocalize);
 

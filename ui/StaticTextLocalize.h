@@ -5,6 +5,7 @@
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/script/PatchSlot.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "tables/QNLocalize.h"
 
@@ -39,6 +40,18 @@ public:
 
 private:
     engine::Text* text_;
+};
+
+// The localisation view of a toolkit image: its sprite's name, and a packaged sprite in its place.
+class ImageLocalizeAdapter : public ILocalizeImage {
+public:
+    explicit ImageLocalizeAdapter(engine::Image* img);
+    bool HasSprite() const override;
+    std::string SpriteName() const override;
+    bool TrySetPackagedSprite(const std::string& path) override;
+
+private:
+    engine::Image* img_;
 };
 
 // Translates the fixed text of a layout's text component once, outside the source language.

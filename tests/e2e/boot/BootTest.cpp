@@ -12,6 +12,7 @@
 #include "app/GameApp.h"
 #include "app/state/GameStateManager.h"
 #include "app/state/StartState.h"
+#include "e2e/walk/WalkFixture.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -22,6 +23,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "framework/avatar/AvatarResourceBase.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "tables/QNLocalize.h"
 #include "ui/ConfirmTip.h"
@@ -31,66 +33,28 @@
 #include "ui/UIGameUpdate.h"
 #include "ui/UIStory.h"
 #include "ui/UIUtil.h"
-#include "framework/avatar/AvatarResourceBase.h"
 
 namespace {
 
 using namespace Tamble;
 namespace fs = std::filesystem;
 
-class BootTest : public ::testing::Test {
+class BootTest : public walk::WalkFixture {
 protected:
+    // A first boot: no consent stored yet.
     void SetUp() override {
-        package = fs::path(TAMBLE_BINARY_DIR) / "package";
-        if (!fs::exists(package / "boot" / "boot_scene.json")) GTEST_SKIP() << "package not built";
-        data = fs::temp_directory_path() / ("tamble_boot_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(data);
-        fs::create_directories(data);
-    }
-    void TearDown() override {
-        if (booted) {
-            engine::Engine::Instance().Shutdown();
-            engine::Engine::Instance().Reset();
-        }
-        engine::Input::Reset();
-        fs::remove_all(data);
+        walk::WalkFixture::SetUp();
+        fs::remove(data / "prefs.json");
     }
     // The consent as stored before the boot: 1 given, -1 withdrawn with the title's toggle.
     void StoreConsent(int state = 1) {
         std::ofstream(data / "prefs.json") << R"({"PrivacyState": )" << state << "}";
     }
-    void Boot(bool dev = false, const fs::path& packageDir = {}) {
-        engine::EngineOptions o;
-        o.headless = true;
-        o.logToFile = false;
-        o.dataDir = data.string();
-        o.packageDir = (packageDir.empty() ? package : packageDir).string();
-        o.dev = dev;
-        ASSERT_TRUE(engine::Engine::Instance().Init(o));
-        booted = true;
-        InstallEngineModules(o);
-        ASSERT_TRUE(CreateBootScene());
-    }
     bool AtTitle() {
         GameStateManager* m = GameStateManager::Instance();
         return m->CurState() == StartState::Instance() && !m->IsLoading();
     }
-    int RunUntil(const std::function<bool()>& done, int limit) {
-        for (int i = 1; i <= limit; ++i) {
-            engine::Engine::Instance().RunFrame();
-            if (done()) return i;
-        }
-        return -1;
-    }
-    static void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
-    }
-    static glm::vec2 CenterOf(engine::GameObject* go) {
-        glm::vec2 c[4];
-        engine::RectTransform::Of(go)->GetScreenCorners(c);
-        return (c[0] + c[2]) * 0.5f;
-    }
+    // A tap on the object's centre whether it shows or not: some taps land while the story covers it.
     static void Click(engine::GameObject* go) {
         ASSERT_NE(go, nullptr);
         const glm::vec2 px = CenterOf(go);
@@ -109,9 +73,6 @@ protected:
             << "the title was not reached in 400 frames";
         Frames(20);  // the title window's opening and the fade-in
     }
-
-    fs::path package, data;
-    bool booted = false;
 };
 
 TEST_F(BootTest, BootsToTheTitleInFewFramesWithoutAWarning) {
@@ -136,7 +97,8 @@ TEST_F(BootTest, BootsToTheTitleInFewFramesWithoutAWarning) {
               QNLocalizeEx::Localize(std::string("开始游戏")));
     // The layouts' own captions are shown in the player's language too.
     const std::pair<engine::Component*, const char*> captions[] = {
-        {StartWindow::Instance(), "SettingBtnText"}, {StartWindow::Instance(), "PrivacyLinkText"},
+        {StartWindow::Instance(), "SettingBtnText"},
+        {StartWindow::Instance(), "PrivacyLinkText"},
         {PrivacyConfirm::Instance(), "OK"},
     };
     for (const auto& [window, name] : captions) {
@@ -178,7 +140,8 @@ TEST_F(BootTest, TheBootKeepsTheScreenAwakeRecordsItsSizeAndTitleClicksSound) {
     // Headless there is no browser: the policy link names its address in the log and opens nothing.
     engine::Log::Capture cap;
     StartWindow::Instance()->OnClickPrivacyBtn();
-    EXPECT_TRUE(cap.Contains(engine::LogLevel::Info, "No browser without a window: " + app->settings.privacyUrl));
+    EXPECT_TRUE(
+        cap.Contains(engine::LogLevel::Info, "No browser without a window: " + app->settings.privacyUrl));
 }
 
 TEST_F(BootTest, ConsentIsStoredAndTheDialogCloses) {
@@ -377,8 +340,8 @@ TEST_P(ResServerUrl, TheTestAddressIsADeveloperFacility) {
     const UrlCase& c = GetParam();
     {
         std::ofstream prefs(data / "prefs.json");
-        prefs << R"({"PrivacyState": 1, "TEST_RES_UPDATE_CNT": )" << c.count << R"(, "TEST_RES_UPDATE_URL": ")"
-              << c.url << R"("})";
+        prefs << R"({"PrivacyState": 1, "TEST_RES_UPDATE_CNT": )" << c.count
+              << R"(, "TEST_RES_UPDATE_URL": ")" << c.url << R"("})";
     }
     BootToTitle(c.dev);
     GameApp* app = GameApp::Instance();
@@ -390,13 +353,14 @@ TEST_P(ResServerUrl, TheTestAddressIsADeveloperFacility) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ResServerUrl,
-    ::testing::Values(UrlCase{"DevThreeBootsLeft", true, 3, "http://127.0.0.1:1/test", "http://127.0.0.1:1/test", 2},
-                      UrlCase{"DevLastBoot", true, 1, "http://127.0.0.1:1/test", "", 0},
-                      UrlCase{"DevCountWithoutAddress", true, 1, "", "", 0},
-                      UrlCase{"PlayerLeavesTheKeysAlone", false, 3, "http://127.0.0.1:1/test", "", 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ResServerUrl,
+                         ::testing::Values(UrlCase{"DevThreeBootsLeft", true, 3, "http://127.0.0.1:1/test",
+                                                   "http://127.0.0.1:1/test", 2},
+                                           UrlCase{"DevLastBoot", true, 1, "http://127.0.0.1:1/test", "", 0},
+                                           UrlCase{"DevCountWithoutAddress", true, 1, "", "", 0},
+                                           UrlCase{"PlayerLeavesTheKeysAlone", false, 3,
+                                                   "http://127.0.0.1:1/test", "", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BootTest, ABossStoryWithoutItsPicturesCallsBackAtOnce) {
     StoreConsent();

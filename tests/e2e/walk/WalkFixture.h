@@ -44,17 +44,22 @@ protected:
         engine::Input::Reset();
         fs::remove_all(data);
     }
-    void BootToTitle(bool dev = false) {
+    // The engine started on the package (or `packageDir`) with the game's modules and its boot scene;
+    // no frame has run yet.
+    void Boot(bool dev = false, const fs::path& packageDir = {}) {
         engine::EngineOptions o;
         o.headless = true;
         o.logToFile = false;
         o.dataDir = data.string();
-        o.packageDir = package.string();
+        o.packageDir = (packageDir.empty() ? package : packageDir).string();
         o.dev = dev;
         ASSERT_TRUE(engine::Engine::Instance().Init(o));
         booted = true;
         InstallEngineModules(o);
         ASSERT_TRUE(CreateBootScene());
+    }
+    void BootToTitle(bool dev = false) {
+        ASSERT_NO_FATAL_FAILURE(Boot(dev));
         ASSERT_GT(
             RunUntil(
                 [] { return Idle() && GameStateManager::Instance()->CurState() == StartState::Instance(); },
