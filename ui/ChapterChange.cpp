@@ -101,7 +101,7 @@ void ChapterChange::Awake() {
             FindChildComponent<engine::RawImage>(scenes[kRevealSlot]->gameObject(), "FigureFx");
     // The cover's reveal runs on a material of its own.
     if (engine::Image* cover = iconCover(); cover && !cover->material) {
-        cover->material = std::make_shared<engine::Material>("UI/Default");
+        cover->material = std::make_shared<engine::Material>("UI/Reveal");
         cover->material->SetFloat(kProgress, 0.f);
     }
     InstallLinks();

@@ -318,6 +318,9 @@ TEST_F(ChapterChangeTest, TheFirstPassRevealsTheSeventhChapterWhileTheDeathFigur
     EXPECT_NEAR(wait, 80, 6) << "two seconds after the arrival";
     Frames(130);
     EXPECT_NEAR(cover->material->GetFloat(ChapterChange::kProgress), 0.7f, 1e-4f);
+    // What the player sees of it: the cover's top three tenths.
+    ASSERT_TRUE(cover->material->shader());
+    EXPECT_EQ(cover->material->shader()->cutProperty, ChapterChange::kProgress);
     // Continuing counts the pass and ends the run.
     Tap(w->butContinue.get());
     EXPECT_EQ(Game::current()->passGameCount, 1);

@@ -180,3 +180,49 @@ TEST_F(InputWidgetsTest, WorldSpaceCanvasIsHitThroughTheMainCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+// The height and the lowest texture row of what the canvas hands to the screen (nothing: height 0).
+struct Drawn {
+    float height = 0.f, lowestV = 0.f;
+};
+Drawn DrawnNow() {
+    std::vector<ScreenBatch> batches = UISystem::Instance().BuildBatches();
+    Drawn out;
+    for (const ScreenBatch& b : batches) {
+        if (b.vertices.empty()) continue;
+        float lo = b.vertices[0].position.y, hi = lo, v = b.vertices[0].uv.y;
+        for (const ScreenVertex& sv : b.vertices) {
+            lo = std::min(lo, sv.position.y);
+            hi = std::max(hi, sv.position.y);
+            v = std::min(v, sv.uv.y);
+        }
+        out = {hi - lo, v};
+    }
+    return out;
+}
+
+}  // namespace
+
+// A cover on the reveal material loses the "_Progress" share of itself from the bottom up, its picture
+// cut with it; other materials ignore the property.
+TEST_F(UiFixture, ARevealMaterialCutsTheGraphicFromTheBottomUp) {
+    struct Case {
+        const char* shader;
+        float share, height, lowestV;
+    };
+    const Case cases[] = {
+        {"UI/Reveal", 0.f, 200.f, 0.f}, {"UI/Reveal", 0.25f, 150.f, 0.25f}, {"UI/Reveal", 0.7f, 60.f, 0.7f},
+        {"UI/Reveal", 1.f, 0.f, 0.f},   {"UI/Reveal", 3.f, 0.f, 0.f},       {"UI/Default", 0.5f, 200.f, 0.f},
+    };
+    for (const Case& c : cases) {
+        auto* img = Box("Cover", {0, 0}, {100, 200})->AddComponent<Image>();
+        img->material = std::make_shared<Material>(c.shader);
+        img->material->SetFloat("_Progress", c.share);
+        const Drawn d = DrawnNow();
+        EXPECT_NEAR(d.height, c.height, 1e-3f) << c.shader << " at " << c.share;
+        if (c.height > 0.f) EXPECT_NEAR(d.lowestV, c.lowestV, 1e-4f) << c.shader << " at " << c.share;
+        DestroyImmediate(img->gameObject());
+    }
+}
