@@ -16,6 +16,7 @@
 #include <stb_image.h>
 
 #include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/ShotRun.h"
 #include "tests/e2e/XvfbRun.h"
 
 namespace {
@@ -28,15 +29,6 @@ struct Box {
     glm::vec2 min, max;
     glm::vec2 centre() const { return (min + max) * 0.5f; }
 };
-
-bool Load(const fs::path& file, ScreenshotImage& img) {
-    int comp = 0;
-    stbi_uc* data = stbi_load(file.string().c_str(), &img.w, &img.h, &comp, 4);
-    if (!data) return false;
-    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
-    stbi_image_free(data);
-    return true;
-}
 
 // Pixels of the box (screen origin bottom left) that differ from `ground` by more than `by`.
 int Differing(const ScreenshotImage& img, const Box& b, glm::vec3 ground, float by) {
@@ -67,8 +59,7 @@ TEST(BossScreenshot, TheBossRoomAfterItsPayOutAndTheChapterMapShowWhatTheyShould
          {"portal", "chest", "floor", "figure", "icon1", "icon2", "icon3", "icon7", "button", "background"})
         ASSERT_TRUE(boxes.count(name)) << name << " was not reported";
 
-    ScreenshotImage room;
-    ASSERT_TRUE(Load(shot, room));
+    const ScreenshotImage room = e2e::LoadShot(shot);
     ASSERT_EQ(room.w, 1280);
     const glm::vec3 floor = room.Around(boxes["floor"].centre(), 3);
     for (const char* name : {"portal", "chest"}) {
@@ -79,8 +70,8 @@ TEST(BossScreenshot, TheBossRoomAfterItsPayOutAndTheChapterMapShowWhatTheyShould
             << Str(room.Around(b.centre()));
     }
 
-    ScreenshotImage map;
-    ASSERT_TRUE(Load(mapShot, map));
+    const ScreenshotImage map = e2e::LoadShot(mapShot);
+    ASSERT_EQ(map.w, 1280);
     const glm::vec3 back = map.Around(boxes["background"].centre(), 5);
     for (const char* name : {"icon1", "icon2", "icon7", "button"}) {
         SCOPED_TRACE(name);

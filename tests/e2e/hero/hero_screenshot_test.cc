@@ -12,6 +12,7 @@
 #include <stb_image.h>
 
 #include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/ShotRun.h"
 #include "tests/e2e/XvfbRun.h"
 #include "tests/e2e/hero/HeroShotScene.h"
 
@@ -27,12 +28,7 @@ TEST(HeroScreenshotE2E, TheMarkerAndTheShieldShow) {
     std::string cmd = e2e::XvfbCommand(HERO_SHOT_EXE) + " --screenshot " + shot.string() + " --frames 10 > " +
                       shot.string() + ".log 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << shot.string() << ".log";
-    ScreenshotImage img;
-    int comp = 0;
-    stbi_uc* data = stbi_load(shot.string().c_str(), &img.w, &img.h, &comp, 4);
-    ASSERT_NE(data, nullptr);
-    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
-    stbi_image_free(data);
+    const ScreenshotImage img = e2e::LoadShot(shot);
     ASSERT_EQ(img.w, 1280);
 
     const engine::Projection cam = hero_shot::Camera();

@@ -16,6 +16,7 @@
 #include <stb_image.h>
 
 #include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/ShotRun.h"
 #include "tests/e2e/XvfbRun.h"
 
 namespace {
@@ -54,11 +55,7 @@ void TakeShot(const std::string& mode, const std::string& tag, Shot& shot) {
         in >> b.min.x >> b.min.y >> b.max.x >> b.max.y;
         shot.boxes.emplace_back(name, b);
     }
-    int comp = 0;
-    stbi_uc* data = stbi_load(shot.file.string().c_str(), &shot.img.w, &shot.img.h, &comp, 4);
-    ASSERT_NE(data, nullptr);
-    shot.img.px.assign(data, data + static_cast<size_t>(shot.img.w) * shot.img.h * 4);
-    stbi_image_free(data);
+    shot.img = e2e::LoadShot(shot.file);
     ASSERT_EQ(shot.img.w, 1280);
 }
 

@@ -16,6 +16,7 @@
 #include <stb_image.h>
 
 #include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/ShotRun.h"
 #include "tests/e2e/XvfbRun.h"
 
 namespace {
@@ -30,20 +31,9 @@ TEST(WalkScreenshot, TheFirstRoomShowsTheHeroAndItsOpenClosedAndRuneDoors) {
     const fs::path shot = dir / "room.png", points = dir / "points.txt";
     ASSERT_TRUE(e2e::RunInXvfb(WALK_SHOT_EXE, "--screenshot " + shot.string(), dir))
         << "runner failed, see " << dir / "log.txt";
-    std::map<std::string, glm::vec2> at;
-    std::ifstream in(points);
-    for (std::string name; in >> name;) {
-        glm::vec2 p;
-        in >> p.x >> p.y;
-        at[name] = p;
-    }
+    std::map<std::string, glm::vec2> at = e2e::ReadPoints(points);
     for (const char* name : {"hero", "rune", "open", "closed", "floor"}) ASSERT_TRUE(at.count(name)) << name;
-    ScreenshotImage img;
-    int comp = 0;
-    stbi_uc* data = stbi_load(shot.string().c_str(), &img.w, &img.h, &comp, 4);
-    ASSERT_NE(data, nullptr);
-    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
-    stbi_image_free(data);
+    const ScreenshotImage img = e2e::LoadShot(shot);
     ASSERT_EQ(img.w, 1280);
 
     const glm::vec3 floor = img.Around(at["floor"], 4);

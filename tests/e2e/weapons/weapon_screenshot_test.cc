@@ -16,6 +16,7 @@
 #include <stb_image.h>
 
 #include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/ShotRun.h"
 #include "tests/e2e/XvfbRun.h"
 
 namespace {
@@ -24,32 +25,16 @@ namespace fs = std::filesystem;
 using e2e::ScreenshotImage;
 const auto Str = e2e::ColourText;
 
-ScreenshotImage Load(const fs::path& file) {
-    ScreenshotImage img;
-    int comp = 0;
-    stbi_uc* data = stbi_load(file.string().c_str(), &img.w, &img.h, &comp, 4);
-    if (!data) return img;
-    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
-    stbi_image_free(data);
-    return img;
-}
-
 TEST(WeaponScreenshot, TheMarkerAndTheStaffsShieldShowInTheRoom) {
     if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     const fs::path dir = e2e::ShotFolder("weaponshot");
     const fs::path shot = dir / "room.png", points = dir / "points.txt";
     ASSERT_TRUE(e2e::RunInXvfb(WEAPON_SHOT_EXE, "--screenshot " + shot.string(), dir))
         << "runner failed, see " << dir / "log.txt";
-    std::map<std::string, glm::vec2> at;
-    std::ifstream in(points);
-    for (std::string name; in >> name;) {
-        glm::vec2 p;
-        in >> p.x >> p.y;
-        at[name] = p;
-    }
+    std::map<std::string, glm::vec2> at = e2e::ReadPoints(points);
     for (const char* name : {"marker", "past", "shield"}) ASSERT_TRUE(at.count(name)) << name;
-    const ScreenshotImage before = Load(fs::path(shot.string() + ".before.png"));
-    const ScreenshotImage after = Load(shot);
+    const ScreenshotImage before = e2e::LoadShot(fs::path(shot.string() + ".before.png"));
+    const ScreenshotImage after = e2e::LoadShot(shot);
     ASSERT_EQ(before.w, 1280);
     ASSERT_EQ(after.w, 1280);
 
