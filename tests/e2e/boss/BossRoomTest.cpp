@@ -22,32 +22,15 @@
 #include "monsters/TimeManager.h"
 #include "table.pb.h"
 #include "tables/OtherTableManagers.h"
+#include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/walk/WalkFixture.h"
 
 namespace walk {
 namespace {
 
-RoomBoss* CurBoss() {
-    return Game::current() ? dynamic_cast<RoomBoss*>(Game::current()->curRoom()) : nullptr;
-}
-
-Vec BossPos() {
-    const auto chapter = Game::current()->curChapter();
-    for (int y = 0; y < chapter->roomArray->Height(); ++y)
-        for (int x = 0; x < chapter->roomArray->Width(); ++x)
-            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == Room::SCENE_TYPE_BOSS)
-                return Vec(x, y);
-    return Vec(-1, -1);
-}
-
-bool Shown() {
-    return !GameStateManager::Instance()->IsLoading() &&
-           GameStateManager::Instance()->CurState() == DungeonState::Instance();
-}
-
 void EnterRoom(Vec pos) {
     ASSERT_TRUE(Game::current()->ChangeRoom(pos));
-    ASSERT_GT(WalkFixture::RunUntil(Shown, 600), 0) << "the room did not load";
+    ASSERT_GT(WalkFixture::RunUntil(WalkFixture::InDungeon, 600), 0) << "the room did not load";
 }
 
 void KillAll(Room* room) {
@@ -67,12 +50,12 @@ protected:
     void EnterBossOfChapter(int chapter) {
         if (Game::current()->curChapterIndex != chapter) {
             Game::current()->ChangeToNewChapter(chapter);
-            ASSERT_GT(RunUntil(Shown, 600), 0);
+            ASSERT_GT(RunUntil(InDungeon, 600), 0);
         }
-        const Vec pos = BossPos();
+        const Vec pos = e2e::PosOfFirstRoom(Room::SCENE_TYPE_BOSS);
         ASSERT_NE(pos, Vec(-1, -1)) << "chapter " << chapter << " has no boss room";
         EnterRoom(pos);
-        ASSERT_TRUE(CurBoss());
+        ASSERT_TRUE(e2e::CurBossRoom());
     }
 };
 
@@ -80,7 +63,7 @@ TEST_F(BossRoomTest, TheTutorialBossRoomPaysOnceAfterTheSlowMotionAndOpensThePor
     BootToTitle();
     StartFirstRun();
     EnterBossOfChapter(0);
-    RoomBoss* room = CurBoss();
+    RoomBoss* room = e2e::CurBossRoom();
     ASSERT_FALSE(room->enemyDataList.empty()) << "chapter 0's boss room fights its marker monsters";
     EXPECT_FALSE(room->IsGateShowed());
     EXPECT_TRUE(room->bossRoomCreateMonster) << "the reinforcement component of the visit";
@@ -113,7 +96,7 @@ TEST_F(BossRoomTest, AHitDuringTheSlowMotionStillLeadsToThePayOut) {
     BootToTitle();
     StartFirstRun();
     EnterBossOfChapter(0);
-    RoomBoss* room = CurBoss();
+    RoomBoss* room = e2e::CurBossRoom();
     ASSERT_FALSE(room->enemyDataList.empty());
     KillAll(room);
     ASSERT_TRUE(TimeManager::Instance()->bulletTimePending());
@@ -133,11 +116,11 @@ TEST_F(BossRoomTest, MarkerItemsDropOnTheFirstEntryOnlyAndALaterVisitOfTheTutori
     engine::GameObject* marker = engine::GameObject::Create("ItemLevelConfig");
     marker->AddComponent<ItemLevelConfig>()->ItemId = 104;
     EnterBossOfChapter(0);
-    RoomBoss* room = CurBoss();
+    RoomBoss* room = e2e::CurBossRoom();
     EXPECT_EQ(ItemCounts(*room)[104], 1);
     ASSERT_FALSE(room->passed);
     EnterRoom(start);
-    EnterRoom(BossPos());
+    EnterRoom(e2e::PosOfFirstRoom(Room::SCENE_TYPE_BOSS));
     EXPECT_EQ(ItemCounts(*room)[104], 1) << "a reload of the unpassed room hands out no second bomb";
     // Chapter 0 fights its boss on the first visit only: this one passes when loading ends.
     EXPECT_TRUE(room->passed);
@@ -150,14 +133,14 @@ TEST_F(BossRoomTest, TheSeededBossGivesWayToAnUnbeatenOneWithoutADraw) {
     BootToTitle();
     StartFirstRun();
     Game::current()->ChangeToNewChapter(1);
-    ASSERT_GT(RunUntil(Shown, 600), 0);
+    ASSERT_GT(RunUntil(InDungeon, 600), 0);
     // The seed names 100099 for chapter 1; once it is beaten the pool's first unbeaten single boss comes.
     Game::curHeroData()->showBossNameList = {"boss_goblinchief0"};
-    const Vec pos = BossPos();
+    const Vec pos = e2e::PosOfFirstRoom(Room::SCENE_TYPE_BOSS);
     auto boss = std::dynamic_pointer_cast<RoomBoss>((*Game::current()->curChapter()->roomArray)[pos]);
     ASSERT_TRUE(boss);
     EnterRoom(pos);
-    ASSERT_EQ(CurBoss(), boss.get());
+    ASSERT_EQ(e2e::CurBossRoom(), boss.get());
     EXPECT_EQ(boss->bossId, 99u);
     EXPECT_EQ(framework::RoomRandom::current->monsterGroupRandom->step, 0) << "the seeded boss takes no draw";
     ASSERT_EQ(boss->enemyDataList.size(), 1u);
@@ -180,7 +163,7 @@ TEST_F(BossRoomTest, ReinforcementsComeOnePerIntervalUpToTheCapAndDropTheirFlagg
     BootToTitle();
     StartFirstRun();
     EnterBossOfChapter(1);
-    RoomBoss* room = CurBoss();
+    RoomBoss* room = e2e::CurBossRoom();
     ASSERT_TRUE(room->bossRoomCreateMonster);
     BossRoomCreateMonster* plan = room->bossRoomCreateMonster.get();
     ASSERT_TRUE(plan->mtbl);
@@ -218,14 +201,14 @@ TEST_F(BossRoomTest, APlanWithoutAPositiveIntervalIsOffAndAMissingGateKeepsTheSp
     BootToTitle();
     StartFirstRun();
     Game::current()->ChangeToNewChapter(1);
-    ASSERT_GT(RunUntil(Shown, 600), 0);
+    ASSERT_GT(RunUntil(InDungeon, 600), 0);
     auto* row = const_cast<Table::BOSS_ROOM_CREATE_MONSTER*>(
         BossRoomCreateMonsterTableManager::Instance().TryGetValue(1, false));
     ASSERT_TRUE(row);
     const int32_t interval = row->start_time();
     row->set_start_time(0);
-    EnterRoom(BossPos());
-    RoomBoss* room = CurBoss();
+    EnterRoom(e2e::PosOfFirstRoom(Room::SCENE_TYPE_BOSS));
+    RoomBoss* room = e2e::CurBossRoom();
     ASSERT_TRUE(room->bossRoomCreateMonster);
     EXPECT_EQ(room->bossRoomCreateMonster->mtbl, nullptr) << "switched off";
     const size_t bosses = room->enemyDataList.size();
@@ -249,7 +232,7 @@ TEST_F(BossRoomTest, ALateMonsterAfterTheBossDiedIsNotPlacedAndTheRoomPaysOnce) 
     BootToTitle();
     StartFirstRun();
     EnterBossOfChapter(1);
-    RoomBoss* room = CurBoss();
+    RoomBoss* room = e2e::CurBossRoom();
     ASSERT_FALSE(room->enemyDataList.empty());
     KillAll(room);
     EXPECT_TRUE(room->bossBeaten);

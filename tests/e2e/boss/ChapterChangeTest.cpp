@@ -18,25 +18,13 @@
 #include "framework/avatar/AvatarBase.h"
 #include "monsters/MonsterData.h"
 #include "monsters/TimeManager.h"
+#include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/walk/WalkFixture.h"
 #include "ui/ChapterChange.h"
 #include "ui/ConfirmTip.h"
 
 namespace walk {
 namespace {
-
-RoomBoss* CurBoss() {
-    return Game::current() ? dynamic_cast<RoomBoss*>(Game::current()->curRoom()) : nullptr;
-}
-
-Vec BossPos() {
-    const auto chapter = Game::current()->curChapter();
-    for (int y = 0; y < chapter->roomArray->Height(); ++y)
-        for (int x = 0; x < chapter->roomArray->Width(); ++x)
-            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == Room::SCENE_TYPE_BOSS)
-                return Vec(x, y);
-    return Vec(-1, -1);
-}
 
 void KillAll(Room* room) {
     for (MonsterData* md : room->enemyDataListCopy())
@@ -81,15 +69,15 @@ protected:
             Game::current()->ChangeToNewChapter(chapter);
             ASSERT_GT(RunUntil(InDungeon, 600), 0);
         }
-        const Vec pos = BossPos();
+        const Vec pos = e2e::PosOfFirstRoom(Room::SCENE_TYPE_BOSS);
         ASSERT_NE(pos, Vec(-1, -1)) << "chapter " << chapter << " has no boss room";
         ASSERT_TRUE(Game::current()->ChangeRoom(pos));
         ASSERT_GT(RunUntil(InDungeon, 600), 0);
-        ASSERT_TRUE(CurBoss());
+        ASSERT_TRUE(e2e::CurBossRoom());
     }
     // Kills the boss group and waits for the slow motion to end in the pay-out.
     void BeatTheBoss() {
-        RoomBoss* room = CurBoss();
+        RoomBoss* room = e2e::CurBossRoom();
         ASSERT_FALSE(room->enemyDataList.empty());
         KillAll(room);
         ASSERT_TRUE(TimeManager::Instance()->bulletTimePending()) << "the last death starts the slow motion";
@@ -123,7 +111,7 @@ TEST_F(ChapterChangeTest, TheTutorialBossLeadsThroughThePortalAndTheMapIntoChapt
     StartFirstRun();
     EnterBossOfChapter(0);
     BeatTheBoss();
-    const auto paid = ItemCounts(*CurBoss());
+    const auto paid = ItemCounts(*e2e::CurBossRoom());
     EXPECT_EQ(paid.at(RoomBoss::kGrayHeartId), 1) << "chapter 0's hearts";
     WalkIntoThePortal();
     ChapterChange* w = ChapterChange::Instance();
@@ -185,7 +173,7 @@ TEST_F(ChapterChangeTest, ChapterOnesBossPaysItsChestAndTheMapBlinksTheSecondArr
     StartFirstRun();
     EnterBossOfChapter(1);
     BeatTheBoss();
-    EXPECT_EQ(ItemCounts(*CurBoss())[RoomBoss::kSilverChestId], 1) << "the boss's silver chest";
+    EXPECT_EQ(ItemCounts(*e2e::CurBossRoom())[RoomBoss::kSilverChestId], 1) << "the boss's silver chest";
     WalkIntoThePortal();
     ChapterChange* w = ChapterChange::Instance();
     EXPECT_EQ(w->m_NextChapterIndex, 2);

@@ -11,27 +11,11 @@
 #include "hero/HeroData.h"
 #include "monsters/MonsterData.h"
 #include "table.pb.h"
+#include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/walk/WalkFixture.h"
 
 namespace walk {
 namespace {
-
-bool Shown() {
-    return !GameStateManager::Instance()->IsLoading() &&
-           GameStateManager::Instance()->CurState() == DungeonState::Instance();
-}
-
-// The first room of that kind in the current chapter, or null.
-std::shared_ptr<Room> FindRoom(Room::SceneType kind, Vec* at) {
-    const auto chapter = Game::current()->curChapter();
-    for (int y = 0; y < chapter->roomArray->Height(); ++y)
-        for (int x = 0; x < chapter->roomArray->Width(); ++x)
-            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == kind) {
-                *at = Vec(x, y);
-                return r;
-            }
-    return nullptr;
-}
 
 // Items of the room other than the gold that kills may drop (by the engine random).
 size_t NonGold(const Room& room) {
@@ -61,15 +45,15 @@ protected:
     std::shared_ptr<T> EnterInChapterOne() {
         StartFirstRun();
         Game::current()->ChangeToNewChapter(1);
-        if (RunUntil(Shown, 600) <= 0) return nullptr;
-        Vec at;
-        const std::shared_ptr<Room> normal = FindRoom(Room::SCENE_TYPE_NORMAL, &at);
+        if (RunUntil(InDungeon, 600) <= 0) return nullptr;
+        const std::shared_ptr<Room> normal = e2e::FirstRoomOfKind(Room::SCENE_TYPE_NORMAL);
         if (!normal) return nullptr;
+        const Vec at = normal->pos;
         const auto chapter = Game::current()->curChapter();
         auto room = Room::Create<T>(at, normal->roomID,
                                     Game::current()->chapterList[Game::current()->curChapterIndex]);
         (*chapter->roomArray)[at] = room;
-        if (!Game::current()->ChangeRoom(at) || RunUntil(Shown, 600) <= 0) return nullptr;
+        if (!Game::current()->ChangeRoom(at) || RunUntil(InDungeon, 600) <= 0) return nullptr;
         return room;
     }
 };
@@ -117,7 +101,7 @@ TEST_F(SpecialRoomsTest, HotWaxLayersPayTheirSeededAwardsAndOnlyHotWaxHurtsCount
     EXPECT_TRUE(room->showMapOnLoaded());
     // Leaving drops the hook: a hurt elsewhere counts nothing here.
     Game::current()->ChangeRoom(Game::current()->curChapter()->startRoom()->pos);
-    ASSERT_GT(RunUntil(Shown, 600), 0);
+    ASSERT_GT(RunUntil(InDungeon, 600), 0);
     hero->afterDamage.Invoke(2, kHotWax);
     EXPECT_EQ(room->hotWaxHurtCount, 13);
 }
@@ -170,9 +154,9 @@ TEST_F(SpecialRoomsTest, AChallengeLeftMidFightStartsAgainFromTheFirstWave) {
     ASSERT_EQ(room->curMonsterListIdx, 1);
     Frames(5);
     ASSERT_TRUE(Game::current()->ChangeRoom(Game::current()->curChapter()->startRoom()->pos));
-    ASSERT_GT(RunUntil(Shown, 600), 0);
+    ASSERT_GT(RunUntil(InDungeon, 600), 0);
     ASSERT_TRUE(Game::current()->ChangeRoom(pos));
-    ASSERT_GT(RunUntil(Shown, 600), 0);
+    ASSERT_GT(RunUntil(InDungeon, 600), 0);
     EXPECT_EQ(room->curMonsterListIdx, 0);
     EXPECT_FALSE(room->IsGateShowed());
     EXPECT_EQ(static_cast<int>(room->enemyDataList.size()), wave0) << "fresh monsters of the first wave";

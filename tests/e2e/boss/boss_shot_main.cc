@@ -16,6 +16,7 @@
 #include "framework/avatar/AvatarBase.h"
 #include "framework/scene/Level.h"
 #include "monsters/MonsterData.h"
+#include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/ShotRunner.h"
 #include "ui/ChapterChange.h"
 #include "ui/ConfirmTip.h"
@@ -40,12 +41,7 @@ int main(int argc, char** argv) {
     Game* game = Game::current().get();
     game->ChangeToNewChapter(1);
     if (!shotrun::RunUntil(shotrun::InDungeon, 600)) return 1;
-    Chapter* chapter = game->curChapter();
-    Vec boss(-1, -1);
-    for (int y = 0; y < Chapter::ROOM_ROW_COUNT; ++y)
-        for (int x = 0; x < Chapter::ROOM_COLUMN_COUNT; ++x)
-            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == Room::SCENE_TYPE_BOSS)
-                boss = Vec(x, y);
+    const Vec boss = e2e::PosOfFirstRoom(Room::SCENE_TYPE_BOSS);
     if (boss == Vec(-1, -1) || !game->ChangeRoom(boss) || !shotrun::RunUntil(shotrun::InDungeon, 600)) {
         std::fprintf(stderr, "chapter 1's boss room did not load\n");
         return 1;

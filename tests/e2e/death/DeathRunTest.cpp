@@ -10,6 +10,7 @@
 #include "app/services/SDKMgr.h"
 #include "app/services/Services.h"
 #include "dungeon/SceneEntityManager.h"
+#include "e2e/ScriptedAds.h"
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/avatar/AvatarBase.h"
@@ -31,26 +32,7 @@ namespace {
 
 using namespace Tamble;
 
-// Ads whose availability the test sets; a show pays its reward in the next frame.
-struct FakeAds : IAdsService {
-    bool available = true;
-    int shows = 0;
-    Answer showFailed, rewardSuccess, rewardFailed;
-    void Init(const std::string&) override {}
-    void SetAnswers(Answer f, Answer s, Answer r) override {
-        showFailed = std::move(f);
-        rewardSuccess = std::move(s);
-        rewardFailed = std::move(r);
-    }
-    void Preload() override {}
-    bool CouldShow(const std::string&) override { return available; }
-    void Show(const std::string&) override {
-        ++shows;
-        if (rewardSuccess) ServiceQueue::Post(rewardSuccess);
-    }
-    void ReportShown(const std::string&) override {}
-    void ReportRejected(const std::string&) override {}
-};
+using e2e::ScriptedAds;
 
 struct RecordingBoard : GameCenterImpl {
     std::vector<std::pair<long long, std::string>>* reports = nullptr;
@@ -64,7 +46,7 @@ protected:
     void SetUp() override {
         WalkFixture::SetUp();
         if (IsSkipped()) return;
-        auto fake = std::make_unique<FakeAds>();
+        auto fake = std::make_unique<ScriptedAds>();
         ads = fake.get();
         SDKMgr::services().ads = std::move(fake);
         ASSERT_NO_FATAL_FAILURE(BootToTitle());
@@ -115,7 +97,7 @@ protected:
     }
     static float Scale() { return TimeManager::Instance()->timeScale; }
 
-    FakeAds* ads = nullptr;
+    ScriptedAds* ads = nullptr;
     std::vector<std::pair<long long, std::string>> reports;
     HeroData* hero = nullptr;
     RebornConfirm* reborn = nullptr;

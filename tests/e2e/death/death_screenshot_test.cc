@@ -17,27 +17,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Rect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels, origin bottom left
-};
-
 class DeathShots : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!e2e::HasXvfb()) return;
         dir = e2e::ShotFolder("deathshot");
         ran = e2e::RunInXvfb(DEATH_SHOT_EXE, "--screenshot " + (dir / "death.png").string(), dir);
+        rects = e2e::ReadRects(dir / "points.txt");
         std::ifstream in(dir / "points.txt");
         for (std::string line; std::getline(in, line);) {
-            std::istringstream ls(line);
-            std::string shot, name;
-            Rect r;
-            if (ls >> shot >> name >> r.x0 >> r.y0 >> r.x1 >> r.y1)
-                rects[shot + "." + name] = r;
-            else if (line.rfind("title ", 0) == 0)
-                title = line.substr(6);
-            else if (line.rfind("total ", 0) == 0)
-                total = line.substr(6);
+            if (line.rfind("title ", 0) == 0) title = line.substr(6);
+            if (line.rfind("total ", 0) == 0) total = line.substr(6);
         }
     }
     void SetUp() override {
@@ -48,20 +38,14 @@ protected:
     template <class F>
     static double Share(const e2e::PngRegion& img, const std::string& key, F pick, int in = 2) {
         EXPECT_TRUE(rects.count(key)) << key;
-        const Rect r = rects[key];
-        const int x0 = r.x0 + in, x1 = r.x1 - in, top = img.h - r.y1 + in, bottom = img.h - r.y0 - in;
-        if (x1 <= x0 || bottom <= top) return 0.0;
-        return static_cast<double>(img.Count(x0, top, x1, bottom, pick)) / ((x1 - x0) * (bottom - top));
-    }
-    static bool Near(const unsigned char* p, int r, int g, int b, int tol = 40) {
-        return std::abs(p[0] - r) < tol && std::abs(p[1] - g) < tol && std::abs(p[2] - b) < tol;
+        return img.ShareInRect(rects[key], in, pick);
     }
     static bool Bright(const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
     static bool Golden(const unsigned char* p) { return p[0] > 200 && p[1] > 150 && p[2] < 140; }
 
     static inline fs::path dir;
     static inline bool ran = false;
-    static inline std::map<std::string, Rect> rects;
+    static inline std::map<std::string, glm::vec4> rects;
     static inline std::string title, total;
 };
 
@@ -71,12 +55,14 @@ TEST_F(DeathShots, TheReviveDialogShowsItsPanelPriceAndButtons) {
     ASSERT_EQ(img.w, 1280);
     std::printf("screenshot: %s\n", (dir / "death_revive.png").c_str());
     // The gold button in its amber, the price in white on it, the advertisement button in blue.
-    EXPECT_GT(Share(img, "revive.gold", [](const unsigned char* p) { return Near(p, 217, 158, 41); }), 0.4);
+    EXPECT_GT(Share(img, "revive.gold", [](const unsigned char* p) { return e2e::Near(p, 217, 158, 41); }),
+              0.4);
     EXPECT_GT(Share(img, "revive.price", Bright), 0.03) << "no price digits";
-    EXPECT_GT(Share(img, "revive.ads", [](const unsigned char* p) { return Near(p, 64, 128, 204); }), 0.4);
+    EXPECT_GT(Share(img, "revive.ads", [](const unsigned char* p) { return e2e::Near(p, 64, 128, 204); }),
+              0.4);
     EXPECT_GT(Share(img, "revive.cancel", Bright), 0.02) << "no caption on the give-up button";
     // The panel's own colour around its buttons.
-    EXPECT_GT(Share(img, "revive.panel", [](const unsigned char* p) { return Near(p, 38, 43, 59, 25); }),
+    EXPECT_GT(Share(img, "revive.panel", [](const unsigned char* p) { return e2e::Near(p, 38, 43, 59, 25); }),
               0.3);
 }
 
@@ -89,11 +75,13 @@ TEST_F(DeathShots, TheRunResultShowsItsTitleScoresAndPicture) {
     EXPECT_GT(Share(img, "result.title", Golden, 0), 0.03) << "no title text";
     EXPECT_GT(Share(img, "result.total", Golden, 0), 0.03) << "no total score";
     EXPECT_GT(Share(img, "result.kills", Golden, 0), 0.03) << "no kill score";
-    EXPECT_GT(Share(
-                  img, "result.picture", [](const unsigned char* p) { return Near(p, 191, 46, 51, 50); }, 0),
-              0.1)
+    EXPECT_GT(
+        Share(
+            img, "result.picture", [](const unsigned char* p) { return e2e::Near(p, 191, 46, 51, 50); }, 0),
+        0.1)
         << "no defeat picture";
-    EXPECT_GT(Share(img, "result.close", [](const unsigned char* p) { return Near(p, 56, 158, 92); }), 0.4);
+    EXPECT_GT(Share(img, "result.close", [](const unsigned char* p) { return e2e::Near(p, 56, 158, 92); }),
+              0.4);
 }
 
 }  // namespace

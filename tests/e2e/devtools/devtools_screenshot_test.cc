@@ -20,15 +20,7 @@ namespace fs = std::filesystem;
 
 // Pixels of a rectangle (bottom-left origin) far from `bg` in colour.
 int Distinct(const e2e::PngRegion& img, glm::vec4 r, const unsigned char* bg, int margin = 2) {
-    const int x0 = int(r.x) + margin, x1 = int(r.z) - margin;
-    const int y0 = img.h - int(r.w) + margin, y1 = img.h - int(r.y) - margin;
-    return img.Count(x0, y0, x1, y1, [bg](const unsigned char* p) {
-        return std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 60;
-    });
-}
-
-int Area(glm::vec4 r) {
-    return int((r.z - r.x) * (r.w - r.y));
+    return img.CountInRect(r, margin, e2e::FarFrom(bg));
 }
 
 class DevToolsScreenshot : public ::testing::Test {
@@ -38,12 +30,7 @@ protected:
         dir = e2e::ShotFolder("devtoolsshot");
         ran = e2e::RunInXvfb(DEVTOOLS_SHOT_EXE, "--dev --screenshot " + (dir / "setting.png").string(), dir,
                              "rects.txt");
-        std::ifstream in(dir / "rects.txt");
-        for (std::string name; in >> name;) {
-            glm::vec4 r;
-            in >> r.x >> r.y >> r.z >> r.w;
-            rect[name] = r;
-        }
+        rect = e2e::ReadRects(dir / "rects.txt");
         setting.Load((dir / "setting.png").string());
         panel.Load((dir / "setting_panel.png").string());
     }
@@ -63,9 +50,9 @@ TEST_F(DevToolsScreenshot, TheSettingsWindowShowsTheContactTextAndTheCloudSaveBu
     ASSERT_TRUE(rect.count("settingPanel") && rect.count("contact") && rect.count("saveNode"));
     const glm::vec4 p = rect["settingPanel"];
     const unsigned char* bg = setting.at(int(p.x) + 6, setting.h - int(p.w) + 6);
-    EXPECT_GT(Distinct(setting, rect["contact"], bg), Area(rect["contact"]) / 100)
+    EXPECT_GT(Distinct(setting, rect["contact"], bg), e2e::Area(rect["contact"]) / 100)
         << "the contact text is blank";
-    EXPECT_GT(Distinct(setting, rect["saveNode"], bg), Area(rect["saveNode"]) / 10)
+    EXPECT_GT(Distinct(setting, rect["saveNode"], bg), e2e::Area(rect["saveNode"]) / 10)
         << "no cloud-save buttons";
     std::printf("screenshot: %s\n", (dir / "setting.png").string().c_str());
 }
@@ -74,8 +61,8 @@ TEST_F(DevToolsScreenshot, TheDeveloperPanelShowsItsFirstPageAndItsTab) {
     ASSERT_TRUE(rect.count("frame") && rect.count("page0") && rect.count("tabs"));
     const glm::vec4 f = rect["frame"];
     const unsigned char* bg = panel.at(int(f.x) + 6, panel.h - int(f.w) + 6);
-    EXPECT_GT(Distinct(panel, rect["page0"], bg), Area(rect["page0"]) / 10) << "page 0 has no buttons";
-    EXPECT_GT(Distinct(panel, rect["tabs"], bg), Area(rect["tabs"]) / 20) << "no tab";
+    EXPECT_GT(Distinct(panel, rect["page0"], bg), e2e::Area(rect["page0"]) / 10) << "page 0 has no buttons";
+    EXPECT_GT(Distinct(panel, rect["tabs"], bg), e2e::Area(rect["tabs"]) / 20) << "no tab";
     std::printf("screenshot: %s\n", (dir / "setting_panel.png").string().c_str());
 }
 

@@ -25,15 +25,7 @@ struct Shots {
 
 // Pixels of a rectangle (bottom-left origin) far from `bg` in colour.
 int Distinct(const e2e::PngRegion& img, glm::vec4 r, const unsigned char* bg, int margin = 4) {
-    const int x0 = int(r.x) + margin, x1 = int(r.z) - margin;
-    const int y0 = img.h - int(r.w) + margin, y1 = img.h - int(r.y) - margin;
-    return img.Count(x0, y0, x1, y1, [bg](const unsigned char* p) {
-        return std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 60;
-    });
-}
-
-int Area(glm::vec4 r) {
-    return int((r.z - r.x) * (r.w - r.y));
+    return img.CountInRect(r, margin, e2e::FarFrom(bg));
 }
 
 class HomeScreenshot : public ::testing::Test {
@@ -43,12 +35,7 @@ protected:
         dir = e2e::ShotFolder("homeshot");
         const fs::path points = dir / "rects.txt";
         ran = e2e::RunInXvfb(HOME_SHOT_EXE, "--screenshot " + (dir / "home.png").string(), dir, "rects.txt");
-        std::ifstream in(points);
-        for (std::string name; in >> name;) {
-            glm::vec4 r;
-            in >> r.x >> r.y >> r.z >> r.w;
-            shots.rect[name] = r;
-        }
+        shots.rect = e2e::ReadRects(points);
         shots.home.Load((dir / "home.png").string());
         shots.talent.Load((dir / "home_talent.png").string());
         shots.codex.Load((dir / "home_codex.png").string());
@@ -76,8 +63,8 @@ TEST_F(HomeScreenshot, TheHeroWindowShowsTheHeroModelOnItsPreview) {
     const glm::vec4 panel = shots.rect["heroPanel"];
     const unsigned char* bg = shots.home.at(int(panel.x) + 6, shots.home.h - int(panel.w) + 6);
     const int drawn = Distinct(shots.home, preview, bg);
-    EXPECT_GT(drawn, Area(preview) / 50) << "the preview is blank: " << drawn << " drawn pixels";
-    EXPECT_LT(drawn, Area(preview) * 9 / 10) << "the preview is covered, not a model";
+    EXPECT_GT(drawn, e2e::Area(preview) / 50) << "the preview is blank: " << drawn << " drawn pixels";
+    EXPECT_LT(drawn, e2e::Area(preview) * 9 / 10) << "the preview is covered, not a model";
     std::printf("screenshot: %s\n", (dir / "home.png").string().c_str());
 }
 
@@ -85,13 +72,14 @@ TEST_F(HomeScreenshot, TheTalentTreeShowsItsNodesAndTheSelectedNode) {
     ASSERT_TRUE(shots.rect.count("tree") && shots.rect.count("attackNode") && shots.rect.count("detail"));
     const glm::vec4 tree = shots.rect["tree"];
     const unsigned char* bg = shots.talent.at(int(tree.x) + 2, shots.talent.h - int(tree.y) - 2);
-    EXPECT_GT(Distinct(shots.talent, tree, bg), Area(tree) / 20) << "the tree is blank";
+    EXPECT_GT(Distinct(shots.talent, tree, bg), e2e::Area(tree) / 20) << "the tree is blank";
     // The owned attack node's icon is drawn at full colour.
     const glm::vec4 icon = shots.rect["attackNode"];
-    EXPECT_GT(Distinct(shots.talent, icon, bg, 2), Area(icon) / 4) << "the attack node's icon is missing";
+    EXPECT_GT(Distinct(shots.talent, icon, bg, 2), e2e::Area(icon) / 4)
+        << "the attack node's icon is missing";
     const glm::vec4 detail = shots.rect["detail"];
     const unsigned char* detailBg = shots.talent.at(int(detail.x) + 3, shots.talent.h - int(detail.y) - 3);
-    EXPECT_GT(Distinct(shots.talent, detail, detailBg), Area(detail) / 50) << "the detail side is blank";
+    EXPECT_GT(Distinct(shots.talent, detail, detailBg), e2e::Area(detail) / 50) << "the detail side is blank";
     std::printf("screenshot: %s\n", (dir / "home_talent.png").string().c_str());
 }
 
@@ -100,14 +88,14 @@ TEST_F(HomeScreenshot, TheCodexShowsItsCellsTabsAndTheSelectedItem) {
                 shots.rect.count("codexDetail") && shots.rect.count("codexPicture"));
     const glm::vec4 grid = shots.rect["codexGrid"];
     const unsigned char* bg = shots.codex.at(int(grid.x) + 2, shots.codex.h - int(grid.y) - 2);
-    EXPECT_GT(Distinct(shots.codex, grid, bg), Area(grid) / 10) << "the codex grid is blank";
+    EXPECT_GT(Distinct(shots.codex, grid, bg), e2e::Area(grid) / 10) << "the codex grid is blank";
     const glm::vec4 tabs = shots.rect["codexTabs"];
-    EXPECT_GT(Distinct(shots.codex, tabs, bg, 2), Area(tabs) / 10) << "the tabs are missing";
+    EXPECT_GT(Distinct(shots.codex, tabs, bg, 2), e2e::Area(tabs) / 10) << "the tabs are missing";
     // The first weapon's picture on the detail panel.
     const glm::vec4 detail = shots.rect["codexDetail"];
     const unsigned char* detailBg = shots.codex.at(int(detail.x) + 3, shots.codex.h - int(detail.y) - 3);
     const glm::vec4 picture = shots.rect["codexPicture"];
-    EXPECT_GT(Distinct(shots.codex, picture, detailBg, 2), Area(picture) / 10)
+    EXPECT_GT(Distinct(shots.codex, picture, detailBg, 2), e2e::Area(picture) / 10)
         << "the selected item has no picture";
     std::printf("screenshot: %s\n", (dir / "home_codex.png").string().c_str());
 }
@@ -116,9 +104,9 @@ TEST_F(HomeScreenshot, TheAchievementsShowTheirCellsAndTheBar) {
     ASSERT_TRUE(shots.rect.count("achievementList") && shots.rect.count("achievementBar"));
     const glm::vec4 list = shots.rect["achievementList"];
     const unsigned char* bg = shots.achievement.at(int(list.x) + 2, shots.achievement.h - int(list.y) - 2);
-    EXPECT_GT(Distinct(shots.achievement, list, bg), Area(list) / 10) << "the achievement list is blank";
+    EXPECT_GT(Distinct(shots.achievement, list, bg), e2e::Area(list) / 10) << "the achievement list is blank";
     const glm::vec4 bar = shots.rect["achievementBar"];
-    EXPECT_GT(Distinct(shots.achievement, bar, bg, 1), Area(bar) / 10) << "the progress bar is empty";
+    EXPECT_GT(Distinct(shots.achievement, bar, bg, 1), e2e::Area(bar) / 10) << "the progress bar is empty";
     std::printf("screenshot: %s\n", (dir / "home_achievement.png").string().c_str());
 }
 
@@ -127,8 +115,8 @@ TEST_F(HomeScreenshot, ANoticeShowsTheAchievementsIconAndName) {
     const glm::vec4 icon = shots.rect["noticeIcon"], name = shots.rect["noticeName"];
     // The backdrop just left of the name line is what the icon and the name stand on.
     const unsigned char* bg = shots.notice.at(int(name.x) - 4, shots.notice.h - int((name.y + name.w) / 2));
-    EXPECT_GT(Distinct(shots.notice, icon, bg, 2), Area(icon) / 4) << "the notice has no icon";
-    EXPECT_GT(Distinct(shots.notice, name, bg, 2), Area(name) / 50) << "the notice has no name";
+    EXPECT_GT(Distinct(shots.notice, icon, bg, 2), e2e::Area(icon) / 4) << "the notice has no icon";
+    EXPECT_GT(Distinct(shots.notice, name, bg, 2), e2e::Area(name) / 50) << "the notice has no name";
     std::printf("screenshot: %s\n", (dir / "home_notice.png").string().c_str());
 }
 

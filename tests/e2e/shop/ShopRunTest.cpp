@@ -10,6 +10,8 @@
 #include "dungeon/Chapter.h"
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
+#include "e2e/FloorRooms.h"
+#include "e2e/ScriptedAds.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
@@ -35,14 +37,6 @@ Room* CurRoom() {
     return Game::current() ? Game::current()->curRoom() : nullptr;
 }
 
-std::shared_ptr<Room> FindRoom(Room::SceneType kind) {
-    Chapter* chapter = Game::current()->curChapter();
-    for (int y = 0; y < Chapter::ROOM_ROW_COUNT; ++y)
-        for (int x = 0; x < Chapter::ROOM_COLUMN_COUNT; ++x)
-            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == kind) return r;
-    return nullptr;
-}
-
 class ShopRun : public WalkFixture {
 protected:
     // The first run's chapter 1, standing in its room of `kind`.
@@ -51,7 +45,7 @@ protected:
         StartFirstRun();
         Game::current()->ChangeToNewChapter(1);
         EXPECT_GT(RunUntil(InDungeon, 600), 0);
-        std::shared_ptr<Room> room = FindRoom(kind);
+        std::shared_ptr<Room> room = e2e::FirstRoomOfKind(kind);
         if (!room) return nullptr;
         room->TryToUnlock(true);
         EXPECT_TRUE(Game::current()->ChangeRoom(room->pos));
@@ -66,7 +60,7 @@ protected:
         Game::current()->gameRandom = std::make_shared<framework::GameRandom>(222222);
         Game::current()->ChangeToNewChapter(7);
         EXPECT_GT(RunUntil(InDungeon, 600), 0);
-        std::shared_ptr<Room> room = FindRoom(Room::SCENE_TYPE_ROLLING);
+        std::shared_ptr<Room> room = e2e::FirstRoomOfKind(Room::SCENE_TYPE_ROLLING);
         if (!room) return nullptr;
         EXPECT_TRUE(Game::current()->ChangeRoom(room->pos));
         EXPECT_GT(RunUntil(InDungeon, 600), 0);
@@ -198,30 +192,7 @@ TEST_F(ShopRun, ACoinMachineBreaksOnPlayWorkNumberPlusOneAndTheRoomKeepsTheHeroD
         << "the seed's prize lies in the room";
 }
 
-// An advertisement service whose next show ends as the test says, in the next frame.
-struct ScriptedAds : IAdsService {
-    enum class End { Reward, Interrupted, Failed };
-    End end = End::Reward;
-    bool available = true;
-    int shows = 0, shown = 0, rejected = 0;
-    Answer showFailed, rewardSuccess, rewardFailed;
-    void Init(const std::string&) override {}
-    void SetAnswers(Answer f, Answer s, Answer r) override {
-        showFailed = std::move(f);
-        rewardSuccess = std::move(s);
-        rewardFailed = std::move(r);
-    }
-    void Preload() override {}
-    bool CouldShow(const std::string&) override { return available; }
-    void Show(const std::string&) override {
-        ++shows;
-        ServiceQueue::Post(end == End::Reward        ? rewardSuccess
-                           : end == End::Interrupted ? rewardFailed
-                                                     : showFailed);
-    }
-    void ReportShown(const std::string&) override { ++shown; }
-    void ReportRejected(const std::string&) override { ++rejected; }
-};
+using e2e::ScriptedAds;
 
 class ShopAds : public ShopRun {
 protected:

@@ -15,6 +15,7 @@
 #include "items/ItemBase.h"
 #include "items/ItemData.h"
 #include "items/ItemMachine.h"
+#include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/ShotRunner.h"
 #include "ui/PayInfo.h"
 #include "ui/hud/DungeonControlPanelUGUI.h"
@@ -39,11 +40,7 @@ int main(int argc, char** argv) {
     game->ChangeToNewChapter(gamble ? 7 : 1);
     if (!shotrun::RunUntil(shotrun::InDungeon, 600)) return 1;
     const Room::SceneType kind = gamble ? Room::SCENE_TYPE_ROLLING : Room::SCENE_TYPE_SHOP;
-    Chapter* chapter = game->curChapter();
-    std::shared_ptr<Room> room;
-    for (int y = 0; y < Chapter::ROOM_ROW_COUNT && !room; ++y)
-        for (int x = 0; x < Chapter::ROOM_COLUMN_COUNT && !room; ++x)
-            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == kind) room = r;
+    const std::shared_ptr<Room> room = e2e::FirstRoomOfKind(kind);
     if (!room) {
         std::fprintf(stderr, "the chapter has no room of kind %d\n", static_cast<int>(kind));
         return 1;

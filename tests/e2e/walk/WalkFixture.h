@@ -66,10 +66,6 @@ protected:
                 400),
             0);
     }
-    static bool Idle() { return !GameStateManager::Instance()->IsLoading(); }
-    static bool InDungeon() {
-        return Idle() && GameStateManager::Instance()->CurState() == DungeonState::Instance();
-    }
     // A new player's first run, as the title starts it once the story has played.
     void StartFirstRun() {
         StartWindow::Instance()->NewGame();
@@ -77,6 +73,10 @@ protected:
     }
 
 public:
+    static bool Idle() { return !GameStateManager::Instance()->IsLoading(); }
+    static bool InDungeon() {
+        return Idle() && GameStateManager::Instance()->CurState() == DungeonState::Instance();
+    }
     static int RunUntil(const std::function<bool()>& done, int limit) {
         for (int i = 1; i <= limit; ++i) {
             engine::Engine::Instance().RunFrame();

@@ -17,23 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Rect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels, origin bottom left
-};
-
 class WindowShots : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!e2e::HasXvfb()) return;
         dir = e2e::ShotFolder("windowshot");
         ran = e2e::RunInXvfb(WINDOWS_SHOT_EXE, "--screenshot " + (dir / "windows.png").string(), dir);
-        std::ifstream in(dir / "points.txt");
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream ls(line);
-            std::string shot, name;
-            Rect r;
-            if (ls >> shot >> name >> r.x0 >> r.y0 >> r.x1 >> r.y1) rects[shot + "." + name] = r;
-        }
+        rects = e2e::ReadRects(dir / "points.txt");
     }
     void SetUp() override {
         if (dir.empty()) GTEST_SKIP() << "xvfb-run is not installed";
@@ -43,18 +33,12 @@ protected:
     template <class F>
     static double Share(const e2e::PngRegion& img, const std::string& key, F pick, int in = 1) {
         EXPECT_TRUE(rects.count(key)) << key;
-        const Rect r = rects[key];
-        const int x0 = r.x0 + in, x1 = r.x1 - in, top = img.h - r.y1 + in, bottom = img.h - r.y0 - in;
-        if (x1 <= x0 || bottom <= top) return 0.0;
-        return static_cast<double>(img.Count(x0, top, x1, bottom, pick)) / ((x1 - x0) * (bottom - top));
-    }
-    static bool Near(const unsigned char* p, int r, int g, int b, int tol = 40) {
-        return std::abs(p[0] - r) < tol && std::abs(p[1] - g) < tol && std::abs(p[2] - b) < tol;
+        return img.ShareInRect(rects[key], in, pick);
     }
 
     static inline fs::path dir;
     static inline bool ran = false;
-    static inline std::map<std::string, Rect> rects;
+    static inline std::map<std::string, glm::vec4> rects;
 };
 
 TEST_F(WindowShots, TheEnlargedMinimapShowsTheFloorTheHeroAndTheBossRoom) {
@@ -62,14 +46,15 @@ TEST_F(WindowShots, TheEnlargedMinimapShowsTheFloorTheHeroAndTheBossRoom) {
     ASSERT_TRUE(img.Load((dir / "windows_map.png").string()));
     ASSERT_EQ(img.w, 1280);
     std::printf("screenshot: %s\n", (dir / "windows_map.png").c_str());
-    const Rect panel = rects["map.panel"];
-    EXPECT_GT(panel.x1 - panel.x0, 400) << "enlarged two and a half times";
+    const glm::vec4 panel = rects["map.panel"];
+    EXPECT_GT(panel.z - panel.x, 400) << "enlarged two and a half times";
     // Cells in grey (unvisited, visited) cover a good part of the panel, on its dark backdrop.
     auto grey = [](const unsigned char* p) {
         return std::abs(p[0] - p[1]) < 20 && std::abs(p[1] - p[2]) < 30 && p[0] > 60 && p[0] < 200;
     };
     EXPECT_GT(Share(img, "map.panel", grey), 0.04) << "no room cells";
-    EXPECT_GT(Share(img, "map.current", [](const unsigned char* p) { return Near(p, 89, 217, 255); }), 0.5)
+    EXPECT_GT(Share(img, "map.current", [](const unsigned char* p) { return e2e::Near(p, 89, 217, 255); }),
+              0.5)
         << "the hero's cell";
     EXPECT_GT(
         Share(
@@ -82,11 +67,12 @@ TEST_F(WindowShots, TheTuningWindowShowsItsSlidersAndButton) {
     e2e::PngRegion img;
     ASSERT_TRUE(img.Load((dir / "windows_tuning.png").string()));
     std::printf("screenshot: %s\n", (dir / "windows_tuning.png").c_str());
-    EXPECT_GT(Share(img, "tuning.radius", [](const unsigned char* p) { return Near(p, 89, 179, 255); }), 0.3)
+    EXPECT_GT(Share(img, "tuning.radius", [](const unsigned char* p) { return e2e::Near(p, 89, 179, 255); }),
+              0.3)
         << "the walk-radius slider's fill";
-    EXPECT_GT(Share(img, "tuning.continue", [](const unsigned char* p) { return Near(p, 64, 140, 77); }),
+    EXPECT_GT(Share(img, "tuning.continue", [](const unsigned char* p) { return e2e::Near(p, 64, 140, 77); }),
               0.4);
-    EXPECT_GT(Share(img, "tuning.panel", [](const unsigned char* p) { return Near(p, 31, 31, 46, 25); }),
+    EXPECT_GT(Share(img, "tuning.panel", [](const unsigned char* p) { return e2e::Near(p, 31, 31, 46, 25); }),
               0.3);
 }
 
@@ -99,11 +85,12 @@ TEST_F(WindowShots, DoorsOffScreenGetTheirArrowsAtTheScreensEdge) {
         if (key.rfind("arrows.", 0) != 0) continue;
         ++shown;
         // Rotated arrows give their corners in turned order.
-        Rect box{std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1)};
+        const glm::vec4 box{std::min(r.x, r.z), std::min(r.y, r.w), std::max(r.x, r.z), std::max(r.y, r.w)};
         rects[key] = box;
-        EXPECT_GT(Share(img, key, [](const unsigned char* p) { return Near(p, 77, 230, 115, 50); }), 0.08)
+        EXPECT_GT(Share(img, key, [](const unsigned char* p) { return e2e::Near(p, 77, 230, 115, 50); }),
+                  0.08)
             << key << ": no arrow head";
-        const int cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
+        const int cx = int(box.x + box.z) / 2, cy = int(box.y + box.w) / 2;
         const double ex = (cx - 640) / 600.0, ey = (cy - 360) / 320.0;
         EXPECT_NEAR(ex * ex + ey * ey, 1.0, 0.05) << key << " lies on the ellipse";
     }

@@ -14,6 +14,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "framework/scene/Camera_Editor.h"
+#include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/ShotRunner.h"
 #include "ui/GameLocalConfig.h"
 #include "ui/Map.h"
@@ -48,10 +49,8 @@ int main(int argc, char** argv) {
     if (!map->IsVisible() || !shotrun::Shoot(r.Named("_map"))) return 1;
     shotrun::PrintRect("map panel", map->panel->gameObject());
     shotrun::PrintRect("map current", FindChildDeep(map->CellAt(game.curPos.X, game.curPos.Y), "BG"));
-    for (int y = 0; y < Chapter::ROOM_ROW_COUNT; ++y)
-        for (int x = 0; x < Chapter::ROOM_COLUMN_COUNT; ++x)
-            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == Room::SCENE_TYPE_BOSS)
-                shotrun::PrintRect("map boss", FindChildDeep(map->CellAt(x, y), "Icon_C"));
+    if (const Vec boss = e2e::PosOfFirstRoom(Room::SCENE_TYPE_BOSS); boss != Vec(-1, -1))
+        shotrun::PrintRect("map boss", FindChildDeep(map->CellAt(boss.X, boss.Y), "Icon_C"));
 
     map->ScaleToSmall();
     GameLocalConfig* tuning = GameLocalConfig::Live();

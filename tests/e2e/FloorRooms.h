@@ -1,0 +1,35 @@
+#pragma once
+
+// Rooms of the current run's floor, as the end-to-end tests and runners look for them.
+#include <memory>
+
+#include "app/Game.h"
+#include "dungeon/Chapter.h"
+#include "dungeon/Room.h"
+#include "dungeon/RoomBoss.h"
+
+namespace e2e {
+
+// The first room of `kind` on the current chapter's grid, row by row; null when it has none.
+inline std::shared_ptr<Tamble::Room> FirstRoomOfKind(Tamble::Room::SceneType kind) {
+    Tamble::Chapter* chapter = Tamble::Game::current() ? Tamble::Game::current()->curChapter() : nullptr;
+    if (!chapter || !chapter->roomArray) return nullptr;
+    for (int y = 0; y < chapter->roomArray->Height(); ++y)
+        for (int x = 0; x < chapter->roomArray->Width(); ++x)
+            if (auto r = (*chapter->roomArray)[Tamble::Vec(x, y)]; r && r->sceneType() == kind) return r;
+    return nullptr;
+}
+
+// Where that room lies, or (-1, -1).
+inline Tamble::Vec PosOfFirstRoom(Tamble::Room::SceneType kind) {
+    const auto r = FirstRoomOfKind(kind);
+    return r ? r->pos : Tamble::Vec(-1, -1);
+}
+
+// The current room when it is a boss room.
+inline Tamble::RoomBoss* CurBossRoom() {
+    return Tamble::Game::current() ? dynamic_cast<Tamble::RoomBoss*>(Tamble::Game::current()->curRoom())
+                                   : nullptr;
+}
+
+}  // namespace e2e
