@@ -52,13 +52,20 @@ glm::vec3 OverSlot(engine::Transform* mover, engine::Transform* slot) {
     auto* from = engine::RectTransform::Of(mover->gameObject());
     auto* to = engine::RectTransform::Of(slot->gameObject());
     engine::Transform* parent = mover->parent();
-    if (!from || !to || !parent) return mover->localPosition();
-    const engine::UIPlacement outer = engine::RectTransform::Of(parent->gameObject())->Place();
+    auto* outerRect = parent ? engine::RectTransform::Of(parent->gameObject()) : nullptr;
+    if (!from || !to || !outerRect) return mover->localPosition();
+    const engine::UIPlacement outer = outerRect->Place();
     glm::vec2 a, b;
     if (!engine::ScreenToPlacement(outer, engine::PlacementToScreen(from->Place(), {0.f, 0.f}), a) ||
         !engine::ScreenToPlacement(outer, engine::PlacementToScreen(to->Place(), {0.f, 0.f}), b))
         return mover->localPosition();
     return mover->localPosition() + glm::vec3(b - a, 0.f);
+}
+
+// The reveal's value on the cover's material, and the part of the cover it leaves: the top 1 - p.
+void SetCoverProgress(engine::Image* cover, float p) {
+    if (cover->material) cover->material->SetFloat(ChapterChange::kProgress, p);
+    cover->fillAmount = 1.f - p;
 }
 
 void StopTween(engine::TweenPtr& tween) {
@@ -99,10 +106,14 @@ void ChapterChange::Awake() {
     if (scenes[kRevealSlot])
         deathFigureImage =
             FindChildComponent<engine::RawImage>(scenes[kRevealSlot]->gameObject(), "FigureFx");
-    // The cover's reveal runs on a material of its own.
-    if (engine::Image* cover = iconCover(); cover && !cover->material) {
-        cover->material = std::make_shared<engine::Material>("UI/Reveal");
-        cover->material->SetFloat(kProgress, 0.f);
+    // The cover's reveal runs on a material of its own; the rising progress takes the cover away from
+    // the bottom up, drawn as the image's fill from the top.
+    if (engine::Image* cover = iconCover()) {
+        if (!cover->material) cover->material = std::make_shared<engine::Material>("UI/Default");
+        cover->type = engine::Image::Type::Filled;
+        cover->fillMethod = engine::Image::FillMethod::Vertical;
+        cover->fillOrigin = 1;
+        SetCoverProgress(cover, 0.f);
     }
     InstallLinks();
 }
@@ -186,6 +197,8 @@ void ChapterChange::OnShow() {
     EnsureStages();
 
     m_LightChapterIdx = m_NextChapterIndex;
+    // Before the loads: a cached figure arrives at once and is placed with this scale.
+    m_HeroScale = cur >= 3 ? -1 : 1;
     engine::Ref<ChapterChange> self(this);
     if (PassGameCount() == 0 && m_IsLastChapter) {
         m_LightChapterIdx = kRevealSlot;
@@ -197,7 +210,6 @@ void ChapterChange::OnShow() {
                     self->PlaceFigure(engine::Template(asset->json()), self->deathFigureStage(), false);
             });
     }
-    m_HeroScale = cur >= 3 ? -1 : 1;
     framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>(
         kFigureBundle, kFigure, [self](std::shared_ptr<engine::TemplateAsset> asset) {
             if (!self || !asset || !self->IsVisible() || self->goMove) return;
@@ -234,7 +246,7 @@ void ChapterChange::LoadSceneImage(engine::Transform* slot, int idx) {
     if (!slot) return;
     if (idx == kRevealSlot) {
         if (engine::Image* cover = ChildImage(slot, "IconCover")) {
-            if (cover->material) cover->material->SetFloat(kProgress, 0.f);
+            SetCoverProgress(cover, 0.f);
             const bool covered = PassGameCount() == 0;
             cover->gameObject()->SetActive(covered);
             if (covered) ClientUtil::LoadSprite(cover, kCoverBundle, kCoverSprite, false);
@@ -313,8 +325,11 @@ engine::Routine ChapterChange::IE_MoveToNewChapter() {
         }
     if (goMoveFx) goMoveFx->SetActive(true);
     if (engine::Image* cover = iconCover(); cover && cover->material) {
-        cover->material->SetFloat(kProgress, kProgressFrom);
-        auto reveal = engine::DOFloat(cover->material, kProgressTo, kProgress, kRevealSeconds);
+        SetCoverProgress(cover, kProgressFrom);
+        engine::Ref<engine::Image> shown(cover);
+        engine::DOFloat(cover->material, kProgressTo, kProgress, kRevealSeconds)->OnUpdate([shown] {
+            if (shown) SetCoverProgress(shown.get(), shown->material->GetFloat(kProgress));
+        });
     }
 }
 

@@ -44,16 +44,11 @@ std::vector<Shader> BuiltInShaders() {
         }
         list.push_back(p);
     }
-    for (const char* name : {"Sprites/Default", "UI/Default", "UI/Gray", "UI/Reveal"}) {
+    for (const char* name : {"Sprites/Default", "UI/Default", "UI/Gray"}) {
         Shader s = make(name, false, BlendMode::AlphaBlend, false, 3000);
         s.cullBack = false;
         s.desaturate = std::string_view(name) == "UI/Gray";
         s.properties = {"_Color", "_MainTex"};
-        // A cover that a rising "_Progress" takes away from the bottom up.
-        if (std::string_view(name) == "UI/Reveal") {
-            s.cutProperty = "_Progress";
-            s.properties.push_back("_Progress");
-        }
         list.push_back(s);
     }
     for (auto& sh : list) {

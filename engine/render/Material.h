@@ -23,10 +23,8 @@ struct Shader {
     BlendMode blend = BlendMode::Opaque;
     bool zWrite = true;
     bool cullBack = true;
-    bool outline = false;     // draws a back-face hull in "_OutlineColor", "_Outline" wide
-    bool desaturate = false;  // draws in grey (the locked-icon material)
-    // UI only: the float property (0 to 1) that cuts this share of the graphic away from its bottom up.
-    std::string cutProperty;
+    bool outline = false;                  // draws a back-face hull in "_OutlineColor", "_Outline" wide
+    bool desaturate = false;               // draws in grey (the locked-icon material)
     std::string colorProperty = "_Color";  // the tint the shader multiplies with
     int renderQueue = 2000;
     // Properties the shader declares (a material answers HasProperty for these even when unset).

@@ -10,12 +10,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
-#include "engine/render/Material.h"
-#include "engine/render/Renderer.h"
 #include "engine/tween/DOTween.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UIParticles.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -171,9 +171,7 @@ std::shared_ptr<Sprite> UISystem::LoadPackagedSprite(const std::string& path) {
 namespace {
 // World sprites named by templates resolve like UI images.
 const bool kSpriteResolverInstalled = [] {
-    SpriteRenderer::spriteResolver = [](const std::string& name) {
-        return UISystem::Instance().ResolveSprite(name);
-    };
+    SpriteRenderer::spriteResolver = [](const std::string& name) { return UISystem::Instance().ResolveSprite(name); };
     return true;
 }();
 }  // namespace
@@ -261,43 +259,6 @@ std::vector<DrawnGraphic> UISystem::Collect(bool relayout) {
     return out;
 }
 
-namespace {
-
-// A material whose shader names a cut property drops that share of the graphic's rectangle from the
-// bottom: quads below the line go, quads across it are shortened with their picture and colours.
-void CutFromBottom(VertexHelper& vh, const DrawnGraphic& d) {
-    const Material* mat = d.graphic->material.get();
-    const Shader* shader = mat ? mat->shader() : nullptr;
-    if (!shader || shader->cutProperty.empty()) return;
-    const float* share = mat->properties().FindFloat(shader->cutProperty);
-    if (!share || *share <= 0.f) return;
-    const Rect& r = d.placement.rect;
-    const float line = r.yMin() + std::min(*share, 1.f) * r.height;
-    std::vector<UIVertex> kept;
-    kept.reserve(vh.vertices.size());
-    for (size_t i = 0; i + 3 < vh.vertices.size(); i += 4) {
-        UIVertex q[4] = {vh.vertices[i], vh.vertices[i + 1], vh.vertices[i + 2], vh.vertices[i + 3]};
-        // Bottom-left, bottom-right, top-right, top-left.
-        const float bottom = q[0].position.y, top = q[3].position.y;
-        if (top <= line) continue;
-        if (bottom < line && top > bottom) {
-            const float t = (line - bottom) / (top - bottom);
-            for (auto [low, high] : {std::pair{0, 3}, std::pair{1, 2}}) {
-                q[low].position.y = line;
-                q[low].uv += (q[high].uv - q[low].uv) * t;
-                q[low].color = Color(q[low].color.r + (q[high].color.r - q[low].color.r) * t,
-                                     q[low].color.g + (q[high].color.g - q[low].color.g) * t,
-                                     q[low].color.b + (q[high].color.b - q[low].color.b) * t,
-                                     q[low].color.a + (q[high].color.a - q[low].color.a) * t);
-            }
-        }
-        kept.insert(kept.end(), q, q + 4);
-    }
-    vh.vertices = std::move(kept);
-}
-
-}  // namespace
-
 std::vector<ScreenBatch> UISystem::BuildBatches() {
     std::vector<ScreenBatch> batches;
     VertexHelper vh;
@@ -305,16 +266,15 @@ std::vector<ScreenBatch> UISystem::BuildBatches() {
         if (d.group.alpha <= 0.f) return;
         vh.Clear();
         d.graphic->OnPopulateMesh(vh, d.placement.rect);
-        CutFromBottom(vh, d);
         if (vh.vertices.empty()) return;
         std::shared_ptr<RenderTexture> target = d.graphic->mainRenderTexture();
         std::shared_ptr<Texture> tex = target ? nullptr : d.graphic->mainTexture();
-        const bool grey =
-            d.graphic->material && d.graphic->material->shader() && d.graphic->material->shader()->desaturate;
+        const bool grey = d.graphic->material && d.graphic->material->shader() &&
+                          d.graphic->material->shader()->desaturate;
         bool sameClip = !batches.empty() && batches.back().clipRect.has_value() == d.clip.has_value() &&
                         (!d.clip || *batches.back().clipRect == *d.clip);
-        if (batches.empty() || batches.back().texture != tex || !sameClip ||
-            batches.back().desaturate != grey || batches.back().renderTexture || target) {
+        if (batches.empty() || batches.back().texture != tex || !sameClip || batches.back().desaturate != grey ||
+            batches.back().renderTexture || target) {
             batches.emplace_back();
             batches.back().texture = tex;
             batches.back().renderTexture = target;

@@ -301,14 +301,17 @@ TEST_F(ChapterChangeTest, TheFirstPassRevealsTheSeventhChapterWhileTheDeathFigur
     const float midway = cover->material->GetFloat(ChapterChange::kProgress);
     EXPECT_GT(midway, 0.3f);
     EXPECT_LT(midway, 0.7f);
+    EXPECT_NEAR(cover->fillAmount, 1.f - midway, 1e-4f) << "the drawn cover follows the value";
     EXPECT_FALSE(ButtonShown());
     const int wait = RunUntil(ButtonShown, 200);
     EXPECT_NEAR(wait, 80, 6) << "two seconds after the arrival";
     Frames(130);
     EXPECT_NEAR(cover->material->GetFloat(ChapterChange::kProgress), 0.7f, 1e-4f);
     // What the player sees of it: the cover's top three tenths.
-    ASSERT_TRUE(cover->material->shader());
-    EXPECT_EQ(cover->material->shader()->cutProperty, ChapterChange::kProgress);
+    EXPECT_EQ(cover->type, engine::Image::Type::Filled);
+    EXPECT_EQ(cover->fillMethod, engine::Image::FillMethod::Vertical);
+    EXPECT_EQ(cover->fillOrigin, 1) << "kept from the top";
+    EXPECT_NEAR(cover->fillAmount, 0.3f, 1e-4f);
     // Continuing counts the pass and ends the run.
     Tap(w->butContinue.get());
     EXPECT_EQ(Game::current()->passGameCount, 1);
