@@ -180,8 +180,10 @@ public:
     static constexpr float kSameTagSaveInterval = 3.0f;
     static constexpr int32_t kFirstRunSeed = 111111;
 
-private:
+    // The record of the fragments collected for item `id`, or null.
     ItemSliceData* FindSlice(uint32_t id) const;
+
+private:
     ItemSliceData& FindOrAddSlice(uint32_t id);
 
     int32_t _gold = 0;

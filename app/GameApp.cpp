@@ -36,7 +36,6 @@ TAMBLE_REGISTER_COMPONENT(GameApp);
 
 using framework::ABMgr;
 
-
 std::string BootSettings::PackagedPath() {
     TAMBLE_PATCH(std::string, "Tamble.BootSettings.PackagedPath");
     return engine::Paths::PackageDir() + "/settings.json";
@@ -154,14 +153,9 @@ std::string GameApp::SaveServerUrl() const {
 
 bool GameApp::IsWebAddress(const std::string& url) {
     TAMBLE_PATCH(bool, "Tamble.GameApp.IsWebAddress", url);
-    auto startsWith = [&](const char* scheme) {
-        const size_t n = std::char_traits<char>::length(scheme);
-        if (url.size() <= n) return false;
-        for (size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
+    // The engine's rule for plain web addresses: the resource loader treats only lower-case http(s)
+    // addresses as remote (and checks their bundles' hashes).
+    return engine::Engine::IsOpenableURL(url);
 }
 
 std::string GameApp::GetResServerUrl() {
@@ -175,7 +169,9 @@ std::string GameApp::GetResServerUrl() {
             std::string url = engine::Prefs::GetString(kTestUrlKey, "");
             // A stored text is anyone's input: only a web address goes to the resource loader.
             if (!url.empty() && IsWebAddress(url)) return url;
-            if (!url.empty()) engine::Log::Warn("Test resource address ignored (not http or https): " + url);
+            if (!url.empty())
+                engine::Log::Warn("Test resource address ignored (not a plain http or https address): " +
+                                  std::to_string(url.size()) + " bytes");
         }
     }
     if (settings.resBaseUrl.empty()) return {};

@@ -24,7 +24,6 @@
 #include "framework/avatar/Fades.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "hero/Hero.h"
-#include "items/ItemEffectLinks.h"
 
 namespace Tamble {
 
@@ -242,8 +241,6 @@ void RegisterDungeonObjects() {
     r.Register<BreakableFragment>("BreakableFragment");
     r.Register<BreakableEntity>("BreakableEntity");
     BombAvatar::InstallRoomHooks();
-    // Teleporting effects ask before they spend their charge.
-    ItemEffectLinks::roomBusy = [] { return Room::CurRoomBusy(); };
     Room::shatterClearedProps = [](Room&) {
         framework::AvatarBase* hero = Hero::instance.get();
         if (!hero) return;

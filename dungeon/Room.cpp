@@ -7,27 +7,27 @@
 #include "dungeon/BreakableFragment.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/DungeonServices.h"
-#include "dungeon/random/BreakableRandom.h"
 #include "dungeon/Gate.h"
+#include "dungeon/random/BreakableRandom.h"
+#include "engine/bt/BehaviorTree.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/script/PatchSlot.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/core/CoroutineManager.h"
 #include "framework/scene/Level.h"
 #include "hero/HeroHud.h"
+#include "items/ItemPoolManager.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterData.h"
 #include "monsters/MonsterSpawn.h"
 #include "monsters/MovementTasks.h"
-#include "items/ItemPoolManager.h"
-#include "framework/core/CoroutineManager.h"
-#include "engine/bt/BehaviorTree.h"
+#include "table.pb.h"
 #include "tables/DungeonTableManagers.h"
 #include "tables/ItemTableManager.h"
-#include "table.pb.h"
 
 namespace Tamble {
 
@@ -42,7 +42,8 @@ Room::Room(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner, SceneType k
     TAMBLE_PATCH_CTOR("Tamble.Room.Room", this, p, id, owner, kind);
     if (owner) difficulty = owner->difficulty();
     // The scene-row draw comes before the room's stream is seeded; kept so saved runs replay.
-    const Table::SCENE* row = SceneTableManager::Instance().GetRandomSceneTable(ChapterNumber(), kind, difficulty);
+    const Table::SCENE* row =
+        SceneTableManager::Instance().GetRandomSceneTable(ChapterNumber(), kind, difficulty);
     if (row) set_sceneID(SceneTableManager::RowKey(*row));
 }
 
@@ -83,54 +84,77 @@ std::string Room::PickupComponent(int32_t itemType) {
         case Table::ITEM_TYPE_ACTIVE:
         case Table::ITEM_TYPE_PASSIVE:
         case Table::ITEM_TYPE_TRINKET:
-        case Table::ITEM_TYPE_CARD: return "Item";
-        case Table::ITEM_TYPE_COIN: return "ItemCoin";
-        case Table::ITEM_TYPE_GREEN_CRYSTAL: return "ItemCrystalGreen";
-        case Table::ITEM_TYPE_BATTERY: return "ItemBattery";
-        case Table::ITEM_TYPE_BOMB: return "ItemBomb";
-        case Table::ITEM_TYPE_COIN5: return "ItemCoin5";
+        case Table::ITEM_TYPE_CARD:
+            return "Item";
+        case Table::ITEM_TYPE_COIN:
+            return "ItemCoin";
+        case Table::ITEM_TYPE_GREEN_CRYSTAL:
+            return "ItemCrystalGreen";
+        case Table::ITEM_TYPE_BATTERY:
+            return "ItemBattery";
+        case Table::ITEM_TYPE_BOMB:
+            return "ItemBomb";
+        case Table::ITEM_TYPE_COIN5:
+            return "ItemCoin5";
         case Table::ITEM_TYPE_RED_HEART:
-        case Table::ITEM_TYPE_RED_HEART_HALF: return "ItemRedHeart";
+        case Table::ITEM_TYPE_RED_HEART_HALF:
+            return "ItemRedHeart";
         case Table::ITEM_TYPE_GRAY_HEART:
-        case Table::ITEM_TYPE_GRAY_HEART_HALF: return "ItemGrayHeart";
-        case Table::ITEM_TYPE_CHEST_NORMAL: return "ItemChestNormal";
-        case Table::ITEM_TYPE_CHEST_BRONZE: return "ItemChestBronze";
-        case Table::ITEM_TYPE_CHEST_SILVER: return "ItemChestSilver";
-        case Table::ITEM_TYPE_CHEST_GOLD: return "ItemChestGold";
-        case Table::ITEM_TYPE_MACHINE_BOMB: return "ItemMachineBomb";
-        case Table::ITEM_TYPE_MACHINE_HEART: return "ItemMachineHeart";
-        case Table::ITEM_TYPE_MACHINE_COIN: return "ItemMachineCoin";
-        case Table::ITEM_TYPE_MACHINE_GREEN_CRYSTAL: return "ItemMachineGreenCrystal";
-        case Table::ITEM_TYPE_GOLD: return "ItemGold";
-        case Table::ITEM_TYPE_SHOP_ADS: return "ItemShopAds";
-        case Table::ITEM_TYPE_HOT_WAX: return "ItemHotWax";
-        default: break;
+        case Table::ITEM_TYPE_GRAY_HEART_HALF:
+            return "ItemGrayHeart";
+        case Table::ITEM_TYPE_CHEST_NORMAL:
+            return "ItemChestNormal";
+        case Table::ITEM_TYPE_CHEST_BRONZE:
+            return "ItemChestBronze";
+        case Table::ITEM_TYPE_CHEST_SILVER:
+            return "ItemChestSilver";
+        case Table::ITEM_TYPE_CHEST_GOLD:
+            return "ItemChestGold";
+        case Table::ITEM_TYPE_MACHINE_BOMB:
+            return "ItemMachineBomb";
+        case Table::ITEM_TYPE_MACHINE_HEART:
+            return "ItemMachineHeart";
+        case Table::ITEM_TYPE_MACHINE_COIN:
+            return "ItemMachineCoin";
+        case Table::ITEM_TYPE_MACHINE_GREEN_CRYSTAL:
+            return "ItemMachineGreenCrystal";
+        case Table::ITEM_TYPE_GOLD:
+            return "ItemGold";
+        case Table::ITEM_TYPE_SHOP_ADS:
+            return "ItemShopAds";
+        case Table::ITEM_TYPE_HOT_WAX:
+            return "ItemHotWax";
+        default:
+            break;
     }
     if (itemType >= 1003 && itemType <= 1007) return "ItemSlice";  // the five fragment kinds
     return {};
 }
 
-std::optional<std::vector<std::shared_ptr<ItemData>>> Room::DropItem(int32_t count, uint32_t id, glm::vec3 startPos,
-                                                                     bool goods, std::optional<int32_t> param,
+std::optional<std::vector<std::shared_ptr<ItemData>>> Room::DropItem(int32_t count, uint32_t id,
+                                                                     glm::vec3 startPos, bool goods,
+                                                                     std::optional<int32_t> param,
                                                                      bool forceStartPos) {
-    TAMBLE_PATCH(std::optional<std::vector<std::shared_ptr<ItemData>>>, "Tamble.Room.DropItem", count, id, startPos,
-                 goods, param, forceStartPos);
+    TAMBLE_PATCH(std::optional<std::vector<std::shared_ptr<ItemData>>>, "Tamble.Room.DropItem", count, id,
+                 startPos, goods, param, forceStartPos);
     const auto& game = Game::current();
     Room* room = game ? game->curRoom() : nullptr;
     if (room == nullptr) return std::nullopt;
     return room->DropInto(count, id, startPos, goods, param, forceStartPos);
 }
 
-std::shared_ptr<ItemData> Room::DropItem(uint32_t id, glm::vec3 startPos, bool goods, std::optional<int32_t> param,
-                                         bool forceStartPos) {
-    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.Room.DropItem", id, startPos, goods, param, forceStartPos);
+std::shared_ptr<ItemData> Room::DropItem(uint32_t id, glm::vec3 startPos, bool goods,
+                                         std::optional<int32_t> param, bool forceStartPos) {
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.Room.DropItem", id, startPos, goods, param,
+                 forceStartPos);
     const auto list = DropItem(1, id, startPos, goods, param, forceStartPos);
     return list && !list->empty() ? list->front() : nullptr;
 }
 
 std::shared_ptr<ItemData> Room::DropItem(Table::ItemType type, glm::vec3 startPos, bool goods,
                                          std::optional<int32_t> param, bool forceStartPos) {
-    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.Room.DropItem", type, startPos, goods, param, forceStartPos);
+    TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.Room.DropItem", type, startPos, goods, param,
+                 forceStartPos);
     return DropItem(static_cast<uint32_t>(type), startPos, goods, param, forceStartPos);
 }
 
@@ -140,11 +164,12 @@ std::shared_ptr<ItemData> Room::DropItem(uint32_t id, glm::vec3 position, bool g
     return list && !list->empty() ? list->front() : nullptr;
 }
 
-std::optional<std::vector<std::shared_ptr<ItemData>>> Room::DropInto(int32_t count, uint32_t id, glm::vec3 startPos,
-                                                                     bool goods, std::optional<int32_t> param,
+std::optional<std::vector<std::shared_ptr<ItemData>>> Room::DropInto(int32_t count, uint32_t id,
+                                                                     glm::vec3 startPos, bool goods,
+                                                                     std::optional<int32_t> param,
                                                                      bool forceStartPos) {
-    TAMBLE_PATCH(std::optional<std::vector<std::shared_ptr<ItemData>>>, "Tamble.Room.DropInto", this, count, id,
-                 startPos, goods, param, forceStartPos);
+    TAMBLE_PATCH(std::optional<std::vector<std::shared_ptr<ItemData>>>, "Tamble.Room.DropInto", this, count,
+                 id, startPos, goods, param, forceStartPos);
     HeroData* hero = Game::curHeroData();
     if (hero) hero->BeforeDropItem(id);
     const auto& game = Game::current();
@@ -179,7 +204,8 @@ std::optional<std::vector<std::shared_ptr<ItemData>>> Room::DropInto(int32_t cou
     return made;
 }
 
-std::shared_ptr<ItemData> Room::CreateItemData(const Table::ITEM& iTbl, glm::vec3 at, std::optional<int32_t> param) {
+std::shared_ptr<ItemData> Room::CreateItemData(const Table::ITEM& iTbl, glm::vec3 at,
+                                               std::optional<int32_t> param) {
     TAMBLE_PATCH(std::shared_ptr<ItemData>, "Tamble.Room.CreateItemData", this, iTbl, at, param);
     auto item = std::make_shared<ItemData>(iTbl.id(), at);
     itemDataList.push_back(item);
@@ -191,8 +217,8 @@ std::shared_ptr<ItemData> Room::CreateItemData(const Table::ITEM& iTbl, glm::vec
         if (framework::RoomRandom* rr = framework::RoomRandom::current) index = rr->Next(0, 2);
         item->chestKeyType = chestKeyPool[std::clamp(index, 0, 2)];
         if (param) item->chestKeyType = *param;
-        if (type == Table::ITEM_TYPE_CHEST_BRONZE &&
-            (item->chestKeyType == Table::ITEM_TYPE_RED_HEART || item->chestKeyType == Table::ITEM_TYPE_GRAY_HEART))
+        if (type == Table::ITEM_TYPE_CHEST_BRONZE && (item->chestKeyType == Table::ITEM_TYPE_RED_HEART ||
+                                                      item->chestKeyType == Table::ITEM_TYPE_GRAY_HEART))
             item->chestKeyType = Table::ITEM_TYPE_GREEN_CRYSTAL;
     }
     return item;
@@ -259,18 +285,27 @@ void Room::RollItemByType(int32_t type) {
 void Room::RollItem(const std::function<bool(int32_t itemType)>& predicate) {
     TAMBLE_PATCH(void, "Tamble.Room.RollItem", this, predicate);
     auto rerolled = [](int32_t t) {
-        return (t >= Table::ITEM_TYPE_WEAPON && t <= Table::ITEM_TYPE_CARD) || (t >= 101 && t <= 104) ||
-               (t >= 111 && t <= 114);
+        return (t >= Table::ITEM_TYPE_WEAPON && t <= Table::ITEM_TYPE_TRINKET) || ItemData::isConsumable(t);
     };
     Reroll(
         *this, [&](const ItemData& i) { return rerolled(KindOf(i)) && predicate && predicate(KindOf(i)); },
         [](const ItemData& i) {
             switch (KindOf(i)) {
-                case Table::ITEM_TYPE_WEAPON: ItemPoolManager::DropItem_Weapon(i.pos); break;
-                case Table::ITEM_TYPE_ACTIVE: ItemPoolManager::DropItem_Active(i.pos); break;
-                case Table::ITEM_TYPE_PASSIVE: ItemPoolManager::DropItem_Passive(i.pos); break;
-                case Table::ITEM_TYPE_TRINKET: ItemPoolManager::DropItem_Trinket(i.pos); break;
-                default: ItemPoolManager::DropConsumable_NormalRoom(i.pos); break;  // cards and consumables
+                case Table::ITEM_TYPE_WEAPON:
+                    ItemPoolManager::DropItem_Weapon(i.pos);
+                    break;
+                case Table::ITEM_TYPE_ACTIVE:
+                    ItemPoolManager::DropItem_Active(i.pos);
+                    break;
+                case Table::ITEM_TYPE_PASSIVE:
+                    ItemPoolManager::DropItem_Passive(i.pos);
+                    break;
+                case Table::ITEM_TYPE_TRINKET:
+                    ItemPoolManager::DropItem_Trinket(i.pos);
+                    break;
+                default:
+                    ItemPoolManager::DropConsumable_NormalRoom(i.pos);
+                    break;  // cards and consumables
             }
         });
 }
@@ -286,7 +321,8 @@ void Room::SetPassed() {
             else
                 game->playDataStatistics->cleanSpecialRoomCnt += 1;
         }
-        if (game && game->GetAttrNodeDataById(kAttrNodeRoomClean) && shatterClearedProps) shatterClearedProps(*this);
+        if (game && game->GetAttrNodeDataById(kAttrNodeRoomClean) && shatterClearedProps)
+            shatterClearedProps(*this);
     }
     pre_passed = true;
     passed = true;
@@ -300,7 +336,8 @@ void Room::RegisterBreakables() {
     for (const auto& prop : props) {
         if (!prop || prop->IsGateBlock()) continue;
         prop->onExplode.Remove(this, "Room.OnBreakableExplode");
-        prop->onExplode.Add(this, "Room.OnBreakableExplode", [this](BreakableFragment* bf) { OnBreakableExplode(bf); });
+        prop->onExplode.Add(this, "Room.OnBreakableExplode",
+                            [this](BreakableFragment* bf) { OnBreakableExplode(bf); });
         if (!entered) {
             auto record = std::make_shared<ItemBreakableData>();
             record->id = prop->id;
@@ -337,7 +374,8 @@ void Room::OnBreakableExplode(BreakableFragment* bf) {
     // Single precision on purpose: the rate times 100 as the remote setting gives it.
     if (static_cast<float>(a) < rate * 100.0f) {
         BreakableRandom* s = stream.get();
-        ItemPoolManager::DropConsumable_Breakable(at, [s](int32_t min, int32_t max) { return s->Next(min, max); });
+        ItemPoolManager::DropConsumable_Breakable(
+            at, [s](int32_t min, int32_t max) { return s->Next(min, max); });
     } else if (stream->Next(100) <= 1) {  // 0..100 inclusive: 2 in 101
         ItemPoolManager::RandomDropSlice(at);
     }
@@ -546,7 +584,8 @@ void Room::OnMonsterDead(framework::AvatarBase* avatar) {
         const int32_t a = engine::Random::Range(0, 100);
         const int32_t chance = ci == 1 ? 20 : ci == 2 ? 30 : 50;
         if (a < chance)
-            DropItem(engine::Random::Range(1, 3), Table::ITEM_TYPE_GOLD, lastMonsterPos, false, std::nullopt, false);
+            DropItem(engine::Random::Range(1, 3), Table::ITEM_TYPE_GOLD, lastMonsterPos, false, std::nullopt,
+                     false);
     }
     std::erase(enemyDataList, md);
     CheckMonstersAllDead();
@@ -590,7 +629,8 @@ bool Room::RollMonsters() {
     // Drawn first: a draw that finds no monster is skipped, and with none the gates stay as they are.
     std::vector<uint32_t> ids;
     for (int32_t i = 0; i < missing; ++i)
-        if (const Table::MonsterInfo* info = SceneTableManager::Instance().GetRandomMonster(ChapterNumber(), difficulty))
+        if (const Table::MonsterInfo* info =
+                SceneTableManager::Instance().GetRandomMonster(ChapterNumber(), difficulty))
             ids.push_back(info->id());
     if (ids.empty()) return false;
     HideGates();
@@ -620,7 +660,8 @@ void Room::OnRollEnded() {
 
 glm::vec3 Room::LastMonsterPos() const {
     TAMBLE_PATCH(glm::vec3, "Tamble.Room.LastMonsterPos", this);
-    if (lastMonsterPos == glm::vec3(0.0f) && framework::Level::Instance) return framework::Level::Instance->centerPos();
+    if (lastMonsterPos == glm::vec3(0.0f) && framework::Level::Instance)
+        return framework::Level::Instance->centerPos();
     return lastMonsterPos;
 }
 

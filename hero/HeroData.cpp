@@ -9,17 +9,17 @@
 #include "app/state/DungeonState.h"
 #include "dungeon/Room.h"
 #include "engine/core/Log.h"
-#include "engine/script/PatchSlot.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Transform.h"
+#include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/gameplay/avatar/Avatar.h"
 #include "hero/Hero.h"
 #include "hero/HeroHud.h"
+#include "hero/HeroServices.h"
 #include "hero/SkillBase.h"
 #include "monsters/TimeManager.h"
-#include "hero/HeroServices.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
 #include "tables/OtherTableManagers.h"
@@ -32,7 +32,6 @@ TAMBLE_REGISTER_RESET("hero.services", [] {
     HeroServices::showTip = nullptr;
     HeroServices::achievementChange = nullptr;
     HeroServices::showRebornConfirm = nullptr;
-    HeroServices::setPetAI = nullptr;
 });
 
 namespace {
@@ -76,7 +75,8 @@ void HeroData::set_armour(std::unique_ptr<framework::FluidStat> v) {
     armour_ = std::move(v);
     if (armour_) {
         armour_->onChange.Remove(this, "Armour_onChange");
-        armour_->onChange.Add(this, "Armour_onChange", [this](framework::StatBase&) { OnHPOrArmourChanged(); });
+        armour_->onChange.Add(this, "Armour_onChange",
+                              [this](framework::StatBase&) { OnHPOrArmourChanged(); });
     }
     Hud().Call(Hud().refreshMyHP, hp_.get(), armour_.get());
 }
@@ -140,7 +140,8 @@ void HeroData::set_HasCtrBombAbility(bool v) {
 
 HeroData::~HeroData() {
     // The item can lie on in a room after this record is gone.
-    if (activeItem_ && activeItem_->energy) activeItem_->energy->onChange.Remove(this, "ActiveItemEnergy_onChange");
+    if (activeItem_ && activeItem_->energy)
+        activeItem_->energy->onChange.Remove(this, "ActiveItemEnergy_onChange");
     // A run reset replaces the record while the hero still stands in the room (the result window).
     if (framework::AvatarBase* a = boundAvatar_.get(); a && a->avatarData() == this) {
         if (auto* logical = dynamic_cast<Avatar*>(a))
@@ -193,9 +194,12 @@ void HeroData::OnWeaponChange(const ItemData& weapon) {
     const int64_t key = row->item_type();
     for (const Table::ItemPropInfo& prop : row->prop_info_list()) {
         if (!prop.has_prop_name()) continue;
-        if (prop.prop_name() == "GJ" && atk_) atk_->SetBonus(key, prop.prop());
-        else if (prop.prop_name() == "FY" && def_) def_->SetBonus(key, prop.prop());
-        else if (prop.prop_name() == "BJ" && crit_) crit_->SetBonus(key, prop.prop());
+        if (prop.prop_name() == "GJ" && atk_)
+            atk_->SetBonus(key, prop.prop());
+        else if (prop.prop_name() == "FY" && def_)
+            def_->SetBonus(key, prop.prop());
+        else if (prop.prop_name() == "BJ" && crit_)
+            crit_->SetBonus(key, prop.prop());
     }
 }
 
@@ -231,8 +235,8 @@ void HeroData::SetUpgradeAttr(bool init, const Game& game) {
     int32_t hpValue = 6, atkValue = 10, defValue = 0, critValue = 10, critDamageValue = 0;
     for (const auto& c : game.charLevelDataList) {
         if (!c || c->id != heroId) continue;
-        if (const Table::HERO* row = HeroTableManager::Instance().TryGetValue(
-                HeroTableManager::MakeKey(c->id, c->level), false)) {
+        if (const Table::HERO* row =
+                HeroTableManager::Instance().TryGetValue(HeroTableManager::MakeKey(c->id, c->level), false)) {
             hpValue = row->hp();
             atkValue = row->atk();
             critValue = row->crit();
@@ -292,7 +296,9 @@ void HeroData::SetHeroItems() {
         if (item == nullptr) continue;
         auto data = std::make_shared<ItemData>(id, glm::vec3(0.f));
         switch (item->item_type()) {
-            case Table::ITEM_TYPE_ACTIVE: PickUpActive(data); break;
+            case Table::ITEM_TYPE_ACTIVE:
+                PickUpActive(data);
+                break;
             case Table::ITEM_TYPE_PASSIVE: {
                 // The cell is asked for before the item's effect runs.
                 std::function<void()> bind;
@@ -301,9 +307,14 @@ void HeroData::SetHeroItems() {
                 if (bind) bind();
                 break;
             }
-            case Table::ITEM_TYPE_TRINKET: PickUpTrinket(data); break;
-            case Table::ITEM_TYPE_CARD: PickUpCard(data); break;
-            default: break;
+            case Table::ITEM_TYPE_TRINKET:
+                PickUpTrinket(data);
+                break;
+            case Table::ITEM_TYPE_CARD:
+                PickUpCard(data);
+                break;
+            default:
+                break;
         }
     }
 }
@@ -334,7 +345,10 @@ void HeroData::GoHome(bool needShowPlayData) {
     if (SDKMgr* sdk = SDKMgr::Existing())
         sdk->AD_ShowAd(
             SDKMgr::ADSceneType::FreeReborn,
-            [] { EngineAnalyticsUtil::CustomEvent_InternetReachability("RebornConfirm.AdRewardSuccessCallback"); },
+            [] {
+                EngineAnalyticsUtil::CustomEvent_InternetReachability(
+                    "RebornConfirm.AdRewardSuccessCallback");
+            },
             nullptr, nullptr);
 }
 
@@ -349,9 +363,15 @@ void HeroData::OnDamage(framework::AvatarBase* /*self*/, framework::AvatarBase* 
     switch (type) {
         case kDamageBomb:
         case kDamageTrap:
-        case kDamageTouch: damage = HALF_HEART; break;
-        case kDamageHotWax: damage = ONE_HEART; break;
-        default: damage = Current(from->atk()) - Current(def_.get()); break;
+        case kDamageTouch:
+            damage = HALF_HEART;
+            break;
+        case kDamageHotWax:
+            damage = ONE_HEART;
+            break;
+        default:
+            damage = Current(from->atk()) - Current(def_.get());
+            break;
     }
     MakeDamage(std::max(damage, 1), type);
 }
@@ -366,7 +386,8 @@ void HeroData::MakeDamage(int32_t damage, int32_t type) {
     if (Room* room = game ? game->curRoom() : nullptr) room->heroHurtCount += 1;
     const bool taken = d > 0 && SubtractAramourOrHP(d);
     afterDamage.Invoke(d, type);
-    if (type == kDamageTrap && game && game->achievementData) game->achievementData->CurGameGetHurtByTouch += 1;
+    if (type == kDamageTrap && game && game->achievementData)
+        game->achievementData->CurGameGetHurtByTouch += 1;
     if (taken) Game::Save("HeroData.MakeDamage", true);
 }
 
@@ -425,7 +446,7 @@ void HeroData::OnDead() {
         // No creature to slow down: the end comes at once, so a death without one still ends or revives.
         OnDeadBulletTimeEnd(nullptr, TimeManager::kBulletTime);
     }
-    if (HeroServices::setPetAI) HeroServices::setPetAI(false);
+    if (Room::petSetAI) Room::petSetAI(false);
 }
 
 void HeroData::OnDeadBulletTimeEnd(engine::GameObject* /*aniGO*/, const std::string& /*name*/) {
@@ -489,7 +510,7 @@ void HeroData::SetRebornState() {
     // The pet follows the room's switch again (stopping it for good left it standing after a revive).
     const auto& game = Game::current();
     const Room* room = game ? game->curRoom() : nullptr;
-    if (HeroServices::setPetAI) HeroServices::setPetAI(room ? room->aiRunning : true);
+    if (Room::petSetAI) Room::petSetAI(room ? room->aiRunning : true);
 }
 
 std::string HeroData::CurRoomTableID() {
@@ -512,16 +533,17 @@ void HeroData::SendFailedEvent() {
         sdk->Analytics_CustomeEvent("HeroDeadToHome",
                                     {{"ChapterIndex", game->curChapterIndex}, {"RoomTableID", roomId}});
     const Room* room = game->curRoom();
-    Analytics::CustomEvent("GameFailed", {{"ChapterIndex", chapter},
-                                          {"RoomTableID", roomId},
-                                          {"CurRoomHurtCount", std::to_string(room ? room->heroHurtCount : 0)},
-                                          {"GamePassCount", std::to_string(game->passGameCount)},
-                                          {"GameTryCount", std::to_string(game->tryCount)},
-                                          {"GameFailedCount", std::to_string(game->failedCount)},
-                                          {"HeroATK", std::to_string(Current(atk_.get()))},
-                                          {"HeroDEF", std::to_string(Current(def_.get()))},
-                                          {"HeroCoin", std::to_string(coin_)},
-                                          {"Time", Analytics::NowText()}});
+    Analytics::CustomEvent("GameFailed",
+                           {{"ChapterIndex", chapter},
+                            {"RoomTableID", roomId},
+                            {"CurRoomHurtCount", std::to_string(room ? room->heroHurtCount : 0)},
+                            {"GamePassCount", std::to_string(game->passGameCount)},
+                            {"GameTryCount", std::to_string(game->tryCount)},
+                            {"GameFailedCount", std::to_string(game->failedCount)},
+                            {"HeroATK", std::to_string(Current(atk_.get()))},
+                            {"HeroDEF", std::to_string(Current(def_.get()))},
+                            {"HeroCoin", std::to_string(coin_)},
+                            {"Time", Analytics::NowText()}});
 }
 
 void HeroData::Dispose() {
@@ -609,7 +631,8 @@ bool HeroData::PurchaseArmour(const Goods& goods) {
 void HeroData::Deliver(const Goods& goods) {
     TAMBLE_PATCH(void, "Tamble.HeroData.Deliver", this, goods);
     const auto& game = Game::current();
-    if (Room* room = game ? game->curRoom() : nullptr) room->DropItem(goods.item->tableID(), goods.position, false);
+    if (Room* room = game ? game->curRoom() : nullptr)
+        room->DropItem(goods.item->tableID(), goods.position, false);
     if (goods.destroyObject) goods.destroyObject();
     Room::RemoveItem(goods.item);
     Hud().Call(Hud().removePriceTag, *goods.item);
@@ -739,9 +762,11 @@ void HeroData::RollPassiveItem() {
     passiveItemList.erase(passiveItemList.begin(), passiveItemList.begin() + static_cast<std::ptrdiff_t>(n));
     for (const auto& old : rolled) {
         const uint32_t oldId = old ? old->tableID() : 0;
-        const bool attribute = oldId == ItemPoolManager::ADD_ATTACK_ID || oldId == ItemPoolManager::ADD_CRIT_ID ||
+        const bool attribute = oldId == ItemPoolManager::ADD_ATTACK_ID ||
+                               oldId == ItemPoolManager::ADD_CRIT_ID ||
                                oldId == ItemPoolManager::ADD_LUCKY_ID;
-        const uint32_t id = attribute ? ItemPoolManager::DropItem_Attribute() : ItemPoolManager::DropItem_Passive();
+        const uint32_t id =
+            attribute ? ItemPoolManager::DropItem_Attribute() : ItemPoolManager::DropItem_Passive();
         if (!ItemTableManager::Instance().TryGetValue(id, false)) continue;
         auto item = std::make_shared<ItemData>(id, glm::vec3(0.f));
         item->OnPickUp(true);

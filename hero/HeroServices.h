@@ -17,8 +17,6 @@ struct HeroServices {
     static inline std::function<void(int32_t type, int32_t value, bool override_)> achievementChange;
     // RebornConfirm::Show: the revive dialog of a dead hero.
     static inline std::function<void()> showRebornConfirm;
-    // Pet::SetAI on the current pet (nothing without one).
-    static inline std::function<void(bool run)> setPetAI;
 
     static void ShowTip(const std::string& text, float waitTime = 1.5f) {
         TAMBLE_PATCH(void, "Tamble.HeroServices.ShowTip", text, waitTime);

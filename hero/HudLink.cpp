@@ -37,8 +37,6 @@ Slot<IGuider>& GuiderSlot() {
     return s;
 }
 
-constexpr const char* kFixedStickPref = "SystemSetting:fixedStick";
-
 TAMBLE_REGISTER_RESET("hero.hudLink", [] {
     HudSlot() = {};
     StickSlot() = {};
@@ -52,7 +50,8 @@ void PassiveListItem::RefreshCntUI() {
     if (!go) return;
     for (engine::Transform* c : go->transform()->children()) {
         if (c->gameObject()->name != "Cnt") continue;
-        if (auto* text = c->gameObject()->GetComponent<engine::Text>()) text->SetText("x" + std::to_string(cnt));
+        if (auto* text = c->gameObject()->GetComponent<engine::Text>())
+            text->SetText("x" + std::to_string(cnt));
         c->gameObject()->SetActive(cnt > 1);
         return;
     }

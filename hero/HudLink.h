@@ -2,10 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/vec3.hpp>
 
 #include "engine/core/Ref.h"
 
@@ -145,6 +144,7 @@ public:
     static void SetGoldText(int32_t value);
 
     // The player's fixed-stick setting (preference "SystemSetting:fixedStick" = 1).
+    static constexpr const char* kFixedStickPref = "SystemSetting:fixedStick";
     static bool FixedStick();
     static void SetFixedStick(bool value);
 };

@@ -10,6 +10,7 @@
 #include "app/Game.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/ui/ScrollRect.h"
+#include "framework/core/Util.h"
 #include "framework/geometry/Int32Extensions.h"
 #include "tables/OtherTableManagers.h"
 #include "tables/QNLocalize.h"
@@ -112,8 +113,7 @@ void Achievement::OnShow() {
     }
     const float w = SliderRectTransform ? SliderRectTransform->rect().width : 0.f;
     if (!StartAwardPost || !AwardTemplate) return;
-    for (engine::Transform* child : std::vector<engine::Transform*>(StartAwardPost->children()))
-        engine::DestroyImmediate(child->gameObject());
+    framework::Util::DestroyAllChildren(StartAwardPost->gameObject(), true);
     for (const auto& [id, row] : AchievementAwardTableManager::Instance()) {
         if (!row) continue;
         engine::GameObject* marker = engine::Instantiate(AwardTemplate.get(), StartAwardPost.get());

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/script/PatchSlot.h"
 #include "engine/ui/RectTransform.h"
+#include "framework/core/UIUtil.h"
 #include "framework/core/Util.h"
 #include "tables/DungeonTableManagers.h"
 #include "ui/UGUIEventListener.h"
@@ -23,15 +24,6 @@ bool ParseWhole(const std::string& text, T& out) {
     const char* e = b + text.size();
     auto [p, ec] = std::from_chars(b, e, out);
     return ec == std::errc() && p == e && p != b;
-}
-
-std::string Join(const std::vector<std::string>& parts) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += "|";
-        out += parts[i];
-    }
-    return out;
 }
 
 }  // namespace
@@ -127,18 +119,18 @@ void EditorMap::OnClickOutPut(const std::string&) {
 
 std::pair<std::string, std::string> EditorMap::LayoutLines() const {
     TAMBLE_PATCH((std::pair<std::string, std::string>), "Tamble.EditorMap.LayoutLines", this);
-    std::vector<std::string> types, ids;
+    std::vector<int32_t> types, ids;
     for (const auto& dd : dropdowns) {
         const int i = dd ? dd->value() : 0;
         const bool known = i >= 0 && i < static_cast<int>(sceneValues.size());
-        types.push_back(std::to_string(known ? sceneValues[static_cast<size_t>(i)].sceneType : 0));
+        types.push_back(known ? sceneValues[static_cast<size_t>(i)].sceneType : 0);
     }
     for (const auto& in : inputFields) {
         int32_t v = 0;
         if (!in || !ParseWhole(in->text(), v)) v = 0;
-        ids.push_back(std::to_string(v));
+        ids.push_back(v);
     }
-    return {Join(types), Join(ids)};
+    return {framework::UIUtil::TArray2String(types, '|'), framework::UIUtil::TArray2String(ids, '|')};
 }
 
 void EditorMap::Log() {

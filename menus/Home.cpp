@@ -11,6 +11,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "framework/core/Util.h"
 #include "menus/Achievement.h"
 #include "menus/CharUpgrade.h"
 #include "menus/MenuUtil.h"
@@ -130,8 +131,7 @@ void Home::FillBtns() {
          {std::pair{m_BtnLayoutH.get(), &row}, std::pair{m_BtnLayoutV.get(), &column}}) {
         if (!layout) continue;
         // Destroyed at once: the new buttons take the same names, and lookups by name must find them.
-        for (engine::Transform* child : std::vector<engine::Transform*>(layout->children()))
-            engine::DestroyImmediate(child->gameObject());
+        framework::Util::DestroyAllChildren(layout->gameObject(), true);
         for (const BtnInfo& b : *list) FillOneBtn(b, layout);
     }
 }

@@ -156,7 +156,6 @@ void UIGM::Awake() {
     TAMBLE_PATCH(void, "Tamble.UIGM.Awake", this);
     SingleWindow<UIGM>::Awake();
     RegisterTableManagers();
-    engine::GameObject* root = gameObject();
     engine::Transform* t = transform();
     auto at = [t](const char* path) -> engine::GameObject* {
         engine::Transform* found = t->Find(path);
@@ -310,7 +309,6 @@ void UIGM::Awake() {
     StartWindow::onOpenDeveloperPanel.Add(this, "UIGM.Show", [opener] {
         if (opener) opener->Show();
     });
-    (void)root;
 }
 
 void UIGM::Start() {

@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
+#include "framework/core/Util.h"
 #include "hero/HudLink.h"
 #include "menus/MenuUtil.h"
 #include "tables/OtherTableManagers.h"
@@ -267,9 +268,7 @@ void UITalent::OnClickClose() {
 
 void UITalent::BuildTree() {
     TAMBLE_PATCH(void, "Tamble.UITalent.BuildTree", this);
-    if (m_Content)
-        for (engine::Transform* child : std::vector<engine::Transform*>(m_Content->children()))
-            engine::DestroyImmediate(child->gameObject());
+    if (m_Content) framework::Util::DestroyAllChildren(m_Content->gameObject(), true);
     m_SelectNode = nullptr;
     roots_.clear();
     contentHeight_ = 0.f;

@@ -18,7 +18,6 @@
 #include "engine/physics/Collider.h"
 #include "engine/script/PatchSlot.h"
 #include "hero/Hero.h"
-#include "hero/HeroServices.h"
 #include "monsters/MonsterSpawn.h"
 #include "monsters/MovementTasks.h"
 #include "monsters/PetData.h"
@@ -122,9 +121,8 @@ void Pet::InstallFactory() {
         if (Hero* hero = Hero::instance.get()) at = hero->transform()->position();
         Create(at, nullptr);
     };
+    // The rooms' AI switch; the hero's death and revive use it too.
     Room::petSetAI = [](bool run) { SetAI(run); };
-    // The hero's death stops the pet and its revive lets it follow the room's switch again.
-    HeroServices::setPetAI = [](bool run) { SetAI(run); };
     RoomStart::attachPetTrigger = [](engine::GameObject* trigger) {
         if (trigger) trigger->AddComponent<PetTrigger>();
     };

@@ -31,7 +31,6 @@ engine::Ref<GameLocalConfig>& LiveRef() {
 TAMBLE_REGISTER_RESET("ui.gameLocalConfig", [] {
     LiveRef() = nullptr;
     HeroHooks::walkRadius = 60.f;
-    Pause::showGameLocalConfig = nullptr;
 });
 
 // The slider's fill and handle, found by name.
@@ -64,10 +63,6 @@ void GameLocalConfig::Awake() {
     TAMBLE_PATCH(void, "Tamble.GameLocalConfig.Awake", this);
     SingleWindow<GameLocalConfig>::Awake();
     LiveRef() = this;
-    engine::Ref<GameLocalConfig> self(this);
-    Pause::showGameLocalConfig = [self] {
-        if (self) self->Show();
-    };
 }
 
 void GameLocalConfig::Start() {
@@ -91,7 +86,7 @@ void GameLocalConfig::Start() {
         runSpeedXScrollbar->SetValueWithoutNotify(runSpeedX / maxSpeedX);
         runSpeedXScrollbar->onValueChanged.Add(this, "OnSpeedXChnge", [this](float v) { OnSpeedXChnge(v); });
     }
-    fixedStick = engine::Prefs::GetInt(kFixedStickPref, 0) == 1;
+    fixedStick = HudLink::FixedStick();
     HeroHooks::walkRadius = walkRadius;
     if (IsVisible()) RefreshTexts();  // shown before it started (the layout preview)
 }

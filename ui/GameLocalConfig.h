@@ -12,8 +12,6 @@ namespace Tamble {
 // speed on two sliders, and the fixed-stick setting the pause window's toggle writes.
 class GameLocalConfig : public SingleWindow<GameLocalConfig> {
 public:
-    static constexpr const char* kFixedStickPref = "SystemSetting:fixedStick";
-
     float walkRadius = 60.f;
     float maxRadius = 80.f;
     engine::Ref<engine::Slider> RadiusScrollbar;

@@ -60,14 +60,9 @@ bool ItemCollectionItem::IsNumberedCard(const Table::ITEM& row) {
 
 std::string ItemCollectionItem::CountText(const Table::ITEM& row) {
     TAMBLE_PATCH(std::string, "Tamble.ItemCollectionItem.CountText", row);
-    int32_t collected = 0;
     const auto& game = Game::current();
-    if (game && game->achievementData)
-        for (const auto& slice : game->achievementData->itemSliceDataList)
-            if (slice && slice->id == row.id()) {
-                collected = slice->count;
-                break;
-            }
+    const ItemSliceData* slice = game ? game->FindSlice(row.id()) : nullptr;
+    const int32_t collected = slice ? slice->count : 0;
     return "<color=#00FF00FF>" + std::to_string(collected) + "</color>/" +
            std::to_string(row.unlock_slice_count());
 }

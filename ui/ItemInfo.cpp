@@ -9,6 +9,7 @@
 #include "items/ItemBase.h"
 #include "tables/QNLocalize.h"
 #include "ui/ClientUtil.h"
+#include "ui/ItemCollection.h"
 
 namespace Tamble {
 
@@ -193,16 +194,9 @@ void ItemInfo::Fill(const Table::ITEM& row) {
     SetActive(PropGrid, false);
     if (type >= Table::ITEM_TYPE_ACTIVE_SLICE && type <= Table::ITEM_TYPE_CARD_SLICE) {
         if (Name) Name->SetText(name + QNLocalizeEx::Localize("（<color=#2FFFFBFF>碎片</color>）"));
-        int32_t collected = -1;
-        if (const auto& game = Game::current(); game && game->achievementData)
-            for (const auto& slice : game->achievementData->itemSliceDataList)
-                if (slice && slice->id == row.id()) collected = slice->count;
-        const std::string count = collected >= 0
-                                      ? "<color=#00FF00FF>" + std::to_string(collected) + "</color>/"
-                                      : "<color=#00FF00FF>0</color>/";
         if (Desc)
-            Desc->SetText(QNLocalizeEx::Localize("收集碎片可解锁道具：") + name + " （" + count +
-                          std::to_string(row.unlock_slice_count()) + "）");
+            Desc->SetText(QNLocalizeEx::Localize("收集碎片可解锁道具：") + name + " （" +
+                          ItemCollectionItem::CountText(row) + "）");
         return;
     }
     if (Desc) Desc->SetText(ClientUtil::ItemDescProcess(&row));

@@ -110,7 +110,7 @@ void Pause::OnContinueClick() {
 
 void Pause::OnClickLocalConfig() {
     TAMBLE_PATCH(void, "Tamble.Pause.OnClickLocalConfig", this);
-    if (showGameLocalConfig) showGameLocalConfig();
+    if (GameLocalConfig* config = GameLocalConfig::Live()) config->Show();
 }
 
 void Pause::ShowGameLocalConfig() {

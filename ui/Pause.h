@@ -24,9 +24,6 @@ public:
     engine::Ref<engine::GameObject> m_RecordMask;
     engine::TweenPtr m_RecordTweener;
 
-    // GameLocalConfig::Show, the movement tuning window; its window installs it.
-    static inline std::function<void()> showGameLocalConfig;
-
     void Awake() override;
     void OnShow() override;
     void OnMusicValueChange(bool on);

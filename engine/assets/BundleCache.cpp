@@ -137,7 +137,7 @@ void BundleCache::RemoveAt(size_t i) {
 }
 
 void BundleCache::Clear() {
-    while (!entries_.empty()) RemoveAt(entries_.size() - 1);
+    entries_.clear();
     std::error_code ec;
     fs::remove_all(folder_ / kBundleFolder, ec);
     SaveIndex();

@@ -95,7 +95,7 @@ TEST_F(ResultWindow, ADefeatPausesTheClockWhileItsScoresCountUpAndClosingGoesHom
         Frame();
         if (window->totalScoreVal->text() != "495") ++framesBeforeTheEnd;
     }
-    EXPECT_GT(framesBeforeTheEnd, 0) << "still counting up";
+    EXPECT_GE(framesBeforeTheEnd, 25) << "still counting up";
     Frame(15);
     const std::vector<std::string> shown = {
         window->gameTimeScore->text(),     window->cleanSpecialRoomCntScore->text(),

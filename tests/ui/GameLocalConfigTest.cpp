@@ -27,10 +27,10 @@ class GameLocalConfigTest : public uigame::UiGameFixture {
 protected:
     void SetUp() override {
         UiGameFixture::SetUp();
-        engine::Prefs::DeleteKey(GameLocalConfig::kFixedStickPref);
+        engine::Prefs::DeleteKey(HudLink::kFixedStickPref);
     }
     void TearDown() override {
-        engine::Prefs::DeleteKey(GameLocalConfig::kFixedStickPref);
+        engine::Prefs::DeleteKey(HudLink::kFixedStickPref);
         Game::SetCurHeroData(nullptr);
         UiGameFixture::TearDown();
         EXPECT_FLOAT_EQ(HeroHooks::walkRadius, 60.f) << "the radius goes back with the window";
@@ -93,12 +93,12 @@ TEST_F(GameLocalConfigTest, TheFixedStickIsStoredAndReadBackOnTheNextStart) {
     ASSERT_NO_FATAL_FAILURE(Open());
     pause->OnFixedStick(true);
     EXPECT_TRUE(config->FixedStick());
-    EXPECT_EQ(engine::Prefs::GetInt(GameLocalConfig::kFixedStickPref, -1), 1);
+    EXPECT_EQ(engine::Prefs::GetInt(HudLink::kFixedStickPref, -1), 1);
     EXPECT_TRUE(HudLink::FixedStick()) << "what the stick reads";
     pause->OnFixedStick(false);
-    EXPECT_EQ(engine::Prefs::GetInt(GameLocalConfig::kFixedStickPref, -1), 0);
+    EXPECT_EQ(engine::Prefs::GetInt(HudLink::kFixedStickPref, -1), 0);
 
-    engine::Prefs::SetInt(GameLocalConfig::kFixedStickPref, 1);
+    engine::Prefs::SetInt(HudLink::kFixedStickPref, 1);
     auto* again = LoadWindow<GameLocalConfig>("GameLocalConfig");
     Frame();
     EXPECT_TRUE(again->FixedStick()) << "a stored 1 reads as on";

@@ -11,6 +11,8 @@
 #include "app/services/Services.h"
 #include "dungeon/SceneEntityManager.h"
 #include "e2e/ScriptedAds.h"
+#include "engine/bt/BehaviorManager.h"
+#include "engine/bt/BehaviorTree.h"
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/avatar/AvatarBase.h"
@@ -193,14 +195,21 @@ TEST_F(DeathRun, TheDeathSwitchesThePetOffAndTheReviveLetsItFollowAgain) {
         body->transform()->SetPosition(
             glm::vec3(p.x > 0.f ? p.x - 5.f : p.x + 5.f, body->transform()->position().y, p.z));
     };
+    auto* tree = pet->GetComponent<engine::bt::BehaviorTree>();
+    ASSERT_TRUE(tree);
+    auto treeRuns = [tree] {
+        engine::bt::BehaviorManager* m = engine::bt::BehaviorManager::instance();
+        return m && m->Contains(tree);
+    };
     Frames(40);
     moveHeroAway();
     ASSERT_GT(RunUntil([&] { return apart() < 3.f; }, 400), 0) << "a live hero's pet follows it";
+    EXPECT_TRUE(treeRuns());
 
     Game::current()->set_gold(200);
     Die();
     ASSERT_GT(UntilShown(reborn), 0);
-    ASSERT_TRUE(HeroServices::setPetAI) << "the pet module binds the pet switch";
+    EXPECT_FALSE(treeRuns()) << "the death switched the pet's behaviour off";
     Frames(40);
 
     Tap(Part(reborn, "Gold"));

@@ -91,7 +91,7 @@ TEST_P(DeveloperPanelTaps, TheTenthTapOpensThePanelWithOneTabOnlyInADevRun) {
     EXPECT_TRUE(panel->m_Pages[0]->activeSelf());
     EXPECT_FALSE(panel->m_Pages[1]->activeSelf());
     EXPECT_FALSE(panel->m_Pages[2]->activeSelf());
-    // Closed and opened again, it shows the page shown last.
+    // Its close button hides it.
     ASSERT_NO_FATAL_FAILURE(Tap(FindChildDeep(panel->gameObject(), "Close")));
     EXPECT_FALSE(panel->IsVisible());
 }
@@ -203,8 +203,10 @@ TEST_F(DevPanel, TheTestAddressIsStoredOnlyAsAWebAddressAndABadCountIsZero) {
     };
     const std::vector<Case> cases = {
         {"http://127.0.0.1:8080/res", "abc", "http://127.0.0.1:8080/res", 0, "设置成功"},
-        {"HTTPS://127.0.0.1/res", "3", "HTTPS://127.0.0.1/res", 3, "设置成功"},
-        {"file:///etc/passwd", "5", "HTTPS://127.0.0.1/res", 3, "地址须以http://或https://开头"},
+        {"https://127.0.0.1/res", "3", "https://127.0.0.1/res", 3, "设置成功"},
+        {"HTTPS://127.0.0.1/up", "4", "https://127.0.0.1/res", 3, "地址须以http://或https://开头"},
+        {"http://127.0.0.1/a b", "4", "https://127.0.0.1/res", 3, "地址须以http://或https://开头"},
+        {"file:///etc/passwd", "5", "https://127.0.0.1/res", 3, "地址须以http://或https://开头"},
         {"", "1", "", 1, "设置成功"},
     };
     for (const Case& c : cases) {
@@ -340,12 +342,7 @@ TEST_F(DevPanel, TheDropToolListsDroppableRowsSelectsByTapAndNumbersRepeatedMess
 TEST_F(DevPanel, InARoomTheDropToolDropsUpToTenPickupsOrGrantsLargeCurrencyCounts) {
     ASSERT_NO_FATAL_FAILURE(OpenPanel());
     panel->Hide();
-    StartWindow::Instance()->NewGame();
-    auto inDungeon = [] {
-        GameStateManager* m = GameStateManager::Instance();
-        return !m->IsLoading() && m->CurState() == DungeonState::Instance();
-    };
-    ASSERT_GT(RunUntil(inDungeon, 600), 0) << "the first room did not load";
+    ASSERT_NO_FATAL_FAILURE(StartFirstRun());
     Room* room = Game::current()->curRoom();
     HeroData* hero = Game::curHeroData();
     ASSERT_TRUE(room && hero);

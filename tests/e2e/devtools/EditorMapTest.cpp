@@ -86,8 +86,13 @@ TEST_F(EditorMapTest, MapRowOneComesBackAsItsTwoLists) {
     EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, Joined(ids)));
 
     // A scene id that is no number is written as 0.
-    editor->inputFields[1]->SetText("abc");
-    EXPECT_EQ(editor->LayoutLines().second.substr(0, 4), ids[0] + "|0|");
+    size_t cell = 0;
+    while (cell < ids.size() && ids[cell] == "0") ++cell;
+    ASSERT_LT(cell, ids.size()) << "row 1 places a room";
+    editor->inputFields[cell]->SetText("abc");
+    std::vector<std::string> written = ids;
+    written[cell] = "0";
+    EXPECT_EQ(editor->LayoutLines().second, Joined(written));
 
     // Ids that are no number or name no row change nothing.
     const auto before = editor->LayoutLines();

@@ -23,13 +23,8 @@ const auto Str = e2e::ColourText;
 
 TEST(HeroScreenshotE2E, TheMarkerAndTheShieldShow) {
     if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
-    auto shot = std::filesystem::temp_directory_path() / ("tamble_hero_" + std::to_string(getpid()) + ".png");
-    std::filesystem::remove(shot);
-    std::string cmd = e2e::XvfbCommand(HERO_SHOT_EXE) + " --screenshot " + shot.string() + " --frames 10 > " +
-                      shot.string() + ".log 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << "runner failed, see " << shot.string() << ".log";
-    const ScreenshotImage img = e2e::LoadShot(shot);
-    ASSERT_EQ(img.w, 1280);
+    ScreenshotImage img;
+    ASSERT_NO_FATAL_FAILURE(e2e::RunShotAndLoad(HERO_SHOT_EXE, "tamble_hero_", 10, img));
 
     const engine::Projection cam = hero_shot::Camera();
     auto at = [&](glm::vec3 world, int r = 3) {
@@ -46,8 +41,6 @@ TEST(HeroScreenshotE2E, TheMarkerAndTheShieldShow) {
     const glm::vec3 shielded = at(hero_shot::kHeroAt + glm::vec3(1.0f, 1.0f, 0.f), 3);
     EXPECT_GT(shielded.r, shielded.b + 0.1f) << "shield " << Str(shielded);
     EXPECT_GT(glm::length(shielded - floor), 0.08f) << "shield " << Str(shielded) << " floor " << Str(floor);
-    std::filesystem::copy_file(shot, std::filesystem::temp_directory_path() / "tamble_hero_last.png",
-                               std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace

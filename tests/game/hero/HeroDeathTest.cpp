@@ -12,6 +12,7 @@
 #include "app/Game.h"
 #include "app/state/DungeonState.h"
 #include "dungeon/Chapter.h"
+#include "dungeon/Room.h"
 #include "dungeon/RoomNormal.h"
 #include "dungeon/RoomNull.h"
 #include "engine/core/Engine.h"
@@ -69,7 +70,7 @@ protected:
         heroAvatar->SetAvatarData(hero.get());
     }
     void TearDown() override {
-        HeroServices::setPetAI = nullptr;
+        Room::petSetAI = nullptr;
         Game::SetCurrent(nullptr);
         Game::SetCurHeroData(nullptr);
         Game::SetSaveFileFullPath(std::nullopt);
@@ -175,7 +176,7 @@ TEST_F(HeroDeath, TheKillingHitMarksTheHeroDeadBeforeItsAfterDamageAndLaterHitsA
     bool deadInAfter = false;
     hero->afterDamage.Add(this, "after", [&](int32_t, int32_t) { deadInAfter = hero->dead; });
     std::vector<bool> pet;
-    HeroServices::setPetAI = [&pet](bool run) { pet.push_back(run); };
+    Room::petSetAI = [&pet](bool run) { pet.push_back(run); };
     hero->MakeDamage(5, HeroData::kDamageNormal);
     EXPECT_TRUE(hero->dead);
     EXPECT_TRUE(deadInAfter);
@@ -199,7 +200,7 @@ TEST_F(HeroDeath, PaidRevivesCountAndGiveOneHeartRaisingALowerHeartMaximum) {
     int reborn = 0;
     hero->afterReborn.Add(this, "reborn", [&reborn] { ++reborn; });
     std::vector<bool> pet;
-    HeroServices::setPetAI = [&pet](bool run) { pet.push_back(run); };
+    Room::petSetAI = [&pet](bool run) { pet.push_back(run); };
     room->aiRunning = true;
     hero->OneHeartHealthReborn(false);
     EXPECT_FALSE(hero->dead);
