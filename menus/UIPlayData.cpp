@@ -5,8 +5,6 @@
 #include "app/Game.h"
 #include "app/services/SDKMgr.h"
 #include "app/state/DungeonState.h"
-#include "app/state/GameStateManager.h"
-#include "app/state/StartState.h"
 #include "dungeon/DungeonServices.h"
 #include "dungeon/Room.h"
 #include "dungeon/SceneManager.h"
@@ -155,8 +153,6 @@ void UIPlayData::OnClickClose() {
     Hide();
     if (!showPass) {
         SceneManager::Home();
-        // No home screen in this build yet: the run ends at the title, whose flow starts the next one.
-        if (!SceneManager::toHomeState) GameStateManager::Instance()->ChangeState(StartState::Instance());
     } else if (DungeonServices::showChapterChange)
         DungeonServices::showChapterChange(enterGateId);
 }

@@ -238,15 +238,26 @@ bool GenerateRoomScenes(const json& layout, const json& theme, const std::vector
         errors.push_back("room description: expected {\"floor\": {...}, ...}");
         return false;
     }
+    // A level named under "levels" has its own shape (the home level is deeper than a room): its entry
+    // is merged over the shared description.
+    const json& own = layout.value("levels", json::object());
+    auto layoutOf = [&](const std::string& level) {
+        if (!own.is_object() || !own.contains(level)) return layout;
+        json merged = layout;
+        merged.erase("levels");
+        merged.merge_patch(own[level]);
+        return merged;
+    };
     std::set<std::string> made;
     for (const std::string& level : levelNames) {
         if (!made.insert(level).second) continue;
-        out.emplace_back(level, MainScene(level, layout, theme.is_object() ? theme : json::object()).dump());
+        out.emplace_back(level, MainScene(level, layoutOf(level), theme.is_object() ? theme : json::object()).dump());
     }
     for (const std::string& level : levelNames) {
         const std::string companion = CompanionName(level);
         if (companion.empty() || !made.insert(companion).second) continue;
-        out.emplace_back(companion, CompanionScene(companion, layout, theme.is_object() ? theme : json::object()).dump());
+        out.emplace_back(companion,
+                         CompanionScene(companion, layoutOf(level), theme.is_object() ? theme : json::object()).dump());
     }
     return true;
 }

@@ -9,10 +9,12 @@
 #include "app/services/QNSDK.h"
 #include "app/services/SDKMgr.h"
 #include "app/services/Services.h"
+#include "app/state/HomeState.h"
 #include "dungeon/SceneEntityManager.h"
 #include "e2e/ScriptedAds.h"
 #include "engine/bt/BehaviorManager.h"
 #include "engine/bt/BehaviorTree.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/avatar/AvatarBase.h"
@@ -139,6 +141,7 @@ TEST_F(DeathRun, DeathOffersTheReviveAt200AndGivingUpShowsTheTutorialDefeat) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], std::make_pair(495LL, std::string("zentrik.tamble.score")));
 
+    engine::Log::Capture cap;
     Tap(Part(result, "Close"));
     EXPECT_FALSE(result->IsVisible());
     EXPECT_EQ(Scale(), 1.f);
@@ -148,6 +151,9 @@ TEST_F(DeathRun, DeathOffersTheReviveAt200AndGivingUpShowsTheTutorialDefeat) {
             600),
         0)
         << "closing a defeat leaves the run";
+    EXPECT_EQ(GameStateManager::Instance()->CurState(), HomeState::Instance()) << "closing a defeat goes home";
+    for (const auto& l : cap.lines())
+        EXPECT_NE(l.level, engine::LogLevel::Error) << l.text;
 }
 
 TEST_F(DeathRun, GoldRevivesOnceAndTheNextDeathEndsTheRunWithoutTheDialog) {

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Shots {
-    e2e::PngRegion home, talent, codex, achievement, notice;
+    e2e::PngRegion level, home, talent, codex, achievement, notice;
     std::map<std::string, glm::vec4> rect;  // x0 y0 x1 y1, origin bottom left
 };
 
@@ -36,6 +36,7 @@ protected:
         const fs::path points = dir / "rects.txt";
         ran = e2e::RunInXvfb(HOME_SHOT_EXE, "--screenshot " + (dir / "home.png").string(), dir, "rects.txt");
         shots.rect = e2e::ReadRects(points);
+        shots.level.Load((dir / "home_level.png").string());
         shots.home.Load((dir / "home.png").string());
         shots.talent.Load((dir / "home_talent.png").string());
         shots.codex.Load((dir / "home_codex.png").string());
@@ -45,6 +46,7 @@ protected:
     void SetUp() override {
         if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
         ASSERT_TRUE(ran) << "runner failed, see " << dir / "log.txt";
+        ASSERT_EQ(shots.level.w, 1280);
         ASSERT_EQ(shots.home.w, 1280);
         ASSERT_EQ(shots.talent.w, 1280);
         ASSERT_EQ(shots.codex.w, 1280);
@@ -55,6 +57,24 @@ protected:
     static inline bool ran = false;
     static inline Shots shots;
 };
+
+// The home level's floor reaches the hero's home spot: beside him is the floor, not the sky behind
+// the level, and he stands out from it.
+TEST_F(HomeScreenshot, TheHeroStandsOnTheHomeFloor) {
+    ASSERT_TRUE(shots.rect.count("levelHero") && shots.rect.count("levelFloor"));
+    const glm::vec4 floor = shots.rect["levelFloor"], hero = shots.rect["levelHero"];
+    // The level's sky colour (the bundle theme's), as the camera clears to it.
+    const unsigned char sky[3] = {26, 36, 26};
+    const unsigned char* ground = shots.level.at(int(floor.x + floor.z) / 2, shots.level.h - int(floor.y + floor.w) / 2);
+    // The theme's floor is a lit green-grey; the sky is darker and the walls and doors are brown.
+    auto floorLike = [](const unsigned char* p) { return p[1] > 80 && p[1] > p[0] + 4 && p[1] > p[2] + 4; };
+    EXPECT_GT(shots.level.CountInRect(floor, 0, floorLike), e2e::Area(floor) * 9 / 10)
+        << "no floor beside the hero's home spot";
+    EXPECT_GT(Distinct(shots.level, floor, sky, 0), e2e::Area(floor) * 9 / 10)
+        << "the sky shows where the floor beside the hero should be";
+    EXPECT_GT(Distinct(shots.level, hero, ground, 0), e2e::Area(hero) / 4) << "no hero on his home spot";
+    std::printf("screenshot: %s\n", (dir / "home_level.png").string().c_str());
+}
 
 TEST_F(HomeScreenshot, TheHeroWindowShowsTheHeroModelOnItsPreview) {
     ASSERT_TRUE(shots.rect.count("preview") && shots.rect.count("heroPanel"));

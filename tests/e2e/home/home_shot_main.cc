@@ -1,7 +1,8 @@
 // The home screen in a window: a returning player's title start leads home, the hero window opens with
 // the great-sword hero's model on its preview, then the talent tree, the item codex, the achievements and an
 // unlock notice. Writes
-// --screenshot FILE (the hero window over the home screen), FILE with "_talent", "_codex" and
+// --screenshot FILE (the hero window over the home screen), FILE with "_level" (the home level with the
+// hero on his home spot, before the hero window), "_talent", "_codex" and
 // "_achievement" and "_notice" before ".png", and prints the screen rectangles to check, one "name x0 y0 x1
 // y1" line each (origin bottom left).
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include "app/Game.h"
 #include "app/state/HomeState.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "framework/avatar/AvatarBase.h"
 #include "menus/Achievement.h"
 #include "menus/CharUpgrade.h"
 #include "menus/Home.h"
@@ -61,6 +64,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     shotrun::Frames(50);  // the fade-in
+    // The home level first, the hero on his home spot: him, and the floor a step to his north-west (clear of the south door).
+    if (!shotrun::Shoot(r.Named("_level"))) return 1;
+    if (framework::AvatarBase* body = framework::AvatarBase::mainAvatar.get()) {
+        const glm::vec3 at = body->transform()->position();
+        shotrun::PrintWorldBox("levelHero", at + glm::vec3(0.f, 0.6f, 0.f), 8.f);
+        shotrun::PrintWorldBox("levelFloor", at + glm::vec3(-1.5f, 0.f, 1.f), 8.f);
+    }
     CharUpgrade* hero = CharUpgrade::Instance();
     hero->htbl_sel = HeroUnlockTableManager::Instance().TryGetValue(100003, false);
     Home::Instance()->ShowFight();
