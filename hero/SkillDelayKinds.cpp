@@ -11,6 +11,7 @@
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
+#include "framework/gameplay/avatar/AvatarData.h"
 #include "hero/HeroHooks.h"
 
 namespace Tamble {
@@ -19,6 +20,7 @@ TAMBLE_REGISTER_COMPONENT(SkillCreateBomb);
 TAMBLE_REGISTER_COMPONENT(SkillFollowToPlayer);
 TAMBLE_REGISTER_COMPONENT(SkillGravitation);
 TAMBLE_REGISTER_COMPONENT(SkillPush);
+TAMBLE_REGISTER_COMPONENT(SkillProtect);
 
 namespace {
 
@@ -40,6 +42,18 @@ void ForEachMovable(framework::AvatarBase* caster, F&& move) {
 void SkillCreateBomb::OnDelayOver() {
     TAMBLE_PATCH(void, "Tamble.SkillCreateBomb.OnDelayOver", this);
     if (avatar && HeroHooks::createBomb) HeroHooks::createBomb(avatar->transform()->position(), avatar.get());
+}
+
+void SkillProtect::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.SkillProtect.Visit", this, v);
+    SkillDelay::Visit(v);
+    v.Visit("buffId", buffId);
+}
+
+void SkillProtect::OnDelayOver() {
+    TAMBLE_PATCH(void, "Tamble.SkillProtect.OnDelayOver", this);
+    if (!avatar || buffId == 0) return;
+    if (auto* record = dynamic_cast<AvatarData*>(avatar->avatarData())) record->addBuff(buffId);
 }
 
 void SkillFollowToPlayer::Visit(engine::FieldVisitor& v) {

@@ -2,6 +2,8 @@
 
 #include <glm/vec3.hpp>
 
+#include <cstdint>
+
 #include "engine/core/Ref.h"
 #include "engine/script/PatchSlot.h"
 #include "hero/SkillDelay.h"
@@ -10,6 +12,17 @@ namespace Tamble {
 
 // Lights a bomb at the caster when the delay is over.
 class SkillCreateBomb : public SkillDelay {
+protected:
+    void OnDelayOver() override;
+};
+
+// Shields the caster when the delay is over: the timed buff `buffId` (a protection row) on its record,
+// so that a revived hero is not hit again before it can move away.
+class SkillProtect : public SkillDelay {
+public:
+    uint32_t buffId = 0;
+    void Visit(engine::FieldVisitor& v) override;
+
 protected:
     void OnDelayOver() override;
 };

@@ -85,6 +85,8 @@ void StartWindow::OnClickStartGame() {
     if (gameSave->hasFile) {
         ContinueGame();
     } else {
+        // The story is a scene of its own: the title's buttons would stand over it and look alive.
+        Hide();
         UIStory::Instance()->ShowStory("guide", [this] { NewGame(); });
     }
 }

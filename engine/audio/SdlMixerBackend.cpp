@@ -4,10 +4,21 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 
 namespace engine {
 namespace {
 constexpr int kChannels = 32;
+// A card listed by the kernel (/proc/asound/cards says "--- no soundcards ---" when there is none).
+bool HasSoundCard() {
+    std::ifstream cards("/proc/asound/cards");
+    std::string line;
+    while (std::getline(cards, line))
+        if (line.find("no soundcards") == std::string::npos && line.find_first_not_of(" \t") != std::string::npos)
+            return true;
+    return false;
+}
 int MixVolume(float v) {
     return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
 }
@@ -21,7 +32,8 @@ SdlMixerBackend::~SdlMixerBackend() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool SdlMixerBackend::Open(std::string* error) {
+bool SdlMixerBackend::OpenWith(const char* driver, std::string* error) {
+    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error) *error = SDL_GetError();
         return false;
@@ -31,6 +43,25 @@ bool SdlMixerBackend::Open(std::string* error) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    return true;
+}
+
+bool SdlMixerBackend::Open(std::string* error) {
+    bool opened = false;
+    if (const char* asked = SDL_getenv("SDL_AUDIODRIVER"); asked && *asked) {
+        opened = OpenWith(nullptr, error);  // the player's choice, as SDL reads it
+    } else {
+        // SDL's own probe ends in ALSA, whose library prints a page of errors to the console where
+        // there is no sound card; ALSA is only tried where the kernel lists a card.
+        std::string why = "no sound server and no sound card";
+        for (const char* driver : {"pipewire", "pulseaudio", "alsa"}) {
+            if (std::string(driver) == "alsa" && !HasSoundCard()) continue;
+            if ((opened = OpenWith(driver, &why))) break;
+        }
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (!opened && error) *error = why;
+    }
+    if (!opened) return false;
     Mix_AllocateChannels(kChannels);
     owners_.assign(kChannels, 0);
     chunks_.assign(kChannels, nullptr);

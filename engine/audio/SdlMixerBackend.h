@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/audio/AudioSystem.h"
@@ -23,6 +24,8 @@ public:
     void StopAll() override;
 
 private:
+    // One try with the named SDL audio driver (null: SDL's own choice).
+    bool OpenWith(const char* driver, std::string* error);
     int ChannelOf(VoiceId voice);
     bool open_ = false;
     std::vector<VoiceId> owners_;  // voice on each channel

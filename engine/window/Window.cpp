@@ -3,10 +3,18 @@
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
 
+#include <string>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 namespace engine {
+
+namespace {
+bool IsOnScreenDriver(const std::string& driver) {
+    return driver != "offscreen" && driver != "dummy";
+}
+}  // namespace
 
 Window::Window() = default;
 Window::~Window() {
@@ -17,6 +25,18 @@ bool Window::Open(const std::string& title, int width, int height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("SDL video could not start: ") + SDL_GetError());
         return false;
+    }
+    // Without a display SDL falls back to a driver that draws nowhere; a window nobody sees is a
+    // failure unless that driver was asked for by name (SDL_VIDEODRIVER).
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && !IsOnScreenDriver(driver)) {
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (!asked || std::string(asked).find(driver) == std::string::npos) {
+            Log::Error(std::string("No display to open a window on (SDL chose its \"") + driver +
+                       "\" driver); run with --headless, or set SDL_VIDEODRIVER=" + driver +
+                       " to draw off screen");
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
     }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -190,6 +190,11 @@ void AvatarBase::OnDestroy() {
 void AvatarBase::SetDead(bool dead) {
     if (!dead) {
         dead_ = false;
+        // A revived creature stands up: the dying states are left only by a reset.
+        if (auto* psm = PsmNoAdd()) {
+            const PlayerState s = psm->CurStateType();
+            if (s == PlayerState::Die || s == PlayerState::AfterDie) psm->ResetStateToIdle();
+        }
         return;
     }
     if (dead_) return;

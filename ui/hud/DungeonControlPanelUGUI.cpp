@@ -343,6 +343,7 @@ void DungeonControlPanelUGUI::Update() {
     if (bossUpdateHp) bossUpdateHp->Update();
     UpdateGoldNode();
     UpdateStrengthCovers();
+    ReadDesktopKeys();
 }
 
 void DungeonControlPanelUGUI::RefreshProp() {

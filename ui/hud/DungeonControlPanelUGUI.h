@@ -181,6 +181,10 @@ public:
     void OnDownItem(engine::GameObject* obj);
     void OnUpItem(engine::GameObject* obj);
     bool IsWeaponSkillBtnTip();
+    // Desktop keys for the buttons the hero controller does not read (J, K and Shift it reads itself):
+    // U weapon skill, I active item, O card, H bomb. Read through HotInput, so that a game controller's
+    // buttons for those keys press them too; a press and a release act as a finger down and up.
+    void ReadDesktopKeys();
 
     // Item slots.
     void RefreshActiveItem(ItemData* item) override;
@@ -249,6 +253,7 @@ private:
     bool FlyCommonStart(engine::GameObject* go);
 
     bool partsFound_ = false;
+    bool desktopKeysHeld_[4] = {};
     bool goldGORequested_ = false;
     bool started_ = false;
 };

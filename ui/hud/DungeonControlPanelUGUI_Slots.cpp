@@ -2,6 +2,7 @@
 #include <any>
 
 #include "app/Game.h"
+#include "app/HotInput.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/script/PatchSlot.h"
@@ -95,6 +96,48 @@ void DungeonControlPanelUGUI::OnClickBombButton() {
     }
     UIGuider::ClearLearned(Table::GUIDER_ID_BOMB);
     if (bombButton) bombButton->OnCDBegin();
+}
+
+void DungeonControlPanelUGUI::ReadDesktopKeys() {
+    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.ReadDesktopKeys", this);
+    static constexpr engine::KeyCode kKeys[4] = {engine::KeyCode::U, engine::KeyCode::I, engine::KeyCode::O,
+                                                 engine::KeyCode::H};
+    // Like the keys the hero controller reads: only while the player may steer.
+    const bool allowed = CanControl();
+    for (int i = 0; i < 4; ++i) {
+        const bool held = allowed && HotInput::GetKey(kKeys[i]);
+        if (held == desktopKeysHeld_[i]) continue;
+        desktopKeysHeld_[i] = held;
+        switch (i) {
+            case 0:
+                if (held) {
+                    OnDownWeaponSkillBtn(nullptr);
+                } else {
+                    OnUpWeaponSkillBtn(nullptr);
+                    if (WeaponSkillBtn && WeaponSkillBtn->activeInHierarchy()) OnClickWeaponSkillBtn(nullptr);
+                }
+                break;
+            case 1:
+                if (held) {
+                    OnDownItemActive(nullptr);
+                } else {
+                    OnUpItemActive(nullptr);
+                    OnClickItemActive(nullptr);
+                }
+                break;
+            case 2:
+                if (held) {
+                    OnDownCard(nullptr);
+                } else {
+                    OnUpCard(nullptr);
+                    OnClickCard(nullptr);
+                }
+                break;
+            case 3:
+                if (held && bombButObj && bombButObj->activeInHierarchy()) OnClickBombButton();
+                break;
+        }
+    }
 }
 
 void DungeonControlPanelUGUI::OnPauseClick() {

@@ -5,6 +5,8 @@
 #   headless-shot     --screenshot with --headless: a usage error, exit 2
 #   bad-shot          windowed (under XVFB_RUN), screenshot into a missing folder: exit 1
 #   sigterm, sigint   headless, open-ended: paced frames, log written while running, clean stop, exit 0
+#   no-display        windowed without any display: SDL's off-screen fallback is refused, exit 1
+#   offscreen-asked   windowed with SDL_VIDEODRIVER=offscreen: drawn off screen as asked, exit 0
 set -u
 tamble=$1 work=$2 mode=$3 xvfb=${4:-}
 out=$work/out.txt
@@ -78,6 +80,18 @@ case $mode in
     # machine may give fewer than 40 in the second we wait, so only "it ran" bounds it below.
     [ "$frames" -ge 1 ] && [ "$frames" -le 480 ] || fail "$frames frames: the run was not paced"
     [ "$(errors "$log")" -eq 0 ] || fail "error line in the log" ;;
+  no-display)
+    run env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$tamble" --frames 3 --data-dir "$work/data"
+    [ $rc -eq 1 ] || fail "exit code $rc, expected 1"
+    grep -q '\[error\] No display to open a window on' "$out" || fail "no no-display line"
+    grep -q 'the window could not be opened; try --headless' "$out" || fail "no hint to run headless"
+    if grep -q 'Engine started' "$out"; then fail "the game ran without a window"; fi ;;
+  offscreen-asked)
+    run env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "$tamble" --frames 3 --data-dir "$work/data"
+    # A machine whose GL cannot draw off screen has no window either way: that is not this check.
+    if grep -q 'No OpenGL 3.3 core context\|GLEW failed' "$out"; then echo "PASS $mode (no off-screen GL)"; exit 0; fi
+    [ $rc -eq 0 ] || fail "exit code $rc, expected 0"
+    grep -q 'Engine started with a window' "$out" || fail "no windowed start" ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac
 echo "PASS $mode"
