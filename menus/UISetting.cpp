@@ -81,6 +81,9 @@ void UISetting::Awake() {
         UGUIEventListener::Get(mask.get())->onClick.Add(this, "Hide", [this](engine::GameObject*) {
             Hide();
         });
+    // A click outside the panel was the only way out; the panel has its own close button too.
+    if (engine::GameObject* close = FindChildDeep(root, "CloseBtn"))
+        UGUIEventListener::Get(close)->onClick.Add(this, "Hide", [this](engine::GameObject*) { Hide(); });
     engine::Ref<UISetting> self(this);
     // Removed first: a window made again at the same address must not keep the old one's handler.
     StartWindow::onOpenSettings.Remove(this, "UISetting.Show");

@@ -3,6 +3,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/ui/UIRegistry.h"
 #include "framework/avatar/EffectTimers.h"
+#include "ui/BackKey.h"
 #include "ui/CameraFade.h"
 #include "ui/ChapterChange.h"
 #include "ui/ConfirmTip.h"
@@ -65,6 +66,7 @@ void RegisterUIComponents() {
     r.Register<UICameraFilter>("UICameraFilter");
     r.Register<CameraFade>("CameraFade");
     r.Register<StartWindow>("StartWindow");
+    r.Register<BackKey>("BackKey");
     r.Register<PrivacyConfirm>("PrivacyConfirm");
     r.Register<UIStory>("UIStory");
     r.Register<UIGameUpdate>("UIGameUpdate");

@@ -19,6 +19,9 @@
 #include "items/ItemData.h"
 #include "tables/OtherTableManagers.h"
 #include "tests/e2e/walk/WalkFixture.h"
+#include "menus/UISetting.h"
+#include "ui/ConfirmTip.h"
+#include "ui/Pause.h"
 #include "ui/RebornConfirm.h"
 #include "ui/SingleWindow.h"
 #include "ui/StartWindow.h"
@@ -201,6 +204,9 @@ TEST_F(FirstMinutes, TheReviveSkillShieldsTheHeroForAWhile) {
     hero->hp()->SetCurrent(0);
     ASSERT_GT(RunUntil([reborn] { return reborn->IsVisible(); }, 150), 0);
     Frames(8);
+    Key(engine::KeyCode::Escape);
+    ASSERT_TRUE(reborn->IsVisible()) << "Escape does not give the run up";
+    EXPECT_FALSE(Pause::Instance()->IsVisible()) << "nor pauses under the question";
     Tap(FindChildDeep(reborn->gameObject(), "Gold"));
     ASSERT_FALSE(hero->dead);
     const int shielded = RunUntil([] { return Hero()->godFront() && Hero()->godBack(); }, 10);
@@ -219,6 +225,52 @@ TEST_F(FirstMinutes, TheReviveSkillShieldsTheHeroForAWhile) {
     EXPECT_TRUE(Hero()->godFront() && Hero()->godBack()) << "the shield ended early";
     ASSERT_GT(RunUntil([] { return !Hero()->godFront() && !Hero()->godBack(); }, 40), 0) << "the shield never ends";
     EXPECT_FALSE(hero->hasBuffByType(Table::BUFF_TYPE_PROTECT));
+}
+
+// Escape is the back key: it closes the window on top, one at a time; in a room with none it pauses.
+TEST_F(FirstMinutes, EscapeClosesTheTopWindowAndPausesARoom) {
+    ASSERT_NO_FATAL_FAILURE(BootToTitle());
+    Frames(20);
+    // The title's settings: a close button of its own, and Escape.
+    UISetting* settings = UISetting::Instance();
+    ASSERT_TRUE(settings);
+    for (bool byKey : {false, true}) {
+        Tap(FindChildDeep(StartWindow::Instance()->gameObject(), "SettingBtn"));
+        Frames(10);
+        ASSERT_TRUE(settings->IsVisible());
+        if (byKey) {
+            Key(engine::KeyCode::Escape);
+        } else {
+            engine::GameObject* close = FindChildDeep(settings->gameObject(), "CloseBtn");
+            ASSERT_TRUE(close) << "the settings window has no close button";
+            Tap(close);
+        }
+        EXPECT_FALSE(settings->IsVisible()) << (byKey ? "Escape" : "its close button");
+        EXPECT_TRUE(StartWindow::Instance()->IsVisible()) << "only the top window closes";
+    }
+    Key(engine::KeyCode::Escape);
+    EXPECT_TRUE(StartWindow::Instance()->IsVisible()) << "the title is no window to close";
+
+    ASSERT_NO_FATAL_FAILURE(StartFirstRun());
+    Frames(40);
+    Pause* pause = Pause::Instance();
+    ConfirmTip* confirm = ConfirmTip::Instance();
+    ASSERT_TRUE(pause && confirm);
+    Key(engine::KeyCode::Escape);
+    Frames(10);
+    ASSERT_TRUE(pause->IsVisible()) << "Escape in a room pauses";
+    Tap(FindChildDeep(pause->gameObject(), "Reset"));  // asks whether to give the run up
+    Frames(10);
+    ASSERT_TRUE(confirm->IsVisible());
+    Key(engine::KeyCode::Escape);
+    Frames(10);
+    EXPECT_FALSE(confirm->IsVisible()) << "the question on top closes first, as its cancel";
+    EXPECT_TRUE(pause->IsVisible());
+    EXPECT_TRUE(Game::current() && !Game::curHeroData()->dead) << "the run goes on";
+    Key(engine::KeyCode::Escape);
+    Frames(10);
+    EXPECT_FALSE(pause->IsVisible()) << "then the pause window, as its continue";
+    EXPECT_TRUE(InDungeon());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Bubbles, ::testing::Values("zh_CN.UTF-8", "C.UTF-8"),

@@ -7,6 +7,8 @@
 #   sigterm, sigint   headless, open-ended: paced frames, log written while running, clean stop, exit 0
 #   no-display        windowed without any display: SDL's off-screen fallback is refused, exit 1
 #   offscreen-asked   windowed with SDL_VIDEODRIVER=offscreen: drawn off screen as asked, exit 0
+#   quiet-audio       windowed (under XVFB_RUN) on a machine without a sound card: the audio probe
+#                     prints nothing of its own (no "ALSA lib" lines), the log says which backend plays
 set -u
 tamble=$1 work=$2 mode=$3 xvfb=${4:-}
 out=$work/out.txt
@@ -92,6 +94,11 @@ case $mode in
     if grep -q 'No OpenGL 3.3 core context\|GLEW failed' "$out"; then echo "PASS $mode (no off-screen GL)"; exit 0; fi
     [ $rc -eq 0 ] || fail "exit code $rc, expected 0"
     grep -q 'Engine started with a window' "$out" || fail "no windowed start" ;;
+  quiet-audio)
+    [ -n "$xvfb" ] || { echo "PASS $mode (no xvfb-run)"; exit 0; }
+    run "$xvfb" -a -s "-screen 0 1280x720x24" env -u SDL_AUDIODRIVER "$tamble" --frames 3 --data-dir "$work/data"
+    grep -q '\[info\] Audio: ' "$out" || fail "no audio line"
+    if grep -q 'ALSA lib' "$out"; then fail "the audio probe printed ALSA's errors"; fi ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac
 echo "PASS $mode"
