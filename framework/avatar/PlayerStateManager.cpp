@@ -195,7 +195,9 @@ bool PlayerStateManager::PlayOrWarn(const std::string& name, bool crossFade) {
     if (name.empty()) return false;
     Model* m = CurModel();
     const bool ok = m && (crossFade ? m->CrossFade(name, 0.08f, 1.f) : m->Play(name));
-    if (!ok) WarnMissing(name);
+    // Without a model there is nothing to play, and nothing is missing: a hero whose model is still
+    // loading, a prop drawn by a sprite. Only a model that lacks the state is a content fault.
+    if (!ok && m) WarnMissing(name);
     return ok;
 }
 

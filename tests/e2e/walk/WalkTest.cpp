@@ -71,11 +71,9 @@ TEST_F(WalkFixture, TheHeroWalksThroughTheEastDoorIntoTheNextRoom) {
         << "room to room keeps every bundle";
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "UnloadScenes"), 1);
     EXPECT_GT(Hero()->transform()->position().x, entry.x) << "inside the room";
-    // The hero's state machine names its idle state once before its model has arrived; nothing else.
-    for (const auto& l : cap.lines())
-        if (l.level != engine::LogLevel::Info)
-            EXPECT_NE(l.text.find("has no animation state \"idle\""), std::string::npos) << l.text;
-    EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
+    // Two rooms without a warning: neither the hero before its model has arrived nor the sprite props
+    // of a room have animation states to miss.
+    for (const auto& l : cap.lines()) EXPECT_EQ(l.level, engine::LogLevel::Info) << l.text;
     GameStateManager::Instance()->onSwitchStep.RemoveOwner(this);
 }
 
