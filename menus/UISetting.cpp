@@ -42,7 +42,7 @@ void Toast(const std::string& text) {
 // "<localised failure>：<reason>", or the failure alone without a reason.
 std::string Failure(const char* what, const std::string& err) {
     std::string text = QNLocalizeEx::Localize(std::string(what));
-    if (!err.empty()) text += "：" + err;
+    if (!err.empty()) text += QNLocalizeEx::Localize(std::string("：")) + err;
     return text;
 }
 

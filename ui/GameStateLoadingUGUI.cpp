@@ -1,6 +1,7 @@
 #include "ui/GameStateLoadingUGUI.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Transform.h"
 #include "engine/script/PatchSlot.h"
 
 namespace Tamble {
@@ -34,11 +35,11 @@ std::string GameStateLoadingUGUI::ProgressText(float fraction) {
 
 void GameStateLoadingUGUI::ShowLoading() {
     TAMBLE_PATCH(void, "Tamble.GameStateLoadingUGUI.ShowLoading", this);
-    GameStateManager* mgr = GameStateManager::Instance();
-    auto isDungeon = [](IGameState* s) { return s && s->StateClassName() == "Tamble::DungeonState"; };
-    // Room to room keeps the room visible behind the progress text.
-    const bool roomToRoom = isDungeon(mgr->NextState()) && isDungeon(mgr->CurState());
-    if (img) img->gameObject()->SetActive(!roomToRoom);
+    // The backdrop covers every switch, room to room too: the next room is built behind it, and a
+    // room half unloaded and half loaded is not something to show.
+    if (img) img->gameObject()->SetActive(true);
+    // Over every window already shown: the HUD stays up from one room to the next.
+    transform()->SetAsLastSibling();
     SetProgress(0.f);
     Show();
 }

@@ -11,7 +11,8 @@
 
 namespace Tamble {
 
-// The loading screen of a state switch: "Loading..." and the whole percent, the four phases weighted.
+// The loading screen of a state switch: "Loading..." and the whole percent, the four phases weighted,
+// on an opaque backdrop over everything else on screen.
 class GameStateLoadingUGUI : public SingleWindow<GameStateLoadingUGUI>,
                              public IHideAllExempt,
                              public ILoadingScreen {

@@ -195,8 +195,9 @@ void ItemInfo::Fill(const Table::ITEM& row) {
     if (type >= Table::ITEM_TYPE_ACTIVE_SLICE && type <= Table::ITEM_TYPE_CARD_SLICE) {
         if (Name) Name->SetText(name + QNLocalizeEx::Localize("（<color=#2FFFFBFF>碎片</color>）"));
         if (Desc)
-            Desc->SetText(QNLocalizeEx::Localize("收集碎片可解锁道具：") + name + " （" +
-                          ItemCollectionItem::CountText(row) + "）");
+            Desc->SetText(QNLocalizeEx::Localize("收集碎片可解锁道具：") + name +
+                          QNLocalizeEx::Localize(" （") + ItemCollectionItem::CountText(row) +
+                          QNLocalizeEx::Localize("）"));
         return;
     }
     if (Desc) Desc->SetText(ClientUtil::ItemDescProcess(&row));

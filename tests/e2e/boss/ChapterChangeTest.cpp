@@ -18,6 +18,7 @@
 #include "framework/avatar/AvatarBase.h"
 #include "monsters/MonsterData.h"
 #include "monsters/TimeManager.h"
+#include "tables/QNLocalize.h"
 #include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/walk/WalkFixture.h"
 #include "ui/ChapterChange.h"
@@ -100,7 +101,7 @@ protected:
         const int walked = RunUntil([] { return ConfirmTip::Instance()->IsVisible(); }, 200);
         engine::ScriptedInput::ReleaseKey(engine::KeyCode::RightArrow);
         ASSERT_GT(walked, 0) << "the portal did not ask";
-        EXPECT_EQ(DungeonServices::confirmShowing(), "进入传送门？");
+        EXPECT_EQ(DungeonServices::confirmShowing(), QNLocalizeEx::Localize(std::string("进入传送门？")));
         Tap(ConfirmTip::Instance()->OK.get());
         ASSERT_GT(RunUntil(MapShown, 600), 0) << "the chapter map did not come up";
     }

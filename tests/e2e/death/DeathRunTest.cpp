@@ -126,7 +126,7 @@ TEST_F(DeathRun, DeathOffersTheReviveAt200AndGivingUpShowsTheTutorialDefeat) {
     Tap(Part(reborn, "Cancel"));
     EXPECT_FALSE(reborn->IsVisible());
     ASSERT_TRUE(result->IsVisible());
-    EXPECT_EQ(result->title->text(), "新手关 失败");
+    EXPECT_EQ(result->title->text(), QNLocalizeEx::Localize(std::string("新手关 失败")));
     EXPECT_EQ(Game::current()->failedCount, 1);
     EXPECT_TRUE(Sent("GameFailed"));
     EXPECT_TRUE(Sent("RebornConfirm.Cancel.Reject"));
@@ -257,7 +257,7 @@ TEST_F(DeathRun, AnAdvertisementOverMobileDataAsksFirstAndAFailedCheckKeepsTheDi
     ads->available = true;
     Tap(Part(reborn, "Ads"));  // the consent is kept for the process
     ASSERT_GT(UntilShown(confirm), 0);
-    EXPECT_EQ(confirm->Desc->text(), "广告将会在结算前展示");
+    EXPECT_EQ(confirm->Desc->text(), QNLocalizeEx::Localize(std::string("广告将会在结算前展示")));
     EXPECT_FALSE(reborn->IsVisible());
     Tap(Part(confirm, "OKCenter"));
     EXPECT_FALSE(hero->dead);

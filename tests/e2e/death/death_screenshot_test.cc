@@ -22,7 +22,9 @@ protected:
     static void SetUpTestSuite() {
         if (!e2e::HasXvfb()) return;
         dir = e2e::ShotFolder("deathshot");
+        ::setenv("LC_ALL", "C.UTF-8", 1);  // the runner shows English
         ran = e2e::RunInXvfb(DEATH_SHOT_EXE, "--screenshot " + (dir / "death.png").string(), dir);
+        ::unsetenv("LC_ALL");
         rects = e2e::ReadRects(dir / "points.txt");
         std::ifstream in(dir / "points.txt");
         for (std::string line; std::getline(in, line);) {
@@ -70,7 +72,7 @@ TEST_F(DeathShots, TheRunResultShowsItsTitleScoresAndPicture) {
     e2e::PngRegion img;
     ASSERT_TRUE(img.Load((dir / "death_result.png").string()));
     std::printf("screenshot: %s\n", (dir / "death_result.png").c_str());
-    EXPECT_EQ(title, "新手关 失败");
+    EXPECT_EQ(title, "Tutorial failed");
     EXPECT_EQ(total, "495");
     EXPECT_GT(Share(img, "result.title", Golden, 0), 0.03) << "no title text";
     EXPECT_GT(Share(img, "result.total", Golden, 0), 0.03) << "no total score";

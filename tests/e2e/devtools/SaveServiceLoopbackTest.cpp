@@ -150,7 +150,7 @@ TEST_F(SaveServiceLoopback, UploadPostsTheFileAsUpperHexAndOnlyAWholeSaveReplace
     const std::string other = SaveBytesWithGold(999);
     std::string lower = Hex(other);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::string refused = Loc("下载存档失败") + "：" + Loc("存档数据无效");
+    const std::string refused = Loc("下载存档失败") + Loc("：") + Loc("存档数据无效");
     struct Case {
         const char* name;
         int code;
@@ -166,7 +166,7 @@ TEST_F(SaveServiceLoopback, UploadPostsTheFileAsUpperHexAndOnlyAWholeSaveReplace
         {"hex of no save", 200, Hex("just some bytes"), refused, false},
         {"blank", 200, " \r\n ", Loc("没有找到存档"), false},
         // The transport reports a code other than 200 as an error of its own.
-        {"not found", 404, Hex(other), Loc("下载存档失败") + "：", false},
+        {"not found", 404, Hex(other), Loc("下载存档失败") + Loc("："), false},
         {"a whole save", 200, "\n" + Hex(other) + "\n", Loc("下载存档成功"), true},
     };
     int downloads = UISetting::kDailyCount;

@@ -29,6 +29,7 @@
 #include "framework/scene/Level.h"
 #include "hero/HeroServices.h"
 #include "tables/DungeonTableManagers.h"
+#include "tables/QNLocalize.h"
 #include "tests/support/OwnDataFolder.h"
 
 namespace {
@@ -305,7 +306,8 @@ TEST_F(Doors, ALockedShopAsksForACrystalAndOpensOnlyWhenOneIsPaid) {
     hero->greenCrystal = 0;
     Touch(1);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_NE(asked[0].find("是否开启"), std::string::npos);
+    const std::string question = QNLocalizeEx::Localize(std::string("开启传送门需要消耗1个{0}，是否开启？"));
+    EXPECT_NE(asked[0].find(question.substr(question.find('}') + 1)), std::string::npos) << asked[0];
     pendingOk();
     EXPECT_TRUE(shop->locked) << "no crystal, no entry";
     EXPECT_EQ(game->curPos, Vec(3, 2));

@@ -37,6 +37,7 @@
 #include "monsters/MonsterData.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
+#include "tables/QNLocalize.h"
 
 namespace shoptest {
 namespace {
@@ -141,7 +142,8 @@ TEST_F(RoomLoot, RefusedHeartsAndBatteriesArePutBackAndTakenOnesAddOnlyWhatFits)
         EXPECT_EQ(hero->hp()->Current(), c.redAfter);
         EXPECT_EQ(hero->armour()->Current(), c.armourAfter);
         EXPECT_EQ(!tips.empty(), c.tip);
-        if (c.id == 112 && c.tip) EXPECT_NE(tips[0].find("血量已达最大值"), std::string::npos) << tips[0];
+        if (c.id == 112 && c.tip)
+            EXPECT_EQ(tips[0], QNLocalizeEx::Localize(std::string("血量已达最大值，无法拾取[JX]")));
         EXPECT_EQ(Lies(record), !c.taken);
         if (!c.taken) {
             // The same record, unmoved, with a fresh pickup that can be tried again.
@@ -178,7 +180,9 @@ TEST_F(RoomLoot, TheFragmentThatCompletesItsItemDropsItOnce) {
             if (item->tableID() == 32001u) ++items;
         whole.push_back(items);
         EXPECT_EQ(!tips.empty(), pick == 2);
-        if (pick == 2) EXPECT_NE(tips[0].find("解锁道具"), std::string::npos) << tips[0];
+        const std::string unlocked =
+            QNLocalizeEx::Localize(std::string("解锁道具 <color=#2FFFFBFF>{0}</color>"));
+        if (pick == 2) EXPECT_EQ(tips[0].rfind(unlocked.substr(0, unlocked.find("{0}")), 0), 0u) << tips[0];
         Frames(1);
     }
     EXPECT_EQ(whole, (std::vector<size_t>{0, 1, 1})) << "the item drops on the completing fragment only";
