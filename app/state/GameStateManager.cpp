@@ -299,6 +299,9 @@ engine::Routine GameStateManager::IE_FadeIn() {
     TAMBLE_PATCH_CO("Tamble.GameStateManager.IE_FadeIn", this);
     co_await engine::EndOfFrame{};
     Step("FadeIn");
+    // A switch asked for in the frame this one ended has its own loading screen up and fades in at its
+    // own end: hiding the screen here would show its unloading and loading.
+    if (IsLoading()) co_return;
     if (ShellUi().fadeInMainCamera) ShellUi().fadeInMainCamera(fadeInTime);
     if (ILoadingScreen* screen = LoadingScreen()) screen->HideLoading();
 }
