@@ -37,7 +37,7 @@ TEST(LoadingScreenshot, TheBackdropCoversTheLoadedRoomAndTheTitleIsEnglish) {
         << "runner failed, see " << dir / "log.txt";
     ::unsetenv("LC_ALL");
     const auto rects = e2e::ReadRects(points);
-    for (const char* name : {"title", "bar", "percent"}) ASSERT_TRUE(rects.count(name)) << name;
+    for (const char* name : {"title", "percent"}) ASSERT_TRUE(rects.count(name)) << name;
 
     const std::string title = TitleText(points);
     EXPECT_EQ(title, "Loading...");
@@ -48,12 +48,11 @@ TEST(LoadingScreenshot, TheBackdropCoversTheLoadedRoomAndTheTitleIsEnglish) {
         e2e::PngRegion img;
         ASSERT_TRUE(img.Load((dir / ("loading" + std::string(which) + ".png")).string()));
         ASSERT_EQ(img.w, 1280);
-        // Outside the title, the bar and the percent, every pixel is the backdrop's dark blue.
+        // Outside the title and the percent, every pixel is the backdrop's dark blue.
         int outside = 0, backdrop = 0;
         for (int y = 0; y < img.h; ++y)
             for (int x = 0; x < img.w; ++x) {
-                if (InRect(x, y, img.h, rects.at("title")) || InRect(x, y, img.h, rects.at("bar")) ||
-                    InRect(x, y, img.h, rects.at("percent")))
+                if (InRect(x, y, img.h, rects.at("title")) || InRect(x, y, img.h, rects.at("percent")))
                     continue;
                 ++outside;
                 backdrop += e2e::Near(img.at(x, y), 13, 15, 23, 12) ? 1 : 0;

@@ -38,7 +38,6 @@ int main(int argc, char** argv) {
     if (!loading) return 1;
     engine::GameObject* title = FindChildDeep(loading->gameObject(), "Title");
     shotrun::PrintRect("title", title);
-    shotrun::PrintRect("bar", FindChildDeep(loading->gameObject(), "ProgressBg"));
     shotrun::PrintRect("percent", FindChildDeep(loading->gameObject(), "Text"));
     if (auto* text = title ? title->GetComponent<engine::Text>() : nullptr)
         std::printf("titletext %s\n", text->text().c_str());
