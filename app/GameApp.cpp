@@ -1,5 +1,7 @@
 #include "app/GameApp.h"
 
+#include "engine/core/ResetRegistry.h"
+
 #include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -19,6 +21,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Transform.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarResourceBase.h"
@@ -193,6 +196,19 @@ void GameApp::ABMgrInit() {
             if (self) self->OnABMgrInit(code);
         },
         localOnly, url, m_AssetBundleLoadType, m_ResVerSavePath, 10, 5);
+    if (ABMgr* mgr = ABMgr::Instance()) {
+        mgr->onLoadFailed.Remove(this, "OnLoadFailed");
+        mgr->onLoadFailed.Add(this, "OnLoadFailed",
+                              [self](const std::string& bundle, const std::string& asset, const std::string& reason) {
+                                  if (self) self->OnLoadFailed(bundle, asset, reason);
+                              });
+    }
+}
+
+void GameApp::OnLoadFailed(const std::string& bundle, const std::string& asset, const std::string& reason) {
+    TAMBLE_PATCH(void, "Tamble.GameApp.OnLoadFailed", this, bundle, asset, reason);
+    if (!engine::internal::FirstReport("load failed: " + bundle + "/" + asset)) return;
+    engine::Log::Warn("cannot load " + asset + " of bundle " + bundle + (reason.empty() ? "" : ": " + reason));
 }
 
 void GameApp::OnABMgrInit(int code) {

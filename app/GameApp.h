@@ -76,6 +76,8 @@ public:
     // The boot steps (only the boot calls them).
     void ABMgrInit();
     void OnABMgrInit(int code);
+    // One warning per missing asset or level, naming it.
+    void OnLoadFailed(const std::string& bundle, const std::string& asset, const std::string& reason);
     void CheckResUpdate();
     engine::Routine IE_GameLogicStart();
     void GameLogicRun();

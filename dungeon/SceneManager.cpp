@@ -1,12 +1,15 @@
 #include "dungeon/SceneManager.h"
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "app/state/ChangeChapterState.h"
 #include "app/state/DungeonState.h"
 #include "app/state/GameStateManager.h"
 #include "app/state/HomeState.h"
 #include "dungeon/SceneEntityManager.h"
+#include "engine/anim/AnimationAssets.h"
+#include "engine/anim/AnimationLibrary.h"
 #include "engine/assets/Asset.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
@@ -73,6 +76,8 @@ engine::Routine SceneManager::LoadAssetBundles() {
     if (!row) co_return;
     const std::string bundle = row->bundle_name();
     const std::string level = row->file_name();
+    engine::Routine controllers = LoadLevelControllers(bundle, level);
+    co_await std::move(controllers);
     std::shared_ptr<framework::ABLoadOperation> op = framework::ABMgr::LoadLevelAsync(bundle, level, true);
     while (op && op->Progress() < 1.f) co_await engine::NextFrame{};
     const std::string companion = CompanionSceneName(level);
@@ -82,6 +87,36 @@ engine::Routine SceneManager::LoadAssetBundles() {
     }
     op = framework::ABMgr::LoadLevelAsync(bundle, companion, true);
     while (op && op->Progress() < 1.f) co_await engine::NextFrame{};
+}
+
+namespace {
+void ControllerNames(const nlohmann::json& node, std::set<std::string>& out, int depth = 0) {
+    if (depth > 64 || !node.is_object()) return;
+    for (const auto& c : node.value("components", nlohmann::json::array()))
+        if (c.is_object() && c.value("type", std::string()) == "Animator" && c.contains("controller") &&
+            c["controller"].is_string())
+            out.insert(c["controller"].get<std::string>());
+    for (const auto& k : node.value("children", nlohmann::json::array())) ControllerNames(k, out, depth + 1);
+}
+}  // namespace
+
+engine::Routine SceneManager::LoadLevelControllers(std::string bundle, std::string level) {
+    TAMBLE_PATCH_CO("Tamble.SceneManager.LoadLevelControllers", bundle, level);
+    std::shared_ptr<engine::LevelSceneAsset> scene;
+    auto keepScene = [&scene](std::shared_ptr<engine::LevelSceneAsset> a) { scene = std::move(a); };
+    engine::Routine load = framework::ABMgr::LoadAssetAsync_IE<engine::LevelSceneAsset>(bundle, level, keepScene, true);
+    co_await std::move(load);
+    if (!scene) co_return;
+    std::set<std::string> names;
+    for (const auto& root : scene->json().value("roots", nlohmann::json::array())) ControllerNames(root, names);
+    for (const std::string& name : names) {
+        if (name.empty() || engine::AnimationLibrary::FindController(name)) continue;
+        auto keep = [](std::shared_ptr<engine::Asset> a) {
+            if (a) engine::AnimationAssets::Controller(a);
+        };
+        engine::Routine one = framework::ABMgr::LoadAssetAsync_IE<engine::Asset>(bundle, name, keep, true);
+        co_await std::move(one);
+    }
 }
 
 engine::GameObject* SceneManager::Instantiate(const engine::Template* tpl) {

@@ -28,6 +28,7 @@
 #include "hero/HeroServices.h"
 #include "items/ItemData.h"
 #include "items/ItemPoolManager.h"
+#include "monsters/MonsterSpawn.h"
 #include "table.pb.h"
 #include "tables/QNLocalize.h"
 
@@ -97,7 +98,9 @@ void ItemMachine::OnDestroy() {
 void ItemMachine::LoadRes() {
     TAMBLE_PATCH(void, "Tamble.ItemMachine.LoadRes", this);
     engine::Ref<ItemMachine> self(this);
-    framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>(
+    // Through the creature loader: the machine's animator controller comes into the animation library
+    // with the model, or the machine would never play its spin.
+    LoadCreatureTemplate(
         "scene_item", kModel, [self](std::shared_ptr<engine::TemplateAsset> asset) {
             if (!self || !asset) return;
             engine::GameObject* model = engine::Instantiate(engine::Template(asset->json()), self->transform());

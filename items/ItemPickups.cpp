@@ -18,6 +18,7 @@
 #include "hero/HeroServices.h"
 #include "hero/HudLink.h"
 #include "items/ItemData.h"
+#include "monsters/HazardAvatars.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
 #include "tables/QNLocalize.h"
@@ -236,7 +237,11 @@ void ItemHotWax::LoadRes() {
             engine::GameObject* model = engine::Instantiate(engine::Template(a->json()), self->transform());
             if (!model) return;
             model->transform()->SetLocalPosition(glm::vec3(0.f));
-            if (engine::Transform* hb = model->transform()->Find("HitBox")) self->hitBox = hb->gameObject();
+            // The puddle hurts through its "HitBox" child, which becomes the hot-wax hazard.
+            if (engine::Transform* hb = model->transform()->Find("HitBox")) {
+                self->hitBox = hb->gameObject();
+                if (!hb->gameObject()->GetComponent<HotWaxAvatar>()) hb->gameObject()->AddComponent<HotWaxAvatar>();
+            }
             // The puddle's own trigger takes the model's sphere.
             if (auto* modelSphere = model->GetComponentInChildren<engine::SphereCollider>(true)) {
                 if (auto* own = self->GetComponent<engine::SphereCollider>()) {

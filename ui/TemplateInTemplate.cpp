@@ -10,6 +10,7 @@
 #include "engine/script/PatchSlot.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "framework/assets/ABMgr.h"
 #include "ui/TemplateSource.h"
 #include "ui/UGUIEventListener.h"
 
@@ -37,6 +38,9 @@ void TemplateInTemplate::OnEnable() {
 void TemplateInTemplate::Load() {
     TAMBLE_PATCH(void, "Tamble.TemplateInTemplate.Load", this);
     if (templateName.empty()) return;
+    // Windows of the boot scene wake before any bundle is listed: nothing can load yet, and the next
+    // enable asks again.
+    if (!TemplateSource::loader && framework::ABMgr::BundleInfoMgrLocal().InfoList().empty()) return;
     requestFrame_ = engine::Time::frameCount();
     engine::Ref<TemplateInTemplate> self(this);
     TemplateSource::Load(templateBundle, templateName, [self](std::shared_ptr<const engine::Template> tpl) {

@@ -550,7 +550,13 @@ void ABMgr::Update() {
     auto ops = m_LoadOperations;
     for (const auto& op : ops) {
         if (!op->Update()) {
-            if (!op->m_ErrorInfo.empty()) FrameworkLog("ABMgr: " + op->m_ErrorInfo);
+            if (!op->m_ErrorInfo.empty()) {
+                FrameworkLog("ABMgr: " + op->m_ErrorInfo);
+                if (auto* a = dynamic_cast<ABLoadAssetOperation*>(op.get()))
+                    onLoadFailed.Invoke(a->m_AssetBundleName, a->m_AssetName, op->m_ErrorInfo);
+                else if (auto* l = dynamic_cast<ABLoadLevelOperation*>(op.get()))
+                    onLoadFailed.Invoke(l->m_AssetBundleName, l->m_LevelName, op->m_ErrorInfo);
+            }
             std::erase(m_LoadOperations, op);
         }
     }

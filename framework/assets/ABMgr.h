@@ -118,6 +118,9 @@ public:
     bool m_OnlyUseLocalResAsked = false;
     bool m_OnlyUseLocalRes = false;
     engine::Event<const std::string&, bool> onBundleLoaded;
+    // An asset or level load that failed: bundle, asset or level name, reason. The framework's own log
+    // lines go nowhere in the game, so the game listens here to say what is missing.
+    engine::Event<const std::string&, const std::string&, const std::string&> onLoadFailed;
     // A server download may take baseSeconds plus one second per bytesPerSecond of its listed size; a
     // server trickling bytes cannot hold the start for longer.
     struct DownloadDeadline {

@@ -15,6 +15,7 @@
 #include "engine/script/Signature.h"
 #include "framework/assets/BundleInfoMgr.h"
 #include "tables/TableCodec.h"
+#include "tools/bundler/AssetCheck.h"
 #include "tools/bundler/IconGen.h"
 #include "tools/bundler/RoomGen.h"
 #include "tools/bundler/SoundGen.h"
@@ -216,6 +217,56 @@ void CheckDependencies(const std::vector<framework::BundleInfo>& infos, Result& 
     }
 }
 
+// Every asset a loader can be asked for must be in the package: a build that lacks one is refused, so a
+// missing model, sound or tree is found here and not as a silent gap in play.
+void CheckAssetsAskedFor(const Options& opt, const nlohmann::json& spec, const std::vector<framework::BundleInfo>& infos,
+                         const std::map<std::string, std::string>& bytesByName, const std::vector<std::string>& tableDirs,
+                         const std::vector<std::pair<std::string, std::string>>& unsignedSignatures, Result& result) {
+    Package package;
+    for (const auto& info : infos) {
+        auto it = bytesByName.find(info.name);
+        if (it == bytesByName.end()) continue;
+        std::string err;
+        auto archive = engine::BundleArchive::Open(it->second, &err);
+        if (!archive) {
+            result.errors.push_back("bundle " + info.name + " cannot be read back: " + err);
+            continue;
+        }
+        PackedBundle& packed = package[info.name];
+        packed.dependencies = archive->manifest().dependencies;
+        for (const auto& entry : archive->manifest().assets) {
+            PackedAsset& a = packed.assets[entry.name];
+            a.type = entry.type;
+            if (entry.type == engine::AssetType::Template || entry.type == engine::AssetType::Level ||
+                entry.type == engine::AssetType::BehaviourTree)
+                a.text = archive->ReadEntry(entry.path, &err).value_or(std::string());
+        }
+    }
+    for (const auto& [bundle, asset] : unsignedSignatures)
+        if (package.count(bundle)) package[bundle].assets[asset].type = engine::AssetType::Text;
+    std::map<std::string, nlohmann::json> tables;
+    for (const auto& dir : tableDirs)
+        for (const auto& row : Table::AllRowNames()) {
+            std::string text;
+            if (ReadFile(opt.contentDir / dir / (row + ".json"), text))
+                tables[row] = nlohmann::json::parse(text, nullptr, false);
+        }
+    nlohmann::json codeList;
+    if (const std::string list = spec.value("codeAssets", ""); !list.empty()) {
+        std::string text;
+        if (!engine::IsSafeBundleName(list) || !ReadFile(opt.contentDir / list, text)) {
+            result.errors.push_back("cannot read the list of assets the code loads: " + list);
+            return;
+        }
+        codeList = nlohmann::json::parse(text, nullptr, false);
+        if (!codeList.is_object()) {
+            result.errors.push_back(list + ": expected {\"assets\": [{\"bundle\", \"asset\", \"from\"}]}");
+            return;
+        }
+    }
+    CheckPackageAssets(package, tables, codeList, result.errors);
+}
+
 }  // namespace
 
 namespace {
@@ -238,6 +289,9 @@ Result BuildUnchecked(const Options& opt) {
     std::vector<framework::BundleInfo> infos;
     std::map<std::string, std::string> bytesByName;
     std::set<std::string> names;
+    std::vector<std::string> tableDirs;
+    // Signatures a keyed build would add: the check counts them as there.
+    std::vector<std::pair<std::string, std::string>> unsignedSignatures;
 
     for (const auto& bj : spec["bundles"]) {
         std::string name = bj.value("name", "");
@@ -295,6 +349,7 @@ Result BuildUnchecked(const Options& opt) {
             if (a.value("sign", false)) {
                 if (opt.signingKeyPem.empty()) {
                     result.notes.push_back(name + "/" + assetName + " is not signed: no signing key");
+                    unsignedSignatures.push_back({name, assetName + ".sig"});
                 } else {
                     std::string signature, err;
                     if (!engine::script::SignEd25519(opt.signingKeyPem, bytes, signature, &err)) {
@@ -316,7 +371,10 @@ Result BuildUnchecked(const Options& opt) {
             }
             ok = b.AddDir(w, d.value("dir", ""), *type) && ok;
         }
-        if (bj.contains("tables")) ok = b.AddTables(w, bj.value("tables", "tables")) && ok;
+        if (bj.contains("tables")) {
+            tableDirs.push_back(bj.value("tables", "tables"));
+            ok = b.AddTables(w, tableDirs.back()) && ok;
+        }
         if (bj.contains("rooms")) ok = b.AddRooms(w, name, bj.value("rooms", "")) && ok;
         // Icon sets drawn into the bundle as texture assets named after the icons.
         for (const auto& f : bj.value("iconSets", std::vector<std::string>{})) {
@@ -357,6 +415,7 @@ Result BuildUnchecked(const Options& opt) {
     }
     CheckDependencies(infos, result);
     CheckTreeFiles(b.trees, result.errors);
+    if (result.errors.empty()) CheckAssetsAskedFor(opt, spec, infos, bytesByName, tableDirs, unsignedSignatures, result);
     if (!result.errors.empty()) return result;
 
     fs::path root = opt.outDir / opt.platform;

@@ -47,6 +47,13 @@ uint32_t NameHash(const std::string& s) {
     return h;
 }
 
+// The chapter number of "l<chapter><kind>_<nn>" (0 when there is none).
+int ChapterOf(const std::string& level) {
+    int c = 0;
+    for (size_t i = 1; i < level.size() && std::isdigit(static_cast<unsigned char>(level[i])); ++i) c = c * 10 + (level[i] - '0');
+    return c;
+}
+
 // The kind letter of "l<chapter><kind>_<nn>".
 char KindLetter(const std::string& level) {
     size_t i = 1;
@@ -178,6 +185,62 @@ json MainScene(const std::string& level, const json& layout, const json& theme) 
                             {"components", json::array({Transform(Vec3(p[0], 0, p[1])),
                                                         json{{"type", "MonsterConfig"}, {"modelName", ""}, {"monsterGroupIndex", 0}}})}});
     }
+    // Hazards from the chapter the layout names on: one kind per room, chosen by the name, at a free
+    // spot away from the hero's entry. Their objects come whole from the layout.
+    const json& hazards = layout.value("hazards", json::object());
+    const json& hazardSpots = layout.value("hazardSpots", json::array());
+    const json& hazardKinds = hazards.value("kinds", json::array());
+    if ((kind == 'n' || kind == 'c') && ChapterOf(level) >= hazards.value("fromChapter", 99) && hazardKinds.is_array() &&
+        !hazardKinds.empty() && hazardSpots.is_array()) {
+        const json& pickKind = hazardKinds[(pick >> 26) % hazardKinds.size()];
+        const json& proto = hazards.value("objects", json::object()).value(pickKind.get<std::string>(), json());
+        int placed = 0;
+        for (size_t i = 0; proto.is_object() && i < hazardSpots.size() && placed < hazards.value("perRoom", 2); ++i) {
+            if (!((pick >> ((i + 5) % 32)) & 1u) && i + 1 < hazardSpots.size()) continue;
+            const json& p = hazardSpots[i];
+            if (!p.is_array() || p.size() != 2) continue;
+            json h = proto;
+            h["name"] = pickKind.get<std::string>() + std::to_string(placed++);
+            json comps = json::array({Transform(Vec3(p[0], 0, p[1]))});
+            for (const auto& c : h.value("components", json::array()))
+                if (c.value("type", "") != "Transform") comps.push_back(c);
+            h["components"] = comps;
+            children.push_back(h);
+        }
+    }
+    // Loot markers of normal rooms: one kind per room, chosen by the name, at the room's far side.
+    const json& markers = layout.value("lootMarkers", json::array());
+    if (kind == 'n' && markers.is_array() && !markers.empty()) {
+        json marker = markers[(pick >> 20) % markers.size()];
+        if (marker.is_object()) {
+            json comp = marker;
+            children.push_back({{"name", "Loot" + marker.value("type", std::string())},
+                                {"components", json::array({Transform(Vec3(hx - 2.f, 0, 2.5f)), comp})}});
+        }
+    }
+    // A treasure room's coin pit: a few loose coins fall in and are drawn to its middle.
+    if (kind == 't') {
+        json coins = json::array();
+        for (int i = 0; i < 3; ++i) {
+            json coin = Block("Coin" + std::to_string(i), Vec3(-0.4f + 0.4f * i, 1.2f + 0.3f * i, 0.2f * i),
+                              Vec3(0.3f, 0.06f, 0.3f), json::array({1.0, 0.82, 0.2, 1.0}), nullptr, false);
+            coin["components"].push_back({{"type", "Rigidbody"}, {"mass", 0.1}, {"useGravity", true}});
+            coin["components"].push_back({{"type", "SphereCollider"}, {"radius", 0.5}});
+            coin["components"].push_back({{"type", "R_Coin"}, {"force", Vec3(0, 0, 0)}});
+            coins.push_back(coin);
+        }
+        children.push_back({{"name", "CoinPit"},
+                            {"components", json::array({Transform(Vec3(2.5f, 0, -3.0f)),
+                                                        json{{"type", "BoxCollider"}, {"isTrigger", true},
+                                                             {"center", Vec3(0, 0.5f, 0)}, {"size", Vec3(2, 1, 2)}},
+                                                        json{{"type", "R_CoinEnter"}, {"pullSpeed", 2}}})},
+                            {"children", coins}});
+    }
+    // A boss room's area for the reinforcements its boss calls in.
+    if (kind == 'b')
+        children.push_back({{"name", "CreateMonsterRect"},
+                            {"components", json::array({Transform(Vec3(0, 0, 0)),
+                                                        json{{"type", "CreateMonsterRect"}, {"radius", 4}, {"monsterGroupIndex", 0}}})}});
     if (kind == 's')
         children.push_back({{"name", "PetSpawnPos"},
                             {"components", json::array({Transform(Vec3(-3, 0, 2)), json{{"type", "PetSpawnPos"}}})}});
@@ -187,7 +250,9 @@ json MainScene(const std::string& level, const json& layout, const json& theme) 
             areas.push_back(json{{"firstPos", Vec3(p[0], 0, p[1])}, {"distBetweenPos", 2}}.dump());
     json root{{"name", "Room"},
               {"components", json::array({Transform(Vec3(0, 0, 0)),
-                                          json{{"type", "Level"}, {"playerPos", Vec3(-hx + 1.5f, 0, 0)}, {"spawnAreaList", areas}}})},
+                                          json{{"type", "Level"}, {"playerPos", Vec3(-hx + 1.5f, 0, 0)}, {"spawnAreaList", areas}},
+                                          // The trees' globals follow the chapter, as they do in every room.
+                                          json{{"type", "BehaviorVariable"}, {"curChapterIndex", ChapterOf(level)}}})},
               {"children", children}};
     return {{"name", level}, {"roots", json::array({root})}};
 }
@@ -214,11 +279,20 @@ json CompanionScene(const std::string& name, const json& layout, const json& the
                                                       {"intensity", 1.0}}})}});
     // Corner torches: the look of the theme, no colliders.
     json torch = Colour(theme.value("torch", json()), 1.0f, 0.6f, 0.2f);
+    json torches = json::array();
     int i = 0;
     for (float sx : {-1.f, 1.f})
         for (float sz : {-1.f, 1.f})
-            roots.push_back(Block("Torch" + std::to_string(i++), Vec3(sx * (w / 2 - 0.6f), 0.9f, sz * (d / 2 - 0.6f)),
-                                  Vec3(0.4f, 1.8f, 0.4f), torch, nullptr, false));
+            torches.push_back(Block("Torch" + std::to_string(i++), Vec3(sx * (w / 2 - 0.6f), 0.9f, sz * (d / 2 - 0.6f)),
+                                    Vec3(0.4f, 1.8f, 0.4f), torch, nullptr, false));
+    // The torches light up a moment after the room appears; their animators run at the scene's speed and
+    // only while the hero is near.
+    roots.push_back({{"name", "Decor"},
+                     {"components", json::array({Transform(Vec3(0, 0, 0)), json{{"type", "SceneSpeed"}, {"speed", 1}},
+                                                 json{{"type", "SceneAnimation"}, {"distance", 6}},
+                                                 json{{"type", "AnimationPlayConfig"}},
+                                                 json{{"type", "DelayPlay"}, {"m_DelayTime", 0.3}}})},
+                     {"children", torches}});
     return {{"name", name}, {"roots", roots}};
 }
 

@@ -25,6 +25,8 @@
 #include "engine/ui/Text.h"
 #include "framework/avatar/AvatarResourceBase.h"
 #include "framework/gameplay/random/GameRandom.h"
+#include "table.pb.h"
+#include "tables/OtherTableManagers.h"
 #include "tables/QNLocalize.h"
 #include "ui/ConfirmTip.h"
 #include "ui/GameStateLoadingUGUI.h"
@@ -366,10 +368,21 @@ TEST_F(BootTest, ABossStoryWithoutItsPicturesCallsBackAtOnce) {
     StoreConsent();
     BootToTitle();
     int done = 0;
-    UIStory::Instance()->ShowStory("boss_goblinchief", [&done] { ++done; });  // its object is not packaged
+    // A row whose object is not packaged: the story calls back at once, and the log names what is missing,
+    // once however often it is asked for.
+    auto* row = const_cast<Table::STORY*>(StoryTableManager::Instance().TryGetValue("boss_goblinchief"));
+    ASSERT_TRUE(row);
+    row->mutable_res()->set_asset("story_boss_unpackaged");
+    engine::Log::Capture cap;
+    UIStory::Instance()->ShowStory("boss_goblinchief", [&done] { ++done; });
     Frames(5);
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(UIStory::Instance()->IsVisible());
+    UIStory::Instance()->ShowStory("boss_goblinchief", [&done] { ++done; });
+    Frames(5);
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(cap.Count(engine::LogLevel::Warn), 1);
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Warn, "story_boss_unpackaged"));
     UIStory* story = UIStory::Instance();
     story->ShowStory("boss_slimeking", [&done] { ++done; });
     ASSERT_GT(RunUntil([story] { return story->bossAnimSeq != nullptr; }, 10), 0);
@@ -386,7 +399,7 @@ TEST_F(BootTest, ABossStoryWithoutItsPicturesCallsBackAtOnce) {
     EXPECT_LT(bodyX, 640.f - bodyW);
     EXPECT_GT(bodyX, 640.f - (bodyW + 25.f));
     Frames(70);  // the rest of the 2 s of tweens
-    EXPECT_EQ(done, 2);
+    EXPECT_EQ(done, 3);
     EXPECT_FALSE(UIStory::Instance()->IsVisible());
 }
 

@@ -45,7 +45,7 @@ protected:
         std::string story = Read(dir / "content" / "tables" / "STORY.json");
         story.replace(
             story.find("{\"rows\": ["), 10,
-            R"({"rows": [{"id": "from_server", "res": {"bundle": "other", "asset": "none"}, "newType": false},)");
+            R"({"rows": [{"id": "from_server", "res": {"bundle": "other", "asset": "story_boss_slimeking"}, "newType": false},)");
         std::ofstream(dir / "content" / "tables" / "STORY.json") << story;
         bundler::Options o;
         o.contentDir = dir / "content";

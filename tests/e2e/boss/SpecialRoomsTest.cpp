@@ -7,8 +7,13 @@
 #include "dungeon/RoomBossChallenge.h"
 #include "dungeon/RoomChallenge.h"
 #include "dungeon/RoomHotWax.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "framework/gameplay/random/RoomRandom.h"
+#include "framework/avatar/AvatarBase.h"
 #include "hero/HeroData.h"
+#include "items/ItemPickups.h"
+#include "monsters/HazardAvatars.h"
 #include "monsters/MonsterData.h"
 #include "table.pb.h"
 #include "tests/e2e/FloorRooms.h"
@@ -104,6 +109,25 @@ TEST_F(SpecialRoomsTest, HotWaxLayersPayTheirSeededAwardsAndOnlyHotWaxHurtsCount
     ASSERT_GT(RunUntil(InDungeon, 600), 0);
     hero->afterDamage.Invoke(2, kHotWax);
     EXPECT_EQ(room->hotWaxHurtCount, 13);
+}
+
+// The puddle is the packaged hot-wax model: its "HitBox" becomes the hazard, which hurts the hero who
+// stands in it with the hot-wax kind, and the room counts the hurt.
+TEST_F(SpecialRoomsTest, ThePuddleHurtsTheHeroStandingInItAndTheRoomCountsIt) {
+    BootToTitle();
+    auto room = EnterInChapterOne<RoomHotWax>();
+    ASSERT_TRUE(room);
+    ItemHotWax* wax = nullptr;
+    for (const auto& item : room->itemDataList)
+        if (item && item->tableID() == RoomHotWax::kHotWaxId) wax = dynamic_cast<ItemHotWax*>(ItemBase::Of(item.get()));
+    ASSERT_TRUE(wax);
+    ASSERT_GT(RunUntil([wax] { return wax->hitBox.get() != nullptr; }, 100), 0) << "the model HotWaxGo never came";
+    ASSERT_TRUE(wax->hitBox->GetComponent<HotWaxAvatar>());
+    framework::AvatarBase* body = framework::AvatarBase::mainAvatar.get();
+    ASSERT_TRUE(body);
+    const glm::vec3 at = wax->transform()->position();
+    body->transform()->SetPosition(glm::vec3(at.x, body->transform()->position().y, at.z));
+    ASSERT_GT(RunUntil([&room] { return room->hotWaxHurtCount > 0; }, 200), 0) << "the puddle never hurt";
 }
 
 TEST_F(SpecialRoomsTest, AChallengeStartsOnAPickUpRunsItsWavesAndPaysOnce) {

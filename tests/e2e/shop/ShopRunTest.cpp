@@ -22,6 +22,7 @@
 #include "items/ItemData.h"
 #include "items/ItemEffectLinks.h"
 #include "items/ItemMachine.h"
+#include "engine/anim/Animator.h"
 #include "items/ItemSell.h"
 #include "table.pb.h"
 #include "tables/QNLocalize.h"
@@ -152,6 +153,9 @@ TEST_F(ShopRun, ACoinMachineBreaksOnPlayWorkNumberPlusOneAndTheRoomKeepsTheHeroD
     ASSERT_TRUE(record) << "the row's coin machine";
     auto* machine = dynamic_cast<ItemMachineCoin*>(ItemBase::Of(record.get()));
     ASSERT_TRUE(machine && machine->loaded);
+    // Its model's animator found its controller: the machine's spin plays.
+    ASSERT_TRUE(machine->anim);
+    EXPECT_NE(machine->anim->runtimeAnimatorController(), nullptr) << "duboji_ctrl never reached the animation library";
     // The second seed sets chapter index 7's coin machine up from MACHINE_BOMB row 3: 5 plays, prize 51001.
     const int32_t work = machine->DoworkNumber();
     EXPECT_EQ(work, 5);

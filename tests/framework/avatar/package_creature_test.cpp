@@ -58,8 +58,11 @@ protected:
             ASSERT_TRUE(t) << name;
             AvatarResourceBase::fxTemplateDic[name] = t;
         }
+        // Sounds load from the "sound" bundle, where the shared hit sound is packaged.
+        auto sounds = engine::BundleArchive::OpenFile(kPackage + "sound", &error);
+        ASSERT_TRUE(sounds) << error;
         auto sound =
-            std::dynamic_pointer_cast<engine::SoundAsset>(engine::ReadAsset(*fx, "hit_blip", &error));
+            std::dynamic_pointer_cast<engine::SoundAsset>(engine::ReadAsset(*sounds, "hit_blip", &error));
         ASSERT_TRUE(sound) << error;
         const std::string& wav = sound->wavBytes();
         auto clip = engine::AudioClip::FromWav(std::vector<uint8_t>(wav.begin(), wav.end()), "hit_blip");

@@ -7,20 +7,15 @@
 #include "engine/assets/Bundle.h"
 #include "engine/assets/Hash.h"
 #include "framework/assets/BundleInfoMgr.h"
+#include "tests/tools/bundler/TestFiles.h"
 #include "tools/bundler/Bundler.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using bundler_test::Read;
+using bundler_test::Write;
 
 class BundlerTest : public ::testing::Test {
 protected:
