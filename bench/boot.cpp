@@ -1,10 +1,14 @@
-// Boot to the title state, headless, from the built package: wall time and frames. Each boot runs in a
-// child process, since a process loads its tables once.
+// Boot to the title state, headless, from the built package: wall time from process start (exec, the
+// loader, static start-up) until the title state has loaded, and its frames. Each boot is a fresh process
+// (this executable run again in its child mode), since a process loads its tables once. The paced boot
+// waits for real time between frames, as an open-ended headless run of the game does.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -18,37 +22,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct BootResult {
-    double seconds = 0;
-    long frames = -1;  // -1: the title was not reached
-};
+constexpr const char* kChildFlag = "--boot-child";
 
-// In the child: boot and count frames until the title state has loaded.
-BootResult BootOnce(const fs::path& data) {
+// In the child: boot and count frames until the title state has loaded; -1 when it never does.
+long BootOnce(const fs::path& data, bool paced) {
+    engine::Log::Init("", false);
     engine::EngineOptions o;
     o.headless = true;
+    o.paceHeadless = paced;
     o.logToFile = false;
     o.dataDir = data.string();
     o.packageDir = (fs::path(TAMBLE_BINARY_DIR) / "package").string();
-    auto start = std::chrono::steady_clock::now();
     auto& eng = engine::Engine::Instance();
-    BootResult r;
-    if (!eng.Init(o)) return r;
+    if (!eng.Init(o)) return -1;
     Tamble::InstallEngineModules(o);
-    if (!Tamble::CreateBootScene()) return r;
+    if (!Tamble::CreateBootScene()) return -1;
     for (long i = 1; i <= 2000; ++i) {
         eng.RunFrame();
         auto* mgr = Tamble::GameStateManager::Instance();
-        if (mgr->CurState() == Tamble::StartState::Instance() && !mgr->IsLoading()) {
-            r.frames = i;
-            break;
-        }
+        if (mgr->CurState() == Tamble::StartState::Instance() && !mgr->IsLoading()) return i;
     }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return r;
+    return -1;
 }
 
-void BM_BootToTitle(benchmark::State& state) {
+void Boot(benchmark::State& state, bool paced) {
     const fs::path data = fs::temp_directory_path() / ("tamble_bench_boot_" + std::to_string(::getpid()));
     long frames = 0;
     for (auto _ : state) {
@@ -58,32 +55,56 @@ void BM_BootToTitle(benchmark::State& state) {
             state.SkipWithError("pipe failed");
             break;
         }
+        const std::string fd = std::to_string(fds[1]);
+        const std::string dir = data.string();
+        const auto start = std::chrono::steady_clock::now();
         pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
-            engine::Log::Init("", false);
-            BootResult r = BootOnce(data);
-            (void)!write(fds[1], &r, sizeof r);
-            _exit(0);
+            const char* argv[] = {"bench_boot", kChildFlag, fd.c_str(), dir.c_str(), paced ? "1" : "0", nullptr};
+            execv("/proc/self/exe", const_cast<char* const*>(argv));
+            _exit(127);
         }
         close(fds[1]);
-        BootResult r;
+        long r = -1;
         const bool got = read(fds[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+        const auto reached = std::chrono::steady_clock::now();
         close(fds[0]);
         int status = 0;
         waitpid(pid, &status, 0);
-        if (!got || r.frames < 0) {
+        if (!got || r < 0) {
             state.SkipWithError("the boot did not reach the title state");
             break;
         }
-        state.SetIterationTime(r.seconds);
-        frames = r.frames;
+        state.SetIterationTime(std::chrono::duration<double>(reached - start).count());
+        frames = r;
     }
     fs::remove_all(data);
     state.counters["frames"] = static_cast<double>(frames);
 }
+
+void BM_BootToTitle(benchmark::State& state) {
+    Boot(state, false);
+}
 BENCHMARK(BM_BootToTitle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PacedBootToTitle(benchmark::State& state) {
+    Boot(state, true);
+}
+BENCHMARK(BM_PacedBootToTitle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], kChildFlag) == 0) {
+        const int fd = std::atoi(argv[2]);
+        const long r = BootOnce(argv[3], std::strcmp(argv[4], "1") == 0);
+        (void)!write(fd, &r, sizeof r);
+        _exit(0);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

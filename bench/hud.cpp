@@ -1,89 +1,49 @@
-// One frame of the dungeon HUD in a busy room: the hero is hit and the boss bar drains every frame (the
-// heart row rebuilt), five pickups are in flight, a finger holds the stick, and the hero carries a full
-// set of items with twenty passive kinds.
+// One frame of the dungeon HUD in a busy room of a real run from the package: the hero is hit and the
+// boss bar drains every frame (the heart row rebuilt), five pickups are in flight, a finger holds the
+// stick, and the hero carries twenty passive items of the item table.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "app/Game.h"
+#include "bench/FirstRun.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Template.h"
-#include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/render/RenderSystem.h"
-#include "engine/tween/DOTween.h"
-#include "engine/ui/Canvas.h"
-#include "framework/stats/FixedStat.h"
 #include "framework/stats/FluidStat.h"
 #include "hero/HeroData.h"
 #include "hero/HudLink.h"
 #include "tables/ItemTableManager.h"
-#include "ui/UIComponents.h"
 #include "ui/hud/DungeonControlPanelUGUI.h"
 
 namespace {
 
-engine::GameObject* Load(const std::string& name, engine::GameObject* parent) {
-    std::ifstream in(std::string(TAMBLE_SOURCE_DIR) + "/content/ui/" + name + ".json", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto tpl = engine::Template::Parse(ss.str(), nullptr);
-    if (!tpl) return nullptr;
-    engine::GameObject* go = engine::Instantiate(*tpl, parent ? parent->transform() : nullptr);
-    go->name = name;
-    return go;
-}
-
-void LoadItemRows() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    Table::ITEM_ARRAY items;
-    for (uint32_t i = 0; i < 20; ++i) {
-        Table::ITEM* r = items.add_rows();
-        r->set_id(40000 + i);
-        r->set_item_type(Table::ITEM_TYPE_PASSIVE);
-    }
-    const std::string bytes = std::string("\xEF\xBB\xBF", 3) + items.SerializeAsString();
-    Tamble::ItemTableManager::Instance().OnResLoaded(&bytes);
-}
-
+// The HUD of a real run, from the package: the start room's dungeon HUD with the hero of the run (no
+// monster there to end the run). Built once a process.
 struct BusyRoom {
-    std::shared_ptr<Tamble::Game> game;
-    std::shared_ptr<Tamble::HeroData> hero;
+    bench_run::FirstRun run;
+    Tamble::HeroData* hero = nullptr;
     Tamble::DungeonControlPanelUGUI* hud = nullptr;
     int hit = 0;
+    bool built = false;
 
     bool Build() {
-        engine::Engine::Instance().Reset();
-        engine::RenderSystem::Instance().SetScreenSize({1280, 720});
-        Tamble::RegisterUIComponents();
-        LoadItemRows();
-        engine::GameObject* client = Load("Client", nullptr);
-        if (!client || !Load("EventSystem", nullptr)) return false;
-        client->name = "Client";
-        Load("MoveStickUGUI", client);
-        engine::GameObject* h = Load("DungeonControlPanelUGUI", client);
-        if (!h) return false;
-        hud = h->GetComponent<Tamble::DungeonControlPanelUGUI>();
-        game = std::make_shared<Tamble::Game>();
-        Tamble::Game::SetCurrent(game);
-        hero = std::make_shared<Tamble::HeroData>();
+        if (built) return run.failed.empty();
+        built = true;
+        if (!run.Start("hud")) return false;
+        hud = dynamic_cast<Tamble::DungeonControlPanelUGUI*>(Tamble::HudLink::hud());
+        hero = Tamble::Game::curHeroData();
+        if (!hud || !hero) return run.Fail("the run shows no dungeon HUD");
+        // A hero of many hearts and armour, so the heart row is long.
         hero->set_hp(std::make_unique<framework::FluidStat>(16, false));
         hero->set_armour(std::make_unique<framework::FluidStat>(0, true));
         hero->armour()->SetCurrent(8);
-        hero->set_atk(std::make_unique<framework::FixedStat>(10));
-        hero->set_crit(std::make_unique<framework::FixedStat>(10));
-        hero->set_crit_damage(std::make_unique<framework::FixedStat>(150));
-        hero->set_luck(std::make_unique<framework::FixedStat>(0));
-        for (uint32_t i = 0; i < 20; ++i)
-            hero->passiveItemList.push_back(std::make_shared<Tamble::ItemData>(40000 + i, glm::vec3(0.f)));
-        Tamble::Game::SetCurHeroData(hero);
-        Tamble::HudLink::ShowDungeonHud();
+        const auto& passives = Tamble::ItemTableManager::Instance().itemPassiveList;
+        if (passives.size() < 20) return run.Fail("the item table has fewer than twenty passive items");
+        for (size_t i = 0; i < 20; ++i)
+            hero->passiveItemList.push_back(std::make_shared<Tamble::ItemData>(passives[i]->id(), glm::vec3(0.f)));
         hud->RefreshPassiveItem();
         engine::ScriptedInput::PressTouch(1, {230.f, 200.f});
         engine::Engine::Instance().RunFrame();
@@ -109,13 +69,19 @@ struct BusyRoom {
     }
 };
 
+BusyRoom& TheRoom() {
+    static BusyRoom r;
+    return r;
+}
+
 void BM_HudFrameInABusyRoom(benchmark::State& state) {
-    BusyRoom room;
+    BusyRoom& room = TheRoom();
     if (!room.Build()) {
-        state.SkipWithError("the HUD layouts did not load");
+        state.SkipWithError(room.run.failed.c_str());
         return;
     }
     for (int i = 0; i < 5; ++i) room.Frame();
+    engine::Log::Capture log;
     for (auto _ : state) room.Frame();
     // The frame did its work: a full heart row (8 red, 4 grey), twenty passive cells, the stick deflected.
     const size_t cells = room.hud->HeartGrid->transform()->childCount();
@@ -124,13 +90,22 @@ void BM_HudFrameInABusyRoom(benchmark::State& state) {
     if (cells < 12) state.SkipWithError("the heart row was not rebuilt");
     if (room.hud->m_PassiveListItemData.size() != 20) state.SkipWithError("the passive grid is not full");
     if (!Tamble::HudLink::stick() || Tamble::HudLink::stick()->move_dir() == glm::vec3(0.f)) state.SkipWithError("the stick is not held");
-    Tamble::Game::SetCurHeroData(nullptr);
-    Tamble::Game::SetCurrent(nullptr);
-    engine::DOTween::Clear();
-    engine::Engine::Instance().Reset();
+    // A sprite or layout that did not resolve logs a warning: then the frames drew less than they claim.
+    for (const engine::LogLine& line : log.lines())
+        if (line.level == engine::LogLevel::Warn || line.level == engine::LogLevel::Error) {
+            state.SkipWithError(("the frames logged: " + line.text).c_str());
+            break;
+        }
 }
 BENCHMARK(BM_HudFrameInABusyRoom)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TheRoom().run.Stop();
+    return 0;
+}

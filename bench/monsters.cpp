@@ -1,76 +1,143 @@
-// One frame of a fight room: the sample room with a hero, 20 monsters running their trees (slimes and
-// flanking bats), physics, navigation, skills and damage numbers.
-
+// One frame of a fight room in a real run, headless from the built package: the first normal room of a
+// new player's run with the hero, the pet, the dungeon HUD and N monsters of the room's own kinds (its
+// design row's monsters plus more of the same rows), their trees, hit boxes and navigation running. The
+// hero is healed every frame so the fight never ends; N grows across the sizes to show how the cost grows.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/FirstRun.h"
+#include "dungeon/SceneEntityManager.h"
 #include "engine/bt/BehaviorManager.h"
-#include "monsters/HazardData.h"
-#include "tests/monsters/MonsterRoomTest.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/scene/Level.h"
+#include "framework/stats/FluidStat.h"
+#include "hero/HeroData.h"
+#include "hero/HudLink.h"
+#include "monsters/MonsterData.h"
+#include "monsters/Pet.h"
+#include "table.pb.h"
 
 namespace {
 
-constexpr int kMonsters = 20;
+using namespace Tamble;
+using bench_run::RunUntil;
 
-void BM_MonsterRoomFrame(benchmark::State& state) {
-    monster_room::Room room;
-    std::string why;
-    if (!room.Open(why)) {
-        state.SkipWithError(why.c_str());
+struct FightRoom {
+    bench_run::FirstRun run;
+    Room* room = nullptr;
+    std::vector<uint32_t> kinds;
+    bool opened = false;
+
+    bool Open() {
+        if (opened) return run.failed.empty();
+        opened = true;
+        if (!run.Start("monsters")) return false;
+        Game::SetPet(static_cast<int32_t>(Pet::kPetId));
+        if (SceneEntityManager::petFactory) SceneEntityManager::petFactory();
+        if (!RunUntil([] { return Pet::current() != nullptr; }, 200)) return run.Fail("the pet never came");
+        if (!run.EnterNormalRoom()) return false;
+        room = bench_run::CurRoom();
+        if (!room || !room->sTbl()) return run.Fail("no fight room");
+        for (const Table::MonsterInfo& info : room->sTbl()->monster_list()) kinds.push_back(info.id());
+        if (kinds.empty()) return run.Fail("the fight room has no monsters");
+        if (!RunUntil([this] { return room->aiRunning && room->EnemyDataCount() > 0; }, 200))
+            return run.Fail("the room's monsters did not wake");
+        return true;
+    }
+    // Tops the room up to `n` monsters through the room's own loader, on its spawn points in turn.
+    bool FillTo(int n) {
+        framework::Level* level = framework::Level::Instance.get();
+        if (!level || level->spawnPosList.empty()) return run.Fail("the level has no spawn points");
+        for (int i = room->EnemyDataCount(); i < n; ++i) {
+            const glm::vec3 at = level->spawnPosList[static_cast<size_t>(i) % level->spawnPosList.size()];
+            const uint32_t id = kinds[static_cast<size_t>(i) % kinds.size()];
+            engine::Routines::Start(room->LoadMonster(id, 1, at), nullptr);
+        }
+        if (!RunUntil(
+                [&] {
+                    Heal();
+                    return room->EnemyDataCount() >= n;
+                },
+                300))
+            return run.Fail("the monsters did not load");
+        return true;
+    }
+    // The hero and the monsters are healed before every frame: the pet's and the monsters' blows land
+    // (hit effects, damage numbers), but nobody dies and the room stays as busy as it was set up.
+    void Heal() {
+        if (HeroData* hero = Game::curHeroData()) hero->hp()->SetCurrent(hero->hp()->Max());
+        for (MonsterData* md : room->enemyDataList)
+            if (md && md->hp) md->hp->SetCurrent(md->hp->Max());
+    }
+};
+
+FightRoom& TheRoom() {
+    static FightRoom r;
+    return r;
+}
+
+void BM_FightRoomFrame(benchmark::State& state) {
+    FightRoom& r = TheRoom();
+    const int n = static_cast<int>(state.range(0));
+    if (!r.Open() || !r.FillTo(n)) {
+        state.SkipWithError(r.run.failed.c_str());
         return;
     }
     engine::Random::Seed(20);
-    std::vector<Tamble::Monster*> monsters;
-    for (int i = 0; i < kMonsters; ++i) {
-        const float x = -6.5f + static_cast<float>(i % 10) * 1.4f;
-        const float z = i < 10 ? 3.5f : -3.5f;
-        Tamble::Monster* m = room.Spawn(i % 2 == 0 ? 10 : 11, {x, 0.f, z});
-        if (!m) {
-            state.SkipWithError("a monster did not load");
-            return;
-        }
-        monsters.push_back(m);
+    for (int i = 0; i < 30; ++i) {  // the new monsters' trees and skills under way
+        r.Heal();
+        bench_run::Frames(1);
     }
-    room.MakeHero({0.f, 0.f, 0.f}, 1);
-    room.heroData->hearts = std::make_unique<framework::FluidStat>(1000000, false);
-    monster_room::Room::Frames(40);  // skills loaded, trees under way
-    std::vector<glm::vec3> start;
-    for (auto* m : monsters) start.push_back(m->transform()->position());
-    long long frames = 0, numbers = 0;
+    std::vector<std::pair<engine::Ref<engine::GameObject>, glm::vec3>> start;
+    for (MonsterData* md : r.room->enemyDataListCopy())
+        if (framework::AvatarBase* av = md->LiveAvatar())
+            start.emplace_back(av->gameObject(), av->transform()->position());
     std::size_t mostTrees = 0;
+    engine::Log::Capture log;
     for (auto _ : state) {
+        r.Heal();
         engine::Engine::Instance().RunFrame();
-        ++frames;
-        // A hit on one monster every few frames keeps damage numbers on screen.
-        if (frames % 4 == 0) {
-            Tamble::MonsterData* md =
-                room.room->enemyDataList.empty()
-                    ? nullptr
-                    : room.room->enemyDataList[frames / 4 % room.room->enemyDataList.size()];
-            if (md && md->hp->Current() > 1) {
-                md->MakeDamage(1, Tamble::DamageTypeNormal, frames % 12 == 0);
-                ++numbers;
-            }
-        }
         if (auto* mgr = engine::bt::BehaviorManager::instance())
             mostTrees = std::max(mostTrees, mgr->runningTrees().size());
     }
     float moved = 0.f;
-    for (std::size_t i = 0; i < monsters.size(); ++i)
-        if (monsters[i]) moved += glm::distance(start[i], monsters[i]->transform()->position());
-    state.counters["monsters"] = static_cast<double>(monsters.size());
+    for (auto& [go, at] : start)
+        if (go) moved += glm::distance(at, go->transform()->position());
+    state.counters["monsters"] = r.room->EnemyDataCount();
     state.counters["trees"] = static_cast<double>(mostTrees);
-    state.counters["numbers"] = static_cast<double>(numbers);
-    state.counters["heroHits"] = static_cast<double>(room.heroData->hits);
-    if (frames > 8 && moved <= 0.f) state.SkipWithError("no monster moved");
-    if (mostTrees < static_cast<std::size_t>(kMonsters)) state.SkipWithError("trees not running");
-    if (frames >= 4 && numbers == 0) state.SkipWithError("no damage number shown");
-    room.Close();
+    if (r.room->EnemyDataCount() < n) state.SkipWithError("monsters died during the run");
+    if (state.iterations() > 8 && moved <= 0.f) state.SkipWithError("no monster moved");
+    if (mostTrees < static_cast<std::size_t>(n)) state.SkipWithError("trees not running");
+    if (!Pet::current()) state.SkipWithError("the pet is gone");
+    if (!HudLink::hud()) state.SkipWithError("no dungeon HUD");
+    // A frame that logs an error is not a frame of the game as it should run; warnings (content that
+    // lacks an animation, say) are counted.
+    int warnings = 0;
+    for (const engine::LogLine& line : log.lines()) {
+        if (line.level == engine::LogLevel::Warn) ++warnings;
+        if (line.level == engine::LogLevel::Error) {
+            state.SkipWithError(("the frames logged an error: " + line.text).c_str());
+            break;
+        }
+    }
+    state.counters["warnings"] = warnings;
 }
-BENCHMARK(BM_MonsterRoomFrame)->Unit(benchmark::kMillisecond);
+// Ascending: each size tops up the room of the one before.
+BENCHMARK(BM_FightRoomFrame)->Arg(3)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TheRoom().run.Stop();
+    return 0;
+}

@@ -1,8 +1,9 @@
-// What an empty patch slot costs: a mid-weight operation and a trivial accessor, each against the same
-// code without the slot. Compare BM_*_Slot with BM_*_Plain (release build).
+// What an empty patch slot costs: a mid-weight operation and an inlined accessor, each against the same
+// code without the slot, both sides timed in the same loop (see overhead_pct; release build).
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 #include "engine/script/PatchSlot.h"
@@ -34,7 +35,7 @@ inline int64_t Score(const Cells& c, Vec from) {
 class Plain : public Cells {
 public:
     [[gnu::noinline]] int64_t Weigh(Vec from) const { return Score(*this, from); }
-    [[gnu::noinline]] int32_t Hp() const { return hp; }
+    int32_t Hp() const { return hp; }
 };
 
 class Slotted : public Cells {
@@ -43,47 +44,84 @@ public:
         TAMBLE_PATCH(int64_t, "Bench.Slotted.Weigh", this, from);
         return Score(*this, from);
     }
-    [[gnu::noinline]] int32_t Hp() const {
+    // Inlined, as the game's accessors are: the slot test is all that is left of the call.
+    int32_t Hp() const {
         TAMBLE_PATCH(int32_t, "Bench.Slotted.Hp", this);
         return hp;
     }
 };
 
+constexpr int kBlock = 4096;
 
 template <class T>
-void Weigh(benchmark::State& state) {
-    T t;
-    int64_t last = 0;
-    for (auto _ : state) {
+int64_t WeighBlock(const T& t) {
+    int64_t sum = 0;
+    for (int i = 0; i < kBlock; ++i) {
         Vec from(2, 1);
         benchmark::DoNotOptimize(from);
-        last = t.Weigh(from);
-        benchmark::DoNotOptimize(last);
+        sum += t.Weigh(from);
     }
-    if (last != Score(t, Vec(2, 1))) state.SkipWithError("the operation did not do its work");
+    return sum;
 }
 
 template <class T>
-void Accessor(benchmark::State& state) {
-    T t;
+int64_t AccessorBlock(const T& t) {
     int64_t sum = 0;
-    for (auto _ : state) {
+    for (int i = 0; i < kBlock; ++i) {
         benchmark::DoNotOptimize(&t);
         sum += t.Hp();
     }
-    benchmark::DoNotOptimize(sum);
-    if (sum != 7 * static_cast<int64_t>(state.iterations())) state.SkipWithError("the accessor did not run");
+    return sum;
 }
 
-void BM_Weigh_Plain(benchmark::State& s) { Weigh<Plain>(s); }
-void BM_Weigh_Slot(benchmark::State& s) { Weigh<Slotted>(s); }
-void BM_Accessor_Plain(benchmark::State& s) { Accessor<Plain>(s); }
-void BM_Accessor_Slot(benchmark::State& s) { Accessor<Slotted>(s); }
+// Both sides in one loop, block by block and in turn (plain first, then slot first), so that the
+// machine's drift and the other loads on it fall on both alike; the figure is the slot side's extra
+// time against the plain side's.
+template <class PlainBlock, class SlotBlock>
+void Paired(benchmark::State& state, PlainBlock plain, SlotBlock slot, int64_t expected) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration plainTime{}, slotTime{};
+    int64_t bad = 0;
+    bool plainFirst = true;
+    auto timed = [](auto& block, Clock::duration& into) {
+        const auto t0 = Clock::now();
+        const int64_t r = block();
+        into += Clock::now() - t0;
+        return r;
+    };
+    for (auto _ : state) {
+        if (plainFirst) {
+            bad += timed(plain, plainTime) != expected;
+            bad += timed(slot, slotTime) != expected;
+        } else {
+            bad += timed(slot, slotTime) != expected;
+            bad += timed(plain, plainTime) != expected;
+        }
+        plainFirst = !plainFirst;
+    }
+    const double calls = static_cast<double>(state.iterations()) * kBlock;
+    const double p = std::chrono::duration<double, std::nano>(plainTime).count() / calls;
+    const double s = std::chrono::duration<double, std::nano>(slotTime).count() / calls;
+    state.counters["plain_ns"] = p;
+    state.counters["slot_ns"] = s;
+    state.counters["overhead_pct"] = p > 0 ? (s - p) / p * 100.0 : 0.0;
+    if (bad) state.SkipWithError("a side did not do its work");
+}
 
-BENCHMARK(BM_Weigh_Plain);
-BENCHMARK(BM_Weigh_Slot);
-BENCHMARK(BM_Accessor_Plain);
-BENCHMARK(BM_Accessor_Slot);
+void BM_MidWeightOperation(benchmark::State& state) {
+    Plain p;
+    Slotted s;
+    Paired(state, [&] { return WeighBlock(p); }, [&] { return WeighBlock(s); }, Score(p, Vec(2, 1)) * kBlock);
+}
+
+void BM_InlinedAccessor(benchmark::State& state) {
+    Plain p;
+    Slotted s;
+    Paired(state, [&] { return AccessorBlock(p); }, [&] { return AccessorBlock(s); }, int64_t{7} * kBlock);
+}
+
+BENCHMARK(BM_MidWeightOperation);
+BENCHMARK(BM_InlinedAccessor);
 
 }  // namespace
 

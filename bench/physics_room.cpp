@@ -75,8 +75,8 @@ Room Build() {
         for (int b = kHero; b <= kHitBox; ++b) engine::Physics::IgnoreLayerCollision(a, b, false);
     engine::Physics::IgnoreLayerCollision(kHeroBullet, kHero);
     engine::Physics::IgnoreLayerCollision(kHeroBullet, kFloor);
+    // As the game sets its layers: hit volumes skip the floor only; walls, obstacles and props they touch.
     engine::Physics::IgnoreLayerCollision(kHitBox, kFloor);
-    engine::Physics::IgnoreLayerCollision(kHitBox, kWall);
     Room r;
     Static("floor", kFloor, {0, -0.5f, 0}, {24, 1, 16});
     Static("wall", kWall, {0, 1.5f, -8.5f}, {24, 3, 1});

@@ -38,6 +38,28 @@ void BM_DecodeLateRun(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeLateRun)->Unit(benchmark::kMicrosecond);
 
+// What a continue costs: the file read from disk and decoded, through the loader the game uses.
+void BM_LoadLateRunFromFile(benchmark::State& state) {
+    auto dir = std::filesystem::path(TAMBLE_BINARY_DIR) / "bench-save";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "TambleLoad.save").string();
+    if (!Tamble::save::WriteSaveFile(path, *LateRun())) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    const size_t chapters = LateRun()->chapterList.size();
+    for (auto _ : state) {
+        auto g = Tamble::save::LoadSaveFile(path);
+        if (!g || g->chapterList.size() != chapters) {
+            state.SkipWithError("the file did not load whole");
+            break;
+        }
+        benchmark::DoNotOptimize(g);
+    }
+    state.counters["file_bytes"] = double(std::filesystem::file_size(path));
+}
+BENCHMARK(BM_LoadLateRunFromFile)->Unit(benchmark::kMicrosecond);
+
 // Encoding plus the durable write (temporary file, fsync, rename, fsync of the folder).
 void BM_SaveLateRunToDisk(benchmark::State& state) {
     auto dir = std::filesystem::path(TAMBLE_BINARY_DIR) / "bench-save";

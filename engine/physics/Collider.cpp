@@ -7,6 +7,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/ComponentCast.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -43,8 +44,10 @@ void Collider::HandleDisable() {
 
 Rigidbody* Collider::attachedRigidbody() const {
     for (const GameObject* go = gameObject(); go; go = go->parentObject())
-        for (Rigidbody* b : go->GetComponents<Rigidbody>())
-            if (b->isActiveAndEnabled()) return b;
+        for (const auto& c : go->components())
+            if (Rigidbody* b = physics_detail::CastComponent<Rigidbody>(c.get());
+                b && !b->IsDestroying() && b->isActiveAndEnabled())
+                return b;
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 #include <set>
@@ -16,6 +17,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/ComponentCast.h"
 
 namespace engine {
 namespace {
@@ -197,17 +199,22 @@ struct ContactPair {
     std::vector<ContactPoint> contacts;  // seen from a
 };
 
-// The behaviours told about a collider's contacts: its object's, then its body's object's.
-std::vector<Ref<MonoBehaviour>> TargetsOf(Collider* c) {
-    std::vector<Ref<MonoBehaviour>> targets;
-    if (!Alive(c)) return targets;
+void AddBehaviours(const GameObject* go, std::vector<Ref<MonoBehaviour>>& targets) {
+    for (const auto& c : go->components())
+        if (MonoBehaviour* m = physics_detail::CastComponent<MonoBehaviour>(c.get()); m && !m->IsDestroying())
+            targets.emplace_back(m);
+}
+
+// The behaviours told about a collider's contacts: its object's, then its body's object's. Filled into
+// the caller's list, which keeps its storage from one contact to the next.
+void TargetsOf(Collider* c, std::vector<Ref<MonoBehaviour>>& targets) {
+    targets.clear();
+    if (!Alive(c)) return;
     GameObject* own = c->gameObject();
     Rigidbody* rb = c->attachedRigidbody();
     GameObject* bodyGo = rb ? rb->gameObject() : nullptr;
-    for (MonoBehaviour* m : own->GetComponents<MonoBehaviour>()) targets.emplace_back(m);
-    if (bodyGo && bodyGo != own)
-        for (MonoBehaviour* m : bodyGo->GetComponents<MonoBehaviour>()) targets.emplace_back(m);
-    return targets;
+    AddBehaviours(own, targets);
+    if (bodyGo && bodyGo != own) AddBehaviours(bodyGo, targets);
 }
 
 void ForEachTarget(const std::vector<Ref<MonoBehaviour>>& targets,
@@ -721,23 +728,28 @@ void PhysicsWorld::Step(float dt) {
         Collider* c = r.get();
         return Alive(c) ? c : nullptr;
     };
+    // One list for all of this step's contacts, so it keeps its storage from one to the next.
+    std::vector<Ref<MonoBehaviour>> targets;
     for (Event& e : events) {
         if (!live(e.pair.a) || !live(e.pair.b)) continue;
         if (e.trigger) {
             auto send = [&](const Ref<Collider>& self, const Ref<Collider>& other) {
                 Collider* s = live(self);
                 if (!s || !live(other)) return;
-                ForEachTarget(TargetsOf(s), [&](MonoBehaviour* m) {
+                TargetsOf(s, targets);
+                ForEachTarget(targets, [&](MonoBehaviour* m) {
                     Collider* o = live(other);
                     if (!o) return;
-                    Engine::SafeCall("OnTrigger", [&] {
+                    auto call = [&] {
                         if (e.phase == Phase::Enter)
                             m->OnTriggerEnter(o);
                         else if (e.phase == Phase::Stay)
                             m->OnTriggerStay(o);
                         else
                             m->OnTriggerExit(o);
-                    });
+                    };
+                    // By reference: a function object of this size would be copied to the heap per call.
+                    Engine::SafeCall("OnTrigger", std::ref(call));
                 });
             };
             send(e.pair.a, e.pair.b);
@@ -748,7 +760,7 @@ void PhysicsWorld::Step(float dt) {
                 Collider* o = live(other);
                 if (!s || !o) return;
                 // Floors and walls hear nothing: no contact list is made for them.
-                const std::vector<Ref<MonoBehaviour>> targets = TargetsOf(s);
+                TargetsOf(s, targets);
                 if (targets.empty()) return;
                 Collision col;
                 col.collider = o;
@@ -760,14 +772,15 @@ void PhysicsWorld::Step(float dt) {
                 }
                 ForEachTarget(targets, [&](MonoBehaviour* m) {
                     if (!live(other) || !live(self)) return;
-                    Engine::SafeCall("OnCollision", [&] {
+                    auto call = [&] {
                         if (e.phase == Phase::Enter)
                             m->OnCollisionEnter(col);
                         else if (e.phase == Phase::Stay)
                             m->OnCollisionStay(col);
                         else
                             m->OnCollisionExit(col);
-                    });
+                    };
+                    Engine::SafeCall("OnCollision", std::ref(call));
                 });
             };
             send(e.pair.a, e.pair.b, false);

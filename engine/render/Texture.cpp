@@ -21,12 +21,14 @@ Texture::Texture(int width, int height, Color fill) : Texture() {
     if (width <= 0 || height <= 0) return;
     width_ = width;
     height_ = height;
+    // One pixel converted, then copied in doubling blocks: the font atlas is 16 MB.
+    const uint8_t px[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
     pixels_.resize(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < pixels_.size(); i += 4) {
-        pixels_[i] = ToByte(fill.r);
-        pixels_[i + 1] = ToByte(fill.g);
-        pixels_[i + 2] = ToByte(fill.b);
-        pixels_[i + 3] = ToByte(fill.a);
+    std::copy(px, px + 4, pixels_.begin());
+    for (size_t done = 4; done < pixels_.size();) {
+        const size_t n = std::min(done, pixels_.size() - done);
+        std::copy_n(pixels_.begin(), n, pixels_.begin() + static_cast<std::ptrdiff_t>(done));
+        done += n;
     }
 }
 

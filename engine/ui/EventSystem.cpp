@@ -178,6 +178,12 @@ void EventSystem::ProcessPointer(int button, glm::vec2 position, bool pressed, b
     e.button = button == 0   ? PointerEventData::InputButton::Left
                : button == 2 ? PointerEventData::InputButton::Right
                              : PointerEventData::InputButton::Middle;
+    // A resting pointer with no button down keeps the hit of its last frame, as long as that object is
+    // still live and shown: the raycast walks every drawn graphic, and headless the mouse never moves.
+    GameObject* lastHit = e.pointerCurrentRaycast.gameObject.get();
+    const bool hitStands = e.lastRaycastHit ? lastHit && lastHit->activeInHierarchy() : true;
+    const bool resting = slot == 0 && e.pointerId == -100 && position == e.position && !pressed && !released &&
+                         !e.pointerPress() && !e.pointerDrag && hitStands;
     e.delta = e.pointerId == -100 ? position - e.position : glm::vec2(0.f);
     e.pointerId = -100;
     e.position = position;
@@ -186,8 +192,11 @@ void EventSystem::ProcessPointer(int button, glm::vec2 position, bool pressed, b
         e.pointerEnter = pointers_[0].pointerEnter;
         e.hovered = pointers_[0].hovered;
     }
-    auto hits = RaycastAll(position);
-    e.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+    if (!resting) {
+        auto hits = RaycastAll(position);
+        e.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+        e.lastRaycastHit = !hits.empty();
+    }
     ProcessPress(e, pressed, released);
     if (slot == 0) ProcessMove(e);
     ProcessDrag(e);

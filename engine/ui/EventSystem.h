@@ -47,6 +47,7 @@ struct PointerEventData : BaseEventData {
     std::vector<Ref<GameObject>> hovered;
     bool eligibleForClick = false;
     bool dragging = false;
+    bool lastRaycastHit = false;  // the last raycast of this pointer found a graphic
     bool useDragThreshold = true;
     int clickCount = 0;
     float clickTime = 0.f;

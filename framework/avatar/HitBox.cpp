@@ -214,6 +214,10 @@ void HitBoxGroup::Touch(HitBox* box, engine::Collider* other) {
 }
 
 void HitBoxGroup::Stay(HitBox* box, engine::Collider* other) {
+    // Only a target the box has left needs its stay; in a busy room nearly every stay finds all its
+    // targets inside, and the owner lookup below (a cast per component up the hierarchy) is their cost.
+    if (std::none_of(targets_.begin(), targets_.end(), [](const auto& e) { return e.first && !e.second.inside; }))
+        return;
     auto* target = other ? other->GetComponentInParent<AvatarBase>() : nullptr;
     if (!target || target == Attacker()) return;
     for (auto& [key, t] : targets_)

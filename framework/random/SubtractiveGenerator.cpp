@@ -26,8 +26,11 @@ int32_t TickSeed() {
 
 SubtractiveGenerator::SubtractiveGenerator() : SubtractiveGenerator(TickSeed()) {}
 
-SubtractiveGenerator::SubtractiveGenerator(int32_t seed) {
-    int32_t s = seed;
+SubtractiveGenerator::SubtractiveGenerator(int32_t seed) : seed_(seed) {}
+
+void SubtractiveGenerator::Fill() {
+    filled_ = true;
+    int32_t s = seed_;
     // The most negative seed stays as it is: its negation wraps onto itself. Kept so saved runs replay.
     if (s < 0) s = Sub(0, s);
     int32_t mj = Sub(MSEED, s);
@@ -52,6 +55,7 @@ SubtractiveGenerator::SubtractiveGenerator(int32_t seed) {
 }
 
 double SubtractiveGenerator::Sample() {
+    if (!filled_) Fill();
     if (++inext >= 56) inext = 1;
     if (++inextp >= 56) inextp = 1;
     int32_t v = Sub(state[inext], state[inextp]);

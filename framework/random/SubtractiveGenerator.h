@@ -27,7 +27,12 @@ public:
 
 private:
     double Sample();
+    // Fills the table from the seed. Deferred to the first draw: most room streams of a floor are
+    // made and never drawn from, and the fill is the costly part.
+    void Fill();
 
+    int32_t seed_ = 0;
+    bool filled_ = false;
     int32_t state[56] = {};
     int32_t inext = 0;
     int32_t inextp = 0;

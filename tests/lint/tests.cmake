@@ -20,6 +20,9 @@ add_test(NAME co_await_check_tree COMMAND bash ${LINT_DIR}/check_co_await.sh ${C
 add_test(NAME co_await_check_fixture
          COMMAND bash ${LINT_DIR}/check_fixture.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${LINT_DIR}/fixtures/co_await_operands.cc)
 set_tests_properties(co_await_check_tree co_await_check_fixture PROPERTIES LABELS lint TIMEOUT 900)
+# The two tree-wide clang passes are the longest tests: a high cost makes ctest start them first, so the
+# rest of the suite runs beside them instead of after them.
+set_tests_properties(co_await_check_tree PROPERTIES COST 1000)
 
 # The include-layer test reads source files only; it links nothing of the game, so a half-written
 # folder never stops it from building.
@@ -36,4 +39,4 @@ set_tests_properties(patch_slot_check_fixture PROPERTIES LABELS lint TIMEOUT 120
 # `tools/patch_sweep.py SRC BUILD --fix` adds the missing ones.
 add_test(NAME patch_slot_check
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/patch_sweep.py ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} --check)
-set_tests_properties(patch_slot_check PROPERTIES LABELS lint TIMEOUT 900)
+set_tests_properties(patch_slot_check PROPERTIES LABELS lint TIMEOUT 900 COST 1000)

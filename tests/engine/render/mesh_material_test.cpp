@@ -187,3 +187,25 @@ TEST(MaterialTest, MaterialAssetsReadAndBadOnesRefused) {
         EXPECT_FALSE(error.empty()) << text;
     }
 }
+
+// A filled texture is the colour in every byte, whatever its size (the fill copies in blocks, so sizes
+// that are not powers of two end on a partial block), and out-of-range channels are clamped.
+TEST(TextureTest, AFilledTextureHasTheColourInEveryPixel) {
+    struct Case {
+        int w, h;
+        Color fill;
+        uint8_t bytes[4];
+    };
+    const Case cases[] = {
+        {1, 1, Color(1, 1, 1, 0), {255, 255, 255, 0}},
+        {3, 5, Color(0.2f, 0.4f, 0.6f, 0.8f), {51, 102, 153, 204}},
+        {7, 9, Color(-1, 2, 0.5f, 1), {0, 255, 128, 255}},
+        {64, 33, Color(0, 0, 0, 1), {0, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        Texture t(c.w, c.h, c.fill);
+        ASSERT_EQ(t.pixels().size(), static_cast<size_t>(c.w * c.h * 4));
+        for (size_t i = 0; i < t.pixels().size(); ++i)
+            ASSERT_EQ(t.pixels()[i], c.bytes[i % 4]) << c.w << "x" << c.h << " byte " << i;
+    }
+}

@@ -81,6 +81,33 @@ TEST_F(EventsTest, PressAndReleaseOnAWidgetClickIt) {
     EXPECT_EQ(rec->log.back(), "exit");
 }
 
+// A mouse at rest keeps what it is over without new events; when that object is hidden or destroyed
+// under it, the hover moves on (the object underneath is entered) without the mouse moving.
+TEST_F(EventsTest, ARestingMouseKeepsItsHoverUntilTheObjectUnderItGoes) {
+    GameObject* below = Target("Below", {0, 0}, {200, 200});
+    GameObject* top = Target("Top", {0, 0}, {100, 100});
+    GameObject* cover = Target("Cover", {0, 0}, {100, 100});
+    auto* recBelow = below->AddComponent<Recorder>();
+    auto* recTop = top->AddComponent<Recorder>();
+    auto* recCover = cover->AddComponent<Recorder>();
+    Move(Px({0, 0}));
+    Frame(5);
+    EXPECT_EQ(Join(recCover->log), "enter");
+    EXPECT_TRUE(recTop->log.empty());
+
+    cover->SetActive(false);
+    Frame();
+    EXPECT_EQ(Join(recCover->log), "enter") << "a hidden object hears nothing";
+    EXPECT_EQ(Join(recTop->log), "enter");
+    Destroy(top);
+    Frame(2);
+    EXPECT_EQ(Join(recBelow->log), "enter");
+    Frame(5);
+    EXPECT_EQ(Join(recBelow->log), "enter") << "no repeated events at rest";
+    Move(Px({300, 0}));
+    EXPECT_EQ(Join(recBelow->log), "enter,exit");
+}
+
 TEST_F(EventsTest, ReleasingElsewhereOrDraggingPastTheThresholdDoesNotClick) {
     GameObject* go = Target("Box", {0, 0}, {100, 100});
     auto* rec = go->AddComponent<Recorder>();
