@@ -11,6 +11,7 @@
 #include "app/state/GameStateManager.h"
 #include "dungeon/SceneManager.h"
 #include "hero/HudLink.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -382,13 +383,20 @@ bool Game::DoSave(const std::string& tag, bool checkTag) {
     gameLogicVersion = applicationVersion;
     saveTime = engine::Time::Now();
     ++saveCount;
-    if (!save::WriteSaveFile(saveFileFullPath(), *this)) {
+    if (!save::QueueSaveFile(saveFileFullPath(), *this)) {
         // Nothing was written: the next save with this tag must not be skipped as done.
         saveTime = previousSaveTime;
         return false;
     }
     lastSaveTag = tag;
     lastSaveTime = now;
+    // The file is written off the frame; a write that fails is logged at the end of a frame, and the
+    // next save with its tag is then made instead of being skipped. Hooks go with an engine reset, so
+    // every save sets it again (under one key).
+    engine::Engine::Instance().AddHook(engine::FramePhase::EndOfFrame, "app.saveWrites", [] {
+        if (save::ReportSaveWrites())
+            if (const auto& g = current()) g->lastSaveTag.clear();
+    });
     return true;
 }
 

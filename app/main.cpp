@@ -9,6 +9,7 @@
 #include "app/DevOptions.h"
 #include "app/EngineSetup.h"
 #include "app/GameApp.h"
+#include "app/save/SaveFile.h"
 #include "app/services/Services.h"
 #include "dungeon/ChapterDump.h"
 #include "engine/core/CommandLine.h"
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
     std::string stopped = "Stopped after " + std::to_string(ran) + " frames";
     if (gStopSignal != 0) stopped += std::string(" on ") + SignalName(gStopSignal);
     engine::Log::Info(stopped);
+    // The last saves reach the disk, and their failures the log, before the log closes.
+    Tamble::save::FinishSaveWrites();
     eng.Shutdown();
     engine::Log::Shutdown();
     return code;

@@ -72,7 +72,22 @@ void BM_SaveLateRunToDisk(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveLateRunToDisk)->Unit(benchmark::kMicrosecond);
 
-// The same file write without encoding: the part a background writer could take.
+// What a save costs the frame now: the record encoded and handed to the background writer.
+void BM_SaveLateRunOnTheFrame(benchmark::State& state) {
+    auto dir = std::filesystem::path(TAMBLE_BINARY_DIR) / "bench-save";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "TambleQueued.save").string();
+    const auto& g = LateRun();
+    for (auto _ : state) {
+        if (!Tamble::save::QueueSaveFile(path, *g)) state.SkipWithError("the save was refused");
+    }
+    // Past the timed loop: the writes waited for and read back.
+    if (Tamble::save::FinishSaveWrites() || !Tamble::save::LoadSaveFile(path))
+        state.SkipWithError("the queued saves did not reach the disk whole");
+}
+BENCHMARK(BM_SaveLateRunOnTheFrame)->Unit(benchmark::kMicrosecond);
+
+// The same file write without encoding: the part the background writer takes.
 void BM_DurableWriteOnly(benchmark::State& state) {
     auto dir = std::filesystem::path(TAMBLE_BINARY_DIR) / "bench-save";
     std::filesystem::create_directories(dir);

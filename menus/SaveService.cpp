@@ -125,6 +125,7 @@ bool SaveService::DownloadById(const std::string& saveId, DownloadCallback callb
 
 std::optional<std::string> SaveService::ReadSaveFile() {
     TAMBLE_PATCH(std::optional<std::string>, "Tamble.SaveService.ReadSaveFile");
+    save::FinishSaveWrites();  // the bytes of the last save, not of the one before it
     const std::string& path = Game::saveFileFullPath();
     // Only a regular file of a sane size: a FIFO at the path would block the read.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -11,8 +11,10 @@
 
 #include "app/Game.h"
 #include "app/save/SaveCodec.h"
+#include "engine/core/BackgroundWriter.h"
 #include "engine/core/FileUtil.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 
 namespace Tamble::save {
 
@@ -81,13 +83,57 @@ std::string KeepAside(const std::string& path, std::string& note) {
 
 }  // namespace
 
+// A reset (a test's end, a new engine) waits for the writes of the saves before it.
+TAMBLE_REGISTER_RESET("app.saveWrites", [] { FinishSaveWrites(); });
+
 engine::Event<const std::string&>& OnSaveFileLoadError() {
     static engine::Event<const std::string&> event;
     return event;
 }
 
 bool WriteFileDurably(const std::string& path, const std::string& bytes, std::string* error) {
+    FinishSaveWrites();  // a queued save must not land over these bytes
     return engine::FileUtil::WriteFileAtomic(path, bytes, error);
+}
+
+bool QueueSaveFile(const std::string& path, const Game& game) {
+    std::string why;
+    std::optional<std::string> bytes = EncodeGame(game, &why);
+    if (!bytes) {
+        engine::Log::Error("Save not written (" + why + "): " + path);
+        return false;
+    }
+    RemoveStaleTemporaries(path);
+    // What can be known at once is refused at once: a folder that cannot be made.
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    if (dir.empty()) dir = ".";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir, ec)) {
+        engine::Log::Error("Save not written (folder: " + (ec ? ec.message() : std::string("not a folder")) +
+                           "): " + path);
+        return false;
+    }
+    engine::BackgroundWriter::Instance().Write(path, std::move(*bytes));
+    return true;
+}
+
+bool ReportSaveWrites() {
+    bool failed = false;
+    for (const engine::BackgroundWriter::Outcome& o : engine::BackgroundWriter::Instance().TakeOutcomes()) {
+        if (!o.ok) {
+            failed = true;
+            engine::Log::Error("Save not written (" + o.error + "): " + o.path);
+        } else if (!o.warning.empty()) {
+            engine::Log::Warn("Save written, but its folder was not synced (" + o.warning + "): " + o.path);
+        }
+    }
+    return failed;
+}
+
+bool FinishSaveWrites() {
+    engine::BackgroundWriter::Instance().Flush();
+    return ReportSaveWrites();
 }
 
 bool WriteSaveFile(const std::string& path, const Game& game) {
@@ -117,6 +163,7 @@ std::string BackupPath(const std::string& path) {
 }
 
 std::shared_ptr<Game> LoadSaveFile(const std::string& path) {
+    FinishSaveWrites();
     RemoveStaleTemporaries(path);
     if (!Exists(path)) return nullptr;
     auto reject = [&](const std::string& why, bool keepBackup) -> std::shared_ptr<Game> {
@@ -170,10 +217,12 @@ std::shared_ptr<Game> LoadSaveFile(const std::string& path) {
 }
 
 bool SaveFileExists(const std::string& path) {
+    FinishSaveWrites();
     return Exists(path);
 }
 
 void DeleteSaveFile(const std::string& path) {
+    FinishSaveWrites();  // else a queued write would bring the file back
     ::unlink(path.c_str());
 }
 

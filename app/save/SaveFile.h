@@ -28,6 +28,17 @@ bool WriteSaveFile(const std::string& path, const Game& game);
 // Same for bytes already encoded.
 bool WriteFileDurably(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
+// The game's save: the record is encoded here, and the file is written the same durable way on the
+// background writer (engine/core/BackgroundWriter.h), so the caller never waits for the disk. False,
+// logged, when the record cannot be encoded or the file's folder cannot be made. A write that fails
+// later is logged by ReportSaveWrites.
+bool QueueSaveFile(const std::string& path, const Game& game);
+// Logs the finished background writes that failed or left their folder unsynced; true when one failed.
+bool ReportSaveWrites();
+// Waits until every queued save write is done, then reports them; true when one failed. Everything that
+// reads, replaces or deletes a save file calls it first.
+bool FinishSaveWrites();
+
 // The record in the file, or none: no file, unreadable content, or a save of
 // another version while Game::deleteOtherVersionSave is set. An unreadable
 // file is moved to a backup beside it (see BackupPath) so the next save cannot

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -15,7 +18,10 @@
 #include "dungeon/RoomShop.h"
 #include "dungeon/RoomStart.h"
 #include "dungeon/SceneManager.h"
+#include "engine/core/BackgroundWriter.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FileUtil.h"
+#include "engine/core/Log.h"
 #include "framework/gameplay/avatar/BombData.h"
 #include "framework/gameplay/random/ChapterRandom.h"
 #include "framework/gameplay/random/GameRandom.h"
@@ -108,7 +114,7 @@ TEST_P(SaveRule, SameTagWithinThreeSecondsSavesOnce) {
         EXPECT_TRUE(Game::Save(s.tag, s.checkTag));
     }
     EXPECT_EQ(game_->saveCount, GetParam().writes);
-    EXPECT_TRUE(fs::exists(Game::saveFileFullPath()));
+    EXPECT_TRUE(Game::ExistsSaveFile());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,7 +167,51 @@ TEST_F(GameTest, FailedWriteIsReportedNotThrown) {
     Game::SetSaveFileFullPath(good);
     EXPECT_TRUE(Game::Save("Game.ChangeRoom", true));
     EXPECT_EQ(game_->saveCount, 2);
+    EXPECT_TRUE(Game::ExistsSaveFile());
     EXPECT_TRUE(fs::exists(good));
+}
+
+// The file is written off the frame: Save returns while the disk is still busy with it, and a write that
+// fails there is logged at the end of a frame and leaves the tag unsaved, so the same tag saves again.
+std::atomic<bool> gHoldSync{false};
+std::atomic<int> gSyncs{0};
+int HeldFolderSync(int fd) {
+    ++gSyncs;
+    while (gHoldSync.load()) ::usleep(1000);
+    return ::fsync(fd);
+}
+
+TEST_F(GameTest, SavesAreWrittenOffTheFrameAndALateFailureIsLoggedAndSavedAgain) {
+    gSyncs = 0;
+    gHoldSync = true;
+    engine::FileUtil::SetFolderSyncForTests(&HeldFolderSync);
+    game_->set_gold(77);
+    ASSERT_TRUE(Game::Save("Game.ChangeRoom", true));
+    for (int i = 0; i < 5000 && gSyncs.load() == 0; ++i) ::usleep(1000);
+    EXPECT_EQ(gSyncs.load(), 1) << "the write runs on its own thread while the caller goes on";
+    EXPECT_EQ(engine::BackgroundWriter::Instance().Pending(), 1u);
+    gHoldSync = false;
+    auto back = Game::LoadSaveFile();  // waits for the write
+    engine::FileUtil::SetFolderSyncForTests(nullptr);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->gold(), 77);
+
+    // A save path that is a folder: the folder check passes, the rename fails on the writer's thread.
+    engine::Log::Capture cap;
+    const fs::path taken = dir_ / "taken";
+    fs::create_directories(taken / "inside");
+    Game::SetSaveFileFullPath(taken.string());
+    ASSERT_TRUE(Game::Save("HeroData.MakeDamage", true));
+    EXPECT_EQ(game_->lastSaveTag, "HeroData.MakeDamage");
+    engine::BackgroundWriter::Instance().Flush();
+    Frames(1);
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "Save not written (rename")) << "logged on the main thread";
+    EXPECT_TRUE(game_->lastSaveTag.empty());
+    const int64_t count = game_->saveCount;
+    Game::SetSaveFileFullPath((dir_ / "TambleSave.save").string());
+    ASSERT_TRUE(Game::Save("HeroData.MakeDamage", true));
+    EXPECT_EQ(game_->saveCount, count + 1) << "the failed tag is not skipped as saved";
+    EXPECT_TRUE(Game::ExistsSaveFile());
 }
 
 // ------------------------------------------------------------ record operations
@@ -205,6 +255,7 @@ TEST_F(GameTest, NewPlayerAndFirstRun) {
     EXPECT_TRUE(game_->playDataStatistics);
     // The save of the first room: chapter index 0 (the default, not written), gold 20, no zero counters.
     {
+        save::FinishSaveWrites();
         std::ifstream in(Game::saveFileFullPath(), std::ios::binary);
         std::string bytes{std::istreambuf_iterator<char>(in), {}};
         auto span = savetest::SpanOf(bytes);
@@ -225,6 +276,7 @@ TEST_F(GameTest, ResetKeepsTheHeroAndRenewsThePet) {
     game_->Reset(false, false);
     // The reset's save of a run not yet begun: index -1 in ten bytes.
     {
+        save::FinishSaveWrites();
         std::ifstream in(Game::saveFileFullPath(), std::ios::binary);
         std::string bytes{std::istreambuf_iterator<char>(in), {}};
         auto span = savetest::SpanOf(bytes);
@@ -389,6 +441,7 @@ TEST_F(GameTest, ChangeRoomWhileASwitchLoadsMovesNothingAndSavesNothing) {
     int roomEvents = 0;
     game_->onChangeRoom.Add(this, "count", [&] { ++roomEvents; });
     const std::string trail = game_->chapterRoomChangeRecord;
+    save::FinishSaveWrites();
     const auto savedBefore = fs::last_write_time(Game::saveFileFullPath());
     game_->lastSaveTag = "before";
 
@@ -401,6 +454,7 @@ TEST_F(GameTest, ChangeRoomWhileASwitchLoadsMovesNothingAndSavesNothing) {
     EXPECT_EQ(roomEvents, 0);
     EXPECT_EQ(game_->chapterRoomChangeRecord, trail);
     EXPECT_EQ(game_->lastSaveTag, "before") << "nothing saved: the saved room stays the shown one";
+    save::FinishSaveWrites();
     EXPECT_EQ(fs::last_write_time(Game::saveFileFullPath()), savedBefore);
 
     // Once the switch has loaded the same move goes through.

@@ -167,7 +167,7 @@ TEST_F(BootTest, ANewPlayerSeesTheMovieThenTheFirstRunIsSavedWithItsSeed) {
     EXPECT_GE(frames, 1036);
     EXPECT_LE(frames, 1040);
     ASSERT_TRUE(Game::current());
-    ASSERT_TRUE(fs::exists(Game::saveFileFullPath()));
+    ASSERT_TRUE(Game::ExistsSaveFile());
     auto saved = Game::LoadSaveFile();
     ASSERT_TRUE(saved && saved->gameRandom);
     EXPECT_EQ(saved->gameRandom->GameSeed(), 111111);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/save/SaveFile.h"
 #include "e2e/walk/WalkFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/RectTransform.h"
@@ -55,7 +56,9 @@ protected:
         Tamble::Tip* tip = Tamble::Tip::Instance();
         if (tip && tip->Desc) tip->Desc->SetText("");
     }
+    // Saves are written in the background: the file is read once they are on disk.
     static std::string ReadFile(const fs::path& p) {
+        Tamble::save::FinishSaveWrites();
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
