@@ -201,6 +201,29 @@ void AvatarBase::SetDead(bool dead) {
     dead_ = true;
     if (auto* psm = PsmNoAdd()) psm->Die();
     onAvatarDead.Invoke(this);
+    // The listeners above (room drops, death effects, death skills) have run; a handler may already
+    // have revived or destroyed the creature.
+    if (dead_ && DestroyOnDead() && !gameObject()->IsDestroying()) {
+        if (gameObject()->activeInHierarchy())
+            PublicComponentExt::StartRoutineSingleton(this, DestroyAfterDeath(), destroyHandle_);
+        else
+            engine::Destroy(gameObject());
+    }
+}
+
+engine::Routine AvatarBase::DestroyAfterDeath() {
+    // The object goes once its death animation has played (the machine has left Die), or after a
+    // bound, so that a machine that never moves on cannot keep a dead creature in the room.
+    const float until = engine::Time::time() + kDeathPlayLimit;
+    engine::Ref<AvatarBase> self(this);
+    engine::WaitUntil played{[self, until] {
+        if (!self) return true;
+        const PlayerStateManager* psm = self->PsmNoAdd();
+        return !psm || !psm->isActiveAndEnabled() || psm->CurStateType() != PlayerState::Die ||
+               engine::Time::time() >= until;
+    }};
+    co_await played;
+    if (self && self->Dead() && self->DestroyOnDead()) engine::Destroy(self->gameObject());
 }
 
 void AvatarBase::OnDamage(AvatarBase* attacker, HitBox* attackerHitBox, int /*curDamageIndex*/) {

@@ -86,6 +86,8 @@ public:
     virtual void OnDamage(AvatarBase* attacker, HitBox* attackerHitBox, int curDamageIndex);
     virtual void OnGodDodge() {}
     virtual bool CanBeProtectedOnLand() const { return false; }
+    // A creature that answers true is destroyed once its death has played (after the death event's
+    // listeners and its death animation).
     virtual bool DestroyOnDead() const { return true; }
     virtual bool lookAtForward() const { return true; }
     virtual void SetLookAt(float dir);
@@ -121,6 +123,8 @@ protected:
 private:
     void LeaveList();
     engine::Routine ProtectRoutine();
+    engine::Routine DestroyAfterDeath();
+    static constexpr float kDeathPlayLimit = 3.f;  // seconds of game time
 
     MoveType moveType_ = MoveType::Walk;
     int godFront_ = 0, godBack_ = 0;
@@ -136,6 +140,7 @@ private:
     std::string shadowBone_ = "Bip01 Footsteps";
     float shadowScale_ = 1.f;
     engine::RoutineHandle protectHandle_;
+    engine::RoutineHandle destroyHandle_;
 };
 
 }  // namespace framework

@@ -18,6 +18,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/PlayerStateManager.h"
 #include "hero/HeroData.h"
 #include "hero/HeroServices.h"
 #include "menus/UIPlayData.h"
@@ -181,6 +182,31 @@ TEST_F(DeathRun, GoldRevivesOnceAndTheNextDeathEndsTheRunWithoutTheDialog) {
     EXPECT_FALSE(reborn->IsVisible()) << "one paid revive per run";
     EXPECT_EQ(game.failedCount, 1);
     EXPECT_EQ(ads->shows, 0) << "no advertisement is owed";
+}
+
+// A creature's body goes once its death has played; the hero's stays for the revive.
+TEST_F(DeathRun, TheHerosBodyOutlastsItsDeathAnimationAndTheReviveBringsItBack) {
+    const engine::Ref<framework::AvatarBase> body(hero->avatar);
+    ASSERT_TRUE(body);
+    framework::PlayerStateManager* psm = body->PsmNoAdd();
+    ASSERT_TRUE(psm);
+    Die();
+    ASSERT_EQ(psm->CurStateType(), framework::PlayerState::Die);
+    ASSERT_GT(RunUntil([psm] { return psm->CurStateType() != framework::PlayerState::Die; }, 200), 0)
+        << "the death animation never ended";
+    Frames(3);  // past the end-of-frame destroys
+    ASSERT_TRUE(body) << "the dead hero's object went";
+    EXPECT_EQ(framework::AvatarBase::mainAvatar.get(), body.get());
+    EXPECT_TRUE(body->Dead());
+
+    Game::current()->set_gold(RebornConfirm::kRebornGold);
+    ASSERT_GT(UntilShown(reborn), 0);
+    Tap(Part(reborn, "Gold"));
+    ASSERT_TRUE(body);
+    EXPECT_FALSE(body->Dead());
+    EXPECT_EQ(hero->avatar, body.get());
+    Frames(160);
+    EXPECT_TRUE(body) << "a revived hero is not destroyed later";
 }
 
 // The hero's death switches the pet's behaviour off; once revived, the pet follows the hero again.

@@ -1,0 +1,164 @@
+// Room visits of one run in one process, headless from the built package: into each normal room of
+// the first chapters in turn, its monsters struck down with the hero's own attack, then a fixed stretch
+// of frames. The CPU time of the first and of the last visit shows whether what earlier rooms left
+// behind slows the later ones.
+#include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app/EngineSetup.h"
+#include "app/Game.h"
+#include "app/state/DungeonState.h"
+#include "app/state/GameStateManager.h"
+#include "app/state/StartState.h"
+#include "dungeon/Chapter.h"
+#include "dungeon/Gate.h"
+#include "dungeon/Room.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/HitBox.h"
+#include "hero/HeroData.h"
+#include "monsters/MonsterData.h"
+#include "ui/StartWindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Tamble;
+
+constexpr int kVisits = 28;
+constexpr int kFramesPerVisit = 380;
+
+bool InDungeon() {
+    GameStateManager* m = GameStateManager::Instance();
+    return !m->IsLoading() && m->CurState() == DungeonState::Instance();
+}
+
+template <class F>
+int RunUntil(F done, int limit) {
+    for (int i = 1; i <= limit; ++i) {
+        engine::Engine::Instance().RunFrame();
+        if (done()) return i;
+    }
+    return -1;
+}
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+std::vector<Vec> NormalRooms() {
+    std::vector<Vec> out;
+    Chapter* chapter = Game::current()->curChapter();
+    for (int y = 0; y < chapter->roomArray->Height(); ++y)
+        for (int x = 0; x < chapter->roomArray->Width(); ++x)
+            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == Room::SCENE_TYPE_NORMAL)
+                out.push_back(r->pos);
+    return out;
+}
+
+framework::HitBox* HeroBlow() {
+    framework::AvatarBase* hero = framework::AvatarBase::mainAvatar.get();
+    if (!hero) return nullptr;
+    for (framework::HitBox* hb : hero->gameObject()->GetComponentsInChildren<framework::HitBox>(true))
+        if (hb->skillInfo) return hb;
+    return nullptr;
+}
+
+// One visit: in, the AI awake, every monster struck until it dies, then the fixed stretch; the CPU
+// time of the whole visit, or a negative value when it went wrong.
+double Visit(Vec pos) {
+    const double from = ThreadCpuMs();
+    Gate::lastTeleportDir = framework::Direction::None();
+    if (!Game::current()->ChangeRoom(pos) || RunUntil(InDungeon, 600) < 0) return -1.0;
+    Room* room = Game::current()->curRoom();
+    if (RunUntil([room] { return room->aiRunning; }, 200) < 0) return -1.0;
+    framework::HitBox* blow = nullptr;
+    if (RunUntil([&blow] { return (blow = HeroBlow()) != nullptr; }, 200) < 0) return -1.0;
+    int frames = 0;
+    for (; frames < kFramesPerVisit; ++frames) {
+        HeroData* record = Game::curHeroData();
+        record->hp()->SetCurrent(record->hp()->Max());
+        for (MonsterData* md : room->enemyDataListCopy()) {
+            framework::AvatarBase* a = md ? md->LiveAvatar() : nullptr;
+            if (a && !a->Dead()) {
+                a->OnDamage(framework::AvatarBase::mainAvatar.get(), blow, 0);
+                break;
+            }
+        }
+        engine::Engine::Instance().RunFrame();
+    }
+    return ThreadCpuMs() - from;
+}
+
+void BM_RoomVisits(benchmark::State& state) {
+    const fs::path package = fs::path(TAMBLE_BINARY_DIR) / "package";
+    if (!fs::exists(package / "boot" / "boot_scene.json")) {
+        state.SkipWithError("package not built");
+        return;
+    }
+    for (auto _ : state) {
+        const fs::path data = fs::temp_directory_path() / ("tamble_bench_visits_" + std::to_string(::getpid()));
+        fs::remove_all(data);
+        fs::create_directories(data);
+        std::ofstream(data / "prefs.json") << R"({"PrivacyState": 1})";
+        engine::EngineOptions o;
+        o.headless = true;
+        o.logToFile = false;
+        o.dataDir = data.string();
+        o.packageDir = package.string();
+        auto& eng = engine::Engine::Instance();
+        if (!eng.Init(o)) {
+            state.SkipWithError("engine did not start");
+            return;
+        }
+        InstallEngineModules(o);
+        CreateBootScene();
+        const int title = RunUntil(
+            [] {
+                return !GameStateManager::Instance()->IsLoading() &&
+                       GameStateManager::Instance()->CurState() == StartState::Instance();
+            },
+            600);
+        StartWindow::Instance()->NewGame();
+        std::vector<double> ms;
+        if (title < 0 || RunUntil(InDungeon, 600) < 0) {
+            state.SkipWithError("the first room did not load");
+        } else {
+            for (int chapter = 0; static_cast<int>(ms.size()) < kVisits && chapter < 10; ++chapter) {
+                if (chapter > 0) {
+                    Game::current()->ChangeToNewChapter(chapter);
+                    if (RunUntil(InDungeon, 600) < 0) break;
+                }
+                for (Vec pos : NormalRooms()) {
+                    if (static_cast<int>(ms.size()) == kVisits) break;
+                    const double t = Visit(pos);
+                    if (t < 0) break;
+                    ms.push_back(t);
+                    std::fprintf(stderr, "room visit %zu: %.0f ms\n", ms.size(), t);
+                }
+            }
+            if (static_cast<int>(ms.size()) < kVisits) state.SkipWithError("fewer room visits than planned");
+        }
+        if (!ms.empty()) {
+            state.counters["first_visit_ms"] = ms.front();
+            state.counters["last_visit_ms"] = ms.back();
+        }
+        eng.Shutdown();
+        eng.Reset();
+        fs::remove_all(data);
+    }
+}
+BENCHMARK(BM_RoomVisits)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
