@@ -1,12 +1,13 @@
 // Room visits of one run in one process, headless from the built package: into each normal room of
 // the first chapters in turn, its monsters struck down with the hero's own attack, then a fixed stretch
-// of frames. The CPU time of the first and of the last visit shows whether what earlier rooms left
-// behind slows the later ones.
+// of frames. The CPU time of the first and of the last of 28 visits shows whether what earlier rooms
+// left behind slows the later ones.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "framework/avatar/HitBox.h"
 #include "hero/HeroData.h"
 #include "monsters/MonsterData.h"
+#include "tests/e2e/FloorRooms.h"
 #include "ui/StartWindow.h"
 
 namespace {
@@ -32,7 +34,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Tamble;
 
-constexpr int kVisits = 28;
+// The smoke run in the test suite asks for fewer visits through TAMBLE_ROOM_VISITS.
+int PlannedVisits() {
+    const char* env = std::getenv("TAMBLE_ROOM_VISITS");
+    const int n = env ? std::atoi(env) : 0;
+    return n > 0 && n <= 100 ? n : 28;
+}
 constexpr int kFramesPerVisit = 380;
 
 bool InDungeon() {
@@ -53,16 +60,6 @@ double ThreadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-std::vector<Vec> NormalRooms() {
-    std::vector<Vec> out;
-    Chapter* chapter = Game::current()->curChapter();
-    for (int y = 0; y < chapter->roomArray->Height(); ++y)
-        for (int x = 0; x < chapter->roomArray->Width(); ++x)
-            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == Room::SCENE_TYPE_NORMAL)
-                out.push_back(r->pos);
-    return out;
 }
 
 framework::HitBox* HeroBlow() {
@@ -105,8 +102,10 @@ void BM_RoomVisits(benchmark::State& state) {
         state.SkipWithError("package not built");
         return;
     }
+    const int visits = PlannedVisits();
     for (auto _ : state) {
-        const fs::path data = fs::temp_directory_path() / ("tamble_bench_visits_" + std::to_string(::getpid()));
+        const fs::path data =
+            fs::temp_directory_path() / ("tamble_bench_visits_" + std::to_string(::getpid()));
         fs::remove_all(data);
         fs::create_directories(data);
         std::ofstream(data / "prefs.json") << R"({"PrivacyState": 1})";
@@ -133,20 +132,20 @@ void BM_RoomVisits(benchmark::State& state) {
         if (title < 0 || RunUntil(InDungeon, 600) < 0) {
             state.SkipWithError("the first room did not load");
         } else {
-            for (int chapter = 0; static_cast<int>(ms.size()) < kVisits && chapter < 10; ++chapter) {
+            for (int chapter = 0; static_cast<int>(ms.size()) < visits && chapter < 10; ++chapter) {
                 if (chapter > 0) {
                     Game::current()->ChangeToNewChapter(chapter);
                     if (RunUntil(InDungeon, 600) < 0) break;
                 }
-                for (Vec pos : NormalRooms()) {
-                    if (static_cast<int>(ms.size()) == kVisits) break;
+                for (Vec pos : e2e::PosOfRooms(Room::SCENE_TYPE_NORMAL)) {
+                    if (static_cast<int>(ms.size()) == visits) break;
                     const double t = Visit(pos);
                     if (t < 0) break;
                     ms.push_back(t);
                     std::fprintf(stderr, "room visit %zu: %.0f ms\n", ms.size(), t);
                 }
             }
-            if (static_cast<int>(ms.size()) < kVisits) state.SkipWithError("fewer room visits than planned");
+            if (static_cast<int>(ms.size()) < visits) state.SkipWithError("fewer room visits than planned");
         }
         if (!ms.empty()) {
             state.counters["first_visit_ms"] = ms.front();

@@ -2,6 +2,7 @@
 
 // Rooms of the current run's floor, as the end-to-end tests and runners look for them.
 #include <memory>
+#include <vector>
 
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
@@ -18,6 +19,18 @@ inline std::shared_ptr<Tamble::Room> FirstRoomOfKind(Tamble::Room::SceneType kin
         for (int x = 0; x < chapter->roomArray->Width(); ++x)
             if (auto r = (*chapter->roomArray)[Tamble::Vec(x, y)]; r && r->sceneType() == kind) return r;
     return nullptr;
+}
+
+// Where every room of `kind` on the current chapter's grid lies, row by row.
+inline std::vector<Tamble::Vec> PosOfRooms(Tamble::Room::SceneType kind) {
+    std::vector<Tamble::Vec> out;
+    Tamble::Chapter* chapter = Tamble::Game::current() ? Tamble::Game::current()->curChapter() : nullptr;
+    if (!chapter || !chapter->roomArray) return out;
+    for (int y = 0; y < chapter->roomArray->Height(); ++y)
+        for (int x = 0; x < chapter->roomArray->Width(); ++x)
+            if (auto r = (*chapter->roomArray)[Tamble::Vec(x, y)]; r && r->sceneType() == kind)
+                out.push_back(r->pos);
+    return out;
 }
 
 // Where that room lies, or (-1, -1).

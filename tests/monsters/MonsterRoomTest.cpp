@@ -80,11 +80,12 @@ TEST_F(MonsterRoomTest, TheHerosSwingShowsANumberAndTheKillCountsOnce) {
     EXPECT_EQ(boom2, 1);
     EXPECT_TRUE(room.room->enemyDataList.empty());
     EXPECT_EQ(room.game->playDataStatistics->killEnemyCnt, 1);
-    // A late swing on the dead slime does nothing more.
+    // A late swing where the slime fell does nothing more; its body goes once its death has played.
+    const engine::Ref<Monster> body(slime);
     swing();
     EXPECT_EQ(deaths, 1);
-    EXPECT_EQ(md->hp->Current(), 0);
     EXPECT_EQ(room.game->playDataStatistics->killEnemyCnt, 1);
+    ASSERT_TRUE(monster_room::Room::Until([&] { return !body; }, 200)) << "the dead slime stays";
 }
 
 TEST_F(MonsterRoomTest, TheSlimeWalksToTheHeroAndBites) {

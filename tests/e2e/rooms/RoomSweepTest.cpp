@@ -23,6 +23,7 @@
 #include "items/ItemBase.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterData.h"
+#include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/walk/WalkFixture.h"
 
 namespace walk {
@@ -91,8 +92,8 @@ protected:
             engine::ScriptedInput::ReleaseKey(k);
     }
     static void ReleaseAll() {
-        for (KeyCode k : {KeyCode::LeftArrow, KeyCode::RightArrow, KeyCode::UpArrow, KeyCode::DownArrow,
-                          KeyCode::J})
+        for (KeyCode k :
+             {KeyCode::LeftArrow, KeyCode::RightArrow, KeyCode::UpArrow, KeyCode::DownArrow, KeyCode::J})
             engine::ScriptedInput::ReleaseKey(k);
     }
     // What reaches the hero past the blocks (hazards under his feet) leaves his hearts full.
@@ -193,17 +194,6 @@ protected:
     Tamble::Hero* hero = nullptr;
 };
 
-// The normal rooms of the current chapter, row by row.
-std::vector<Vec> NormalRooms() {
-    std::vector<Vec> out;
-    Chapter* chapter = Game::current()->curChapter();
-    for (int y = 0; y < chapter->roomArray->Height(); ++y)
-        for (int x = 0; x < chapter->roomArray->Width(); ++x)
-            if (auto r = (*chapter->roomArray)[Vec(x, y)]; r && r->sceneType() == Room::SCENE_TYPE_NORMAL)
-                out.push_back(r->pos);
-    return out;
-}
-
 TEST_F(RoomSweep, TenRoomsFoughtByTheHeroLeaveNoDeadMonsterAndNoGrowingCost) {
     engine::Log::Capture cap;
     std::vector<Remains> after;
@@ -214,7 +204,7 @@ TEST_F(RoomSweep, TenRoomsFoughtByTheHeroLeaveNoDeadMonsterAndNoGrowingCost) {
             Game::current()->ChangeToNewChapter(chapter);
             ASSERT_GT(RunUntil(InDungeon, 600), 0);
         }
-        for (Vec pos : NormalRooms()) {
+        for (Vec pos : e2e::PosOfRooms(Room::SCENE_TYPE_NORMAL)) {
             if (after.size() == 10) break;
             const std::string what = "room " + std::to_string(after.size() + 1) + " (chapter " +
                                      std::to_string(chapter) + ", " + std::to_string(pos.X) + "," +
