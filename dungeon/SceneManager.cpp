@@ -1,6 +1,7 @@
 #include "dungeon/SceneManager.h"
 
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <set>
 
 #include "app/state/ChangeChapterState.h"
@@ -11,6 +12,7 @@
 #include "engine/anim/AnimationAssets.h"
 #include "engine/anim/AnimationLibrary.h"
 #include "engine/assets/Asset.h"
+#include "engine/bt/TreeLoader.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/core/GameObject.h"
@@ -18,6 +20,7 @@
 #include "engine/core/ResetRegistry.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
+#include "monsters/BehaviorAssets.h"
 #include "tables/DungeonTableManagers.h"
 
 namespace Tamble {
@@ -90,13 +93,20 @@ engine::Routine SceneManager::LoadAssetBundles() {
 }
 
 namespace {
-void ControllerNames(const nlohmann::json& node, std::set<std::string>& out, int depth = 0) {
+// The animator controllers and behaviour trees a level's objects name.
+void LevelAssetNames(const nlohmann::json& node, std::set<std::string>& controllers, std::set<std::string>& trees,
+                     int depth = 0) {
     if (depth > 64 || !node.is_object()) return;
-    for (const auto& c : node.value("components", nlohmann::json::array()))
-        if (c.is_object() && c.value("type", std::string()) == "Animator" && c.contains("controller") &&
-            c["controller"].is_string())
-            out.insert(c["controller"].get<std::string>());
-    for (const auto& k : node.value("children", nlohmann::json::array())) ControllerNames(k, out, depth + 1);
+    for (const auto& c : node.value("components", nlohmann::json::array())) {
+        if (!c.is_object()) continue;
+        const std::string type = c.value("type", std::string());
+        if (type == "Animator" && c.contains("controller") && c["controller"].is_string())
+            controllers.insert(c["controller"].get<std::string>());
+        if (type == "BehaviorTree" && c.contains("externalBehavior") && c["externalBehavior"].is_string())
+            trees.insert(c["externalBehavior"].get<std::string>());
+    }
+    for (const auto& k : node.value("children", nlohmann::json::array()))
+        LevelAssetNames(k, controllers, trees, depth + 1);
 }
 }  // namespace
 
@@ -107,8 +117,16 @@ engine::Routine SceneManager::LoadLevelControllers(std::string bundle, std::stri
     engine::Routine load = framework::ABMgr::LoadAssetAsync_IE<engine::LevelSceneAsset>(bundle, level, keepScene, true);
     co_await std::move(load);
     if (!scene) co_return;
-    std::set<std::string> names;
-    for (const auto& root : scene->json().value("roots", nlohmann::json::array())) ControllerNames(root, names);
+    std::set<std::string> names, trees;
+    for (const auto& root : scene->json().value("roots", nlohmann::json::array())) LevelAssetNames(root, names, trees);
+    // A tentacle's tree, like a creature's, must be in the library before the tentacle wakes.
+    for (const std::string& tree : trees) {
+        if (tree.empty() || engine::bt::BehaviorLibrary::Instance().Find(tree)) continue;
+        auto answered = std::make_shared<bool>(false);
+        LoadBehaviorTree(kBehaviorBundle, tree, [answered](bool) { *answered = true; });
+        engine::WaitUntil treeLoaded{[answered] { return *answered; }};
+        co_await treeLoaded;
+    }
     for (const std::string& name : names) {
         if (name.empty() || engine::AnimationLibrary::FindController(name)) continue;
         auto keep = [](std::shared_ptr<engine::Asset> a) {

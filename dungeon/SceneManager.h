@@ -39,7 +39,8 @@ public:
     // Loads the current row's level, then its companion scene (both additive), waiting for each.
     static engine::Routine LoadAssetBundles();
     // The animator controllers a level's objects name come from the level's bundle into the animation
-    // library before the level is made, as a creature's do (traps and tentacles animate by them).
+    // library, and their behaviour trees into the tree library, before the level is made, as a
+    // creature's do (traps and tentacles animate by them, tentacles act by their tree).
     static engine::Routine LoadLevelControllers(std::string bundle, std::string level);
     // Companion level of a room scene: the name cut before its last "_", every "l" turned into "s";
     // empty when the name has no "_".

@@ -251,8 +251,9 @@ json MainScene(const std::string& level, const json& layout, const json& theme) 
     json root{{"name", "Room"},
               {"components", json::array({Transform(Vec3(0, 0, 0)),
                                           json{{"type", "Level"}, {"playerPos", Vec3(-hx + 1.5f, 0, 0)}, {"spawnAreaList", areas}},
-                                          // The trees' globals follow the chapter, as they do in every room.
-                                          json{{"type", "BehaviorVariable"}, {"curChapterIndex", ChapterOf(level)}}})},
+                                          // The trees' globals follow the chapter: its difficulty table has four
+                                          // steps, one for each two chapters.
+                                          json{{"type", "BehaviorVariable"}, {"curChapterIndex", std::min(3, ChapterOf(level) / 2)}}})},
               {"children", children}};
     return {{"name", level}, {"roots", json::array({root})}};
 }
