@@ -321,6 +321,7 @@ engine::SpriteRenderer* ItemBase::MakeSprite(const std::string& path) {
     engine::GameObject* go = engine::GameObject::Create("Sprite");
     go->transform()->SetParent(parent->transform(), false);
     go->layer = parent->layer;
+    go->transform()->SetLocalPosition(glm::vec3(0.f, kSpriteLift, 0.f));
     auto* sr = go->AddComponent<engine::SpriteRenderer>();
     if (!path.empty()) {
         if (auto sprite = engine::UISystem::Instance().LoadPackagedSprite(path)) sr->sprite = sprite;
@@ -345,7 +346,7 @@ void Item::DoAnim() {
     if (!goSprite ||
         (t != Table::ITEM_TYPE_ACTIVE && t != Table::ITEM_TYPE_PASSIVE && t != Table::ITEM_TYPE_TRINKET))
         return;
-    auto tween = engine::DOLocalMoveY(goSprite->transform(), 0.2f, 0.5f);
+    auto tween = engine::DOLocalMoveY(goSprite->transform(), kSpriteLift + 0.2f, 0.5f);
     tween->SetLoops(-1, engine::LoopType::Yoyo);
     animTweener = tween;
 }
@@ -355,7 +356,7 @@ void Item::StopAni() {
     if (!animTweener) return;
     animTweener->Kill(true);
     animTweener = nullptr;
-    if (goSprite) goSprite->transform()->SetLocalPosition(glm::vec3(0.f));
+    if (goSprite) goSprite->transform()->SetLocalPosition(glm::vec3(0.f, kSpriteLift, 0.f));
 }
 
 void Item::OnPickUp() {

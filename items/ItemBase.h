@@ -103,6 +103,9 @@ protected:
     void PutBack();
     // Adds a "Sprite" child under flyRoot with a renderer; the packaged picture when `path` is given,
     // else the row's icon.
+    // A picture of the pickup standing on the floor: a sprite is centred on its origin, so it is lifted
+    // by half a unit (every pickup picture is at most a unit tall); shop goods are lifted the same.
+    static constexpr float kSpriteLift = 0.5f;
     engine::SpriteRenderer* MakeSprite(const std::string& path);
     static bool IsHero(engine::Collider* other);
     void SetTriggers(bool enabled);

@@ -35,7 +35,6 @@ void ItemSell::LoadRes() {
     TAMBLE_PATCH(void, "Tamble.ItemSell.LoadRes", this);
     const int32_t type = iTbl ? iTbl->item_type() : 0;
     engine::SpriteRenderer* sr = MakeSprite(type == Table::ITEM_TYPE_BOMB ? "UI/Item/bomb" : "");
-    sr->transform()->SetLocalPosition(glm::vec3(0.0f, 0.5f, 0.0f));
     sr->transform()->SetLocalScale(glm::vec3(1.0f));
     // A card shows its number over its face; skill cards have none.
     if (type == Table::ITEM_TYPE_CARD && iTbl->effect_func() != "SKILL" && addCardNum)

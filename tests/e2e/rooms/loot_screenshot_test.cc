@@ -41,6 +41,12 @@ TEST(LootScreenshot, PickupsAPropAndALitBombShowOnTheFloor) {
         const glm::vec3 c = img.Around(at[name], 3);
         EXPECT_GT(glm::length(c - floor), 0.12f) << name << " " << Str(c) << " against floor " << Str(floor);
     }
+    for (const std::string name : {"coin", "heart", "grayheart", "bombitem"}) {
+        ASSERT_TRUE(at.count(name + ".upper") && at.count(name + ".beside")) << name;
+        const glm::vec3 behind = img.Around(at[name + ".beside"], 2), c = img.Around(at[name + ".upper"], 1);
+        EXPECT_GT(glm::length(c - behind), 0.12f)
+            << name << " " << Str(c) << " against " << Str(behind) << ": the pickup is sunk into the floor";
+    }
     std::printf("screenshot: %s\n", shot.string().c_str());
 }
 

@@ -17,6 +17,7 @@
 #include "framework/scene/Level.h"
 #include "table.pb.h"
 #include "tests/e2e/ShotRunner.h"
+#include "ui/hud/UIGuider.h"
 
 using namespace Tamble;
 
@@ -61,9 +62,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no bomb or no prop picture\n");
         return 1;
     }
+    // The first room's weapon-skill bubble would stand over the pickups.
+    if (UIGuider* guide = UIGuider::Instance()) guide->ClearGuider();
+    shotrun::Frames(1);
     shotrun::RequestShot(r.shot);
     shotrun::Frames(1);
-    for (const Laid& l : laid) shotrun::PrintPoint(l.name, l.at);
+    // Each pickup's picture stands on the floor: its middle half a unit up and its upper part (0.65)
+    // show, not only the top half of a picture sunk into the floor; the floor just behind it is the
+    // background to tell them from.
+    for (const Laid& l : laid) {
+        shotrun::PrintPoint(l.name, l.at + glm::vec3(0.f, 0.5f, 0.f));
+        shotrun::PrintPoint(std::string(l.name) + ".upper", l.at + glm::vec3(0.f, 0.65f, 0.f));
+        shotrun::PrintPoint(std::string(l.name) + ".beside", l.at + glm::vec3(0.f, 0.f, 0.6f));
+    }
     shotrun::PrintPoint("prop", propAt + glm::vec3(0.f, 0.2f, 0.f));
     shotrun::PrintPoint("bomb", bombAt + glm::vec3(0.f, 0.3f, 0.f));
     shotrun::PrintPoint("floor", c + glm::vec3(0.f, 0.f, 3.5f));
