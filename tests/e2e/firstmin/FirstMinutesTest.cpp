@@ -11,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/stats/FluidStat.h"
@@ -97,10 +98,11 @@ TEST_F(FirstMinutes, TheStoryHidesTheTitleWhileItPlays) {
     EXPECT_FALSE(title->IsVisible());
 }
 
-// Each bubble of a control of the run lies inside the 1280 x 720 screen, in both languages.
-class Bubbles : public FirstMinutes, public ::testing::WithParamInterface<const char*> {};
+// The run's screens in each language the device may report.
+class InLanguage : public FirstMinutes, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(Bubbles, EveryHudBubbleFitsOnTheScreen) {
+// Each bubble of a control of the run lies inside the 1280 x 720 screen.
+TEST_P(InLanguage, EveryHudBubbleFitsOnTheScreen) {
     ChooseLanguage(GetParam());
     ASSERT_NO_FATAL_FAILURE(InFirstRoom());
     UIGuider* guide = UIGuider::Instance();
@@ -273,7 +275,35 @@ TEST_F(FirstMinutes, EscapeClosesTheTopWindowAndPausesARoom) {
     EXPECT_TRUE(InDungeon());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, Bubbles, ::testing::Values("zh_CN.UTF-8", "C.UTF-8"),
+// The stat read-out names its four numbers in the player's language.
+TEST_P(InLanguage, TheStatReadOutIsLabelled) {
+    ChooseLanguage(GetParam());
+    ASSERT_NO_FATAL_FAILURE(InFirstRoom());
+    const bool english = std::string(GetParam()) == "C.UTF-8";
+    struct Stat {
+        const char *name, *zh, *en;
+    };
+    const Stat stats[] = {{"atk", "攻击", "Attack"},
+                          {"crit", "暴击", "Critical"},
+                          {"crit_damage", "暴伤", "Crit DMG"},
+                          {"luck", "幸运", "Luck"}};
+    for (const auto& [name, zh, en] : stats) {
+        engine::GameObject* value = FindChildDeep(hud->ItemGridParent.get(), name);
+        ASSERT_TRUE(value) << name;
+        engine::GameObject* label = FindChildDeep(value, "Label");
+        ASSERT_TRUE(label) << name << " has no label";
+        auto* text = label->GetComponent<engine::Text>();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text(), english ? en : zh) << name;
+        // The label and the number do not overlap.
+        glm::vec2 l[4], v[4];
+        engine::RectTransform::Of(label)->GetScreenCorners(l);
+        engine::RectTransform::Of(value)->GetScreenCorners(v);
+        EXPECT_GE(l[0].y, v[2].y - 0.5f) << name << " label over its number";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, InLanguage, ::testing::Values("zh_CN.UTF-8", "C.UTF-8"),
                          [](const auto& info) { return info.index == 0 ? "Chinese" : "English"; });
 
 }  // namespace
