@@ -1,11 +1,13 @@
 // A new player's first minutes, in-process on the built package: the opening story, the tutorial
-// bubbles of the first room, the desktop keys of the HUD's buttons, Escape, and the revive's shield.
+// bubbles and the stat labels of the HUD, the desktop keys of its buttons, Escape, the revive's shield
+// and the walk into the first monster room.
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/Game.h"
+#include "dungeon/Room.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -18,9 +20,9 @@
 #include "hero/HeroData.h"
 #include "hero/HudLink.h"
 #include "items/ItemData.h"
+#include "menus/UISetting.h"
 #include "tables/OtherTableManagers.h"
 #include "tests/e2e/walk/WalkFixture.h"
-#include "menus/UISetting.h"
 #include "ui/ConfirmTip.h"
 #include "ui/Pause.h"
 #include "ui/RebornConfirm.h"
@@ -96,6 +98,19 @@ TEST_F(FirstMinutes, TheStoryHidesTheTitleWhileItPlays) {
     EXPECT_FALSE(title->IsVisible()) << "nor do they come back while it plays";
     ASSERT_GT(RunUntil(InDungeon, 1200), 0) << "the story's end starts the first run";
     EXPECT_FALSE(title->IsVisible());
+}
+
+// The first monster room, entered by its west door with the right key held, lets the hero walk in:
+// nothing stands right in front of a door (the doors stay shut until the room's monsters are dead).
+TEST_F(FirstMinutes, TheFirstMonsterRoomLetsTheHeroWalkInFromTheDoor) {
+    ASSERT_NO_FATAL_FAILURE(InFirstRoom());
+    engine::ScriptedInput::PressKey(engine::KeyCode::RightArrow);
+    ASSERT_GT(RunUntil([] { return Game::current()->curPos == Vec(4, 2) && InDungeon(); }, 600), 0);
+    ASSERT_FALSE(Game::current()->curRoom()->passed) << "a room with monsters";
+    const float entry = Hero()->transform()->position().x;
+    Frames(40);
+    engine::ScriptedInput::ReleaseKey(engine::KeyCode::RightArrow);
+    EXPECT_GT(Hero()->transform()->position().x, entry + 2.5f) << "the hero stands against a block at the door";
 }
 
 // The run's screens in each language the device may report.
