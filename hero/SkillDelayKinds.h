@@ -1,8 +1,7 @@
 #pragma once
 
-#include <glm/vec3.hpp>
-
 #include <cstdint>
+#include <glm/vec3.hpp>
 
 #include "engine/core/Ref.h"
 #include "engine/script/PatchSlot.h"

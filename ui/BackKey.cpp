@@ -94,7 +94,8 @@ bool BackKey::Press() {
         engine::PointerEventData click;
         click.eventSystem = engine::EventSystem::current();
         click.button = engine::PointerEventData::InputButton::Left;
-        for (auto* h : engine::ExecuteEvents::Handlers<engine::IPointerClickHandler>(control)) h->OnPointerClick(click);
+        for (auto* h : engine::ExecuteEvents::Handlers<engine::IPointerClickHandler>(control))
+            h->OnPointerClick(click);
         return true;
     }
     for (IMutexWindow* w : SingleWindowManager::windowList())

@@ -15,7 +15,8 @@ bool HasSoundCard() {
     std::ifstream cards("/proc/asound/cards");
     std::string line;
     while (std::getline(cards, line))
-        if (line.find("no soundcards") == std::string::npos && line.find_first_not_of(" \t") != std::string::npos)
+        if (line.find("no soundcards") == std::string::npos &&
+            line.find_first_not_of(" \t") != std::string::npos)
             return true;
     return false;
 }

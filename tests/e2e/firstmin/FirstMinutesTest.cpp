@@ -45,10 +45,12 @@ engine::GameObject* AtPath(const std::string& path) {
     engine::GameObject* go = engine::GameObject::Find(path.substr(0, second));
     for (size_t at = second; go && at != std::string::npos;) {
         const size_t next = path.find('/', at + 1);
-        const std::string name = path.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        const std::string name =
+            path.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
         engine::GameObject* child = nullptr;
         for (size_t i = 0; i < go->transform()->childCount() && !child; ++i)
-            if (go->transform()->GetChild(i)->gameObject()->name == name) child = go->transform()->GetChild(i)->gameObject();
+            if (go->transform()->GetChild(i)->gameObject()->name == name)
+                child = go->transform()->GetChild(i)->gameObject();
         go = child;
         at = next;
     }
@@ -110,7 +112,8 @@ TEST_F(FirstMinutes, TheFirstMonsterRoomLetsTheHeroWalkInFromTheDoor) {
     const float entry = Hero()->transform()->position().x;
     Frames(40);
     engine::ScriptedInput::ReleaseKey(engine::KeyCode::RightArrow);
-    EXPECT_GT(Hero()->transform()->position().x, entry + 2.5f) << "the hero stands against a block at the door";
+    EXPECT_GT(Hero()->transform()->position().x, entry + 2.5f)
+        << "the hero stands against a block at the door";
 }
 
 // The run's screens in each language the device may report.
@@ -125,7 +128,8 @@ TEST_P(InLanguage, EveryHudBubbleFitsOnTheScreen) {
     int shown = 0;
     for (const auto& [id, row] : GuiderTableManager::Instance().GetDictionary()) {
         // The run's bubbles: the HUD's and the minimap's (the home screen's show at home).
-        if (row->target().rfind("/Client/DungeonControlPanelUGUI/", 0) != 0 && row->target().rfind("/Client/Map/", 0) != 0)
+        if (row->target().rfind("/Client/DungeonControlPanelUGUI/", 0) != 0 &&
+            row->target().rfind("/Client/Map/", 0) != 0)
             continue;
         engine::GameObject* target = AtPath(row->target());
         ASSERT_NE(target, nullptr) << row->target();
@@ -142,8 +146,10 @@ TEST_P(InLanguage, EveryHudBubbleFitsOnTheScreen) {
             engine::RectTransform::Of(FindChildDeep(bubble, part))->GetScreenCorners(c);
             // The breathing scale tween reaches 1.05: the bubble fits with that margin.
             const glm::vec2 mid = (c[0] + c[2]) * 0.5f, half = (c[2] - c[0]) * 0.5f * 1.05f;
-            EXPECT_GE(mid.x - half.x, 0.f) << Table::GuiderID_Name(id) << " " << part << " leaves the left edge";
-            EXPECT_LE(mid.x + half.x, 1280.f) << Table::GuiderID_Name(id) << " " << part << " leaves the right edge";
+            EXPECT_GE(mid.x - half.x, 0.f)
+                << Table::GuiderID_Name(id) << " " << part << " leaves the left edge";
+            EXPECT_LE(mid.x + half.x, 1280.f)
+                << Table::GuiderID_Name(id) << " " << part << " leaves the right edge";
             EXPECT_GE(mid.y - half.y, 0.f) << Table::GuiderID_Name(id) << " " << part << " leaves the bottom";
             EXPECT_LE(mid.y + half.y, 720.f) << Table::GuiderID_Name(id) << " " << part << " leaves the top";
         }
@@ -202,7 +208,9 @@ TEST_F(FirstMinutes, DesktopKeysPressTheOtherHudButtons) {
         Key(c.key);
         Frames(3);
         EXPECT_TRUE(c.used()) << c.name << " with " << static_cast<char>(c.key);
-        ASSERT_GT(RunUntil([] { return Hero()->PsmNoAdd()->CurStateType() == framework::PlayerState::Idle; }, 200), 0);
+        ASSERT_GT(
+            RunUntil([] { return Hero()->PsmNoAdd()->CurStateType() == framework::PlayerState::Idle; }, 200),
+            0);
     }
 }
 
@@ -230,7 +238,8 @@ TEST_F(FirstMinutes, TheReviveSkillShieldsTheHeroForAWhile) {
     ASSERT_GT(shielded, 0) << "the revive skill raised no protection";
     EXPECT_TRUE(hero->hasBuffByType(Table::BUFF_TYPE_PROTECT));
     // Stood up: once the revive's own second is over, the hero runs off under its shield.
-    ASSERT_GT(RunUntil([] { return Hero()->PsmNoAdd()->CurStateType() != framework::PlayerState::Skill; }, 60), 0);
+    ASSERT_GT(
+        RunUntil([] { return Hero()->PsmNoAdd()->CurStateType() != framework::PlayerState::Skill; }, 60), 0);
     const float x = Hero()->transform()->position().x;
     engine::ScriptedInput::PressKey(engine::KeyCode::RightArrow);
     Frames(20);
@@ -240,7 +249,8 @@ TEST_F(FirstMinutes, TheReviveSkillShieldsTheHeroForAWhile) {
     const int frames = static_cast<int>(shield->duration() * 40.f);
     Frames(frames - 80);
     EXPECT_TRUE(Hero()->godFront() && Hero()->godBack()) << "the shield ended early";
-    ASSERT_GT(RunUntil([] { return !Hero()->godFront() && !Hero()->godBack(); }, 40), 0) << "the shield never ends";
+    ASSERT_GT(RunUntil([] { return !Hero()->godFront() && !Hero()->godBack(); }, 40), 0)
+        << "the shield never ends";
     EXPECT_FALSE(hero->hasBuffByType(Table::BUFF_TYPE_PROTECT));
 }
 

@@ -32,8 +32,8 @@ double Brightness(const e2e::PngRegion& img, glm::vec4 r) {
 TEST(FirstMinutesScreenshot, TheWeaponSkillBubbleShowsWholeAndUnderThePauseWindow) {
     if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     const fs::path dir = e2e::ShotFolder("firstminshot");
-    const fs::path shot = dir / "room.png", cooling = dir / "room-cooldown.png", paused = dir / "room-paused.png",
-                   points = dir / "points.txt";
+    const fs::path shot = dir / "room.png", cooling = dir / "room-cooldown.png",
+                   paused = dir / "room-paused.png", points = dir / "points.txt";
     ASSERT_TRUE(e2e::RunInXvfb(FIRSTMIN_SHOT_EXE, "--screenshot " + shot.string(), dir))
         << "runner failed, see " << dir / "log.txt";
     std::map<std::string, glm::vec4> at = e2e::ReadRects(points);
@@ -65,7 +65,8 @@ TEST(FirstMinutesScreenshot, TheWeaponSkillBubbleShowsWholeAndUnderThePauseWindo
     EXPECT_NEAR(Brightness(cool, corner), Brightness(room, corner), 6.0) << "the cooldown mask is square";
     // Paused: the dimming covers the bubble, so it is much darker than before.
     const double before = Brightness(room, b), after = Brightness(pause, b);
-    EXPECT_LT(after, before * 0.75) << "the bubble is drawn over the pause window: " << before << " -> " << after;
+    EXPECT_LT(after, before * 0.75) << "the bubble is drawn over the pause window: " << before << " -> "
+                                    << after;
     std::printf("screenshots: %s %s\n", shot.string().c_str(), paused.string().c_str());
 }
 

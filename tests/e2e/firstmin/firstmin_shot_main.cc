@@ -29,8 +29,10 @@ int main(int argc, char** argv) {
     if (!bubble) return 1;
     const engine::Ref<engine::GameObject> kept(bubble);
     shotrun::PrintRect("bubble", FindChildDeep(bubble, "Image"));
-    shotrun::PrintRect("button", FindChildDeep(DungeonControlPanelUGUI::Instance()->gameObject(), "WeaponSkillBtn"));
-    shotrun::PrintRect("trinket", FindChildDeep(DungeonControlPanelUGUI::Instance()->gameObject(), "Trinket"));
+    shotrun::PrintRect("button",
+                       FindChildDeep(DungeonControlPanelUGUI::Instance()->gameObject(), "WeaponSkillBtn"));
+    shotrun::PrintRect("trinket",
+                       FindChildDeep(DungeonControlPanelUGUI::Instance()->gameObject(), "Trinket"));
     if (!shotrun::Shoot(r.shot)) return 1;
     auto named = [&r](const char* suffix) {
         std::string file = r.shot;
