@@ -11,6 +11,7 @@
 #include "app/services/SDKMgr.h"
 #include "app/state/GameStateManager.h"
 #include "app/state/StartState.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -38,7 +39,7 @@ bool ReadJson(const fs::path& path, nlohmann::json& out, std::string& error) {
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    out = nlohmann::json::parse(ss.str(), nullptr, false);
+    out = engine::ParseJsonBounded(ss.str());
     if (!out.is_object()) {
         error = path.string() + " is not a JSON object";
         return false;

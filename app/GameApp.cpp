@@ -14,6 +14,7 @@
 #include "app/state/GameStateManager.h"
 #include "app/state/StartState.h"
 #include "dungeon/SceneManager.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
@@ -46,7 +47,7 @@ std::string BootSettings::PackagedPath() {
 
 bool BootSettings::Parse(const std::string& text, BootSettings& out, std::string& error) {
     TAMBLE_PATCH(bool, "Tamble.BootSettings.Parse", text, out, error);
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j = engine::ParseJsonBounded(text);
     if (!j.is_object()) {
         error = "not a JSON object";
         return false;

@@ -6,6 +6,7 @@
 #include "engine/assets/Asset.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/script/PatchSlot.h"
@@ -46,7 +47,7 @@ int Print(lua_State* L) {
     luaL_pushresult(&b);
     const char* text = lua_tostring(L, -1);
     return engine::script::GuardedCall(L, [text] {
-        engine::Log::Info(text);
+        engine::Log::Info(engine::LogSafe(text, LuaPatchMgr::kMaxPrintChars));
         return 0;
     });
 }
@@ -77,9 +78,28 @@ void LuaPatchMgr::AfterLoadHotFix() {
     TAMBLE_PATCH(void, "Tamble.LuaPatchMgr.AfterLoadHotFix", this);
     if (hotfixs.empty() || luaEnv) return;
     std::string error;
-    if (!engine::script::VerifyEd25519(m_PublicKey, hotfixs, hotfixSignature, &error)) {
+    engine::script::ScriptStamp stamp;
+    if (!engine::script::VerifyScript(m_PublicKey, hotfixs, hotfixSignature, stamp, &error)) {
         engine::Log::Error(std::string("Hot-patch script ") + HOTFIX_NAME + " refused: " + error);
         return;
+    }
+    if (stamp.app != framework::ABMgr::ApplicationVersion()) {
+        engine::Log::Error(std::string("Hot-patch script ") + HOTFIX_NAME +
+                           " refused: it was signed for version " + stamp.app + ", this is " +
+                           framework::ABMgr::ApplicationVersion());
+        return;
+    }
+    // An older signed script served again would undo the corrections made since.
+    const int lastAccepted = engine::Prefs::GetInt(kPatchNumberKey, 0);
+    if (stamp.patch < lastAccepted) {
+        engine::Log::Error(std::string("Hot-patch script ") + HOTFIX_NAME + " refused: its patch number " +
+                           std::to_string(stamp.patch) + " is lower than the last accepted " +
+                           std::to_string(lastAccepted));
+        return;
+    }
+    if (stamp.patch != lastAccepted) {
+        engine::Prefs::SetInt(kPatchNumberKey, static_cast<int>(stamp.patch));
+        engine::Prefs::Save();
     }
     luaEnv = std::make_unique<engine::script::LuaState>();
     lua_State* L = luaEnv->L();
@@ -88,7 +108,18 @@ void LuaPatchMgr::AfterLoadHotFix() {
     lua_pushcfunction(L, Print);
     lua_setglobal(L, "print");
     InstallLoader();
-    if (!luaEnv->Run("require('GameHotfix.lua')", "chunk", &error)) engine::Log::Error(kErrorPrefix + error);
+    if (!luaEnv->Run("require('GameHotfix.lua')", "chunk", &error)) {
+        if (!luaEnv->stopped().empty()) return Unload();
+        engine::Log::Error(kErrorPrefix + engine::LogSafe(error, kMaxErrorChars));
+    }
+}
+
+void LuaPatchMgr::Unload() {
+    TAMBLE_PATCH(void, "Tamble.LuaPatchMgr.Unload", this);
+    engine::Log::Error(std::string("Hot-patch script ") + HOTFIX_NAME +
+                       " unloaded, the game runs unpatched: " + luaEnv->stopped());
+    engine::script::PatchRegistry::ClearAll();
+    luaEnv.reset();
 }
 
 void LuaPatchMgr::InstallLoader() {
@@ -104,6 +135,8 @@ void LuaPatchMgr::InstallLoader() {
 void LuaPatchMgr::Update() {
     TAMBLE_PATCH(void, "Tamble.LuaPatchMgr.Update", this);
     if (!luaEnv) return;
+    // A script stopped by a bound inside a call is closed here, outside every call into it.
+    if (!luaEnv->stopped().empty() && luaEnv->activeCalls() == 0) return Unload();
     luaEnv->Tick();
     if (engine::Time::frameCount() % kFullCollectFrames == 0) luaEnv->FullCollect();
 }

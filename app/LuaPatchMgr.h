@@ -17,7 +17,12 @@ public:
     static constexpr const char* kSignatureName = "GameHotfix.lua.sig";
     static constexpr const char* kBundleName = "hotfix";
     static constexpr const char* kErrorPrefix = "LuaState exception : ";
+    // The preference holding the patch number of the last script accepted.
+    static constexpr const char* kPatchNumberKey = "HotfixPatchNumber";
     static constexpr int kFullCollectFrames = 100;
+    // Longest script text in one log line: a print, an error with its traceback.
+    static constexpr size_t kMaxPrintChars = 2000;
+    static constexpr size_t kMaxErrorChars = 4000;
 
     // Null until the script has been loaded and run; created once.
     std::unique_ptr<engine::script::LuaState> luaEnv;
@@ -34,6 +39,8 @@ public:
 
 private:
     void InstallLoader();
+    // Closes a script a bound stopped, with its one error line.
+    void Unload();
     int m_LoadToken = 0;
 };
 

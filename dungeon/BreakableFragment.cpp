@@ -7,6 +7,7 @@
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
 #include "engine/assets/Asset.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
@@ -105,7 +106,7 @@ void BreakableFragment::Awake() {
 
 std::shared_ptr<engine::PhysicMaterial> BreakableFragment::ParseMaterial(const std::string& text) {
     TAMBLE_PATCH(std::shared_ptr<engine::PhysicMaterial>, "Tamble.BreakableFragment.ParseMaterial", text);
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json j = engine::ParseJsonBounded(text);
     if (!j.is_object()) return nullptr;
     auto m = std::make_shared<engine::PhysicMaterial>();
     auto num = [&](const char* key, float def) {

@@ -13,6 +13,7 @@
 #include "engine/anim/AnimationLibrary.h"
 #include "engine/assets/Asset.h"
 #include "engine/bt/TreeLoader.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/core/GameObject.h"
@@ -210,7 +211,7 @@ bool LevelDataMgr::Parse(const std::string& text) {
         return false;
     };
     if (text.size() > kMaxBytes) return refuse("larger than " + std::to_string(kMaxBytes) + " bytes");
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j = engine::ParseJsonBounded(text);
     if (!j.is_object() || !j.contains("dataList") || !j["dataList"].is_array())
         return refuse("not a level list");
     auto list = std::make_unique<LevelDataList>();

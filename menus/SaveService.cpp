@@ -15,6 +15,7 @@
 #include "app/save/SaveFile.h"
 #include "app/services/SDKMgr.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/assets/WebRequestUtil.h"
 #include "ui/ClientUtil.h"
@@ -24,6 +25,9 @@ namespace Tamble {
 namespace {
 
 using framework::WebRequestUtil;
+
+std::string s_lastBackup;  // see SaveService::BackupPath
+TAMBLE_REGISTER_RESET("menus.saveService", [] { s_lastBackup.clear(); });
 
 bool Blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -186,22 +190,30 @@ std::optional<std::string> SaveService::CheckDownloadedSave(const std::string& t
 
 std::string SaveService::BackupPath() {
     TAMBLE_PATCH(std::string, "Tamble.SaveService.BackupPath");
-    return Game::saveFileFullPath() + ".before-download";
+    return s_lastBackup;
 }
 
 bool SaveService::ReplaceSaveFile(const std::string& bytes, std::string& why) {
     TAMBLE_PATCH(bool, "Tamble.SaveService.ReplaceSaveFile", bytes, why);
+    std::string backup, note;
     if (Game::ExistsSaveFile()) {
         std::optional<std::string> old = ReadSaveFile();
         if (!old) {
             why = "the current save file cannot be read for its backup";
             return false;
         }
-        if (!save::WriteFileDurably(BackupPath(), *old, &why)) return false;
+        // Every download keeps its own copy: the save from before the first one is never overwritten.
+        backup = save::FreeBackupName(Game::saveFileFullPath(), kBackupSuffix, note);
+        if (backup.empty()) {
+            why = "no backup name is free beside the save file";
+            return false;
+        }
+        if (!save::WriteFileDurably(backup, *old, &why)) return false;
     }
     if (!save::WriteFileDurably(Game::saveFileFullPath(), bytes, &why)) return false;
-    engine::Log::Info("Save file replaced by a downloaded copy (" + std::to_string(bytes.size()) +
-                      " bytes); the previous file is kept as " + BackupPath());
+    if (!backup.empty()) s_lastBackup = backup;
+    engine::Log::Info("Save file replaced by a downloaded copy (" + std::to_string(bytes.size()) + " bytes)" +
+                      (backup.empty() ? std::string() : "; the previous file is kept as " + backup + note));
     return true;
 }
 

@@ -52,8 +52,10 @@ public:
     // Keeps the current file beside it as a backup, then writes `bytes` durably over it. False with the
     // reason when either write failed; the save file is then as it was.
     static bool ReplaceSaveFile(const std::string& bytes, std::string& why);
-    // Where ReplaceSaveFile keeps the replaced file.
+    // Where the last ReplaceSaveFile of this process kept the replaced file ("" before any). Each
+    // download keeps its own: the save path + ".before-download", then ".before-download.1" and on.
     static std::string BackupPath();
+    static constexpr const char* kBackupSuffix = ".before-download";
 };
 
 }  // namespace Tamble

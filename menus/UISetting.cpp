@@ -262,6 +262,7 @@ void UISetting::DoDownloadSaveNoniOS() {
     if (!ServiceReady(downloadCnt, device)) return;
     downloading = true;
     ShowWorkingMask();
+    downloadWaitStart = WorkingMaskStart();
     engine::Ref<UISetting> self(this);
     SaveService::DownloadByDevice(device,
                                   [self](int64_t code, const std::string& text, const std::string& error) {
@@ -276,7 +277,15 @@ void UISetting::DoDownloadSaveNoniOS() {
 void UISetting::DownloadSaveCallback(const std::string& data, const std::string& err) {
     TAMBLE_PATCH(void, "Tamble.UISetting.DownloadSaveCallback", this, data, err);
     downloading = false;
-    if (UIMask* m = UIMask::Instance()) m->HideMask();
+    UIMask* m = UIMask::Instance();
+    const bool waited = m && m->m_Working && m->m_StartTime == downloadWaitStart;
+    downloadWaitStart = -1.f;
+    if (!waited || Game::current()) {
+        // The player no longer waits for it, and may be playing: the save under the live record stays.
+        engine::Log::Warn("Downloaded save ignored: the answer came after the wait had ended");
+        return;
+    }
+    m->HideMask();
     if (data.empty() || !err.empty()) {
         if (err.empty())
             Toast("没有找到存档");
@@ -329,7 +338,14 @@ void UISetting::DoDownloadSaveiOS() {
     }
     downloading = true;
     ShowWorkingMask();
+    downloadWaitStart = WorkingMaskStart();
     sdk->QNSDK_DownloadSave();
+}
+
+float UISetting::WorkingMaskStart() {
+    TAMBLE_PATCH(float, "Tamble.UISetting.WorkingMaskStart", this);
+    UIMask* m = UIMask::Instance();
+    return m && m->m_Working ? m->m_StartTime : -1.f;
 }
 
 void UISetting::ShowWorkingMask() {

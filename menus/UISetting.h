@@ -33,6 +33,9 @@ public:
     std::string todayDate;
     bool uploading = false;
     bool downloading = false;
+    // When the wait shown for the running download began: an answer that arrives after that wait
+    // ended (the player went on) replaces nothing.
+    float downloadWaitStart = -1.f;
 
     void Awake() override;
     void OnDestroy() override;
@@ -56,6 +59,8 @@ public:
     void DoUploadSaveiOS();
     void DoDownloadSaveiOS();
     void ShowWorkingMask();
+    // When the working mask now showing began, or -1 when none shows.
+    float WorkingMaskStart();
 
     // The device id the save service knows this device by; empty before the analytics service started.
     static std::string DeviceId();

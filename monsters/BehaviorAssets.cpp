@@ -14,8 +14,9 @@ void LoadBehaviorGlobals(std::function<void(bool)> done) {
         [done = std::move(done)](std::shared_ptr<engine::BehaviourTreeAsset> asset) {
             bool ok = false;
             if (!asset) {
-                engine::Log::Error(std::string("Global tree variables: no asset ") + kBehaviorGlobalsAsset +
-                                   " in bundle " + kBehaviorBundle);
+                // The asset manager has said why (an error when the content was refused).
+                engine::Log::Warn(std::string("Global tree variables: ") + kBehaviorGlobalsAsset +
+                                  " of bundle " + kBehaviorBundle + " did not load");
             } else {
                 std::string error;
                 ok = engine::bt::GlobalVariables::Instance().Load(asset->json(), error);

@@ -6,6 +6,7 @@
 
 #include "app/Game.h"
 #include "engine/bt/BehaviorTree.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -89,7 +90,7 @@ void SkillRollingBall::Visit(engine::FieldVisitor& v) {
     v.Visit("speed", curve);
     if (v.reading() && !curve.empty()) {
         std::string error;
-        const auto doc = nlohmann::json::parse(curve, nullptr, false);
+        const auto doc = engine::ParseJsonBounded(curve);
         if (doc.is_discarded() || !engine::AnimationCurve::FromJson(doc, speed, &error))
             engine::Log::Warn("SkillRollingBall: unreadable speed curve " + error);
     }

@@ -4,6 +4,7 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/AnimationLibrary.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
@@ -32,7 +33,7 @@ void TimeManager::Awake() {
           {kBulletTime, &bulletTimeClip}}) {
         if (text->empty() || engine::AnimationLibrary::FindClip(name)) continue;
         std::string error;
-        const auto doc = nlohmann::json::parse(*text, nullptr, false);
+        const auto doc = engine::ParseJsonBounded(*text);
         if (doc.is_discarded() || !engine::AnimationLibrary::LoadClip(name, doc, &error))
             engine::Log::Warn(std::string("TimeManager: clip ") + name + " is unusable: " + error);
     }

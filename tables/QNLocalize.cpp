@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/script/PatchSlot.h"
 #include "tables/OtherTableManagers.h"
 #include "tables/TblPlatform.h"
@@ -114,7 +115,7 @@ void QNLocalize::LoadInPackWords() {
 void QNLocalize::LoadInPackWordsFromText(const std::string& text) {
     TAMBLE_PATCH(void, "Tamble.QNLocalize.LoadInPackWordsFromText", this, text);
     m_DicInPackWords.clear();
-    const auto doc = nlohmann::json::parse(text, nullptr, false);
+    const auto doc = engine::ParseJsonBounded(text);
     if (doc.is_discarded() || !doc.is_object()) {
         TblLogError("Localize/InPackLocalizeWords is not a JSON object; no in-package words");
         return;

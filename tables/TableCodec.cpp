@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "table.pb.h"
 #include "table_options.pb.h"
 
@@ -120,7 +121,7 @@ std::optional<std::string> EncodeTableJson(const std::string& rowName, const std
         if (error) *error = "unknown table " + rowName;
         return std::nullopt;
     }
-    json doc = json::parse(text, nullptr, false);
+    json doc = engine::ParseJsonBounded(text);
     if (doc.is_discarded()) {
         if (error) *error = rowName + ": not valid JSON";
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/TextFormat.h"
@@ -41,6 +42,8 @@ std::string CaptureScreen::CaptureFolder() {
 
 void CaptureScreen::Update() {
     TAMBLE_PATCH(void, "Tamble.CaptureScreen.Update", this);
+    // A developer tool: placed by content or by code, it does nothing in a release run.
+    if (!engine::Engine::Instance().options().dev) return;
     if (!m_Work || m_Capturing) return;
     if (!engine::Input::GetKeyDown(static_cast<engine::KeyCode>(m_Key))) return;
     StartCoroutine(CaptureFrame());
@@ -80,6 +83,7 @@ bool CaptureScreen::SavePng(const std::vector<uint8_t>& rgba, int width, int hei
 
 engine::Routine CaptureScreen::CaptureFrame() {
     TAMBLE_PATCH_CO("Tamble.CaptureScreen.CaptureFrame", this);
+    if (!engine::Engine::Instance().options().dev) co_return;
     engine::Camera* camera = m_ExportCamera ? m_ExportCamera.get() : engine::Camera::main();
     if (!camera) co_return;
     engine::Ref<engine::Camera> cam(camera);

@@ -5,6 +5,7 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/AnimationLibrary.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -88,7 +89,7 @@ void HurtNum::Awake() {
     SingleWindow<HurtNum>::Awake();
     if (!panelClip.empty() && !engine::AnimationLibrary::FindClip(kPanelClip)) {
         std::string error;
-        const auto doc = nlohmann::json::parse(panelClip, nullptr, false);
+        const auto doc = engine::ParseJsonBounded(panelClip);
         if (doc.is_discarded() || !engine::AnimationLibrary::LoadClip(kPanelClip, doc, &error))
             engine::Log::Warn("HurtNum: the panel clip is unusable: " + error);
     }

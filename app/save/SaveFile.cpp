@@ -36,9 +36,10 @@ bool NameTaken(const std::string& path) {
 }
 
 constexpr int kBackupNames = 100;  // ".unreadable", then ".unreadable.1" to ".unreadable.99"
+constexpr const char* kUnreadable = ".unreadable";
 
-std::string BackupName(const std::string& path, int i) {
-    return path + ".unreadable" + (i == 0 ? std::string() : "." + std::to_string(i));
+std::string BackupName(const std::string& path, const std::string& suffix, int i) {
+    return path + suffix + (i == 0 ? std::string() : "." + std::to_string(i));
 }
 
 // Temporaries of writes that were cut short (a crash, a kill) are left behind by their
@@ -63,21 +64,10 @@ void RemoveStaleTemporaries(const std::string& path) {
         engine::Log::Info("Removed " + std::to_string(removed) + " unfinished save temporaries beside " + path);
 }
 
-// Moves the unreadable file at `path` aside. When every backup name is taken the oldest
-// (".unreadable") stays, the second oldest goes and the others move down one name, so the
-// newest unreadable file is kept too.
+// Moves the unreadable file at `path` aside.
 std::string KeepAside(const std::string& path, std::string& note) {
-    std::string backup = BackupPath(path);
-    if (backup.empty()) {
-        const std::string dropped = BackupName(path, 1);
-        bool ok = ::unlink(dropped.c_str()) == 0;
-        for (int i = 2; ok && i < kBackupNames; ++i)
-            ok = ::rename(BackupName(path, i).c_str(), BackupName(path, i - 1).c_str()) == 0;
-        if (!ok) return {};
-        backup = BackupName(path, kBackupNames - 1);
-        note = "; all backup names were taken, " + dropped + " was dropped";
-    }
-    if (::rename(path.c_str(), backup.c_str()) != 0) return {};
+    std::string backup = FreeBackupName(path, kUnreadable, note);
+    if (backup.empty() || ::rename(path.c_str(), backup.c_str()) != 0) return {};
     return backup;
 }
 
@@ -154,12 +144,24 @@ bool WriteSaveFile(const std::string& path, const Game& game) {
     return true;
 }
 
-std::string BackupPath(const std::string& path) {
+std::string BackupPath(const std::string& path, const std::string& suffix) {
     for (int i = 0; i < kBackupNames; ++i) {
-        std::string p = BackupName(path, i);
+        std::string p = BackupName(path, suffix, i);
         if (!NameTaken(p)) return p;
     }
     return {};
+}
+
+std::string FreeBackupName(const std::string& path, const std::string& suffix, std::string& note) {
+    std::string backup = BackupPath(path, suffix);
+    if (!backup.empty()) return backup;
+    const std::string dropped = BackupName(path, suffix, 1);
+    bool ok = ::unlink(dropped.c_str()) == 0;
+    for (int i = 2; ok && i < kBackupNames; ++i)
+        ok = ::rename(BackupName(path, suffix, i).c_str(), BackupName(path, suffix, i - 1).c_str()) == 0;
+    if (!ok) return {};
+    note = "; all backup names were taken, " + dropped + " was dropped";
+    return BackupName(path, suffix, kBackupNames - 1);
 }
 
 std::shared_ptr<Game> LoadSaveFile(const std::string& path) {

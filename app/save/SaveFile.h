@@ -51,6 +51,11 @@ void DeleteSaveFile(const std::string& path);
 // Where an unreadable save is kept: path + ".unreadable", then ".unreadable.1"...
 // the first name not taken; empty when all are taken (the loader then drops
 // ".unreadable.1", moves the later ones down a name and keeps the file as the last).
-std::string BackupPath(const std::string& path);
+// Other copies kept beside the save use the same names with their own suffix.
+std::string BackupPath(const std::string& path, const std::string& suffix = ".unreadable");
+// The first free backup name; when all are taken the oldest (the bare suffix) stays, the
+// second oldest is dropped and the later ones move down a name, so the newest is kept too
+// (`note` then says what was dropped). Empty when no name can be freed.
+std::string FreeBackupName(const std::string& path, const std::string& suffix, std::string& note);
 
 }  // namespace Tamble::save

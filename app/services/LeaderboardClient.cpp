@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/assets/WebRequestUtil.h"
@@ -90,7 +91,8 @@ HttpUtil::Config& HttpUtil::config() {
 
 void HttpUtil::Log(const std::string& msg, const std::string& tag) {
     TAMBLE_PATCH(void, "Tamble.HttpUtil.Log", msg, tag);
-    engine::Log::Info(tag + " " + msg);
+    // Answers are the server's text: one bounded line whatever they hold.
+    engine::Log::Info(tag + " " + engine::LogSafe(msg, kMaxLoggedChars));
 }
 
 OJson PlayerData::ToJson() const {
@@ -152,7 +154,8 @@ void ReqBody::DoSend(HttpCmd cmd) {
         url, framework::WebRequestUtil::ReqMethod::POST,
         [](int64_t code, const std::string& answer, const std::string& error) {
             if (code != 200 || !error.empty()) {
-                engine::Log::Error("HtppError " + (error.empty() ? "HTTP " + std::to_string(code) : error));
+                engine::Log::Error("HtppError " +
+                                   (error.empty() ? "HTTP " + std::to_string(code) : engine::LogSafe(error)));
                 return;
             }
             RspHeader::DecodeMsg(answer);
@@ -197,7 +200,10 @@ OJson UpdatePlayer_Req::ToJson() const {
 void RspHeader::DecodeMsg(const std::string& text) {
     TAMBLE_PATCH(void, "Tamble.RspHeader.DecodeMsg", text);
     HttpUtil::Log(text, "收到");
-    const Json whole = Json::parse(text, nullptr, false);
+    engine::JsonLimits limits;
+    limits.maxDepth = HttpUtil::kMaxAnswerDepth;
+    limits.maxBytes = HttpUtil::kMaxAnswerBytes;
+    const Json whole = engine::ParseJsonBounded(text, nullptr, limits);
     RspHeader h;
     if (whole.is_discarded() || !whole.is_object() || !ReadInt(whole, "cmd", h.cmd) ||
         !ReadInt(whole, "ret", h.ret) || !ReadText(whole, "msg", h.msg)) {

@@ -32,6 +32,11 @@ public:
     static void Log(const std::string& msg, const std::string& tag);
     // The largest answer array read; a longer one is dropped.
     static constexpr size_t kMaxEntries = 1000;
+    // Bounds on an answer: larger or deeper ones are dropped before anything reads them, and a
+    // logged answer is cut to this many characters.
+    static constexpr size_t kMaxAnswerBytes = size_t{4} << 20;
+    static constexpr size_t kMaxAnswerDepth = 32;
+    static constexpr size_t kMaxLoggedChars = 2000;
 };
 
 struct PlayerData {

@@ -1,7 +1,5 @@
 #include "app/services/Services.h"
 
-#include "app/services/AdStandInPanel.h"
-
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +12,8 @@
 #include <random>
 #include <sstream>
 
+#include "app/services/AdStandInPanel.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -125,8 +125,12 @@ namespace {
 bool s_handler = false;
 char s_crashPath[4096];
 
+// The handler's own stack: a crash that is a stack overflow leaves none to run on.
+alignas(16) char s_altStack[64 * 1024];
+
 void OnCrashSignal(int sig) {
-    // Only async-signal-safe calls from here on.
+    // Only async-signal-safe calls from here on. The log's last lines first: they say what led here.
+    engine::Log::FlushForCrash();
     const int fd = ::open(s_crashPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
         void* frames[64];
@@ -134,8 +138,7 @@ void OnCrashSignal(int sig) {
         ::backtrace_symbols_fd(frames, n, fd);
         ::close(fd);
     }
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
+    ::raise(sig);  // the disposition was reset on entry: the process dies of its own signal
 }
 
 bool HandlerOff() {
@@ -161,7 +164,16 @@ void LocalCrashReport::EnableExceptionHandler() {
     std::memcpy(s_crashPath, path.c_str(), path.size() + 1);
     void* warm[1];
     ::backtrace(warm, 1);  // loads the unwinder now, not inside the handler
-    for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS}) ::signal(sig, OnCrashSignal);
+    stack_t altStack{};
+    altStack.ss_sp = s_altStack;
+    altStack.ss_size = sizeof(s_altStack);
+    if (::sigaltstack(&altStack, nullptr) != 0)
+        engine::Log::Warn("Crash reports: no stack of their own; a stack overflow will leave none");
+    struct sigaction sa {};
+    sa.sa_handler = OnCrashSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS}) ::sigaction(sig, &sa, nullptr);
     s_handler = true;
 }
 
@@ -222,7 +234,7 @@ void LocalRemoteSettings::Load() {
     for (const std::string& dir : {engine::Paths::PackageDir(), engine::Paths::PersistentDir()}) {
         const std::string text = ReadFile(dir + "/" + kFileName);
         if (text.empty()) continue;
-        nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        nlohmann::json j = engine::ParseJsonBounded(text);
         if (j.is_object())
             values = std::move(j);
         else

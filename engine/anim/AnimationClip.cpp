@@ -4,6 +4,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
+
 namespace engine {
 
 namespace {
@@ -123,7 +125,7 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(const nlohmann::json& j, std
         else if (w == "clampForever")
             clip->wrapMode = AnimationWrapMode::ClampForever;
         else
-            return fail("unknown wrapMode " + w.dump());
+            return fail("unknown wrapMode " + ShortDump(w));
     }
     float last = 0.f;
     if (j.contains("events")) {

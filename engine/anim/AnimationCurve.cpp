@@ -4,6 +4,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
+
 namespace engine {
 
 namespace {
@@ -24,7 +26,7 @@ bool ParseWrap(const nlohmann::json& j, const char* key, CurveWrap& out, std::st
     else if (v == "pingpong")
         out = CurveWrap::PingPong;
     else {
-        if (error) *error = std::string("curve: unknown ") + key + " " + v.dump();
+        if (error) *error = std::string("curve: unknown ") + key + " " + ShortDump(v);
         return false;
     }
     return true;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/core/BoundedJson.h"
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
@@ -107,9 +109,10 @@ std::shared_ptr<Asset> ReadAsset(const ManifestEntry& entry, std::string bytes, 
         default:
             break;
     }
-    nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
-    if (j.is_discarded()) {
-        SetError(error, std::string(AssetTypeName(entry.type)) + " \"" + name + "\" is not valid JSON");
+    nlohmann::json j;
+    std::string why;
+    if (!ParseJsonBounded(bytes, j, &why)) {
+        SetError(error, std::string(AssetTypeName(entry.type)) + " \"" + name + "\" refused: " + why);
         return nullptr;
     }
     switch (entry.type) {

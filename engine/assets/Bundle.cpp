@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/assets/BundleName.h"
+#include "engine/core/BoundedJson.h"
 
 namespace engine {
 
@@ -71,7 +72,7 @@ std::string BundleManifest::ToJson() const {
 }
 
 std::optional<BundleManifest> BundleManifest::Parse(std::string_view text, std::string* error) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j = ParseJsonBounded(text);
     if (j.is_discarded() || !j.is_object()) {
         SetError(error, "manifest.json is not a JSON object");
         return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include "engine/assets/BundleName.h"
 #include "engine/assets/Hash.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/FileUtil.h"
 #include "engine/core/Log.h"
 
@@ -68,7 +69,7 @@ void BundleCache::LoadIndex() {
     if (fs::is_directory(folder_ / kIndexName, ec)) fs::remove_all(folder_ / kIndexName, ec);
     std::string text;
     if (!ReadAll(folder_ / kIndexName, text, kMaxIndexBytes)) return;
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j = ParseJsonBounded(text);
     if (!j.is_object() || !j.contains("entries") || !j["entries"].is_array()) {
         Log::Warn("BundleCache: " + (folder_ / kIndexName).string() + " is damaged; starting empty");
         return;
@@ -134,6 +135,17 @@ void BundleCache::RemoveAt(size_t i) {
     std::error_code ec;
     fs::remove(PathOf(entries_[i].name, entries_[i].hash), ec);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+bool BundleCache::Remove(const std::string& name) {
+    bool removed = false;
+    for (size_t i = entries_.size(); i-- > 0;) {
+        if (entries_[i].name != name) continue;
+        RemoveAt(i);
+        removed = true;
+    }
+    if (removed) SaveIndex();
+    return removed;
 }
 
 void BundleCache::Clear() {

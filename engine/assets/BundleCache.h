@@ -28,6 +28,8 @@ public:
     std::optional<std::string> Get(const std::string& name, const std::string& hash);
     // Stores bytes whose hash is `hash`; older versions of the same name are removed.
     bool Put(const std::string& name, const std::string& hash, const std::string& bytes, std::string* error);
+    // Removes every cached version of `name` (its content was refused); false when none was cached.
+    bool Remove(const std::string& name);
     // Removes every cached bundle and empties the index.
     void Clear();
 

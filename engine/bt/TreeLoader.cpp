@@ -4,6 +4,7 @@
 
 #include "engine/assets/Asset.h"
 #include "engine/bt/TaskRegistry.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 
@@ -11,9 +12,8 @@ namespace engine::bt {
 
 namespace {
 
-std::string Shorten(std::string s) {
-    if (s.size() > 80) s = s.substr(0, 77) + "...";
-    return s;
+std::string Shorten(const std::string& s) {
+    return LogSafe(s, 80);
 }
 
 // Reads one node's parameters from its JSON object and binds the shared ones.
@@ -113,7 +113,7 @@ private:
         if (it == node_.end()) return;
         if (it->is_object() && (it->contains("var") || it->contains("global")))
             return Error(name, "cannot be bound to a variable");
-        if (!read(*it)) Error(name, std::string("expected ") + want + ", got " + Shorten(it->dump()));
+        if (!read(*it)) Error(name, std::string("expected ") + want + ", got " + ShortDump(*it));
     }
     void Error(std::string_view name, const std::string& what) {
         errors_.push_back(where_ + ": parameter \"" + std::string(name) + "\": " + what);

@@ -3,6 +3,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 
@@ -42,7 +43,7 @@ VariableValue DefaultValue(VariableType type) {
 
 bool ValueFromJson(VariableType type, const nlohmann::json& j, VariableValue& out, std::string& error) {
     auto fail = [&](const char* want) {
-        error = std::string("expected ") + want + ", got " + j.dump();
+        error = std::string("expected ") + want + ", got " + ShortDump(j);
         if (error.size() > 200) error.resize(200);
         return false;
     };
@@ -141,25 +142,27 @@ bool VariableSet::DeclareFromJson(const nlohmann::json& list, std::string& error
         const std::string name = e["name"].get<std::string>();
         auto type = ParseVariableType(e["type"].get<std::string>());
         if (!type) {
-            error = at + " \"" + name + "\": unknown type \"" + e["type"].get<std::string>() + "\"";
+            error = at + " \"" + LogSafe(name, 80) + "\": unknown type \"" +
+                    LogSafe(e["type"].get<std::string>(), 80) + "\"";
             return false;
         }
         VariableValue value = DefaultValue(*type);
         if (e.contains("value")) {
             std::string why;
             if (!ValueFromJson(*type, e["value"], value, why)) {
-                error = at + " \"" + name + "\": " + why;
+                error = at + " \"" + LogSafe(name, 80) + "\": " + why;
                 return false;
             }
         }
         for (const auto& key : e.items()) {
             if (key.key() != "name" && key.key() != "type" && key.key() != "value") {
-                error = at + " \"" + name + "\": unknown field \"" + key.key() + "\"";
+                error =
+                    at + " \"" + LogSafe(name, 80) + "\": unknown field \"" + LogSafe(key.key(), 80) + "\"";
                 return false;
             }
         }
         if (!Declare(name, *type, value)) {
-            error = at + " \"" + name + "\": the name is empty, too long or declared twice";
+            error = at + " \"" + LogSafe(name, 80) + "\": the name is empty, too long or declared twice";
             return false;
         }
     }
@@ -202,7 +205,7 @@ bool GlobalVariables::Load(const nlohmann::json& doc, std::string& error) {
 
 bool GlobalVariables::SetVariableValue(std::string_view name, const VariableValue& value) {
     if (vars_.Set(name, value)) return true;
-    Log::Warn("Global tree variable \"" + std::string(name) + "\" " +
+    Log::Warn("Global tree variable \"" + LogSafe(name, 80) + "\" " +
               (vars_.Find(name) ? "cannot take a " + std::string(VariableTypeName(TypeOf(value)))
                                 : std::string("is not declared")));
     return false;

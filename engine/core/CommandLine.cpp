@@ -43,6 +43,9 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             return true;
         };
         std::string_view v;
+        // A switch takes no value: "--dev=false" must not quietly mean "--dev".
+        const bool isSwitch = arg == "--help" || arg == "-h" || arg == "--dev" || arg == "--headless";
+        if (isSwitch && inlineValue) return fail(std::string(arg) + " is a switch and takes no value");
         if (arg == "--help" || arg == "-h") {
             cl.help = true;
         } else if (arg == "--dev") {

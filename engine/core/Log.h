@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ public:
     // Opens the log file in `folder` (console only when empty or not writable).
     static void Init(const std::string& folder, bool console = true);
     static void Shutdown();
+    // Writes the file's buffered lines at once, with async-signal-safe calls only (crash handlers).
+    static void FlushForCrash();
     static void Info(std::string_view text);
     static void Warn(std::string_view text);
     static void Error(std::string_view text);
@@ -45,5 +48,9 @@ public:
         std::vector<LogLine> lines_;
     };
 };
+
+// Outside text for one log line: control characters (a newline could forge a line of its own)
+// escaped as \n, \r, \t or \xNN, and cut to `maxChars` with a note of the full size.
+std::string LogSafe(std::string_view text, std::size_t maxChars = 300);
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/FileUtil.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -32,7 +33,7 @@ json& Values() {
     std::string path = Prefs::FilePath();
     auto text = FileUtil::ReadFile(path);
     if (!text) return s.values;
-    json j = json::parse(*text, nullptr, false);
+    json j = ParseJsonBounded(*text);
     if (j.is_discarded() || !j.is_object()) {
         // Keep the unreadable file for inspection instead of overwriting it on the next save.
         std::error_code ec;

@@ -1,5 +1,6 @@
 #include "engine/core/Template.h"
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
@@ -15,7 +16,7 @@ namespace engine {
 using Json = nlohmann::json;
 
 std::optional<Template> Template::Parse(std::string_view text, std::string* error) {
-    Json j = Json::parse(text, nullptr, false);
+    Json j = ParseJsonBounded(text);
     if (j.is_discarded() || !j.is_object()) {
         if (error) *error = j.is_discarded() ? "not valid JSON" : "not a JSON object";
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Layers.h"
 #include "engine/nav/NavMesh.h"
 
@@ -204,7 +205,7 @@ struct Collector {
 bool BakeLevelNavMesh(std::string_view sceneJson, std::vector<std::uint8_t>& out, std::string* error,
                       const NavBakeSettings& settings) {
     out.clear();
-    json scene = json::parse(sceneJson, nullptr, false);
+    json scene = ParseJsonBounded(sceneJson);
     if (scene.is_discarded() || !scene.is_object()) {
         if (error) *error = "level scene is not valid JSON";
         return false;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -170,7 +171,7 @@ std::shared_ptr<Material> Material::FromJson(std::string_view text, const Textur
         if (error) *error = why;
         return nullptr;
     };
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j = ParseJsonBounded(text);
     if (j.is_discarded() || !j.is_object()) return fail("material: not a JSON object");
     if (j.contains("shader") && !j["shader"].is_string()) return fail("material: shader must be a name");
     auto mat = std::make_shared<Material>(Shader::Find(j.value("shader", std::string("Diffuse"))));

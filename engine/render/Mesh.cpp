@@ -3,6 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
+
 namespace engine {
 namespace {
 
@@ -201,7 +203,7 @@ std::optional<Mesh> Mesh::FromJson(std::string_view text, std::string* error) {
         if (error) *error = why;
         return std::nullopt;
     };
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j = ParseJsonBounded(text);
     if (j.is_discarded() || !j.is_object()) return fail("mesh: not a JSON object");
     auto floats = [&](const char* key, size_t group, std::vector<float>& out) -> bool {
         if (!j.contains(key)) return true;

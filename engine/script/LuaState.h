@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <lua.hpp>
 #include <memory>
 #include <stdexcept>
@@ -22,11 +24,20 @@ struct StateToken {
     lua_State* L = nullptr;
 };
 
+// What one state may use: bytes held by the whole state, and VM instructions for one call into it
+// from C++ (calls made from inside that call share its budget).
+struct LuaLimits {
+    std::size_t maxBytes = std::size_t{64} << 20;
+    std::int64_t maxInstructions = 200'000'000;
+};
+
 // The one owner of a Lua state. Opens only the libraries a patch script needs: no io, no os, no debug,
-// and the base library without dofile and loadfile.
+// the base library without dofile and loadfile, `load` for text chunks only and the string library
+// without `dump`. A call that passes a bound stops the state: every later call into it fails at once
+// (see stopped()), and the owner closes it when no call is running.
 class LuaState {
 public:
-    LuaState();
+    explicit LuaState(LuaLimits limits = {});
     ~LuaState();
     LuaState(const LuaState&) = delete;
     LuaState& operator=(const LuaState&) = delete;
@@ -46,7 +57,23 @@ public:
     void FullCollect();
     int fullCollections() const { return fullCollections_; }
 
+    // Why the state was stopped ("" while it runs): the instruction or the memory bound.
+    const std::string& stopped() const { return stopped_; }
+    std::size_t bytesInUse() const { return bytes_; }
+    // Calls from C++ into the state that have not returned yet.
+    int activeCalls() const { return activeCalls_; }
+
 private:
+    friend bool ProtectedCall(lua_State* L, int nargs, int nresults, std::string* error);
+    static void* Allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize);
+    static void CountHook(lua_State* L, lua_Debug* ar);
+    void Stop(const char* why);
+
+    LuaLimits limits_;
+    std::size_t bytes_ = 0;
+    std::int64_t budget_ = 0;  // instructions left to the running call
+    int activeCalls_ = 0;
+    std::string stopped_;
     lua_State* L_ = nullptr;
     std::shared_ptr<StateToken> token_;
     int fullCollections_ = 0;

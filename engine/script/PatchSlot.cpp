@@ -87,6 +87,8 @@ bool BeginPatchCall(PatchSlot& slot, lua_State*& L, int& top) {
         Empty(slot);  // its script is closed
         return false;
     }
+    // A stopped script is closed by its owner soon; until then the operation runs unpatched.
+    if (LuaState* owner = LuaState::Of(L); owner && !owner->stopped().empty()) return false;
     top = lua_gettop(L);
     // Room for the function, its arguments, the handler and the results.
     if (!lua_checkstack(L, 48)) return false;
@@ -100,7 +102,10 @@ bool RunPatchCall(lua_State* L, int nargs, std::string* error) {
 
 void FailPatchCall(const PatchSlot& slot, lua_State* L, int top, const std::string& error) {
     if (L) lua_settop(L, top);
-    Log::Error(std::string("Patch ") + slot.name + " failed, the operation runs unpatched: " + error);
+    // A bound that stopped the script is reported once, by the owner that unloads it.
+    if (LuaState* owner = LuaState::Of(L); owner && !owner->stopped().empty()) return;
+    Log::Error(std::string("Patch ") + slot.name +
+               " failed, the operation runs unpatched: " + LogSafe(error, 4000));
 }
 
 }  // namespace detail

@@ -110,4 +110,71 @@ bool PublicKeyHex(const std::string& privateKeyPem, std::string& publicKeyHex, s
     return true;
 }
 
+namespace {
+
+bool VersionChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+           c == '-' || c == '_';
+}
+
+// Reads exactly the text StampText writes; anything else is refused.
+bool ParseStamp(std::string_view text, ScriptStamp& stamp) {
+    constexpr std::string_view kApp = "app ", kPatch = "\npatch ";
+    if (!text.starts_with(kApp)) return false;
+    text.remove_prefix(kApp.size());
+    const size_t end = text.find('\n');
+    if (end == 0 || end == std::string_view::npos || end > 32) return false;
+    for (char c : text.substr(0, end))
+        if (!VersionChar(c)) return false;
+    stamp.app = std::string(text.substr(0, end));
+    text.remove_prefix(end);
+    if (!text.starts_with(kPatch)) return false;
+    text.remove_prefix(kPatch.size());
+    if (text.size() < 2 || text.size() > 11 || text.back() != '\n') return false;
+    text.remove_suffix(1);
+    if (text.size() > 1 && text.front() == '0') return false;
+    std::int64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n > kMaxPatchNumber) return false;
+    stamp.patch = n;
+    return true;
+}
+
+}  // namespace
+
+std::string StampText(const ScriptStamp& stamp) {
+    return "app " + stamp.app + "\npatch " + std::to_string(stamp.patch) + "\n";
+}
+
+bool SignScript(const std::string& privateKeyPem, const ScriptStamp& stamp, std::string_view script,
+                std::string& signatureAsset, std::string* error) {
+    const std::string stampText = StampText(stamp);
+    ScriptStamp check;
+    if (!ParseStamp(stampText, check))
+        return Fail(
+            error,
+            "the stamp needs a version of letters, digits and .-_ (up to 32) and a patch of 0 to 2147483647");
+    std::string signature;
+    if (!SignEd25519(privateKeyPem, stampText + std::string(script), signature, error)) return false;
+    signatureAsset = signature + stampText;
+    return true;
+}
+
+bool VerifyScript(std::string_view publicKeyHex, std::string_view script, std::string_view signatureAsset,
+                  ScriptStamp& stamp, std::string* error) {
+    if (signatureAsset.size() <= kSignatureBytes || signatureAsset.size() > kSignatureBytes + 64)
+        return Fail(error, "the signature asset is not 64 signature bytes and a stamp");
+    const std::string_view stampText = signatureAsset.substr(kSignatureBytes);
+    ScriptStamp read;
+    if (!ParseStamp(stampText, read)) return Fail(error, "the signature asset's stamp is malformed");
+    std::string message(stampText);
+    message.append(script);
+    if (!VerifyEd25519(publicKeyHex, message, signatureAsset.substr(0, kSignatureBytes), error)) return false;
+    stamp = std::move(read);
+    return true;
+}
+
 }  // namespace engine::script

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,25 @@ bool SignEd25519(const std::string& privateKeyPem, std::string_view message, std
                  std::string* error);
 bool GenerateEd25519(std::string& privateKeyPem, std::string* error);
 bool PublicKeyHex(const std::string& privateKeyPem, std::string& publicKeyHex, std::string* error);
+
+// What a signed script says of itself: the application version it was written for and its patch
+// number, which only rises from one release of a script to the next. Both are signed with the
+// script, so an old signed script cannot be served to a newer build.
+struct ScriptStamp {
+    std::string app;
+    std::int64_t patch = 0;
+};
+inline constexpr std::int64_t kMaxPatchNumber = 2147483647;
+
+// The stamp as text, "app <version>\npatch <number>\n": signed in front of the script's bytes and
+// stored after the 64 signature bytes in the script's signature asset.
+std::string StampText(const ScriptStamp& stamp);
+// The signature asset for `script`.
+bool SignScript(const std::string& privateKeyPem, const ScriptStamp& stamp, std::string_view script,
+                std::string& signatureAsset, std::string* error);
+// Checks a signature asset against `script` and reads its stamp. False with `error` when the asset
+// is malformed or the signature does not cover this stamp and these bytes.
+bool VerifyScript(std::string_view publicKeyHex, std::string_view script, std::string_view signatureAsset,
+                  ScriptStamp& stamp, std::string* error);
 
 }  // namespace engine::script

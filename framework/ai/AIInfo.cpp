@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 
@@ -27,19 +28,19 @@ void AIInfo::Visit(engine::FieldVisitor& v) {
     if (!v.reading()) return;
     actionList.clear();
     for (const auto& s : actions) {
-        auto j = nlohmann::json::parse(s, nullptr, false);
+        auto j = engine::ParseJsonBounded(s);
         const int type = j.is_object() ? j.value("type", -1) : -1;
         if (type < 0 || type > 4) {
-            engine::Log::Warn("AIInfo: unreadable action " + s);
+            engine::Log::Warn("AIInfo: unreadable action " + engine::LogSafe(s));
             continue;
         }
         actionList.emplace_back(static_cast<AIActionType>(type), std::max(0, j.value("weight", 0)));
     }
     enterAction.actionList.clear();
     for (const auto& s : entries) {
-        auto j = nlohmann::json::parse(s, nullptr, false);
+        auto j = engine::ParseJsonBounded(s);
         if (!j.is_object()) {
-            engine::Log::Warn("AIInfo: unreadable entry " + s);
+            engine::Log::Warn("AIInfo: unreadable entry " + engine::LogSafe(s));
             continue;
         }
         EnterActionInfo e;

@@ -13,6 +13,7 @@
 #include "engine/http/HttpPump.h"
 #include "engine/nav/NavBake.h"
 #include "framework/assets/ABMgr.h"
+#include "framework/core/Util.h"
 
 namespace framework {
 
@@ -227,6 +228,17 @@ bool ABLoadResOperation::Update() {
     return !IsDone();
 }
 
+void ABLoadResOperation::DropRefusedDownload(bool assetIsListed) {
+    // A bundle that holds the asset but whose content was refused would be met again on every
+    // start: a downloaded copy leaves the cache, so the next start fetches it anew.
+    if (!assetIsListed) return;
+    m_ContentRefused = true;
+    engine::BundleCache* cache = ABMgr::Instance() ? ABMgr::Instance()->downloadCache() : nullptr;
+    if (cache && cache->Remove(m_AssetBundleName))
+        Util::LogWarning("ABMgr: downloaded bundle " + m_AssetBundleName +
+                         " dropped from the cache: its content was refused");
+}
+
 bool ABLoadResOperation::IsDone() const {
     return m_Failed || (m_Request && m_Request->done);
 }
@@ -251,6 +263,7 @@ void ABLoadAssetOperation::StartRequest() {
     auto asset = m_LoadedAssetBundle->LoadAsset(m_AssetName, &err);
     if (!asset) {
         m_ErrorInfo = err;
+        DropRefusedDownload(m_LoadedAssetBundle->Contains(m_AssetName));
     } else if (m_Type && !m_Type(*asset)) {
         m_ErrorInfo = "asset " + m_AssetKey + " is a " + std::string(engine::AssetTypeName(asset->type())) +
                       ", not the type asked for";
@@ -272,6 +285,7 @@ void ABLoadLevelOperation::StartRequest() {
         m_ErrorInfo =
             err.empty() ? "asset " + m_LevelName + " of bundle " + m_AssetBundleName + " is not a level scene"
                         : err;
+        DropRefusedDownload(m_LoadedAssetBundle->Contains(m_LevelName));
         return;
     }
     if (!m_IsAdditive) {

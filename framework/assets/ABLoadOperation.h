@@ -129,6 +129,8 @@ public:
     bool IsDone() const override;
     float Progress() const override;
     virtual std::shared_ptr<ABRequest> GetRequest() const { return m_Request; }
+    // The bundle holds the asset, but its content was refused.
+    bool contentRefused() const { return m_ContentRefused; }
 
     std::string m_AssetBundleName;
     std::shared_ptr<AssetBundle> m_LoadedAssetBundle;
@@ -136,8 +138,12 @@ public:
 protected:
     // Starts the request once the bundle and its dependencies are in memory.
     virtual void StartRequest() = 0;
+    // After a failed load: when the bundle lists the asset its content was refused, and a
+    // downloaded copy of the bundle is dropped from the cache.
+    void DropRefusedDownload(bool assetIsListed);
     std::shared_ptr<ABRequest> m_Request;
     bool m_Failed = false;
+    bool m_ContentRefused = false;
 };
 
 class ABLoadAssetOperation : public ABLoadResOperation {

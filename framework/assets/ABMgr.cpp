@@ -18,14 +18,9 @@ namespace {
 
 std::string g_AppVersion = "1.0.0";
 
-// The framework's log lines go to the game through Util; before the game has installed its bridge
-// (tests, tools) they go straight to the engine log so that none is lost.
+// Every line of the asset manager is a warning: a refused or failed load.
 void FrameworkLog(const std::string& text) {
-    if (Util::util) {
-        Util::Log(text);
-    } else {
-        engine::Log::Warn(text);
-    }
+    Util::LogWarning(text);
 }
 
 // Version files are read whole, so larger ones are refused before reading.
@@ -76,6 +71,7 @@ void ABMgr::DoInit(const std::string& platformName, const std::string& streaming
                    ResVerSavePath resVerSavePath, int sameTimeLoadBundleCnt,
                    int sameTimeLoadBundleCntBackground) {
     ++m_InitGeneration;
+    m_InitPending = true;
     // 1. The download cache lives in the persistent folder, bounded to 500 MiB.
     m_Cache.reset();
     if (!persistentDataPath.empty()) {
@@ -168,6 +164,7 @@ void ABMgr::PersistentStep(int code) {
     }
     m_LocalInfoMgr = std::move(*list);
     m_LocalInfoMgr.SetPersistentDataPath(m_PersistentPath);
+    m_InitPending = false;
     if (m_AfterInit) m_AfterInit(code);
 }
 
@@ -226,6 +223,7 @@ void ABMgr::PackagedStep(int code) {
 }
 
 void ABMgr::FinishInit(int code) {
+    m_InitPending = false;
     m_LocalInfoMgr.SetPersistentDataPath(m_PersistentPath);
     if (m_AfterInit) m_AfterInit(code);
 }
@@ -492,6 +490,7 @@ FetchLimits ABMgr::LimitsFor(const BundleInfo& info) const {
 }
 
 ABMgr::BundleState ABMgr::StateOf(const std::string& bundleName, std::string* error) {
+    if (m_InitPending) return BundleState::Waiting;
     std::set<std::string> seen;
     std::vector<std::string> todo{bundleName};
     BundleState result = BundleState::Ready;
@@ -551,7 +550,20 @@ void ABMgr::Update() {
     for (const auto& op : ops) {
         if (!op->Update()) {
             if (!op->m_ErrorInfo.empty()) {
-                FrameworkLog("ABMgr: " + op->m_ErrorInfo);
+                // Content of a bundle that was refused is an error of the package or the server; any
+                // other failed load is the caller's to judge.
+                auto* res = dynamic_cast<ABLoadResOperation*>(op.get());
+                if (res && res->contentRefused()) {
+                    Util::LogError("ABMgr: " + op->m_ErrorInfo);
+                    std::erase(m_LoadOperations, op);
+                    continue;
+                }
+                // The game says a failed load once itself (onLoadFailed); without a game the line goes
+                // to the engine log.
+                if (Util::util)
+                    Util::Log("ABMgr: " + op->m_ErrorInfo);
+                else
+                    engine::Log::Warn("ABMgr: " + op->m_ErrorInfo);
                 if (auto* a = dynamic_cast<ABLoadAssetOperation*>(op.get()))
                     onLoadFailed.Invoke(a->m_AssetBundleName, a->m_AssetName, op->m_ErrorInfo);
                 else if (auto* l = dynamic_cast<ABLoadLevelOperation*>(op.get()))
@@ -650,7 +662,8 @@ bool ABMgr::CheckNames(const std::string& bundleName, const std::string& assetNa
 }
 
 void ABMgr::AddOperation(std::shared_ptr<ABLoadOperation> op) {
-    if (auto* res = dynamic_cast<ABLoadResOperation*>(op.get()))
+    // Until the version list is read no bundle can be found: the operation asks once it is.
+    if (auto* res = dynamic_cast<ABLoadResOperation*>(op.get()); res && !m_InitPending)
         RequestBundle(res->m_AssetBundleName, nullptr, false);
     m_LoadOperations.push_back(std::move(op));
 }

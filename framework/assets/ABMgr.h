@@ -186,6 +186,8 @@ private:
 
     std::function<void(int)> m_AfterInit;
     std::unique_ptr<engine::BundleCache> m_Cache;
+    // Between Init and the end of its version-list steps: loads wait instead of failing.
+    bool m_InitPending = false;
     std::map<std::string, std::string> m_FailedBundles;
     std::map<std::string, BundleInfo> m_PendingRecord;  // update downloads not yet recorded
     std::set<std::string> m_RecordFailed;

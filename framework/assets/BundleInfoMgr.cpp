@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "engine/assets/BundleName.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/FileUtil.h"
 
 namespace framework {
@@ -130,7 +131,7 @@ std::optional<BundleInfoMgr> BundleInfoMgr::FromJson(std::string_view text, std:
         return std::nullopt;
     };
     if (text.size() > kMaxFileBytes) return fail("version file larger than 16 MiB");
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j = engine::ParseJsonBounded(text);
     if (j.is_discarded()) return fail("not valid JSON");
     if (!j.is_object()) return fail("not a JSON object");
     BundleInfoMgr mgr;

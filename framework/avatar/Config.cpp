@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
@@ -16,9 +17,9 @@ namespace {
 std::vector<HurtFXSound> ParsePairs(const std::vector<std::string>& entries) {
     std::vector<HurtFXSound> out;
     for (const auto& e : entries) {
-        auto j = nlohmann::json::parse(e, nullptr, false);
+        auto j = engine::ParseJsonBounded(e);
         if (!j.is_object()) {
-            engine::Log::Warn("Config: unreadable hurt pair " + e);
+            engine::Log::Warn("Config: unreadable hurt pair " + engine::LogSafe(e));
             continue;
         }
         out.push_back({j.value("fxName", ""), j.value("soundName", "")});

@@ -4,6 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -56,9 +57,9 @@ void EventFX::Visit(engine::FieldVisitor& v) {
     if (v.reading()) {
         fxInfoList.clear();
         for (auto& e : entries) {
-            auto j = nlohmann::json::parse(e, nullptr, false);
+            auto j = engine::ParseJsonBounded(e);
             if (!j.is_object()) {
-                engine::Log::Warn("EventFX: unreadable entry " + e);
+                engine::Log::Warn("EventFX: unreadable entry " + engine::LogSafe(e));
                 continue;
             }
             try {
@@ -81,7 +82,7 @@ void EventFX::Visit(engine::FieldVisitor& v) {
                 i.instantiateOffset = Vec(j, "instantiateOffset", i.instantiateOffset);
                 fxInfoList.push_back(std::move(i));
             } catch (const nlohmann::json::exception&) {
-                engine::Log::Warn("EventFX: unreadable entry " + e);
+                engine::Log::Warn("EventFX: unreadable entry " + engine::LogSafe(e));
             }
         }
     }

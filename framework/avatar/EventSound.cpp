@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -22,9 +23,9 @@ void EventSound::Visit(engine::FieldVisitor& v) {
     if (v.reading()) {
         soundInfoList.clear();
         for (auto& e : entries) {
-            auto j = nlohmann::json::parse(e, nullptr, false);
+            auto j = engine::ParseJsonBounded(e);
             if (!j.is_object()) {
-                engine::Log::Warn("EventSound: unreadable entry " + e);
+                engine::Log::Warn("EventSound: unreadable entry " + engine::LogSafe(e));
                 continue;
             }
             soundInfoList.push_back(

@@ -3,6 +3,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -43,9 +44,9 @@ void FXPlayer::Visit(engine::FieldVisitor& v) {
     if (!v.reading()) return;
     fxInfoList.clear();
     for (auto& e : entries) {
-        auto j = nlohmann::json::parse(e, nullptr, false);
+        auto j = engine::ParseJsonBounded(e);
         if (!j.is_object()) {
-            engine::Log::Warn("FXPlayer: unreadable entry " + e);
+            engine::Log::Warn("FXPlayer: unreadable entry " + engine::LogSafe(e));
             continue;
         }
         Info i;

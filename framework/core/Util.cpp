@@ -180,4 +180,14 @@ void Util::Log(const std::string& message) {
     if (util) util->Log(message);
 }
 
+void Util::LogWarning(const std::string& message) {
+    if (util) util->Log(message);
+    engine::Log::Warn(engine::LogSafe(message, 2000));
+}
+
+void Util::LogError(const std::string& message) {
+    if (util) util->Log(message);
+    engine::Log::Error(engine::LogSafe(message, 2000));
+}
+
 }  // namespace framework

@@ -125,6 +125,10 @@ public:
     static void RefreshShaderForEditor(engine::GameObject* go);
     static bool IsNowWebGLEditor();
     static void Log(const std::string& message);
+    // A framework warning or error: the bridge gets it like every framework line, and it reaches the
+    // engine log whatever the bridge does with it (a player's bug report needs it).
+    static void LogWarning(const std::string& message);
+    static void LogError(const std::string& message);
 };
 
 }  // namespace framework

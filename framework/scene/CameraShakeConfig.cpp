@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 
@@ -18,12 +19,12 @@ void CameraShakeConfig::Visit(engine::FieldVisitor& v) {
     if (!v.reading()) return;
     cameraShakeDatas.clear();
     for (const auto& e : entries) {
-        auto j = nlohmann::json::parse(e, nullptr, false);
+        auto j = engine::ParseJsonBounded(e);
         CameraShakeData d;
         std::string error;
         if (!j.is_object() || !engine::AnimationCurve::FromJson(j.value("curve", nlohmann::json::object()),
                                                                 d.animationCurve, &error)) {
-            engine::Log::Warn("CameraShakeConfig: unreadable entry " + e + " " + error);
+            engine::Log::Warn("CameraShakeConfig: unreadable entry " + engine::LogSafe(e) + " " + error);
             continue;
         }
         d.time = j.value("time", 0.f);

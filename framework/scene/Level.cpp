@@ -4,6 +4,7 @@
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -46,9 +47,9 @@ void Level::Visit(engine::FieldVisitor& v) {
     if (!v.reading()) return;
     spawnAreaList.clear();
     for (const auto& e : areas) {
-        auto j = nlohmann::json::parse(e, nullptr, false);
+        auto j = engine::ParseJsonBounded(e);
         if (!j.is_object()) {
-            engine::Log::Warn("Level: unreadable spawn area " + e);
+            engine::Log::Warn("Level: unreadable spawn area " + engine::LogSafe(e));
             continue;
         }
         SpawnArea a;

@@ -285,6 +285,8 @@ Result BuildUnchecked(const Options& opt) {
     }
     framework::BundleInfoMgr list;
     list.m_Version = spec.value("version", "1.0.0");
+    // The application a signed script is written for; the resource version by default.
+    const std::string appVersion = spec.value("appVersion", list.m_Version);
     list.m_CurPackageLev = spec.value("packageLev", 0);
     std::vector<framework::BundleInfo> infos;
     std::map<std::string, std::string> bytesByName;
@@ -352,7 +354,19 @@ Result BuildUnchecked(const Options& opt) {
                     unsignedSignatures.push_back({name, assetName + ".sig"});
                 } else {
                     std::string signature, err;
-                    if (!engine::script::SignEd25519(opt.signingKeyPem, bytes, signature, &err)) {
+                    engine::script::ScriptStamp stamp;
+                    stamp.app = appVersion;
+                    const auto patch = a.find("patch");
+                    if (patch == a.end() || !patch->is_number_integer() || patch->get<std::int64_t>() < 0 ||
+                        patch->get<std::int64_t>() > engine::script::kMaxPatchNumber) {
+                        b.Error(name + ": signed asset " + assetName +
+                                " needs its \"patch\" number (a whole number of 0 or more, raised with each "
+                                "release)");
+                        ok = false;
+                        continue;
+                    }
+                    stamp.patch = patch->get<std::int64_t>();
+                    if (!engine::script::SignScript(opt.signingKeyPem, stamp, bytes, signature, &err)) {
                         b.Error(name + ": cannot sign " + assetName + ": " + err);
                         ok = false;
                         continue;

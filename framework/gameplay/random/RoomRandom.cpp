@@ -40,8 +40,8 @@ std::shared_ptr<RoomRandom> RoomRandom::CreateForRoom(std::string_view roomClass
     auto make = [&](auto* kind) {
         using Kind = std::remove_pointer_t<decltype(kind)>;
         if (chapter == nullptr) {
-            framework::Util::Log("RoomRandom.Create: no current chapter stream for room " +
-                                 std::to_string(roomID));
+            framework::Util::LogWarning("RoomRandom.Create: no current chapter stream for room " +
+                                        std::to_string(roomID));
             return;
         }
         made = std::make_shared<Kind>(roomID, chapter);
@@ -114,8 +114,8 @@ std::shared_ptr<ItemEntityRandom> RoomRandom::GetItemRandom(int32_t uniqute) con
 }
 
 void RoomRandom::LogItemKindMismatch(int32_t uniqute) {
-    framework::Util::Log("RoomRandom.AddChild_Item: the stream of " + std::to_string(uniqute) +
-                         " is of another kind");
+    framework::Util::LogWarning("RoomRandom.AddChild_Item: the stream of " + std::to_string(uniqute) +
+                                " is of another kind");
 }
 
 std::shared_ptr<Tamble::BreakableRandom> RoomRandom::AddChild_Breakable(int32_t uniqute) {
@@ -178,8 +178,8 @@ uint32_t RoomRandom::GetItemId() {
     framework::EntityPool* pool = EntityPool();
     if (pool == nullptr) {
         // A kind without a pool hands out the fallback item instead of failing.
-        framework::Util::Log("RoomRandom.GetItemId: room " + std::to_string(roomId) +
-                             " has no item pool; handing out the fallback item");
+        framework::Util::LogWarning("RoomRandom.GetItemId: room " + std::to_string(roomId) +
+                                    " has no item pool; handing out the fallback item");
         return framework::EntityPool::kFallbackItemId;
     }
     return pool->GetNextItemId();

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/Time.h"
 #include "engine/script/PatchSlot.h"
 #include "engine/script/Signature.h"
@@ -33,9 +34,11 @@ const Keys& TestKeys() {
     return keys;
 }
 
-std::string Sign(const std::string& script, const std::string& pem = TestKeys().pem) {
+// The signature asset as the bundler writes it: for this build's version and patch number `patch`.
+std::string Sign(const std::string& script, const std::string& pem = TestKeys().pem, std::int64_t patch = 1,
+                 std::string app = framework::ABMgr::ApplicationVersion()) {
     std::string signature, error;
-    EXPECT_TRUE(engine::script::SignEd25519(pem, script, signature, &error)) << error;
+    EXPECT_TRUE(engine::script::SignScript(pem, {std::move(app), patch}, script, signature, &error)) << error;
     return signature;
 }
 
@@ -49,6 +52,7 @@ class LuaPatchMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Engine::Instance().Reset();
+        engine::Prefs::DeleteKey(LuaPatchMgr::kPatchNumberKey);
         mgr = engine::GameObject::Create("LuaPatchMgr")->AddComponent<LuaPatchMgr>();
         mgr->m_PublicKey = TestKeys().publicHex;
     }
@@ -94,6 +98,19 @@ TEST_F(LuaPatchMgrTest, AScriptWithoutAValidSignatureIsRefusedWithOneLine) {
         {"truncated signature", kPatchBounds, Sign(kPatchBounds).substr(0, 63), TestKeys().publicHex},
         {"no key in the settings", kPatchBounds, Sign(kPatchBounds), ""},
         {"a key that is not hex", kPatchBounds, Sign(kPatchBounds), std::string(64, 'z')},
+        // The version and patch number are signed too: neither can be changed beside the script.
+        {"signed for another version", kPatchBounds, Sign(kPatchBounds, TestKeys().pem, 1, "0.9.0"),
+         TestKeys().publicHex},
+        {"the stamp changed after signing", kPatchBounds,
+         [] {
+             std::string s = Sign(kPatchBounds, TestKeys().pem, 1);
+             s.back() = '\n';
+             s[s.size() - 2] = '7';
+             return s;
+         }(),
+         TestKeys().publicHex},
+        {"a bare signature without its stamp", kPatchBounds, Sign(kPatchBounds).substr(0, 64),
+         TestKeys().publicHex},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,6 +204,127 @@ TEST_F(LuaPatchMgrTest, HotfixUtilAnswersTheScript) {
     EXPECT_FALSE(Tamble::HotfixUtil::IsNull(go));
     engine::DestroyImmediate(go);
     EXPECT_TRUE(Tamble::HotfixUtil::IsNull(nullptr));
+}
+
+TEST_F(LuaPatchMgrTest, APatchNumberLowerThanTheLastAcceptedIsRefused) {
+    struct Step {
+        std::int64_t patch;
+        bool runs;
+        int storedAfter;
+    };
+    // Equal numbers run again (every boot loads the same script); a lower one is an old script.
+    const Step steps[] = {{3, true, 3}, {3, true, 3}, {2, false, 3}, {0, false, 3}, {7, true, 7}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.patch);
+        mgr->luaEnv.reset();
+        engine::Log::Capture cap;
+        Load(kPatchBounds, Sign(kPatchBounds, TestKeys().pem, step.patch));
+        EXPECT_EQ(mgr->luaEnv != nullptr, step.runs);
+        EXPECT_EQ(cap.Count(LogLevel::Error), step.runs ? 0 : 1);
+        if (!step.runs) EXPECT_TRUE(cap.Contains(LogLevel::Error, "lower than the last accepted 3"));
+        EXPECT_EQ(engine::Prefs::GetInt(LuaPatchMgr::kPatchNumberKey), step.storedAfter);
+    }
+    // The number is in the stored preferences, not only in memory.
+    engine::Prefs::Reload();
+    EXPECT_EQ(engine::Prefs::GetInt(LuaPatchMgr::kPatchNumberKey), 7);
+}
+
+TEST_F(LuaPatchMgrTest, TheScriptCannotMakeOrLoadBytecode) {
+    const std::string script = R"(
+        print('dump ' .. tostring(string.dump == nil) .. ' ' .. tostring(('').dump == nil))
+        local f, err = load('\27Lua\84\0\25\147\13\10\26\10\4\8\8', 'x', 'b')
+        print('binary ' .. tostring(f == nil) .. ' ' .. tostring(err))
+        f = load('\27Lua garbage')
+        print('binary by default ' .. tostring(f == nil))
+        print('text ' .. tostring(load('return 1 + 1')()))
+        local env = {x = 5}
+        print('env ' .. tostring(load('return x', 'y', 't', env)()))
+        print('reader ' .. tostring(load(function() return nil end) ~= nil))
+    )";
+    engine::Log::Capture cap;
+    Load(script, Sign(script));
+    EXPECT_EQ(cap.Count(LogLevel::Error), 0);
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "dump true true"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "binary true"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "binary by default true"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "text 2"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "env 5"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Info, "reader true"));
+}
+
+TEST_F(LuaPatchMgrTest, AScriptPastABoundAtLoadIsUnloadedWithOneLine) {
+    struct Case {
+        const char* what;
+        std::string script;
+        const char* bound;
+    };
+    const Case cases[] = {
+        {"an endless loop", "while true do end", "instruction"},
+        {"an endless loop that catches its errors",
+         "while true do pcall(function() while true do end end) end", "instruction"},
+        {"an endless loop in a coroutine",
+         "coroutine.wrap(function() while true do pcall(function() while true do end end) end end)()",
+         "instruction"},
+        {"a memory bomb", "local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 4096) .. i end", "memory"},
+        {"a memory bomb that catches its errors",
+         "local t = {} while true do pcall(function() for i = 1, 1e9 do t[#t + 1] = string.rep('y', 4096) .. "
+         "i end end) end",
+         "memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mgr->luaEnv.reset();
+        const std::string script = kPatchBounds + c.script;
+        engine::Log::Capture cap;
+        Load(script, Sign(script));
+        EXPECT_EQ(mgr->luaEnv, nullptr);
+        EXPECT_EQ(cap.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(cap.Contains(LogLevel::Error, "GameHotfix.lua unloaded"));
+        EXPECT_TRUE(cap.Contains(LogLevel::Error, std::string(c.bound) + " bound"));
+        // What it patched before the bound is gone with it.
+        EXPECT_EQ(engine::script::PatchRegistry::FilledCount(), 0);
+        EXPECT_FALSE(Tamble::Game::CheckBounds(Tamble::Vec(3, 4)));
+    }
+}
+
+TEST_F(LuaPatchMgrTest, ABoundInsideAPatchedCallUnloadsTheScriptOnTheNextFrame) {
+    const std::string script = R"(
+        Hotfix.Patch('Tamble.Game.CheckBounds', function(pos)
+            if pos.X == 9 then while true do end end
+            return pos.X == 3
+        end)
+    )";
+    Load(script, Sign(script));
+    ASSERT_NE(mgr->luaEnv, nullptr);
+    EXPECT_TRUE(Tamble::Game::CheckBounds(Tamble::Vec(3, 4)));
+    engine::Log::Capture cap;
+    EXPECT_FALSE(Tamble::Game::CheckBounds(Tamble::Vec(9, 4))) << "the operation's own result";
+    // Until the state is closed every call runs unpatched, without a line each.
+    EXPECT_FALSE(Tamble::Game::CheckBounds(Tamble::Vec(3, 4)));
+    Frames(1);
+    EXPECT_EQ(mgr->luaEnv, nullptr);
+    EXPECT_EQ(engine::script::PatchRegistry::FilledCount(), 0);
+    EXPECT_EQ(cap.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "instruction bound"));
+    EXPECT_FALSE(Tamble::Game::CheckBounds(Tamble::Vec(3, 4)));
+    Frames(3);
+}
+
+TEST_F(LuaPatchMgrTest, ScriptTextInTheLogIsOneBoundedLine) {
+    const std::string script = R"(
+        print('a\n[error] FORGED LINE')
+        print(string.rep('p', 1000000))
+        error(string.rep('e', 1000000))
+    )";
+    engine::Log::Capture cap;
+    Load(script, Sign(script));
+    ASSERT_EQ(cap.lines().size(), 3u);
+    EXPECT_EQ(cap.lines()[0].text, "a\\n[error] FORGED LINE");
+    for (const auto& line : cap.lines()) {
+        EXPECT_EQ(line.text.find('\n'), std::string::npos);
+        EXPECT_LT(line.text.size(), 5000u);
+    }
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "LuaState exception : "));
 }
 
 }  // namespace

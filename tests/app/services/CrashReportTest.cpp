@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/services/Services.h"
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 
 namespace {
@@ -62,6 +63,34 @@ TEST_F(CrashReportTest, ACrashWritesItsBacktraceAndStillEndsOnItsSignal) {
         EXPECT_NE(report.find("test_app_services"), std::string::npos) << report;
         EXPECT_GE(std::count(report.begin(), report.end(), '\n'), 3);
     }
+}
+
+// Each frame keeps a buffer the compiler cannot drop, so the recursion really spends the stack.
+int Overflow(int depth) {
+    volatile char frame[512];
+    frame[depth % sizeof(frame)] = static_cast<char>(depth);
+    return Overflow(depth + 1) + frame[0];
+}
+
+[[noreturn]] void OverflowTheStack(const std::string& logFolder) {
+    engine::Log::Init(logFolder, false);
+    engine::Log::Info("the last line before the overflow");
+    LocalCrashReport::handlerAllowed = true;
+    LocalCrashReport report;
+    report.EnableExceptionHandler();
+    std::_Exit(Overflow(0));
+}
+
+TEST_F(CrashReportTest, AStackOverflowLeavesAReportAndTheLogsLastLines) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers keep their own crash handlers";
+    EXPECT_EXIT(OverflowTheStack(dir.string()), ::testing::KilledBySignal(SIGSEGV), "");
+    const std::string report = Report();
+    EXPECT_GE(std::count(report.begin(), report.end(), '\n'), 3) << "no backtrace in " << dir;
+    std::ifstream in(dir / "tamble.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    // An info line is not flushed at once: only the crash handler can have written it.
+    EXPECT_NE(log.str().find("the last line before the overflow"), std::string::npos) << log.str();
 }
 
 TEST_F(CrashReportTest, WithoutTheGamesPermissionNoHandlerIsInstalled) {

@@ -167,6 +167,43 @@ TEST_F(LeaderboardClientTest, AnswersAreDecodedByCommandOrDropped) {
     }
 }
 
+TEST_F(LeaderboardClientTest, AnAnswerIsLoggedAsOneBoundedLineWhateverItHolds) {
+    const std::string longNames = [] {
+        std::string s = R"({"cmd":1001,"ret":0,"msg":"","body":{"result":[)";
+        for (int i = 0; i < 40; ++i)
+            s += std::string(i ? "," : "") + R"({"rank":1,"id":5,"weight":3,"data":{"name":")" +
+                 std::string(60 * 1024, 'n') + R"(","lev":3}})";
+        return s + "]}}";
+    }();
+    struct Case {
+        const char* name;
+        std::string answer;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a forged line", "{\"cmd\":4242,\"ret\":0,\"msg\":\"\"}\n[error] FORGED LINE",
+         "not a response header"},
+        {"long names", longNames, "解析QueryRankList_Rsp"},
+        {"larger than an answer may be",
+         R"({"cmd":1000,"ret":0,"msg":")" + std::string(5 << 20, 'x') + R"("})", "not a response header"},
+        {"nested a million levels", std::string(1000000, '[') + std::string(1000000, ']'),
+         "not a response header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        engine::Log::Capture cap;
+        QueryRankList_Req().Send();
+        ASSERT_TRUE(RunUntilLogged(cap, c.logged));
+        EXPECT_TRUE(cap.Contains(engine::LogLevel::Info, "收到"));
+        EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
+        for (const engine::LogLine& line : cap.lines()) {
+            EXPECT_LE(line.text.size(), HttpUtil::kMaxLoggedChars + 100) << line.text.substr(0, 100);
+            EXPECT_EQ(line.text.find('\n'), std::string::npos) << line.text.substr(0, 100);
+        }
+    }
+}
+
 TEST_F(LeaderboardClientTest, WithoutAHostARequestFailsAtOnce) {
     EXPECT_EQ(HttpUtil::Config{}.port, 50005);
     EXPECT_TRUE(HttpUtil::Config{}.host.empty());

@@ -2,11 +2,11 @@
 // bundle holds one more story row; with the server down the boot goes on with the packaged tables.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +16,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "tables/OtherTableManagers.h"
+#include "tests/e2e/boot/PackageEdit.h"
 #include "tools/bundler/Bundler.h"
 
 namespace {
@@ -87,22 +88,14 @@ protected:
         std::ofstream(dir / "package" / "settings.json") << settings.dump();
     }
     bool BootToTitle() {
-        engine::EngineOptions o;
-        o.headless = true;
-        o.logToFile = false;
-        o.dataDir = (dir / "data").string();
-        o.packageDir = (dir / "package").string();
-        if (!engine::Engine::Instance().Init(o)) return false;
-        booted = true;
-        InstallEngineModules(o);
-        if (!CreateBootScene()) return false;
-        for (int i = 0; i < 2000; ++i) {
-            engine::Engine::Instance().RunFrame();
-            auto* m = GameStateManager::Instance();
-            if (m->CurState() == StartState::Instance() && !m->IsLoading()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // let the server answer
+        if (booted) {  // a second start of the game in the same folders
+            engine::Engine::Instance().Shutdown();
+            engine::Engine::Instance().Reset();
         }
-        return false;
+        booted = true;
+        // Real time between frames lets the server answer.
+        return packageedit::BootToTitle(dir / "data", dir / "package", false, 2000,
+                                        [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     }
 
     fs::path dir;
@@ -128,6 +121,30 @@ TEST_F(ResourceUpdate, WithTheServerDownTheBootUsesThePackagedTables) {
     UseServer(port);
     ASSERT_TRUE(BootToTitle());
     EXPECT_FALSE(StoryTableManager::Instance().HasKey("from_server"));
+    EXPECT_TRUE(StoryTableManager::Instance().HasKey("guide"));
+}
+
+TEST_F(ResourceUpdate, ARefusedDownloadedBundleLeavesTheCacheAndTheNextStartDoesNotMeetIt) {
+    // The server's tree globals nest far too deep; its other bundles are the package's.
+    ASSERT_NO_FATAL_FAILURE(packageedit::ReplaceAsset(dir / "server" / "Android", "behavior",
+                                                      "GlobalVariables", packageedit::Nested(100000)));
+    const int port = Serve();
+    UseServer(port);
+    const fs::path cached = dir / "data" / "BundleCache" / "bundles" / "behavior";
+    {
+        engine::Log::Capture cap;
+        ASSERT_TRUE(BootToTitle());
+        EXPECT_EQ(cap.Count(engine::LogLevel::Error), 1);
+        EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "GlobalVariables"));
+        EXPECT_TRUE(cap.Contains(engine::LogLevel::Warn, "behavior dropped from the cache"));
+    }
+    EXPECT_TRUE(!fs::exists(cached) || fs::is_empty(cached)) << "the refused copy is still cached";
+    // The next start, with the server gone, meets no refused content.
+    server.stop();
+    serving.join();
+    engine::Log::Capture cap;
+    ASSERT_TRUE(BootToTitle());
+    EXPECT_FALSE(cap.Contains("nested deeper"));
     EXPECT_TRUE(StoryTableManager::Instance().HasKey("guide"));
 }
 

@@ -3,6 +3,7 @@
 // every refusal leaves the file, the counts and the service alone.
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "ui/ClientUtil.h"
 #include "ui/ConfirmTip.h"
 #include "ui/StartWindow.h"
+#include "ui/UIMask.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ public:
                          res.set_content("ok", "text/plain");
                      });
         server_.Get("/TambleTool/Save/get.php", [this](const httplib::Request& req, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(answerDelayMs.load()));
             std::lock_guard<std::mutex> lock(m_);
             gets.push_back(req.target);
             devices.push_back(req.get_param_value("device"));
@@ -68,6 +71,7 @@ public:
     std::vector<std::string> posts, gets, devices;
     int answerCode = 200;
     std::string answerBody;
+    std::atomic<int> answerDelayMs{0};
 
 private:
     httplib::Server server_;
@@ -189,6 +193,60 @@ TEST_F(SaveServiceLoopback, UploadPostsTheFileAsUpperHexAndOnlyAWholeSaveReplace
     // The replaced file is kept beside the new one.
     EXPECT_EQ(ReadFile(SaveService::BackupPath()), original);
     EXPECT_EQ(engine::Prefs::GetInt(UISetting::UISETTING_DOWNLOAD_CNT), downloads);
+}
+
+TEST_F(SaveServiceLoopback, EveryDownloadKeepsItsOwnBackupAndTheFirstSaveSurvives) {
+    LoopbackService service;
+    ASSERT_NO_FATAL_FAILURE(OpenSettings(service.Host(), "device-1"));
+    const std::string a = SaveBytesWithGold(1), b = SaveBytesWithGold(2), c = SaveBytesWithGold(3);
+    WriteSave(a);
+    const std::string path = Game::saveFileFullPath();
+    for (const std::string& next : {b, c}) {
+        service.Answer(200, Hex(next));
+        const size_t before = service.gets.size();
+        ASSERT_NO_FATAL_FAILURE(ConfirmDownload());
+        ASSERT_TRUE(WaitReal([&] { return !setting->downloading && service.gets.size() > before; }));
+        ASSERT_EQ(Toast(), Loc("下载存档成功"));
+    }
+    EXPECT_EQ(ReadFile(path), c);
+    EXPECT_EQ(ReadFile(path + ".before-download"), a) << "the save from before the first download";
+    EXPECT_EQ(ReadFile(path + ".before-download.1"), b);
+    EXPECT_EQ(SaveService::BackupPath(), path + ".before-download.1");
+}
+
+TEST_F(SaveServiceLoopback, WhenEveryBackupNameIsTakenTheFirstSaveIsStillKept) {
+    LoopbackService service;
+    ASSERT_NO_FATAL_FAILURE(OpenSettings(service.Host(), "device-1"));
+    const std::string path = Game::saveFileFullPath();
+    WriteSave(SaveBytesWithGold(1));
+    std::ofstream(path + ".before-download", std::ios::binary) << "first";
+    for (int i = 1; i < 100; ++i)
+        std::ofstream(path + ".before-download." + std::to_string(i), std::ios::binary) << "copy " << i;
+    const std::string current = ReadFile(path);
+    std::string why;
+    ASSERT_TRUE(SaveService::ReplaceSaveFile(SaveBytesWithGold(2), why)) << why;
+    EXPECT_EQ(ReadFile(path + ".before-download"), "first");
+    EXPECT_EQ(ReadFile(path + ".before-download.1"), "copy 2") << "the second oldest went";
+    EXPECT_EQ(ReadFile(path + ".before-download.99"), current) << "and the newest is kept";
+}
+
+TEST_F(SaveServiceLoopback, AnAnswerAfterTheWaitEndedReplacesNothing) {
+    LoopbackService service;
+    ASSERT_NO_FATAL_FAILURE(OpenSettings(service.Host(), "device-1"));
+    const std::string original = SaveBytesWithGold(20);
+    WriteSave(original);
+    service.Answer(200, Hex(SaveBytesWithGold(999)));
+    // The wait hides after three seconds of game time; this answer comes much later.
+    service.answerDelayMs = 2500;
+    ASSERT_NO_FATAL_FAILURE(ConfirmDownload());
+    ASSERT_TRUE(WaitReal([&] { return !UIMask::Instance()->IsVisible(); }));
+    ASSERT_TRUE(setting->downloading) << "the answer came before the wait ended";
+    engine::Log::Capture cap;
+    ASSERT_TRUE(WaitReal([&] { return !setting->downloading; }));
+    EXPECT_EQ(ReadFile(Game::saveFileFullPath()), original);
+    EXPECT_EQ(setting->downloadCnt, UISetting::kDailyCount);
+    EXPECT_FALSE(fs::exists(Game::saveFileFullPath() + ".before-download"));
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Warn, "Downloaded save ignored"));
 }
 
 TEST_F(SaveServiceLoopback, RefusalsSayWhyAndSendNothing) {

@@ -130,7 +130,7 @@ TEST_F(HotfixBoot, AnUnsignedScriptIsRefusedWithOneLine) {
     engine::Log::Capture cap;
     Boot(PackageWith(kPatchUrl, "", DevKey()));
     EXPECT_EQ(cap.Count(LogLevel::Error), 1);
-    EXPECT_TRUE(cap.Contains(LogLevel::Error, "the signature is not 64 bytes"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "the signature asset is not 64 signature bytes and a stamp"));
     EXPECT_EQ(LuaPatchMgr::Instance()->luaEnv, nullptr);
 }
 

@@ -133,6 +133,52 @@ TEST_F(LoaderTest, GlobalsStayBoundAcrossAReloadAndRefuseOtherTypes) {
     EXPECT_TRUE(std::get<bool>(slot->value));
 }
 
+TEST_F(LoaderTest, ContentTextInAnErrorIsCutAndEscaped) {
+    const std::string huge(1 << 20, 'h');
+    const std::string deep = std::string(200, '[') + "\"x\"" + std::string(200, ']');
+    struct Case {
+        const char* what;
+        std::string doc;
+        bool globals;
+    };
+    const Case cases[] = {
+        {"a long literal of the wrong kind", R"({"root": {"type": "Wait", "randomWait": ")" + huge + R"("}})",
+         false},
+        {"a deep literal of the wrong kind", R"({"root": {"type": "Wait", "randomWait": )" + deep + "}}",
+         false},
+        {"a long task type with a newline", R"({"root": {"type": "Jump\n[error] forged)" + huge + R"("}})",
+         false},
+        {"a long variable name",
+         R"({"variables": [{"name": ")" + huge + R"(", "type": "Int", "value": "x\n"}],
+            "root": {"type": "Idle"}})",
+         false},
+        {"a global of the wrong kind",
+         R"({"globals": [{"name": "a\nb", "type": "Int", "value": )" + deep + "}]}", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> errors;
+        std::string error;
+        if (c.globals) {
+            EXPECT_FALSE(GlobalVariables::Instance().Load(nlohmann::json::parse(c.doc), error));
+            errors.push_back(error);
+        } else {
+            EXPECT_FALSE(engine::bt::CheckTreeDocument(nlohmann::json::parse(c.doc),
+                                                       GlobalVariables::Instance().variables(), errors));
+        }
+        ASSERT_FALSE(errors.empty());
+        for (const std::string& e : errors) {
+            EXPECT_LT(e.size(), 600u) << e.substr(0, 200);
+            EXPECT_EQ(e.find('\n'), std::string::npos) << e.substr(0, 200);
+        }
+    }
+    // A name asked for by code that came from content: one short warning line.
+    engine::Log::Capture log;
+    EXPECT_FALSE(GlobalVariables::Instance().SetVariableValue(std::string(40 << 20, 'v') + "\n", 1));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_LT(log.lines()[0].text.size(), 600u);
+}
+
 TEST_F(LoaderTest, TreeOnAnObjectThatNamesNoLoadedAssetLogsAndDoesNotRun) {
     engine::Log::Capture log;
     auto* go = engine::GameObject::Create("Lost");

@@ -128,6 +128,11 @@ TEST(CommandLineTest, ParsesTheOptionsAndRefusesUnknownOnes) {
         {{"--dev", "--ui-preview", "UIKitPreview"}, true, ""},
         {{"--ui-preview=UIKitPreview"}, false, "--dev"},  // a developer facility never runs without it
         {{"--dev", "--ui-preview"}, false, "--ui-preview"},
+        // A switch with a value is refused rather than read as the bare switch.
+        {{"--dev=false"}, false, "--dev"},
+        {{"--headless=no"}, false, "--headless"},
+        {{"--help=1"}, false, "--help"},
+        {{"--dev="}, false, "--dev"},
     };
     for (auto& c : cases) {
         std::vector<const char*> argv = {"tamble"};

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Builds the save-reader fuzz target with clang (again only when its inputs changed) and runs
-# it for a bounded time on a corpus that lasts one run.
-# Only the fuzz entry and the save code are compiled by clang (with libFuzzer,
-# ASan and UBSan); everything else links from the libraries this build already
-# made, so the rest of the project never has to compile under clang.
+# Builds a fuzz target with clang (again only when its inputs changed) and runs it for a bounded
+# time on a corpus that lasts one run.
+# Only the fuzz entry and the code under test are compiled by clang (with libFuzzer, ASan and
+# UBSan); everything else links from the libraries of a test program this build already made, so
+# the rest of the project never has to compile under clang.
+# The target writes its seeds into the folder named by TAMBLE_FUZZ_WRITE_SEEDS (TAMBLE_SOURCE_DIR
+# names the source tree) when started with -runs=0.
 # Exit 77 (skipped) when clang, python3 or a Ninja build is not available.
-# usage: run_fuzz.sh <source dir> <binary dir> <seconds>
+# usage: run_fuzz.sh <source dir> <binary dir> <seconds> <target name> <entry source> <test program>
+#                    <source whose compile flags are used> <folder or file under test>...
+# (paths below the source dir; folders stand for their .cpp files)
 set -euo pipefail
 src=$1
 main=$2
 seconds=${3:-30}
-out=$main/fuzz-save
+name=$4
+entry=$5
+testprogram=$6
+flagsfrom=$7
+shift 7
+tested=("$@")
+out=$main/fuzz-$name
 
 for tool in clang++ python3 ninja; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -23,17 +33,18 @@ if [ ! -f "$main/build.ninja" ] || [ ! -f "$main/compile_commands.json" ]; then
     exit 77
 fi
 
-# The libraries the save tests link, brought up to date.
-cmake --build "$main" --target test_app_save
+# The libraries the test program links, brought up to date.
+cmake --build "$main" --target "$testprogram"
 mkdir -p "$out"
 
-python3 - "$src" "$main" "$out" <<'PY'
+python3 - "$src" "$main" "$out" "$name" "$entry" "$testprogram" "$flagsfrom" "${tested[@]}" <<'PY'
 import json, os, shlex, subprocess, sys
-src, main, out = sys.argv[1:4]
-# Compile flags of the save code in this build.
+src, main, out, name, entry, testprogram, flagsfrom = sys.argv[1:8]
+tested = sys.argv[8:]
+# Compile flags of the code under test in this build.
 flags = None
 for e in json.load(open(os.path.join(main, "compile_commands.json"))):
-    if e["file"].endswith("app/save/SaveDecoder.cpp"):
+    if e["file"].endswith(flagsfrom):
         words = shlex.split(e["command"])[1:]
         flags, skip = [], False
         for w in words:
@@ -44,9 +55,9 @@ for e in json.load(open(os.path.join(main, "compile_commands.json"))):
             else:
                 flags.append(w)
 if flags is None:
-    sys.exit("no compile command for the save code")
-# Libraries of the save tests' link line, without the test framework.
-cmds = subprocess.check_output(["ninja", "-C", main, "-t", "commands", "tests/test_app_save"], text=True)
+    sys.exit("no compile command for " + flagsfrom)
+# Libraries of the test program's link line, without the test framework.
+cmds = subprocess.check_output(["ninja", "-C", main, "-t", "commands", "tests/" + testprogram], text=True)
 link = shlex.split(cmds.strip().splitlines()[-1])
 libs = []
 after = False
@@ -61,8 +72,13 @@ for i, w in enumerate(link):
         after = True
         link[i + 1] = ""
 libs = [l for l in libs if l]
-sources = [os.path.join(src, "tests/app/save/fuzz/fuzz_save_reader.cc")]
-sources += sorted(os.path.join(src, "app/save", f) for f in os.listdir(os.path.join(src, "app/save")) if f.endswith(".cpp"))
+sources = [os.path.join(src, entry)]
+for t in tested:
+    path = os.path.join(src, t)
+    if os.path.isdir(path):
+        sources += sorted(os.path.join(path, f) for f in os.listdir(path) if f.endswith(".cpp"))
+    else:
+        sources.append(path)
 san = ["-fsanitize=fuzzer,address,undefined", "-fno-sanitize=vptr", "-fno-sanitize-recover=undefined",
        "-fno-omit-frame-pointer", "-O1", "-g"]
 cflags = [f for f in flags if f not in ("-Wall", "-Wextra")] + san
@@ -82,16 +98,16 @@ lines = [
 ]
 objs = []
 for source in sources:
-    obj = "obj/" + os.path.basename(source) + ".o"
+    obj = "obj/" + os.path.relpath(source, src).replace("/", "_") + ".o"
     objs.append(obj)
     lines.append("build %s: cc %s" % (obj, source.replace(" ", "$ ")))
-lines.append("build fuzz_save_reader: link %s | %s" % (" ".join(objs), " ".join(l for l in libs if not l.startswith("-"))))
+lines.append("build " + name + ": link %s | %s" % (" ".join(objs), " ".join(l for l in libs if not l.startswith("-"))))
 text = "\n".join(lines) + "\n"
 path = os.path.join(out, "build.ninja")
 if not os.path.exists(path) or open(path).read() != text:
     open(path, "w").write(text)
 PY
-ninja -C "$out" fuzz_save_reader
+ninja -C "$out" "$name"
 
 # The corpus of one run starts from the seeds and goes with the run, so the build tree does
 # not grow with every test run.
@@ -99,7 +115,10 @@ rm -rf "$out/corpus" "$out/build.sh"  # left by earlier versions of this script
 corpus=$(mktemp -d "$out/corpus.XXXXXX")
 trap 'rm -rf "$corpus"' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-TAMBLE_FUZZ_WRITE_SEEDS=$corpus "$out/fuzz_save_reader" -runs=0 -error_exitcode=1 "$corpus"
+TAMBLE_FUZZ_WRITE_SEEDS=$corpus TAMBLE_SOURCE_DIR=$src "$out/$name" -runs=0 -error_exitcode=1 "$corpus"
 # A finding must fail the test: libFuzzer's own exit code would read as "skipped".
-"$out/fuzz_save_reader" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
-    -error_exitcode=1 -timeout_exitcode=1 -artifact_prefix="$out/" -print_final_stats=1 "$corpus"
+# Extra libFuzzer options (-jobs, -workers) may come in TAMBLE_FUZZ_OPTIONS.
+# shellcheck disable=SC2086
+"$out/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
+    -error_exitcode=1 -timeout_exitcode=1 -artifact_prefix="$out/" -print_final_stats=1 \
+    ${TAMBLE_FUZZ_OPTIONS:-} "$corpus"
