@@ -7,4 +7,4 @@ add_test(NAME save_reader_fuzz
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/run_fuzz.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
                  ${SAVE_FUZZ_SECONDS} fuzz_save_reader tests/app/save/fuzz/fuzz_save_reader.cc test_app_save
                  app/save/SaveDecoder.cpp app/save)
-set_tests_properties(save_reader_fuzz PROPERTIES LABELS fuzz TIMEOUT 1800 SKIP_RETURN_CODE 77)
+set_tests_properties(save_reader_fuzz PROPERTIES LABELS fuzz TIMEOUT 1800 SKIP_RETURN_CODE 77 RESOURCE_LOCK build_tree)

@@ -7,4 +7,5 @@ add_test(NAME json_content_fuzz
                  ${JSON_FUZZ_SECONDS} fuzz_json_content tests/engine/fuzz/fuzz_json_content.cc test_engine_bt
                  engine/bt/TreeLoader.cpp engine/core/BoundedJson.cpp engine/core/Template.cpp
                  engine/core/GameObject.cpp engine/core/Scene.cpp engine/bt engine/anim)
-set_tests_properties(json_content_fuzz PROPERTIES LABELS fuzz TIMEOUT 1800 SKIP_RETURN_CODE 77)
+# Both fuzz tests bring the build tree up to date first: never two at once.
+set_tests_properties(json_content_fuzz PROPERTIES LABELS fuzz TIMEOUT 1800 SKIP_RETURN_CODE 77 RESOURCE_LOCK build_tree)
