@@ -15,6 +15,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/gameplay/random/ChapterRandom.h"
@@ -35,6 +36,8 @@ std::optional<std::string>& SavePathSlot() {
     static std::optional<std::string> path;
     return path;
 }
+// The path is taken from the data folder of the boot that first saves: the next boot may have another.
+TAMBLE_REGISTER_RESET("app.savePath", [] { SavePathSlot().reset(); });
 
 struct ChapterSpec {
     int32_t roomCount, difficulty;

@@ -15,6 +15,7 @@
 #include "items/ItemEffectUtil.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
+#include "engine/core/Reach.h"
 
 namespace Tamble {
 
@@ -118,6 +119,7 @@ void ItemData::OnPickUp(bool pickUp) {
     auto it = table.find(name);
     if (it == table.end()) return;
     Refresh();
+    if (engine::Reach::enabled()) engine::Reach::Note("itemEffect", name);
     try {
         it->second(*this, pickUp);
     } catch (const std::exception&) {
@@ -144,6 +146,7 @@ bool ItemData::RunUse(const std::string& name) {
     auto& table = handlers().use;
     auto it = table.find(name);
     if (it == table.end()) return false;
+    if (engine::Reach::enabled()) engine::Reach::Note("itemEffect", name);
     try {
         return it->second(*this);
     } catch (const std::exception&) {

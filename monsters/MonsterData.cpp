@@ -17,6 +17,7 @@
 #include "monsters/HazardData.h"
 #include "monsters/MonsterLinks.h"
 #include "tables/MonsterTableManager.h"
+#include "engine/core/Reach.h"
 
 namespace Tamble {
 
@@ -84,6 +85,10 @@ void MonsterData::SetAvatar(framework::AvatarBase* a) {
     if (auto* old = dynamic_cast<AvatarNPC*>(avatarRef_.get())) old->onAllSkillLoaded.RemoveOwner(this);
     AvatarData::SetAvatar(a);
     avatarRef_ = a;
+    if (a && engine::Reach::enabled()) {
+        engine::Reach::Note("monster", std::to_string(mTbl.id()) + " " + mTbl.model_name());
+        if (IsBoss()) engine::Reach::Note("boss", mTbl.model_name());
+    }
     // The row's skill parameters reach the skills once they are all loaded.
     if (auto* npc = dynamic_cast<AvatarNPC*>(a))
         npc->onAllSkillLoaded.Add(this, "Avatar_onAllSkillLoaded", [this] { Avatar_onAllSkillLoaded(); });

@@ -261,6 +261,9 @@ public:
 
     void LoadRes() override {
         TAMBLE_PATCH(void, "Tamble.BaseTblMgr.LoadRes", this);
+        // The managers outlive an engine restart in the same process (a continue after a quit in the
+        // tests): the rows from the same package stay, and are not asked for a second time.
+        if (this->IsHandled()) return;
         TblPlatform::Get().loadBytesAsset("table", Table::TableAssetName(this->RowName()),
                                           [this](const std::string* bytes) { this->OnResLoaded(bytes); });
     }

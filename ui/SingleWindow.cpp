@@ -5,6 +5,7 @@
 #include "engine/core/ResetRegistry.h"
 #include "engine/script/PatchSlot.h"
 #include "ui/StaticTextLocalize.h"
+#include "engine/core/Reach.h"
 
 namespace Tamble {
 
@@ -152,6 +153,7 @@ void SingleWindowCore::LocalizeStaticTexts(bool) {
 
 void SingleWindowCore::ShowWindow() {
     TAMBLE_PATCH(void, "Tamble.SingleWindowCore.ShowWindow", this);
+    if (engine::Reach::enabled()) engine::Reach::Note("window", Self().gameObject()->name);
     if (!m_HadShowed) {
         if (IsForeignLanguage()) OnLocalize();
         m_HadShowed = true;

@@ -5,6 +5,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
+#include "engine/core/Reach.h"
 
 namespace engine {
 
@@ -32,6 +33,7 @@ void AudioSource::Play() {
     voice_ = 0;
     paused_ = false;
     if (!clip) return;
+    if (Reach::enabled()) Reach::Note("sound", clip->name);
     voice_ = b.Play(*clip, EffectiveVolume(), loop_);
 }
 
@@ -69,6 +71,7 @@ bool AudioSource::isPlaying() {
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
     if (!oneShot) return;
+    if (Reach::enabled()) Reach::Note("sound", oneShot->name);
     auto& b = AudioSystem::Instance().backend();
     // Forget one-shots that have finished, so the list stays short.
     shots_.erase(

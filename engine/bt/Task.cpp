@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/bt/BehaviorTree.h"
+#include "engine/core/Reach.h"
 
 namespace engine::bt {
 
@@ -32,6 +33,7 @@ TaskStatus Task::Execute(Task* task) {
     if (!task->running_) {
         task->running_ = true;
         if (task->isParent_) static_cast<ParentTask*>(task)->ResetRun();
+        if (Reach::enabled()) Reach::Note("treeTask", task->typeName());
         task->OnStart();
     }
     TaskStatus s = task->isParent_ ? static_cast<ParentTask*>(task)->Step() : task->OnUpdate();

@@ -11,6 +11,7 @@
 #include "engine/core/Paths.h"
 #include "framework/assets/WebRequestUtil.h"
 #include "framework/core/Util.h"
+#include "engine/core/Reach.h"
 
 namespace framework {
 
@@ -542,6 +543,7 @@ void ABMgr::Update() {
             onBundleLoaded.Invoke(name, true);
         } else {
             FrameworkLog("ABMgr: " + d->m_ErrorInfo);
+            engine::Reach::Note("assetFailed", name);
             m_FailedBundles[name] = d->m_ErrorInfo;
             onBundleLoaded.Invoke(name, false);
         }
@@ -558,6 +560,7 @@ void ABMgr::Update() {
                     std::erase(m_LoadOperations, op);
                     continue;
                 }
+                engine::Reach::Note("assetFailed", op->m_ErrorInfo);
                 // The game says a failed load once itself (onLoadFailed); without a game the line goes
                 // to the engine log.
                 if (Util::util)

@@ -17,6 +17,7 @@
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/Shadow.h"
 #include "framework/avatar/SkillCoolDown.h"
+#include "engine/core/Reach.h"
 
 namespace framework {
 
@@ -94,6 +95,11 @@ void SkillInfo::BeginSkill() {
 
 bool SkillInfo::Begin() {
     if (!CheckAvatar()) return false;
+    if (engine::Reach::enabled()) {
+        std::string name = gameObject()->name;
+        if (const size_t clone = name.find("(Clone)"); clone != std::string::npos) name.erase(clone);
+        engine::Reach::Note("skill", name);
+    }
     if (running_) EndSkill();
     AvatarBase* av = avatar();
     lookAt_ = av->lookAt() >= 0.f ? 1 : -1;

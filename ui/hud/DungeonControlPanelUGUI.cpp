@@ -30,6 +30,9 @@
 namespace Tamble {
 
 TAMBLE_REGISTER_COMPONENT(DungeonControlPanelUGUI);
+// Called after a delay by name.
+TAMBLE_REGISTER_OPERATION(DungeonControlPanelUGUI, SlashActiveItemEnergy);
+TAMBLE_REGISTER_OPERATION(DungeonControlPanelUGUI, StopRechargeFX);
 
 namespace {
 // The hero hooks this HUD fills point at it; they go with it at an engine reset.

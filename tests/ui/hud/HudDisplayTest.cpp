@@ -1,5 +1,6 @@
 // What the HUD shows: hearts, the boss bar, extra lives, stamina, cooldowns and the item slots.
 #include "HudFixture.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "monsters/MonsterLinks.h"
 #include "framework/avatar/SkillCoolDown.h"
@@ -242,6 +243,7 @@ TEST_F(HudDisplayTest, PassiveItemsGetOneCellPerKindWithACount) {
 }
 
 TEST_F(HudDisplayTest, TheActiveItemSlotShowsItsChargeSegments) {
+    engine::Log::Capture cap;
     auto item = Item(hudtest::kActive);
     hero->set_activeItem(item);
     item->energy = std::make_unique<framework::FluidStat>(3, false);
@@ -251,6 +253,18 @@ TEST_F(HudDisplayTest, TheActiveItemSlotShowsItsChargeSegments) {
     EXPECT_FLOAT_EQ(hud->Energy->fillAmount, 1.f / 3.f);
     for (engine::Transform* c : hud->EnergyGrid->children())
         EXPECT_EQ(c->gameObject()->activeSelf(), c->gameObject()->name == "3") << c->gameObject()->name;
+    // A second later the bar flashes dark and the recharge effect stops (delayed calls by name).
+    hud->PlayActiveItemRechargeFX();
+    const float start = engine::Time::time();
+    const float before = hud->Energy->color().r;
+    float darkest = before;
+    for (int i = 0; i < 2000 && engine::Time::time() - start < 1.8f; ++i) {
+        Frames(1);
+        darkest = std::min(darkest, hud->Energy->color().r);
+    }
+    EXPECT_GT(engine::Time::time() - start, 1.7f);
+    EXPECT_LT(darkest, before - 0.2f) << "the charge bar does not flash";
+    EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0) << (cap.lines().empty() ? "" : cap.lines()[0].text);
     item->energy = std::make_unique<framework::FluidStat>(0, false);
     hud->RefreshActiveItem(item.get());
     EXPECT_FLOAT_EQ(hud->Energy->fillAmount, 1.f) << "no charge needed: a full bar";

@@ -1,0 +1,117 @@
+#pragma once
+
+// A session of the automated player on a fresh data folder, its report file and the verdict; the
+// figures over many sessions. The report's format is described in docs/autoplay.md.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/autoplay/AutoPlayer.h"
+
+namespace autoplay {
+
+// A new player: an empty data folder and English chosen.
+inline Result PlayFresh(const Options& o) {
+    fs::remove_all(o.data);
+    fs::create_directories(o.data);
+    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    AutoPlayer player(o);
+    return player.Play();
+}
+
+inline int RoomCount(const Result& r) {
+    int n = 0;
+    for (const auto& [kind, count] : r.roomsByKind) n += count;
+    return n;
+}
+
+// Empty when the session passed; else why not.
+inline bool Known(const Options& o, const std::string& line) {
+    for (const auto& k : o.known)
+        if (line.find(k) != std::string::npos) return true;
+    return false;
+}
+inline std::vector<std::string> Unknown(const Options& o, const Result& r) {
+    std::vector<std::string> out;
+    for (const auto& f : r.faults)
+        if (o.strict || !Known(o, f)) out.push_back(f);
+    return out;
+}
+
+inline std::string Verdict(const Options& o, const Result& r) {
+    std::string why;
+    auto add = [&why](const std::string& s) { why += (why.empty() ? "" : "; ") + s; };
+    if (const auto bad = Unknown(o, r); !bad.empty())
+        add(std::to_string(bad.size()) + " error or warning lines, first: " + bad.front());
+    if (r.stuck) add("no progress for 60 s: " + r.stuckWhere);
+    if (r.runsStarted < o.runs) add("only " + std::to_string(r.runsStarted) + " of " + std::to_string(o.runs) + " runs started");
+    if (r.victories + r.deaths < o.runs) add("only " + std::to_string(r.victories + r.deaths) + " runs ended");
+    if (o.quitMidRun && o.runs >= 2 && r.continues < 1) add("no continue after a quit");
+    if (o.failOnCjk && !r.cjkTexts.empty()) add(std::to_string(r.cjkTexts.size()) + " texts with CJK in English, first: " + *r.cjkTexts.begin());
+    return why;
+}
+
+inline nlohmann::json ReportJson(const Options& o, const Result& r) {
+    nlohmann::json j;
+    j["seed"] = o.seed;
+    j["frames"] = r.frames;
+    j["runsStarted"] = r.runsStarted;
+    j["victories"] = r.victories;
+    j["deaths"] = r.deaths;
+    j["continues"] = r.continues;
+    j["stuck"] = r.stuck;
+    j["stuckWhere"] = r.stuckWhere;
+    j["runSeeds"] = r.runSeeds;
+    j["faults"] = Unknown(o, r);
+    std::vector<std::string> known;
+    for (const auto& f : r.faults)
+        if (!o.strict && Known(o, f)) known.push_back(f);
+    j["knownFaults"] = known;
+    j["roomsByKind"] = r.roomsByKind;
+    j["cjkTexts"] = std::vector<std::string>(r.cjkTexts.begin(), r.cjkTexts.end());
+    j["reach"] = r.reach;
+    j["verdict"] = Verdict(o, r);
+    return j;
+}
+
+inline void WriteReport(const fs::path& file, const Options& o, const Result& r) {
+    if (file.has_parent_path()) fs::create_directories(file.parent_path());
+    std::ofstream(file) << ReportJson(o, r).dump(1) << "\n";
+}
+
+// Sums over sessions, for the long mode.
+struct Figures {
+    int sessions = 0, victories = 0, deaths = 0, stuck = 0, faultLines = 0, failed = 0, cjk = 0;
+    std::map<std::string, int> rooms;
+    std::map<std::string, std::set<std::string>> distinct;  // reach kind -> names met
+    std::map<std::string, int> faultKinds;
+
+    void Add(const Result& r) {
+        ++sessions;
+        victories += r.victories;
+        deaths += r.deaths;
+        stuck += r.stuck ? 1 : 0;
+        faultLines += int(r.faults.size());
+        cjk += int(r.cjkTexts.size());
+        for (const auto& f : r.faults) ++faultKinds[f.substr(0, 120)];
+        for (const auto& [k, n] : r.roomsByKind) rooms[k] += n;
+        for (auto it = r.reach.begin(); it != r.reach.end(); ++it)
+            for (auto n = it.value().begin(); n != it.value().end(); ++n) distinct[it.key()].insert(n.key());
+    }
+    std::string Text() const {
+        std::ostringstream s;
+        s << sessions << " sessions: " << victories << " victories, " << deaths << " deaths, " << stuck
+          << " stuck, " << faultLines << " error/warning lines\nrooms:";
+        for (const auto& [k, n] : rooms) s << " " << k << " " << n;
+        s << "\ndistinct:";
+        for (const auto& [k, names] : distinct) s << " " << k << " " << names.size();
+        for (const auto& [f, n] : faultKinds) s << "\n  " << n << "x " << f;
+        return s.str();
+    }
+};
+
+}  // namespace autoplay

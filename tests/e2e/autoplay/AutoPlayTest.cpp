@@ -1,0 +1,87 @@
+// The automated player's own checks: a seed and the same input replay to the same save file, byte for
+// byte; and how it tells CJK text on screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "tests/e2e/autoplay/AutoPlayReport.h"
+
+namespace {
+
+using namespace autoplay;
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class AutoPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        opt.package = fs::path(TAMBLE_BINARY_DIR) / "package";
+        if (!fs::exists(opt.package / "boot" / "boot_scene.json")) GTEST_SKIP() << "package not built";
+        base = fs::temp_directory_path() / ("tamble_autoplay_test_" + std::to_string(::getpid()));
+    }
+    void TearDown() override { fs::remove_all(base); }
+    Options opt;
+    fs::path base;
+};
+
+// Two processes, as two players starting the game: the same seed and input, the same save file.
+TEST_F(AutoPlay, TheSameSeedAndInputGiveTheSameSaveFileAfterTheSameFrames) {
+    // Through the title and the story into chapter 0, a few rooms in.
+    std::string saves[2];
+    nlohmann::json reports[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path data = base / ("replay" + std::to_string(i)), report = base / ("report" + std::to_string(i) + ".json");
+        const std::string cmd = std::string(AUTOPLAY_EXE) + " --seed 5 --runs 1 --frames 3000 --data " + data.string() +
+                                " --report " + report.string() + " > " + (base / "log.txt").string() + " 2>&1";
+        fs::create_directories(base);
+        std::system(cmd.c_str());
+        saves[i] = Bytes(data / "TambleSave.save");
+        reports[i] = nlohmann::json::parse(Bytes(report), nullptr, false);
+        ASSERT_TRUE(reports[i].is_object()) << "no report, see " << base / "log.txt";
+    }
+    ASSERT_FALSE(saves[0].empty()) << "nothing was saved";
+    EXPECT_EQ(reports[0].value("frames", 0), 3000);
+    int rooms = 0;
+    for (const auto& [kind, n] : reports[0]["roomsByKind"].items()) rooms += n.get<int>();
+    EXPECT_GE(rooms, 3) << "the session never got far from the first room";
+    EXPECT_TRUE(reports[0]["faults"].empty()) << reports[0]["faults"].dump();
+    EXPECT_EQ(saves[0].size(), saves[1].size());
+    EXPECT_TRUE(saves[0] == saves[1]) << "the replay wrote another save file";
+    EXPECT_EQ(reports[0]["roomsByKind"], reports[1]["roomsByKind"]);
+    EXPECT_EQ(reports[0]["reach"], reports[1]["reach"]);
+}
+
+// Two new players one after the other in one process (the way the tests boot): each one's save goes
+// to its own data folder.
+TEST_F(AutoPlay, ASecondBootOnAnotherDataFolderSavesThere) {
+    opt.seed = 2;
+    opt.runs = 1;
+    opt.quitMidRun = false;
+    opt.frameLimit = 40 * 40;  // the title, the story, the first room
+    std::string saves[2];
+    for (int i = 0; i < 2; ++i) {
+        opt.data = base / ("player" + std::to_string(i));
+        const Result r = PlayFresh(opt);
+        EXPECT_GE(RoomCount(r), 1) << "player " << i << " never reached the first room";
+        saves[i] = Bytes(opt.data / "TambleSave.save");
+    }
+    EXPECT_FALSE(saves[0].empty());
+    EXPECT_FALSE(saves[1].empty()) << "the second player's save went elsewhere";
+}
+
+TEST(AutoPlayScreen, CjkIsToldFromOtherText) {
+    const std::pair<const char*, bool> cases[] = {
+        {"Attack", false},  {"", false},           {"攻击", true},        {"Gold: 200", false},
+        {"x\u3001y", true},   {"\u00e9t\u00e9", false}, {"\uff01", true},        {"\xf0\xa0\x80\x80", true},
+        {"\xe2\x80\x94", false},
+    };
+    for (const auto& [text, cjk] : cases) EXPECT_EQ(HasCjk(text), cjk) << text;
+}
+
+}  // namespace

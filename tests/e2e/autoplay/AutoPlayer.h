@@ -1,0 +1,786 @@
+#pragma once
+
+// A player that plays whole runs in-process, headless, as a person would: it looks at the scene and the
+// windows, and answers only through the engine's input layer (the pad stick and the attack, heavy-attack
+// and dodge keys, and taps on buttons where they show on screen). It never calls game functions to move
+// the hero, open doors or press buttons.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <limits>
+#include <map>
+#include <optional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/EngineSetup.h"
+#include "app/Game.h"
+#include "app/state/ChangeChapterState.h"
+#include "app/state/DungeonState.h"
+#include "app/state/GameStateManager.h"
+#include "app/state/HomeState.h"
+#include "app/state/StartState.h"
+#include "dungeon/Chapter.h"
+#include "dungeon/Gate.h"
+#include "dungeon/Room.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Reach.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/core/Util.h"
+#include "framework/gameplay/random/GameRandom.h"
+#include "framework/scene/Level.h"
+#include "hero/HeroData.h"
+#include "hero/HudLink.h"
+#include "items/ItemBase.h"
+#include "items/ItemData.h"
+#include "items/ItemSell.h"
+#include "menus/CharUpgrade.h"
+#include "menus/UIPlayData.h"
+#include "menus/UnlockInformation.h"
+#include "monsters/MonsterData.h"
+#include "ui/ChapterChange.h"
+#include "ui/ConfirmTip.h"
+#include "ui/Pause.h"
+#include "ui/RebornConfirm.h"
+#include "ui/StartWindow.h"
+#include "ui/UIGetGold.h"
+#include "ui/UIStory.h"
+#include "ui/hud/DungeonControlPanelUGUI.h"
+
+namespace autoplay {
+
+namespace fs = std::filesystem;
+using namespace Tamble;
+
+// Lines the game and the framework write while the player plays. The framework's own lines go to the
+// game's callback object, which drops them; this one keeps them (and forwards the rest).
+class LogWatch : public framework::IUtilForRuntime {
+public:
+    LogWatch() {
+        inner_ = framework::Util::util;
+        framework::Util::util = this;
+    }
+    ~LogWatch() override {
+        if (framework::Util::util == this) framework::Util::util = inner_;
+    }
+    LogWatch(const LogWatch&) = delete;
+    LogWatch& operator=(const LogWatch&) = delete;
+    // The game installs its callback object at boot: called after every boot.
+    void Rewire() {
+        if (framework::Util::util != this) {
+            inner_ = framework::Util::util;
+            framework::Util::util = this;
+        }
+    }
+    void RefreshShaderForEditor(engine::GameObject* go) override {
+        if (inner_) inner_->RefreshShaderForEditor(go);
+    }
+    bool IsNowWebGLEditor() override { return inner_ && inner_->IsNowWebGLEditor(); }
+    void Log(const std::string& message) override {
+        framework_.push_back(message);
+        if (inner_) inner_->Log(message);
+    }
+    // Warning and error lines of the game's log, then every line of the framework's.
+    std::vector<std::string> Faults() const {
+        std::vector<std::string> out;
+        for (const auto& l : cap_.lines())
+            if (l.level == engine::LogLevel::Warn || l.level == engine::LogLevel::Error)
+                out.push_back((l.level == engine::LogLevel::Warn ? "warning: " : "error: ") + l.text);
+        for (const auto& l : framework_) out.push_back("framework: " + l);
+        return out;
+    }
+
+private:
+    framework::IUtilForRuntime* inner_ = nullptr;
+    engine::Log::Capture cap_;
+    std::vector<std::string> framework_;
+};
+
+struct Options {
+    uint64_t seed = 1;
+    fs::path data;                   // the data folder; emptied by the caller for a fresh start
+    fs::path package;                // the built package
+    int runs = 2;                    // whole runs to play
+    bool quitMidRun = true;          // quit and boot again once in the second run, then continue
+    int quitAfterFrames = 40 * 8;    // play in that run before the quit
+    int frameLimit = 40 * 60 * 30;   // frames in all, a safety net (40 a second)
+    int stuckFrames = 40 * 60;       // 60 s of game time without progress
+    bool failOnCjk = false;          // with English chosen, CJK on screen fails instead of being listed
+    // Lines of faults that another change is mending: listed in the report, failing only when strict.
+    std::vector<std::string> known = {
+        "has no animation state",                  // creatures without idle/hurt/die states
+        "ABMgr: bundle sound has no asset",        // sounds the sample content lacks
+        "ABMgr: bundle ui/windows is in no version list",
+    };
+    bool strict = false;
+    // The local date at every boot: the save file records it, so a replay fixes it.
+    engine::DateTime now{2026, 3, 14, 12, 0, 0, 0};
+};
+
+// What one session met, and how it ended.
+struct Result {
+    int victories = 0, deaths = 0, runsStarted = 0, continues = 0, frames = 0;
+    bool stuck = false, crashed = false;
+    std::string stuckWhere;
+    std::vector<std::string> faults;            // error and warning lines
+    std::map<std::string, int> roomsByKind;     // rooms entered, by kind
+    std::set<std::string> cjkTexts;             // texts with CJK characters shown with English chosen
+    std::vector<int32_t> runSeeds;
+    nlohmann::json reach;                       // the engine's reach counters
+};
+
+inline const char* KindName(Room::SceneType t) {
+    switch (t) {
+        case Room::SCENE_TYPE_NORMAL: return "normal";
+        case Room::SCENE_TYPE_TREASURE: return "treasure";
+        case Room::SCENE_TYPE_SHOP: return "shop";
+        case Room::SCENE_TYPE_BOSS: return "boss";
+        case Room::SCENE_TYPE_CHALLENGE: return "challenge";
+        case Room::SCENE_TYPE_ROLLING: return "rolling";
+        case Room::SCENE_TYPE_HIDE: return "hidden";
+        case Room::SCENE_TYPE_BOSS_CHALLENGE: return "bossChallenge";
+        case Room::SCENE_TYPE_HOT_WAX: return "hotWax";
+        case Room::SCENE_TYPE_START: return "start";
+        default: return "other";
+    }
+}
+
+// Whether UTF-8 text holds a CJK ideograph or CJK punctuation.
+inline bool HasCjk(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        uint32_t cp = 0;
+        int n = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 6 && i + 1 < s.size()) {
+            cp = ((c & 0x1f) << 6) | (s[i + 1] & 0x3f);
+            n = 2;
+        } else if ((c >> 4) == 14 && i + 2 < s.size()) {
+            cp = ((c & 0x0f) << 12) | ((s[i + 1] & 0x3f) << 6) | (s[i + 2] & 0x3f);
+            n = 3;
+        } else if ((c >> 3) == 30 && i + 3 < s.size()) {
+            cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3f) << 12) | ((s[i + 2] & 0x3f) << 6) | (s[i + 3] & 0x3f);
+            n = 4;
+        }
+        if ((cp >= 0x3000 && cp <= 0x303f) || (cp >= 0x3400 && cp <= 0x9fff) || (cp >= 0xf900 && cp <= 0xfaff) ||
+            (cp >= 0xff00 && cp <= 0xffef) || (cp >= 0x20000 && cp <= 0x2fa1f))
+            return true;
+        i += size_t(n);
+    }
+    return false;
+}
+
+class AutoPlayer {
+public:
+    explicit AutoPlayer(Options o) : opt_(std::move(o)) {}
+    ~AutoPlayer() { Shutdown(); }
+
+    // Plays the whole session: boot, title, the runs, the quit and the continue. Returns what it met.
+    Result Play() {
+        engine::Reach::Clear();
+        if (!Boot()) return Finish();
+        while (res_.frames < opt_.frameLimit && !res_.stuck) {
+            if (Done()) break;
+            Think();
+            engine::Engine::Instance().RunFrame();
+            ++res_.frames;
+            ++framesInRun_;
+            Watch();
+            if (quitNow_) {
+                quitNow_ = false;
+                Shutdown();
+                ++res_.continues;
+                if (!Boot()) break;
+            }
+        }
+        return Finish();
+    }
+
+private:
+    // ---- boot and end ----
+    bool Boot() {
+        engine::EngineOptions o;
+        o.headless = true;
+        o.logToFile = false;
+        o.dataDir = opt_.data.string();
+        o.packageDir = opt_.package.string();
+        if (!engine::Engine::Instance().Init(o)) {
+            res_.faults.push_back("error: the engine did not start");
+            return false;
+        }
+        booted_ = true;
+        engine::Time::SetNow(opt_.now);
+        InstallEngineModules(o);
+        if (!CreateBootScene()) {
+            res_.faults.push_back("error: no boot scene");
+            return false;
+        }
+        watch_.Rewire();
+        engine::Reach::Enable(true);
+        engine::Random::Seed(opt_.seed);
+        lastProgress_ = res_.frames;
+        return true;
+    }
+    void Shutdown() {
+        ReleaseAll();
+        if (!booted_) return;
+        KeepReach();
+        engine::Engine::Instance().Shutdown();
+        engine::Engine::Instance().Reset();
+        engine::Input::Reset();
+        booted_ = false;
+    }
+    bool Done() const { return runsEnded_ >= opt_.runs && AtHome(); }
+    Result Finish() {
+        ReleaseAll();
+        for (auto& f : watch_.Faults()) res_.faults.push_back(f);
+        KeepReach();
+        res_.reach = nlohmann::json::object();
+        for (const auto& [kind, names] : reach_) res_.reach[kind] = names;
+        engine::Reach::Enable(false);
+        return res_;
+    }
+    // The counters go with the engine's reset: taken before each shutdown and at the end.
+    void KeepReach() {
+        for (const auto& [kind, names] : engine::Reach::Counts())
+            for (const auto& [name, n] : names) reach_[kind][name] += n;
+        engine::Reach::Clear();
+    }
+
+    // ---- what the screen shows ----
+    static GameStateManager* States() { return GameStateManager::Instance(); }
+    static bool Loading() { return !States() || States()->IsLoading(); }
+    static bool In(const IGameState* s) { return !Loading() && States()->CurState() == s; }
+    static bool AtHome() { return In(HomeState::Instance()); }
+    static framework::AvatarBase* Hero() { return framework::AvatarBase::mainAvatar.get(); }
+    static bool Shown(engine::GameObject* go) { return go && go->activeInHierarchy(); }
+    static glm::vec2 CenterOf(engine::GameObject* go) {
+        glm::vec2 c[4];
+        engine::RectTransform::Of(go)->GetScreenCorners(c);
+        return (c[0] + c[2]) * 0.5f;
+    }
+
+    // ---- the hands ----
+    // A finger down this frame and up the next.
+    void Tap(engine::GameObject* go) {
+        if (!Shown(go) || tapUp_) return;
+        const glm::vec2 at = CenterOf(go);
+        engine::ScriptedInput::MoveMouse(at);
+        engine::ScriptedInput::PressMouse(0, at);
+        tapUp_ = at;
+        tapCooldown_ = 6;
+    }
+    void Stick(glm::vec2 v) {
+        if (glm::length(v) > 1.f) v = glm::normalize(v);
+        stick_ = v;
+        engine::ScriptedInput::MoveStick(v);
+    }
+    void Key(engine::KeyCode key, bool down) {
+        bool& held = keys_[int(key)];
+        if (held == down) return;
+        held = down;
+        if (down)
+            engine::ScriptedInput::PressKey(key);
+        else
+            engine::ScriptedInput::ReleaseKey(key);
+    }
+    void ReleaseAll() {
+        if (!booted_) return;
+        for (auto& [k, held] : keys_)
+            if (held) engine::ScriptedInput::ReleaseKey(engine::KeyCode(k));
+        keys_.clear();
+        if (tapUp_) engine::ScriptedInput::ReleaseMouse(0, *tapUp_);
+        tapUp_.reset();
+        engine::ScriptedInput::MoveStick({0.f, 0.f});
+        stick_ = {0.f, 0.f};
+    }
+
+    // ---- one frame of decisions ----
+    void Think() {
+        if (tapUp_) {
+            engine::ScriptedInput::ReleaseMouse(0, *tapUp_);
+            tapUp_.reset();
+            return;
+        }
+        if (tapCooldown_ > 0) --tapCooldown_;
+        if (Loading()) {
+            Stick({0.f, 0.f});
+            Key(engine::KeyCode::J, false);
+            return;
+        }
+        if (Dialogs()) return;
+        const IGameState* s = States()->CurState();
+        if (s == StartState::Instance())
+            Title();
+        else if (s == HomeState::Instance())
+            HomeScreen();
+        else if (s == DungeonState::Instance())
+            Dungeon();
+    }
+
+    // Windows over the game: each is answered with the button a player would press.
+    bool Dialogs() {
+        if (tapCooldown_ > 0) return AnyDialog();
+        if (auto* w = UnlockInformation::Instance(); w && w->IsVisible()) {
+            Tap(FindChildDeep(w->gameObject(), "ContinueBtn"));
+            return true;
+        }
+        if (auto* w = UIGetGold::Instance(); w && w->IsVisible()) {
+            Tap(FindChildDeep(w->gameObject(), "Close"));
+            return true;
+        }
+        if (auto* w = RebornConfirm::Instance(); w && w->IsVisible()) {
+            Stick({0.f, 0.f});
+            const auto& game = Game::current();
+            const int price = w->m_RebornGold ? std::atoi(w->m_RebornGold->text().c_str()) : 0;
+            const bool canPay = game && price > 0 && game->gold() >= price;
+            Tap(FindChildDeep(w->gameObject(), canPay ? "Gold" : "Cancel"));
+            return true;
+        }
+        if (auto* w = UIPlayData::Instance(); w && w->IsVisible()) {
+            Stick({0.f, 0.f});
+            // The scores count up first; a player reads them.
+            if (++resultFrames_ > 100) {
+                Tap(FindChildDeep(w->gameObject(), "Close"));
+                resultFrames_ = 0;
+            }
+            return true;
+        }
+        if (auto* w = ConfirmTip::Instance(); w && w->IsVisible()) {
+            Stick({0.f, 0.f});
+            Tap(Shown(w->OKCenter.get()) ? w->OKCenter.get() : w->OK.get());
+            return true;
+        }
+        if (auto* w = ChapterChange::Instance(); w && w->IsVisible()) {
+            if (Shown(w->butContinue.get())) Tap(w->butContinue.get());
+            return true;
+        }
+        if (auto* w = Pause::Instance(); w && w->IsVisible()) {
+            Tap(FindChildDeep(w->gameObject(), "Continue"));
+            return true;
+        }
+        if (auto* w = UIStory::Instance(); w && w->IsVisible()) return true;  // it plays to its end
+        return false;
+    }
+    static bool AnyDialog() {
+        for (SingleWindowCore* w : std::initializer_list<SingleWindowCore*>{
+                 UnlockInformation::Instance(), UIGetGold::Instance(), RebornConfirm::Instance(),
+                 UIPlayData::Instance(), ConfirmTip::Instance(), ChapterChange::Instance(), Pause::Instance(),
+                 UIStory::Instance()})
+            if (w && w->IsVisible()) return true;
+        return false;
+    }
+
+    void Title() {
+        Stick({0.f, 0.f});
+        StartWindow* title = StartWindow::Instance();
+        if (!title || !title->IsVisible()) return;
+        if (auto* consent = PrivacyConfirm::Instance(); consent && consent->IsVisible()) {
+            Tap(FindChildDeep(consent->gameObject(), "OK"));
+            return;
+        }
+        if (tapCooldown_ == 0 && ++titleFrames_ > 20) {
+            titleFrames_ = 0;
+            Tap(FindChildDeep(title->gameObject(), "StartBtn"));
+        }
+    }
+
+    void HomeScreen() {
+        CharUpgrade* heroes = CharUpgrade::Instance();
+        if (heroes && heroes->IsVisible()) {
+            Stick({0.f, 0.f});
+            if (tapCooldown_ > 0) return;
+            // Choose the next hero the record owns, once, then start.
+            if (!heroChosen_ && heroes->CharGrid) {
+                std::vector<engine::GameObject*> cells;
+                for (engine::Transform* c : heroes->CharGrid->children())
+                    if (c->gameObject()->activeSelf()) cells.push_back(c->gameObject());
+                heroChosen_ = true;
+                if (!cells.empty()) {
+                    Tap(cells[size_t(runsEnded_) % cells.size()]);
+                    return;
+                }
+            }
+            Tap(heroes->startBtn.get());
+            return;
+        }
+        heroChosen_ = false;
+        framework::Level* level = framework::Level::Instance.get();
+        if (!Hero() || !level || !level->gateTop) return;
+        // Into the north door: its trigger stands just inside the wall.
+        const glm::vec3 door = level->gateTop->transform()->position() + glm::vec3(0.f, 0.f, -0.5f);
+        WalkTo(door, 0.f);
+    }
+
+    // ---- in a room ----
+    void Dungeon() {
+        framework::AvatarBase* hero = Hero();
+        HeroData* record = Game::curHeroData();
+        const auto& game = Game::current();
+        Room* room = game ? game->curRoom() : nullptr;
+        if (!hero || !record || !room || hero->Dead() || record->dead) {
+            Stick({0.f, 0.f});
+            Key(engine::KeyCode::J, false);
+            return;
+        }
+        NoteRoom(*game, *room);
+        if (opt_.quitMidRun && !quitDone_ && runsEnded_ >= 1 && framesInRun_ > opt_.quitAfterFrames) {
+            // The player closes the game mid-run; the next start continues from the save.
+            quitDone_ = true;
+            quitNow_ = true;
+            return;
+        }
+        const float hp = record->hp() ? float(record->hp()->Current()) : 0.f;
+        const float armour = record->armour() ? float(record->armour()->Current()) : 0.f;
+        const bool hit = hp + armour < lastHealth_;
+        lastHealth_ = hp + armour;
+        if (Fight(*room, hit)) return;
+        Key(engine::KeyCode::J, false);
+        if (Loot(*room)) return;
+        if (ToNextChapter()) return;
+        Travel(*game, *room);
+    }
+
+    void NoteRoom(Game& game, Room& room) {
+        const auto key = std::make_pair(game.curChapterIndex, std::make_pair(game.curPos.X, game.curPos.Y));
+        if (key == lastRoomKey_) return;
+        lastRoomKey_ = key;
+        ++res_.roomsByKind[KindName(room.sceneType())];
+        ++roomsThisRun_;
+        itemTries_.clear();
+        gaveUp_.clear();
+        Progress();
+    }
+
+    // The nearest live monster: walk up, strike, dodge when hit.
+    bool Fight(Room& room, bool hit) {
+        framework::AvatarBase* hero = Hero();
+        framework::AvatarBase* target = nullptr;
+        float best = std::numeric_limits<float>::max();
+        float hpSum = 0.f;
+        for (MonsterData* m : room.enemyDataListCopy()) {
+            framework::AvatarBase* a = m ? m->LiveAvatar() : nullptr;
+            if (!a || a->Dead() || !a->gameObject()->activeInHierarchy()) continue;
+            hpSum += m->hp ? float(m->hp->Current()) : 0.f;
+            const float d = Flat(a->transform()->position() - hero->transform()->position());
+            if (d < best) best = d, target = a;
+        }
+        if (hpSum != lastMonsterHp_) {
+            lastMonsterHp_ = hpSum;
+            Progress();
+        }
+        if (!target) return false;
+        ++fightFrames_;
+        if (hit && dodgeCooldown_ <= 0) {
+            // Away from the target, with the dodge key.
+            glm::vec3 away = hero->transform()->position() - target->transform()->position();
+            away.y = 0.f;
+            if (glm::length(away) > 0.01f) Stick(glm::normalize(glm::vec2(away.x, away.z)));
+            Key(engine::KeyCode::LeftShift, true);
+            dodgeCooldown_ = 20;
+            return true;
+        }
+        if (dodgeCooldown_ > 0 && --dodgeCooldown_ == 17) Key(engine::KeyCode::LeftShift, false);
+        const glm::vec3 at = target->transform()->position();
+        if (best > 1.6f) {
+            Key(engine::KeyCode::J, false);
+            WalkTo(at, 1.2f);
+        } else {
+            // Facing the target, then the attack key in short presses; now and then the heavy attack.
+            glm::vec3 to = at - hero->transform()->position();
+            if (glm::length(glm::vec2(to.x, to.z)) > 0.01f) Stick(glm::normalize(glm::vec2(to.x, to.z)) * 0.2f);
+            const int phase = fightFrames_ % 8;
+            Key(engine::KeyCode::J, phase < 4);
+            Key(engine::KeyCode::K, fightFrames_ % 160 > 150);
+        }
+        UseButtons();
+        return true;
+    }
+
+    // The HUD's skill, active item and card buttons, tapped when shown and charged.
+    void UseButtons() {
+        if (tapCooldown_ > 0 || fightFrames_ % 60 != 0) return;
+        auto* hud = dynamic_cast<DungeonControlPanelUGUI*>(HudLink::hud());
+        if (!hud) return;
+        engine::GameObject* pick[] = {hud->WeaponSkillBtn.get(), hud->itemActive.get(),
+                                      hud->Card ? hud->Card->gameObject() : nullptr};
+        engine::GameObject* go = pick[(fightFrames_ / 60) % 3];
+        if (Shown(go)) Tap(go);
+    }
+
+    // Every pickup lying in the room: walk onto it; those that wait for the attack key get it.
+    bool Loot(Room& room) {
+        (void)room;
+        framework::AvatarBase* hero = Hero();
+        const glm::vec3 me = hero->transform()->position();
+        ItemBase* target = nullptr;
+        float best = std::numeric_limits<float>::max();
+        const auto& game = Game::current();
+        for (engine::GameObject* go : engine::GameObject::AllObjects()) {
+            if (!go || !go->activeInHierarchy() || go->IsDestroying()) continue;
+            auto* item = go->GetComponent<ItemBase>();
+            if (!item || item->collecting || !item->data) continue;
+            if (gaveUp_.count(item)) continue;
+            if (dynamic_cast<ItemSell*>(item) && (!game || item->data->Price() > CoinsOf())) continue;
+            const float d = Flat(item->transform()->position() - me);
+            if (d < best) best = d, target = item;
+        }
+        if (!target) return false;
+        int& tries = itemTries_[target];
+        if (++tries > 40 * 12) {
+            gaveUp_.insert(target);  // unreachable or refused: a player walks on
+            return false;
+        }
+        if (ItemBase::itemTouched.get() == target) {
+            Stick({0.f, 0.f});
+            Key(engine::KeyCode::J, (tries / 4) % 2 == 0);
+            return true;
+        }
+        Key(engine::KeyCode::J, false);
+        WalkTo(target->transform()->position(), 0.f);
+        return true;
+    }
+    static int CoinsOf() {
+        HeroData* h = Game::curHeroData();
+        return h ? h->coin() : 0;
+    }
+
+    // The boss room's exit portal, once it stands.
+    bool ToNextChapter() {
+        GateToNextChapter* portal = GateToNextChapter::instance.get();
+        if (!portal || !portal->gameObject()->activeInHierarchy()) return false;
+        WalkTo(portal->transform()->position(), 0.f);
+        return true;
+    }
+
+    // Through a door towards the nearest room not yet entered (the boss room last).
+    void Travel(Game& game, Room& room) {
+        if (!room.passed && !room.IsGateShowed()) {
+            // Shut doors and nobody to fight: a player tries the buttons (the first room waits for
+            // the weapon skill).
+            Stick({0.f, 0.f});
+            ++idleFrames_;
+            if (tapCooldown_ == 0 && idleFrames_ % 60 == 30)
+                if (auto* hud = dynamic_cast<DungeonControlPanelUGUI*>(HudLink::hud())) Tap(hud->WeaponSkillBtn.get());
+            return;
+        }
+        Chapter* chapter = game.curChapter();
+        framework::Level* level = framework::Level::Instance.get();
+        if (!chapter || !chapter->roomArray || !level) return;
+        const Vec next = NextStep(*chapter, game.curPos);
+        for (const auto& ref : level->gateList) {
+            engine::GameObject* go = ref.get();
+            Gate* gate = go ? go->GetComponent<Gate>() : nullptr;
+            if (!gate || !go->activeInHierarchy()) continue;
+            auto dest = gate->destRoom();
+            if (!dest || dest->pos != next) continue;
+            // The door's trigger: a little into the wall from the door's inner side.
+            const glm::vec3 door = go->transform()->position();
+            const glm::vec3 inward = glm::normalize(glm::vec3(-door.x, 0.f, -door.z) + glm::vec3(1e-4f));
+            WalkTo(door + inward * 0.2f, 0.f);
+            return;
+        }
+        Stick({0.f, 0.f});
+    }
+
+    // The first cell on a shortest way through rooms to the nearest room not entered; the boss room
+    // only when nothing else is left. Hidden rooms need a bomb on their wall and are left out.
+    Vec NextStep(Chapter& chapter, Vec from) {
+        auto& grid = *chapter.roomArray;
+        auto usable = [&](Vec p) {
+            if (!grid.CheckBounds(p)) return false;
+            auto r = grid[p];
+            if (!r || r->sceneType() == Room::SCENE_TYPE_INVALID || r->sceneType() == Room::SCENE_TYPE_HIDE)
+                return false;
+            HeroData* h = Game::curHeroData();
+            if (r->locked && !r->entered && (!h || h->greenCrystal <= 0)) return false;
+            return true;
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            std::map<std::pair<int, int>, Vec> came;
+            std::deque<Vec> queue{from};
+            came[{from.X, from.Y}] = from;
+            while (!queue.empty()) {
+                const Vec p = queue.front();
+                queue.pop_front();
+                auto r = grid[p];
+                const bool boss = r->sceneType() == Room::SCENE_TYPE_BOSS;
+                if (!(p == from) && !r->entered && (pass == 1 || !boss)) {
+                    Vec step = p;
+                    while (!(came[{step.X, step.Y}] == from)) step = came[{step.X, step.Y}];
+                    return step;
+                }
+                // Entered rooms pass the way on; an unentered boss room ends it.
+                if (!(p == from) && !r->entered) continue;
+                for (Vec d : {Vec(0, 1), Vec(1, 0), Vec(0, -1), Vec(-1, 0)}) {
+                    const Vec q(p.X + d.X, p.Y + d.Y);
+                    if (!usable(q) || came.count({q.X, q.Y})) continue;
+                    came[{q.X, q.Y}] = p;
+                    queue.push_back(q);
+                }
+            }
+        }
+        return from;
+    }
+
+    // ---- walking ----
+    // Towards `to` along the level's navigation mesh, stopping `stop` short of it.
+    void WalkTo(glm::vec3 to, float stop) {
+        framework::AvatarBase* hero = Hero();
+        if (!hero) return;
+        const glm::vec3 me = hero->transform()->position();
+        glm::vec3 aim = to;
+        engine::NavMeshPath path;
+        if (engine::NavMesh::CalculatePath(me, to, engine::NavMesh::AllAreas, path) && path.corners.size() > 1) {
+            for (const glm::vec3& c : path.corners)
+                if (Flat(c - me) > 0.3f) {
+                    aim = c;
+                    break;
+                }
+            // The door triggers lie past the mesh's edge: the last corner, then straight on.
+            if (Flat(aim - me) < 0.3f) aim = to;
+        }
+        glm::vec3 d = aim - me;
+        d.y = 0.f;
+        if (Flat(to - me) <= stop || glm::length(d) < 0.05f) {
+            Stick({0.f, 0.f});
+            return;
+        }
+        glm::vec2 dir = glm::normalize(glm::vec2(d.x, d.z));
+        // Pressed against something for a second: a sidestep.
+        if (glm::length(me - lastPos_) < 0.01f) {
+            if (++blocked_ > 40) dir = glm::vec2(-dir.y, dir.x) * (blocked_ % 80 < 60 ? 1.f : -1.f);
+            if (blocked_ > 120) blocked_ = 0;
+        } else {
+            blocked_ = 0;
+        }
+        lastPos_ = me;
+        Stick(dir);
+    }
+    static float Flat(glm::vec3 v) { return glm::length(glm::vec2(v.x, v.z)); }
+
+    // ---- watching ----
+    void Watch() {
+        if (!States()) return;
+        IGameState* s = States()->CurState();
+        const bool loading = Loading();
+        const auto& game = Game::current();
+        const int chapter = game ? game->curChapterIndex : -2;
+        const bool inRun = s == DungeonState::Instance() || s == ChangeChapterState::Instance();
+        if (s != lastState_ || loading != lastLoading_ || chapter != lastChapter_) {
+            if (lastState_ != HomeState::Instance() && s == HomeState::Instance() && everInRun_) RunEnded();
+            if (inRun && !everInRun_) RunStarted();
+            if (s == StartState::Instance() && lastState_ == HomeState::Instance()) everInRun_ = false;
+            lastState_ = s;
+            lastLoading_ = loading;
+            lastChapter_ = chapter;
+            Progress();
+        }
+        // Gold, coins, the hero's health and the windows shown all count as something happening.
+        const int64_t token = (game ? int64_t(game->gold()) : 0) * 131 + CoinsOf() * 7 +
+                              int64_t(lastHealth_ * 3) + (AnyDialog() ? 1 : 0) + int64_t(ItemCount()) * 1009;
+        if (token != lastToken_) {
+            lastToken_ = token;
+            Progress();
+        }
+        if (res_.frames % 20 == 0) ReadScreen();
+        if (res_.frames - lastProgress_ > opt_.stuckFrames) {
+            res_.stuck = true;
+            res_.stuckWhere = Where();
+        }
+    }
+    void Progress() { lastProgress_ = res_.frames; }
+    static int ItemCount() {
+        int n = 0;
+        for (engine::GameObject* go : engine::GameObject::AllObjects())
+            if (go && go->activeInHierarchy() && go->GetComponent<ItemBase>()) ++n;
+        return n;
+    }
+    void RunStarted() {
+        everInRun_ = true;
+        ++res_.runsStarted;
+        roomsThisRun_ = 0;
+        framesInRun_ = 0;
+        lastHealth_ = std::numeric_limits<float>::max();
+        if (const auto& g = Game::current(); g && g->gameRandom) res_.runSeeds.push_back(g->gameRandom->GameSeed());
+    }
+    void RunEnded() {
+        everInRun_ = false;
+        ++runsEnded_;
+        if (sawDeath_)
+            ++res_.deaths;
+        else
+            ++res_.victories;
+        sawDeath_ = false;
+    }
+    std::string Where() const {
+        const auto& game = Game::current();
+        const IGameState* cur = States() ? States()->CurState() : nullptr;
+        std::string w = "state " + (cur ? cur->TextForm() : std::string("none"));
+        if (game) {
+            w += ", chapter " + std::to_string(game->curChapterIndex) + ", room (" + std::to_string(game->curPos.X) +
+                 ", " + std::to_string(game->curPos.Y) + ")";
+            if (Room* r = game->curRoom())
+                w += std::string(" ") + KindName(r->sceneType()) + (r->passed ? " passed" : " not passed") + ", " +
+                     std::to_string(r->enemyDataList.size()) + " monsters";
+        }
+        if (framework::AvatarBase* h = Hero()) {
+            const glm::vec3 p = h->transform()->position();
+            w += ", hero at (" + std::to_string(p.x) + ", " + std::to_string(p.z) + ")";
+        }
+        return w;
+    }
+
+    // Every visible text: with English chosen, CJK is listed.
+    void ReadScreen() {
+        if (RebornConfirm::Instance() && RebornConfirm::Instance()->IsVisible()) sawDeath_ = true;
+        if (auto* r = UIPlayData::Instance(); r && r->IsVisible() && !r->showPass) sawDeath_ = true;
+        for (engine::GameObject* go : engine::GameObject::AllObjects()) {
+            if (!go || !go->activeInHierarchy()) continue;
+            auto* t = go->GetComponent<engine::Text>();
+            if (t && !t->text().empty() && HasCjk(t->text())) res_.cjkTexts.insert(t->text());
+        }
+    }
+
+    Options opt_;
+    Result res_;
+    LogWatch watch_;
+    bool booted_ = false, quitNow_ = false, quitDone_ = false, heroChosen_ = false, everInRun_ = false;
+    bool sawDeath_ = false, lastLoading_ = false;
+    int runsEnded_ = 0, roomsThisRun_ = 0, framesInRun_ = 0, lastProgress_ = 0, fightFrames_ = 0;
+    int tapCooldown_ = 0, resultFrames_ = 0, titleFrames_ = 0, dodgeCooldown_ = 0, blocked_ = 0;
+    int lastChapter_ = -3, idleFrames_ = 0;
+    float lastHealth_ = std::numeric_limits<float>::max(), lastMonsterHp_ = -1.f;
+    int64_t lastToken_ = 0;
+    IGameState* lastState_ = nullptr;
+    glm::vec2 stick_{0.f};
+    glm::vec3 lastPos_{0.f};
+    std::optional<glm::vec2> tapUp_;
+    std::map<int, bool> keys_;
+    std::map<std::string, std::map<std::string, int64_t>> reach_;
+    std::map<ItemBase*, int> itemTries_;
+    std::set<ItemBase*> gaveUp_;
+    std::pair<int, std::pair<int, int>> lastRoomKey_{-9, {0, 0}};
+};
+
+}  // namespace autoplay

@@ -1,0 +1,81 @@
+// The automated player as a program: plays one session per seed on a fresh data folder, writes the
+// report, and exits 1 on an error or warning line, a stuck state or a run that never started.
+//   autoplay [--seed N] [--runs N] [--frames N] [--data DIR (kept)] [--report FILE] [--fail-on-cjk] [--strict]
+//            [--long [--seeds N]]
+// --long plays seeds 1 to 100 and prints the figures over all of them (not run by CI).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "tests/e2e/autoplay/AutoPlayReport.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+    autoplay::Options opt;
+    opt.package = fs::path(TAMBLE_BINARY_DIR) / "package";
+    fs::path report, data;
+    bool longMode = false;
+    int seeds = 100;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--seed")
+            opt.seed = std::strtoull(next().c_str(), nullptr, 10);
+        else if (a == "--runs")
+            opt.runs = std::atoi(next().c_str());
+        else if (a == "--report")
+            report = next();
+        else if (a == "--long")
+            longMode = true;
+        else if (a == "--seeds")
+            seeds = std::atoi(next().c_str());
+        else if (a == "--fail-on-cjk")
+            opt.failOnCjk = true;
+        else if (a == "--strict")
+            opt.strict = true;
+        else if (a == "--frames")
+            opt.frameLimit = std::atoi(next().c_str());
+        else if (a == "--data")
+            data = next();
+        else {
+            std::fprintf(stderr, "unknown option '%s'\n", a.c_str());
+            return 2;
+        }
+    }
+    if (!fs::exists(opt.package / "boot" / "boot_scene.json")) {
+        std::fprintf(stderr, "package not built\n");
+        return 2;
+    }
+    const fs::path base = fs::temp_directory_path() / ("tamble_autoplay_" + std::to_string(::getpid()));
+    if (!longMode) {
+        opt.data = data.empty() ? base / ("seed" + std::to_string(opt.seed)) : data;
+        autoplay::Result r = autoplay::PlayFresh(opt);
+        if (report.empty()) report = base / ("report_seed" + std::to_string(opt.seed) + ".json");
+        autoplay::WriteReport(report, opt, r);
+        std::printf("report: %s\n", report.string().c_str());
+        const std::string verdict = autoplay::Verdict(opt, r);
+        std::printf("%s\n", verdict.empty() ? "ok" : verdict.c_str());
+        if (data.empty()) fs::remove_all(opt.data);
+        return verdict.empty() ? 0 : 1;
+    }
+    autoplay::Figures all;
+    for (int s = 1; s <= seeds; ++s) {
+        opt.seed = uint64_t(s);
+        opt.data = base / ("seed" + std::to_string(s));
+        autoplay::Result r = autoplay::PlayFresh(opt);
+        autoplay::WriteReport(base / ("report_seed" + std::to_string(s) + ".json"), opt, r);
+        all.Add(r);
+        const std::string verdict = autoplay::Verdict(opt, r);
+        std::printf("seed %d: %d runs, %d victories, %d deaths, %d rooms%s%s\n", s, r.runsStarted, r.victories,
+                    r.deaths, autoplay::RoomCount(r), verdict.empty() ? "" : ": ", verdict.c_str());
+        std::fflush(stdout);
+        fs::remove_all(opt.data);
+    }
+    std::printf("%s\n", all.Text().c_str());
+    std::printf("reports: %s\n", base.string().c_str());
+    return 0;
+}
