@@ -467,6 +467,7 @@ private:
         lastRoomKey_ = key;
         ++res_.roomsByKind[KindName(room.sceneType())];
         ++roomsThisRun_;
+        atDoorFrames_ = 0;
         itemTries_.clear();
         gaveUp_.clear();
         Progress();
@@ -597,6 +598,15 @@ private:
             // The door's trigger: a little into the wall from the door's inner side.
             const glm::vec3 door = go->transform()->position();
             const glm::vec3 inward = glm::normalize(glm::vec3(-door.x, 0.f, -door.z) + glm::vec3(1e-4f));
+            // A door's trigger notices a hero walking in: one who stood in it already (placed there by a
+            // load, or refused while the room was busy) steps back out and tries again.
+            if (Flat(Hero()->transform()->position() - door) < 1.2f) ++atDoorFrames_;
+            if (atDoorFrames_ > 40) {
+                ++atDoorFrames_;
+                WalkTo(door + inward * 2.5f, 0.f);
+                if (atDoorFrames_ > 100) atDoorFrames_ = 0;
+                return;
+            }
             WalkTo(door + inward * 0.2f, 0.f);
             return;
         }
@@ -769,7 +779,7 @@ private:
     bool sawDeath_ = false, lastLoading_ = false;
     int runsEnded_ = 0, roomsThisRun_ = 0, framesInRun_ = 0, lastProgress_ = 0, fightFrames_ = 0;
     int tapCooldown_ = 0, resultFrames_ = 0, titleFrames_ = 0, dodgeCooldown_ = 0, blocked_ = 0;
-    int lastChapter_ = -3, idleFrames_ = 0;
+    int lastChapter_ = -3, idleFrames_ = 0, atDoorFrames_ = 0;
     float lastHealth_ = std::numeric_limits<float>::max(), lastMonsterHp_ = -1.f;
     int64_t lastToken_ = 0;
     IGameState* lastState_ = nullptr;
