@@ -130,6 +130,7 @@ struct Options {
         "has no animation state",                  // creatures without idle/hurt/die states
         "ABMgr: bundle sound has no asset",        // sounds the sample content lacks
         "ABMgr: bundle ui/windows is in no version list",
+        "Routine not started: Skill",              // new monsters start skill routines on hidden objects
     };
     bool strict = false;
     // The local date at every boot: the save file records it, so a replay fixes it.
@@ -541,15 +542,22 @@ private:
             if (!go || !go->activeInHierarchy() || go->IsDestroying()) continue;
             auto* item = go->GetComponent<ItemBase>();
             if (!item || item->collecting || !item->data) continue;
-            if (gaveUp_.count(item)) continue;
+            if (gaveUp_.count(item->data.get())) continue;
             if (dynamic_cast<ItemSell*>(item) && (!game || item->data->Price() > CoinsOf())) continue;
             const float d = Flat(item->transform()->position() - me);
             if (d < best) best = d, target = item;
         }
         if (!target) return false;
-        int& tries = itemTries_[target];
-        if (++tries > 40 * 12) {
-            gaveUp_.insert(target);  // unreachable or refused: a player walks on
+        engine::NavMeshPath path;
+        if (engine::NavMesh::CalculatePath(me, target->transform()->position(), engine::NavMesh::AllAreas, path) &&
+            path.status != engine::NavMeshPathStatus::PathComplete) {
+            gaveUp_.insert(target->data.get());  // out of reach (inside an obstacle, beyond a wall)
+            return true;
+        }
+        // By record: a refused pickup (a heart at full health) is rebuilt as a new object.
+        int& tries = itemTries_[target->data.get()];
+        if (++tries > 40 * 8) {
+            gaveUp_.insert(target->data.get());  // unreachable or refused: a player walks on
             return false;
         }
         if (ItemBase::itemTouched.get() == target) {
@@ -677,10 +685,17 @@ private:
             return;
         }
         glm::vec2 dir = glm::normalize(glm::vec2(d.x, d.z));
-        // Pressed against something for a second: a sidestep.
-        if (glm::length(me - lastPos_) < 0.01f) {
-            if (++blocked_ > 40) dir = glm::vec2(-dir.y, dir.x) * (blocked_ % 80 < 60 ? 1.f : -1.f);
-            if (blocked_ > 120) blocked_ = 0;
+        // Pressed against something for a second: a sidestep of its own length, to one side and next
+        // time to the other.
+        if (sidestep_ > 0) {
+            --sidestep_;
+            dir = glm::vec2(-dir.y, dir.x) * sideSign_;
+        } else if (glm::length(me - lastPos_) < 0.02f) {
+            if (++blocked_ > 30) {
+                blocked_ = 0;
+                sidestep_ = 30;
+                sideSign_ = -sideSign_;
+            }
         } else {
             blocked_ = 0;
         }
@@ -779,7 +794,8 @@ private:
     bool sawDeath_ = false, lastLoading_ = false;
     int runsEnded_ = 0, roomsThisRun_ = 0, framesInRun_ = 0, lastProgress_ = 0, fightFrames_ = 0;
     int tapCooldown_ = 0, resultFrames_ = 0, titleFrames_ = 0, dodgeCooldown_ = 0, blocked_ = 0;
-    int lastChapter_ = -3, idleFrames_ = 0, atDoorFrames_ = 0;
+    int lastChapter_ = -3, idleFrames_ = 0, atDoorFrames_ = 0, sidestep_ = 0;
+    float sideSign_ = 1.f;
     float lastHealth_ = std::numeric_limits<float>::max(), lastMonsterHp_ = -1.f;
     int64_t lastToken_ = 0;
     IGameState* lastState_ = nullptr;
@@ -788,8 +804,8 @@ private:
     std::optional<glm::vec2> tapUp_;
     std::map<int, bool> keys_;
     std::map<std::string, std::map<std::string, int64_t>> reach_;
-    std::map<ItemBase*, int> itemTries_;
-    std::set<ItemBase*> gaveUp_;
+    std::map<const ItemData*, int> itemTries_;
+    std::set<const ItemData*> gaveUp_;
     std::pair<int, std::pair<int, int>> lastRoomKey_{-9, {0, 0}};
 };
 
