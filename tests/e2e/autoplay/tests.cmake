@@ -1,5 +1,6 @@
 # The automated player as a program (the long runs use it): CI plays three seeds in English, failing
-# on any Chinese text shown, each a fresh data folder through two whole runs and a continue. A .cc, so the per-folder test glob leaves it alone.
+# on any Chinese text shown, each a fresh data folder through two whole runs and a
+# continue. A .cc, so the per-folder test glob leaves it alone.
 add_executable(autoplay ${CMAKE_CURRENT_LIST_DIR}/autoplay_main.cc)
 target_link_libraries(autoplay PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
 target_include_directories(autoplay PRIVATE ${CMAKE_SOURCE_DIR})
