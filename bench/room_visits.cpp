@@ -4,34 +4,25 @@
 // left behind slows the later ones.
 #include <benchmark/benchmark.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
-#include "app/EngineSetup.h"
 #include "app/Game.h"
-#include "app/state/DungeonState.h"
-#include "app/state/GameStateManager.h"
-#include "app/state/StartState.h"
+#include "bench/FirstRun.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
-#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/HitBox.h"
 #include "hero/HeroData.h"
 #include "monsters/MonsterData.h"
 #include "tests/e2e/FloorRooms.h"
-#include "ui/StartWindow.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace Tamble;
 
 // The smoke run in the test suite asks for fewer visits through TAMBLE_ROOM_VISITS.
@@ -42,19 +33,8 @@ int PlannedVisits() {
 }
 constexpr int kFramesPerVisit = 380;
 
-bool InDungeon() {
-    GameStateManager* m = GameStateManager::Instance();
-    return !m->IsLoading() && m->CurState() == DungeonState::Instance();
-}
-
-template <class F>
-int RunUntil(F done, int limit) {
-    for (int i = 1; i <= limit; ++i) {
-        engine::Engine::Instance().RunFrame();
-        if (done()) return i;
-    }
-    return -1;
-}
+using bench_run::InDungeon;
+using bench_run::RunUntil;
 
 double ThreadCpuMs() {
     timespec t{};
@@ -75,11 +55,11 @@ framework::HitBox* HeroBlow() {
 double Visit(Vec pos) {
     const double from = ThreadCpuMs();
     Gate::lastTeleportDir = framework::Direction::None();
-    if (!Game::current()->ChangeRoom(pos) || RunUntil(InDungeon, 600) < 0) return -1.0;
+    if (!Game::current()->ChangeRoom(pos) || !RunUntil(InDungeon, 600)) return -1.0;
     Room* room = Game::current()->curRoom();
-    if (RunUntil([room] { return room->aiRunning; }, 200) < 0) return -1.0;
+    if (!RunUntil([room] { return room->aiRunning; }, 200)) return -1.0;
     framework::HitBox* blow = nullptr;
-    if (RunUntil([&blow] { return (blow = HeroBlow()) != nullptr; }, 200) < 0) return -1.0;
+    if (!RunUntil([&blow] { return (blow = HeroBlow()) != nullptr; }, 200)) return -1.0;
     int frames = 0;
     for (; frames < kFramesPerVisit; ++frames) {
         HeroData* record = Game::curHeroData();
@@ -97,45 +77,17 @@ double Visit(Vec pos) {
 }
 
 void BM_RoomVisits(benchmark::State& state) {
-    const fs::path package = fs::path(TAMBLE_BINARY_DIR) / "package";
-    if (!fs::exists(package / "boot" / "boot_scene.json")) {
-        state.SkipWithError("package not built");
-        return;
-    }
     const int visits = PlannedVisits();
     for (auto _ : state) {
-        const fs::path data =
-            fs::temp_directory_path() / ("tamble_bench_visits_" + std::to_string(::getpid()));
-        fs::remove_all(data);
-        fs::create_directories(data);
-        std::ofstream(data / "prefs.json") << R"({"PrivacyState": 1})";
-        engine::EngineOptions o;
-        o.headless = true;
-        o.logToFile = false;
-        o.dataDir = data.string();
-        o.packageDir = package.string();
-        auto& eng = engine::Engine::Instance();
-        if (!eng.Init(o)) {
-            state.SkipWithError("engine did not start");
-            return;
-        }
-        InstallEngineModules(o);
-        CreateBootScene();
-        const int title = RunUntil(
-            [] {
-                return !GameStateManager::Instance()->IsLoading() &&
-                       GameStateManager::Instance()->CurState() == StartState::Instance();
-            },
-            600);
-        StartWindow::Instance()->NewGame();
+        bench_run::FirstRun run;
         std::vector<double> ms;
-        if (title < 0 || RunUntil(InDungeon, 600) < 0) {
-            state.SkipWithError("the first room did not load");
+        if (!run.Start("visits")) {
+            state.SkipWithError(run.failed.c_str());
         } else {
             for (int chapter = 0; static_cast<int>(ms.size()) < visits && chapter < 10; ++chapter) {
                 if (chapter > 0) {
                     Game::current()->ChangeToNewChapter(chapter);
-                    if (RunUntil(InDungeon, 600) < 0) break;
+                    if (!RunUntil(InDungeon, 600)) break;
                 }
                 for (Vec pos : e2e::PosOfRooms(Room::SCENE_TYPE_NORMAL)) {
                     if (static_cast<int>(ms.size()) == visits) break;
@@ -151,9 +103,7 @@ void BM_RoomVisits(benchmark::State& state) {
             state.counters["first_visit_ms"] = ms.front();
             state.counters["last_visit_ms"] = ms.back();
         }
-        eng.Shutdown();
-        eng.Reset();
-        fs::remove_all(data);
+        run.Stop();
     }
 }
 BENCHMARK(BM_RoomVisits)->Unit(benchmark::kMillisecond)->Iterations(1);

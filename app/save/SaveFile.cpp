@@ -86,14 +86,22 @@ bool WriteFileDurably(const std::string& path, const std::string& bytes, std::st
     return engine::FileUtil::WriteFileAtomic(path, bytes, error);
 }
 
-bool QueueSaveFile(const std::string& path, const Game& game) {
+// The record's bytes with the stale temporaries of `path` cleared, or nothing (logged) when it cannot
+// be encoded.
+static std::optional<std::string> EncodeForWrite(const std::string& path, const Game& game) {
     std::string why;
     std::optional<std::string> bytes = EncodeGame(game, &why);
     if (!bytes) {
         engine::Log::Error("Save not written (" + why + "): " + path);
-        return false;
+        return std::nullopt;
     }
     RemoveStaleTemporaries(path);
+    return bytes;
+}
+
+bool QueueSaveFile(const std::string& path, const Game& game) {
+    std::optional<std::string> bytes = EncodeForWrite(path, game);
+    if (!bytes) return false;
     // What can be known at once is refused at once: a folder that cannot be made.
     std::filesystem::path dir = std::filesystem::path(path).parent_path();
     if (dir.empty()) dir = ".";
@@ -127,13 +135,9 @@ bool FinishSaveWrites() {
 }
 
 bool WriteSaveFile(const std::string& path, const Game& game) {
+    std::optional<std::string> bytes = EncodeForWrite(path, game);
+    if (!bytes) return false;
     std::string why;
-    std::optional<std::string> bytes = EncodeGame(game, &why);
-    if (!bytes) {
-        engine::Log::Error("Save not written (" + why + "): " + path);
-        return false;
-    }
-    RemoveStaleTemporaries(path);
     std::string warning;
     if (!engine::FileUtil::WriteFileAtomic(path, *bytes, &why, &warning)) {
         engine::Log::Error("Save not written (" + why + "): " + path);
