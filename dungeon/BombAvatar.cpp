@@ -1,11 +1,11 @@
 #include "dungeon/BombAvatar.h"
-#include "dungeon/SceneEntityManager.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/Game.h"
 #include "app/state/GameStateManager.h"
+#include "dungeon/SceneEntityManager.h"
 #include "engine/assets/Asset.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
@@ -30,6 +30,7 @@
 #include "hero/HeroData.h"
 #include "hero/HeroHooks.h"
 #include "items/ItemEffectLinks.h"
+#include "monsters/MonsterSpawn.h"
 
 namespace Tamble {
 
@@ -41,7 +42,8 @@ void BombAvatar::Create(glm::vec3 pos, framework::AvatarBase* creator,
     TAMBLE_PATCH(void, "Tamble.BombAvatar.Create", pos, creator, onCreate);
     engine::Ref<framework::AvatarBase> who(creator);
     const bool hadCreator = creator != nullptr;
-    framework::ABMgr::LoadAssetAsync<engine::TemplateAsset>(
+    // As a creature: its model's controller comes with it, so it rests and flinches from its first frame.
+    LoadCreatureTemplate(
         "scene_item", "Bomb", [pos, who, hadCreator, onCreate](std::shared_ptr<engine::TemplateAsset> a) {
             if (!a) return;
             engine::GameObject* go = engine::Instantiate(engine::Template(a->json()), nullptr);
@@ -215,7 +217,8 @@ void BombAvatar::InstallRoomHooks() {
         if (auto* b = dynamic_cast<BombAvatar*>(&bomb)) b->BombNow();
     };
     ItemEffectLinks::createSceneBomb = [](glm::vec3 position, int32_t count, float delay) {
-        if (SceneEntityManager* m = SceneEntityManager::Instance()) m->createBomb(position, nullptr, count, delay, nullptr);
+        if (SceneEntityManager* m = SceneEntityManager::Instance())
+            m->createBomb(position, nullptr, count, delay, nullptr);
     };
     HeroHooks::createBomb = [](glm::vec3 position, framework::AvatarBase* creator) {
         Create(position, creator, nullptr);

@@ -75,6 +75,9 @@ void SkillDelay::OnSkillRestore() {
     TAMBLE_PATCH(void, "Tamble.SkillDelay.OnSkillRestore", this);
     // Goes on with the latest begin's count; nothing when no wait was ever started or it is over.
     if (!run_ || run_->over || engine::Routines::IsRunning(waitForBegin)) return;
+    // A caster going away (its room left, its object destroyed) lets go of its holds on the way out:
+    // that skill never goes on.
+    if (IsDestroying() || gameObject()->IsDestroying() || !gameObject()->activeInHierarchy()) return;
     waitForBegin = StartCoroutine(Wait(run_));
 }
 

@@ -5,6 +5,7 @@
 
 #include "dungeon/DungeonServices.h"
 #include "dungeon/RoomStart.h"
+#include "engine/core/Log.h"
 #include "monsters/MovementTasks.h"
 #include "monsters/Pet.h"
 #include "monsters/PetData.h"
@@ -199,6 +200,35 @@ TEST_F(MonsterSkillsRoomTest, TheBouncerFliesOffAWallAtSpeedFour) {
     ASSERT_TRUE(bounced) << "off the wall, back into the room";
     EXPECT_NEAR(glm::length(bouncer->curVecDir), 4.f, 1e-3f);
     EXPECT_LT(bouncer->transform()->position().x, -5.f) << "it was the left wall";
+}
+
+// A roller or thrower taken away while its delayed skill is held (a hit pause on the cast) lets go
+// of the hold on the way out: the delay must not start again on the object that is going.
+TEST_F(MonsterSkillsRoomTest, ACasterDestroyedWhileItsDelayedSkillIsHeldLeavesNoErrorLine) {
+    const std::pair<uint32_t, const char*> casters[] = {{100013, "S_roller_ball"},
+                                                        {100014, "S_thrower_throw"}};
+    room.MakeHero({-2.5f, 0.f, 0.f}, 1);
+    for (const auto& [row, skill] : casters) {
+        SCOPED_TRACE(skill);
+        Monster* m = room.Spawn(row, {1.5f, 0.f, 0.f});
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(monster_room::Room::Until([&] { return m->allSkillLoaded(); }));
+        framework::PlayerStateManager* psm = m->PsmNoAdd();
+        ASSERT_TRUE(monster_room::Room::Until(
+            [&] {
+                return psm->skillCur() && psm->skillCur()->running() &&
+                       psm->skillCur()->gameObject()->name == skill;
+            },
+            800))
+            << "its tree never cast it";
+        psm->HitPause(1.f);
+        ASSERT_TRUE(psm->skillPaused());
+        engine::Log::Capture log;
+        engine::Destroy(m->gameObject());
+        monster_room::Room::Frames(3);
+        EXPECT_EQ(log.Count(engine::LogLevel::Error), 0)
+            << (log.lines().empty() ? "" : log.lines().front().text);
+    }
 }
 
 }  // namespace

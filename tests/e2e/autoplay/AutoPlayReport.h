@@ -30,28 +30,19 @@ inline int RoomCount(const Result& r) {
 }
 
 // Empty when the session passed; else why not.
-inline bool Known(const Options& o, const std::string& line) {
-    for (const auto& k : o.known)
-        if (line.find(k) != std::string::npos) return true;
-    return false;
-}
-inline std::vector<std::string> Unknown(const Options& o, const Result& r) {
-    std::vector<std::string> out;
-    for (const auto& f : r.faults)
-        if (o.strict || !Known(o, f)) out.push_back(f);
-    return out;
-}
-
 inline std::string Verdict(const Options& o, const Result& r) {
     std::string why;
     auto add = [&why](const std::string& s) { why += (why.empty() ? "" : "; ") + s; };
-    if (const auto bad = Unknown(o, r); !bad.empty())
-        add(std::to_string(bad.size()) + " error or warning lines, first: " + bad.front());
+    if (!r.faults.empty())
+        add(std::to_string(r.faults.size()) + " error or warning lines, first: " + r.faults.front());
     if (r.stuck) add("no progress for 60 s: " + r.stuckWhere);
-    if (r.runsStarted < o.runs) add("only " + std::to_string(r.runsStarted) + " of " + std::to_string(o.runs) + " runs started");
-    if (r.victories + r.deaths < o.runs) add("only " + std::to_string(r.victories + r.deaths) + " runs ended");
+    if (r.runsStarted < o.runs)
+        add("only " + std::to_string(r.runsStarted) + " of " + std::to_string(o.runs) + " runs started");
+    if (r.victories + r.deaths < o.runs)
+        add("only " + std::to_string(r.victories + r.deaths) + " runs ended");
     if (o.quitMidRun && o.runs >= 2 && r.continues < 1) add("no continue after a quit");
-    if (o.failOnCjk && !r.cjkTexts.empty()) add(std::to_string(r.cjkTexts.size()) + " texts with CJK in English, first: " + *r.cjkTexts.begin());
+    if (o.failOnCjk && !r.cjkTexts.empty())
+        add(std::to_string(r.cjkTexts.size()) + " texts with CJK in English, first: " + *r.cjkTexts.begin());
     return why;
 }
 
@@ -66,11 +57,7 @@ inline nlohmann::json ReportJson(const Options& o, const Result& r) {
     j["stuck"] = r.stuck;
     j["stuckWhere"] = r.stuckWhere;
     j["runSeeds"] = r.runSeeds;
-    j["faults"] = Unknown(o, r);
-    std::vector<std::string> known;
-    for (const auto& f : r.faults)
-        if (!o.strict && Known(o, f)) known.push_back(f);
-    j["knownFaults"] = known;
+    j["faults"] = r.faults;
     j["roomsByKind"] = r.roomsByKind;
     j["cjkTexts"] = std::vector<std::string>(r.cjkTexts.begin(), r.cjkTexts.end());
     j["reach"] = r.reach;

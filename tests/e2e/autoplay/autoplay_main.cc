@@ -1,6 +1,7 @@
 // The automated player as a program: plays one session per seed on a fresh data folder, writes the
 // report, and exits 1 on an error or warning line, a stuck state or a run that never started.
-//   autoplay [--seed N] [--runs N] [--frames N] [--data DIR (kept)] [--report FILE] [--fail-on-cjk] [--strict]
+//   autoplay [--seed N] [--runs N] [--frames N] [--data DIR (kept)] [--report FILE] [--fail-on-cjk] [--strict
+//   (every check fails)]
 //            [--long [--seeds N]]
 // --long plays seeds 1 to 100 and prints the figures over all of them (not run by CI).
 #include <unistd.h>
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
         else if (a == "--fail-on-cjk")
             opt.failOnCjk = true;
         else if (a == "--strict")
-            opt.strict = true;
+            opt.failOnCjk = true;  // every check fails the session
         else if (a == "--frames")
             opt.frameLimit = std::atoi(next().c_str());
         else if (a == "--data")
@@ -70,8 +71,9 @@ int main(int argc, char** argv) {
         autoplay::WriteReport(base / ("report_seed" + std::to_string(s) + ".json"), opt, r);
         all.Add(r);
         const std::string verdict = autoplay::Verdict(opt, r);
-        std::printf("seed %d: %d runs, %d victories, %d deaths, %d rooms%s%s\n", s, r.runsStarted, r.victories,
-                    r.deaths, autoplay::RoomCount(r), verdict.empty() ? "" : ": ", verdict.c_str());
+        std::printf("seed %d: %d runs, %d victories, %d deaths, %d rooms%s%s\n", s, r.runsStarted,
+                    r.victories, r.deaths, autoplay::RoomCount(r), verdict.empty() ? "" : ": ",
+                    verdict.c_str());
         std::fflush(stdout);
         fs::remove_all(opt.data);
     }

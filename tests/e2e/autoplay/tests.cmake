@@ -1,5 +1,5 @@
 # The automated player as a program (the long runs use it): CI plays three seeds in English, failing
-# on any Chinese text shown, each a fresh data folder through two whole runs and a
+# on every check (a log line, a stuck state, any Chinese text shown), each a fresh data folder through two whole runs and a
 # continue. A .cc, so the per-folder test glob leaves it alone.
 add_executable(autoplay ${CMAKE_CURRENT_LIST_DIR}/autoplay_main.cc)
 target_link_libraries(autoplay PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
@@ -10,7 +10,7 @@ add_dependencies(autoplay content_package boot_package packaged_resources)
 # leave); they stay out of CI until that is mended, and `autoplay --long` counts them.
 foreach(seed 3 4 5)
   add_test(NAME e2e_autoplay_seed${seed}
-           COMMAND autoplay --seed ${seed} --fail-on-cjk --report ${CMAKE_BINARY_DIR}/e2e-data/autoplay/report_seed${seed}.json)
+           COMMAND autoplay --seed ${seed} --strict --report ${CMAKE_BINARY_DIR}/e2e-data/autoplay/report_seed${seed}.json)
   set_tests_properties(e2e_autoplay_seed${seed} PROPERTIES LABELS e2e TIMEOUT 300)
 endforeach()
 # The replay check starts the program twice.

@@ -43,8 +43,8 @@ bool Shown() {
 
 framework::Direction NormalNeighbour() {
     const auto chapter = CurRoom()->chapterPtr();
-    for (framework::Direction d : {framework::Direction::E(), framework::Direction::W(), framework::Direction::N(),
-                                   framework::Direction::S()}) {
+    for (framework::Direction d : {framework::Direction::E(), framework::Direction::W(),
+                                   framework::Direction::N(), framework::Direction::S()}) {
         const Vec at = Game::current()->curPos + d.Offset();
         if (!chapter->roomArray->CheckBounds(at)) continue;
         const auto room = (*chapter->roomArray)[at];
@@ -71,7 +71,8 @@ void KillAll(Room* room) {
     framework::HitBox* blow = nullptr;
     ASSERT_GT(WalkFixture::RunUntil(
                   [&] {
-                      for (framework::HitBox* hb : Hero()->gameObject()->GetComponentsInChildren<framework::HitBox>(true))
+                      for (framework::HitBox* hb :
+                           Hero()->gameObject()->GetComponentsInChildren<framework::HitBox>(true))
                           if (hb->skillInfo) blow = hb;
                       return blow != nullptr;
                   },
@@ -169,7 +170,8 @@ TEST_F(RoomLoot, ClearingPaysTheRewardsAndTheRoomComesBackAsItWasSaved) {
     Frames(40);
     Hero()->transform()->SetPosition(glm::vec3(at.x, Hero()->transform()->position().y, at.z));
     ASSERT_GT(RunUntil([&] { return hero->coin() == coins + 1; }, 120), 0) << "the coin was never collected";
-    EXPECT_EQ(std::find(room->itemDataList.begin(), room->itemDataList.end(), coin), room->itemDataList.end());
+    EXPECT_EQ(std::find(room->itemDataList.begin(), room->itemDataList.end(), coin),
+              room->itemDataList.end());
     ASSERT_TRUE(HudLink::hud() && HudLink::hud()->coin());
     EXPECT_EQ(HudLink::hud()->coin()->text(), "x 01");
     EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
@@ -191,6 +193,8 @@ TEST_F(RoomLoot, ClearingPaysTheRewardsAndTheRoomComesBackAsItWasSaved) {
         << "the blast never broke the prop";
     EXPECT_TRUE(room->bombAvatarList.empty()) << "an exploded bomb leaves the room's list";
     for (const auto& r : room->breakableDataList) EXPECT_NE(r->id, propId);
+    // The bomb rests and is knocked about in its own blast: its model has both states.
+    EXPECT_FALSE(cap.Contains(engine::LogLevel::Warn, "has no animation state"));
 
     // Save, quit, continue: the room is passed and its items lie where they lay.
     const std::vector<Drop> saved = Items(*room);
