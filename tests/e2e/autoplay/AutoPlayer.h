@@ -16,9 +16,9 @@
 #include <glm/vec3.hpp>
 #include <limits>
 #include <map>
-#include <optional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -117,22 +117,14 @@ private:
 
 struct Options {
     uint64_t seed = 1;
-    fs::path data;                   // the data folder; emptied by the caller for a fresh start
-    fs::path package;                // the built package
-    int runs = 2;                    // whole runs to play
-    bool quitMidRun = true;          // quit and boot again once in the second run, then continue
-    int quitAfterFrames = 40 * 8;    // play in that run before the quit
-    int frameLimit = 40 * 60 * 30;   // frames in all, a safety net (40 a second)
-    int stuckFrames = 40 * 60;       // 60 s of game time without progress
-    bool failOnCjk = false;          // with English chosen, CJK on screen fails instead of being listed
-    // Lines of faults that another change is mending: listed in the report, failing only when strict.
-    std::vector<std::string> known = {
-        "has no animation state",                  // creatures without idle/hurt/die states
-        "ABMgr: bundle sound has no asset",        // sounds the sample content lacks
-        "ABMgr: bundle ui/windows is in no version list",
-        "Routine not started: Skill",              // new monsters start skill routines on hidden objects
-    };
-    bool strict = false;
+    fs::path data;                  // the data folder; emptied by the caller for a fresh start
+    fs::path package;               // the built package
+    int runs = 2;                   // whole runs to play
+    bool quitMidRun = true;         // quit and boot again once in the second run, then continue
+    int quitAfterFrames = 40 * 8;   // play in that run before the quit
+    int frameLimit = 40 * 60 * 30;  // frames in all, a safety net (40 a second)
+    int stuckFrames = 40 * 60;      // 60 s of game time without progress
+    bool failOnCjk = false;         // with English chosen, CJK on screen fails instead of being listed
     // The local date at every boot: the save file records it, so a replay fixes it.
     engine::DateTime now{2026, 3, 14, 12, 0, 0, 0};
 };
@@ -142,26 +134,37 @@ struct Result {
     int victories = 0, deaths = 0, runsStarted = 0, continues = 0, frames = 0;
     bool stuck = false, crashed = false;
     std::string stuckWhere;
-    std::vector<std::string> faults;            // error and warning lines
-    std::map<std::string, int> roomsByKind;     // rooms entered, by kind
-    std::set<std::string> cjkTexts;             // texts with CJK characters shown with English chosen
+    std::vector<std::string> faults;         // error and warning lines
+    std::map<std::string, int> roomsByKind;  // rooms entered, by kind
+    std::set<std::string> cjkTexts;          // texts with CJK characters shown with English chosen
     std::vector<int32_t> runSeeds;
-    nlohmann::json reach;                       // the engine's reach counters
+    nlohmann::json reach;  // the engine's reach counters
 };
 
 inline const char* KindName(Room::SceneType t) {
     switch (t) {
-        case Room::SCENE_TYPE_NORMAL: return "normal";
-        case Room::SCENE_TYPE_TREASURE: return "treasure";
-        case Room::SCENE_TYPE_SHOP: return "shop";
-        case Room::SCENE_TYPE_BOSS: return "boss";
-        case Room::SCENE_TYPE_CHALLENGE: return "challenge";
-        case Room::SCENE_TYPE_ROLLING: return "rolling";
-        case Room::SCENE_TYPE_HIDE: return "hidden";
-        case Room::SCENE_TYPE_BOSS_CHALLENGE: return "bossChallenge";
-        case Room::SCENE_TYPE_HOT_WAX: return "hotWax";
-        case Room::SCENE_TYPE_START: return "start";
-        default: return "other";
+        case Room::SCENE_TYPE_NORMAL:
+            return "normal";
+        case Room::SCENE_TYPE_TREASURE:
+            return "treasure";
+        case Room::SCENE_TYPE_SHOP:
+            return "shop";
+        case Room::SCENE_TYPE_BOSS:
+            return "boss";
+        case Room::SCENE_TYPE_CHALLENGE:
+            return "challenge";
+        case Room::SCENE_TYPE_ROLLING:
+            return "rolling";
+        case Room::SCENE_TYPE_HIDE:
+            return "hidden";
+        case Room::SCENE_TYPE_BOSS_CHALLENGE:
+            return "bossChallenge";
+        case Room::SCENE_TYPE_HOT_WAX:
+            return "hotWax";
+        case Room::SCENE_TYPE_START:
+            return "start";
+        default:
+            return "other";
     }
 }
 
@@ -180,11 +183,13 @@ inline bool HasCjk(const std::string& s) {
             cp = ((c & 0x0f) << 12) | ((s[i + 1] & 0x3f) << 6) | (s[i + 2] & 0x3f);
             n = 3;
         } else if ((c >> 3) == 30 && i + 3 < s.size()) {
-            cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3f) << 12) | ((s[i + 2] & 0x3f) << 6) | (s[i + 3] & 0x3f);
+            cp =
+                ((c & 0x07) << 18) | ((s[i + 1] & 0x3f) << 12) | ((s[i + 2] & 0x3f) << 6) | (s[i + 3] & 0x3f);
             n = 4;
         }
-        if ((cp >= 0x3000 && cp <= 0x303f) || (cp >= 0x3400 && cp <= 0x9fff) || (cp >= 0xf900 && cp <= 0xfaff) ||
-            (cp >= 0xff00 && cp <= 0xffef) || (cp >= 0x20000 && cp <= 0x2fa1f))
+        if ((cp >= 0x3000 && cp <= 0x303f) || (cp >= 0x3400 && cp <= 0x9fff) ||
+            (cp >= 0xf900 && cp <= 0xfaff) || (cp >= 0xff00 && cp <= 0xffef) ||
+            (cp >= 0x20000 && cp <= 0x2fa1f))
             return true;
         i += size_t(n);
     }
@@ -455,10 +460,14 @@ private:
         const float armour = record->armour() ? float(record->armour()->Current()) : 0.f;
         const bool hit = hp + armour < lastHealth_;
         lastHealth_ = hp + armour;
+        doing_ = "fighting";
         if (Fight(*room, hit)) return;
         Key(engine::KeyCode::J, false);
+        doing_ = "looting";
         if (Loot(*room)) return;
+        doing_ = "to the portal";
         if (ToNextChapter()) return;
+        doing_ = "travelling";
         Travel(*game, *room);
     }
 
@@ -510,7 +519,8 @@ private:
         } else {
             // Facing the target, then the attack key in short presses; now and then the heavy attack.
             glm::vec3 to = at - hero->transform()->position();
-            if (glm::length(glm::vec2(to.x, to.z)) > 0.01f) Stick(glm::normalize(glm::vec2(to.x, to.z)) * 0.2f);
+            if (glm::length(glm::vec2(to.x, to.z)) > 0.01f)
+                Stick(glm::normalize(glm::vec2(to.x, to.z)) * 0.2f);
             const int phase = fightFrames_ % 8;
             Key(engine::KeyCode::J, phase < 4);
             Key(engine::KeyCode::K, fightFrames_ % 160 > 150);
@@ -549,7 +559,8 @@ private:
         }
         if (!target) return false;
         engine::NavMeshPath path;
-        if (engine::NavMesh::CalculatePath(me, target->transform()->position(), engine::NavMesh::AllAreas, path) &&
+        if (engine::NavMesh::CalculatePath(me, target->transform()->position(), engine::NavMesh::AllAreas,
+                                           path) &&
             path.status != engine::NavMeshPathStatus::PathComplete) {
             gaveUp_.insert(target->data.get());  // out of reach (inside an obstacle, beyond a wall)
             return true;
@@ -590,19 +601,22 @@ private:
             Stick({0.f, 0.f});
             ++idleFrames_;
             if (tapCooldown_ == 0 && idleFrames_ % 60 == 30)
-                if (auto* hud = dynamic_cast<DungeonControlPanelUGUI*>(HudLink::hud())) Tap(hud->WeaponSkillBtn.get());
+                if (auto* hud = dynamic_cast<DungeonControlPanelUGUI*>(HudLink::hud()))
+                    Tap(hud->WeaponSkillBtn.get());
             return;
         }
         Chapter* chapter = game.curChapter();
         framework::Level* level = framework::Level::Instance.get();
         if (!chapter || !chapter->roomArray || !level) return;
         const Vec next = NextStep(*chapter, game.curPos);
+        target_ = "next (" + std::to_string(next.X) + "," + std::to_string(next.Y) + "), no door shown";
         for (const auto& ref : level->gateList) {
             engine::GameObject* go = ref.get();
             Gate* gate = go ? go->GetComponent<Gate>() : nullptr;
             if (!gate || !go->activeInHierarchy()) continue;
             auto dest = gate->destRoom();
             if (!dest || dest->pos != next) continue;
+            target_ = "door to (" + std::to_string(next.X) + "," + std::to_string(next.Y) + ")";
             // The door's trigger: a little into the wall from the door's inner side.
             const glm::vec3 door = go->transform()->position();
             const glm::vec3 inward = glm::normalize(glm::vec3(-door.x, 0.f, -door.z) + glm::vec3(1e-4f));
@@ -669,7 +683,8 @@ private:
         const glm::vec3 me = hero->transform()->position();
         glm::vec3 aim = to;
         engine::NavMeshPath path;
-        if (engine::NavMesh::CalculatePath(me, to, engine::NavMesh::AllAreas, path) && path.corners.size() > 1) {
+        if (engine::NavMesh::CalculatePath(me, to, engine::NavMesh::AllAreas, path) &&
+            path.corners.size() > 1) {
             for (const glm::vec3& c : path.corners)
                 if (Flat(c - me) > 0.3f) {
                     aim = c;
@@ -747,7 +762,8 @@ private:
         roomsThisRun_ = 0;
         framesInRun_ = 0;
         lastHealth_ = std::numeric_limits<float>::max();
-        if (const auto& g = Game::current(); g && g->gameRandom) res_.runSeeds.push_back(g->gameRandom->GameSeed());
+        if (const auto& g = Game::current(); g && g->gameRandom)
+            res_.runSeeds.push_back(g->gameRandom->GameSeed());
     }
     void RunEnded() {
         everInRun_ = false;
@@ -763,15 +779,33 @@ private:
         const IGameState* cur = States() ? States()->CurState() : nullptr;
         std::string w = "state " + (cur ? cur->TextForm() : std::string("none"));
         if (game) {
-            w += ", chapter " + std::to_string(game->curChapterIndex) + ", room (" + std::to_string(game->curPos.X) +
-                 ", " + std::to_string(game->curPos.Y) + ")";
+            w += ", chapter " + std::to_string(game->curChapterIndex) + ", room (" +
+                 std::to_string(game->curPos.X) + ", " + std::to_string(game->curPos.Y) + ")";
             if (Room* r = game->curRoom())
-                w += std::string(" ") + KindName(r->sceneType()) + (r->passed ? " passed" : " not passed") + ", " +
-                     std::to_string(r->enemyDataList.size()) + " monsters";
+                w += std::string(" ") + KindName(r->sceneType()) + (r->passed ? " passed" : " not passed") +
+                     ", " + std::to_string(r->enemyDataList.size()) + " monsters";
         }
         if (framework::AvatarBase* h = Hero()) {
             const glm::vec3 p = h->transform()->position();
             w += ", hero at (" + std::to_string(p.x) + ", " + std::to_string(p.z) + ")";
+        }
+        if (!doing_.empty()) w += ", " + doing_;
+        if (!target_.empty()) w += " " + target_;
+        // The doors, for telling a door that never opens from a player that walks past it.
+        if (framework::Level* level = framework::Level::Instance.get()) {
+            w += "; doors:";
+            for (const auto& ref : level->gateList) {
+                engine::GameObject* go = ref.get();
+                Gate* gate = go ? go->GetComponent<Gate>() : nullptr;
+                auto dest = gate ? gate->destRoom() : nullptr;
+                if (!dest) continue;
+                const glm::vec3 d = go->transform()->position();
+                w += " (" + std::to_string(dest->pos.X) + "," + std::to_string(dest->pos.Y) + ") " +
+                     KindName(dest->sceneType()) + (dest->locked ? " locked" : "") +
+                     (go->activeInHierarchy() ? "" : " hidden") + " at (" +
+                     std::to_string(int(std::lround(d.x))) + "," + std::to_string(int(std::lround(d.z))) +
+                     ")";
+            }
         }
         return w;
     }
@@ -789,6 +823,7 @@ private:
 
     Options opt_;
     Result res_;
+    std::string doing_, target_;  // what the player was after, for the stuck report
     LogWatch watch_;
     bool booted_ = false, quitNow_ = false, quitDone_ = false, heroChosen_ = false, everInRun_ = false;
     bool sawDeath_ = false, lastLoading_ = false;
