@@ -1,5 +1,7 @@
 #include "framework/avatar/Ballistic.h"
 
+#include <algorithm>
+
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
@@ -36,6 +38,7 @@ engine::GameObject* Ballistic::Shoot(engine::GameObject* go, const glm::vec3& st
     b->flightTime_ = timeToTarget > 0.f ? timeToTarget : 0.0;
     b->v0_ = LaunchVelocity(startPos, targetPos, timeToTarget, fxInfo.gravity);
     b->elapsed_ = 0.0;
+    b->launchTime_ = engine::Time::timeD();
     b->steps_ = 0;
     b->flying_ = true;
     b->landed_ = false;
@@ -59,6 +62,14 @@ engine::GameObject* Ballistic::Shoot(engine::GameObject* go, const glm::vec3& st
                                                                          : glm::vec3(0.f, -fxInfo.fxRadius, 0.f));
     }
     return go;
+}
+
+void Ballistic::Update() {
+    // Between fixed steps the object is shown where the arc is at the frame's time; the steps alone
+    // move its body and land it.
+    if (!flying_) return;
+    const double t = std::min(engine::Time::timeD() - launchTime_, flightTime_);
+    if (t > elapsed_) transform()->SetPosition(PointAt(start_, v0_, info_.gravity, t));
 }
 
 void Ballistic::FixedUpdate() {

@@ -16,6 +16,8 @@ namespace framework {
 
 // Moves a thrown object along the arc from its start to its target under a gravity, landing exactly on
 // the target after the given time. The body is kinematic: it follows the curve and nothing pushes it.
+// The fixed steps move the body along the arc and land it; every frame in between shows the object
+// where the arc is at the frame's time, so a display faster than the physics step sees no stutter.
 // With canCollide the first solid collider it meets on its way (not the floor, not one it touched at the
 // launch) ends the flight where it is; the flight effect sits at its centre with fxBindCenter, else at its
 // foot.
@@ -44,6 +46,7 @@ public:
     glm::vec3 landPoint() const { return landAt_; }
     glm::vec3 launchVelocity() const { return v0_; }
     engine::GameObject* flyEffect() const { return flyFx_.get(); }
+    void Update() override;
     void FixedUpdate() override;
     void OnTriggerEnter(engine::Collider* other) override;
 
@@ -53,7 +56,8 @@ private:
     glm::vec3 start_{0.f}, target_{0.f}, v0_{0.f}, landAt_{0.f};
     int steps_ = 0;  // fixed steps since the launch
     double flightTime_ = 0.0;
-    double elapsed_ = 0.0;
+    double elapsed_ = 0.0;     // the fixed steps' time since the launch
+    double launchTime_ = 0.0;  // game clock at the launch
     engine::Ref<engine::Rigidbody> rig_;
     engine::Ref<engine::GameObject> flyFx_, landFx_;
     bool flying_ = false;

@@ -123,6 +123,29 @@ TEST_F(SkillEffectTest, BallisticShotLandsExactlyOnItsTargetAtItsTime) {
     }
 }
 
+// A frame between two fixed steps (a display faster than the physics step) still moves the shot.
+TEST_F(SkillEffectTest, BallisticShotMovesEveryFrameNotOnlyOnFixedSteps) {
+    engine::Engine::Instance().Reset();
+    engine::Time::SetFixedDeltaTime(2.f * engine::Time::kHeadlessFrame);  // a fixed step every other frame
+    auto* go = engine::GameObject::Create("Thrown");
+    Ballistic::ShootFXInfo info;
+    info.gravity = -50.f;
+    const glm::vec3 start(0, 1, 0), target(4, 0, -2);
+    const double launch = engine::Time::timeD();
+    Ballistic::Shoot(go, start, target, 1.f, info);
+    const glm::vec3 v0 = Ballistic::LaunchVelocity(start, target, 1.f, info.gravity);
+    for (int f = 1; f < 40; ++f) {
+        Frames(1);
+        const glm::vec3 want = Ballistic::PointAt(start, v0, info.gravity, engine::Time::timeD() - launch);
+        const glm::vec3 p = go->transform()->position();
+        ASSERT_NEAR(p.x, want.x, 1e-4f) << "frame " << f;
+        ASSERT_NEAR(p.y, want.y, 1e-4f) << "frame " << f;
+        ASSERT_NEAR(p.z, want.z, 1e-4f) << "frame " << f;
+    }
+    Frames(1);
+    EXPECT_TRUE(go->GetComponent<Ballistic>()->landed());
+}
+
 TEST_F(SkillEffectTest, PausedDestroyTimerIsDelayedByExactlyThePause) {
     auto* plain = engine::GameObject::Create("Plain");
     plain->AddComponent<DestroyTimer>()->time = 1.f;
