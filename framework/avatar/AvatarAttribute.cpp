@@ -10,6 +10,9 @@
 
 namespace framework {
 
+// Added over the model's colour: a cold blue that reads as slowed beside the red hurt flash.
+const engine::Color AvatarAttribute::kSlowTint(0.f, 0.15f, 0.45f, 1.f);
+
 void AvatarAttribute::Awake() {
     if (!avatarBase) avatarBase = GetComponent<AvatarBase>();
 }
@@ -36,9 +39,24 @@ void AvatarAttribute::SetSpeedDeInfo(const SpeedDebuffInfo& info) {
 
 engine::Routine AvatarAttribute::SpeedDebuffRoutine(float seconds) {
     speedDebuffRunning_ = true;
+    if (!slowTinted_ && avatarBase) {
+        slowTinted_ = avatarBase->CurModel();
+        if (slowTinted_) slowTinted_->PushColor(kSlowTint);
+    }
     engine::WaitForSeconds wait{seconds};
     co_await wait;
+    EndSlow();
+}
+
+void AvatarAttribute::EndSlow() {
     speedDebuffRunning_ = false;
+    if (slowTinted_) slowTinted_->RemoveColor(kSlowTint);
+    slowTinted_.reset();
+}
+
+void AvatarAttribute::OnDisable() {
+    // A disabled creature's routines stop: the slow ends with them rather than staying on for good.
+    EndSlow();
 }
 
 }  // namespace framework

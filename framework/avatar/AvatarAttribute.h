@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/core/Color.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
 
 namespace framework {
 
 class AvatarBase;
+class Model;
 
 struct SpeedDebuffInfo {
     float speedDebuff = 0.f;
@@ -79,16 +81,20 @@ public:
     float AvatarAttributeSpeedScanl() const;
 
     SpeedDebuffInfo speedDeInfo;
-    // Keeps the slow and runs it for its time (a new one replaces the running one).
+    // Keeps the slow and runs it for its time (a new one replaces the running one). While it runs the
+    // creature's model wears the slow tint.
     void SetSpeedDeInfo(const SpeedDebuffInfo& info);
+    static const engine::Color kSlowTint;
     // 1 - the running slow's amount, 1 when none runs; the state machine multiplies it into moves.
     float SlowFactor() const;
 
     virtual void Init() {}
     void Awake() override;
+    void OnDisable() override;
 
 private:
     engine::Routine SpeedDebuffRoutine(float seconds);
+    void EndSlow();
 
     int AddAirHurtCount_ = 0;
     float AddGodTime_ = 0.f, SpeedBuff_ = 0.f, SpeedCutProbability_ = 0.f, SpeedCutPercent_ = 0.f,
@@ -104,6 +110,7 @@ private:
     int freezeCount_ = 0;
     bool speedDebuffRunning_ = false;
     engine::RoutineHandle debuffHandle_;
+    engine::Ref<Model> slowTinted_;  // the model wearing the slow tint, kept when the creature swaps models
 };
 
 }  // namespace framework

@@ -1,0 +1,82 @@
+// Creature rules in a real run, on the monsters of the first fighting room.
+#include "dungeon/Gate.h"
+#include "dungeon/Room.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Renderer.h"
+#include "framework/avatar/AvatarAttribute.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/MPBUtil.h"
+#include "framework/avatar/Model.h"
+#include "hero/Hero.h"
+#include "monsters/MonsterData.h"
+#include "tests/e2e/FloorRooms.h"
+#include "tests/e2e/walk/WalkFixture.h"
+
+namespace walk {
+namespace {
+
+using framework::AvatarAttribute;
+using framework::AvatarBase;
+
+class FightRoom : public WalkFixture {
+protected:
+    void SetUp() override {
+        WalkFixture::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(BootToTitle());
+        ASSERT_NO_FATAL_FAILURE(StartFirstRun());
+        ASSERT_GT(RunUntil([] { return Tamble::Hero::instance && Game::curHeroData()->avatar; }, 200), 0);
+        const Vec pos = e2e::PosOfFirstRoom(Room::SCENE_TYPE_NORMAL);
+        ASSERT_NE(pos, Vec(-1, -1)) << "the floor has no fighting room";
+        Gate::lastTeleportDir = framework::Direction::None();
+        if (Game::current()->curPos != pos) {
+            ASSERT_TRUE(Game::current()->ChangeRoom(pos));
+            ASSERT_GT(RunUntil(InDungeon, 600), 0);
+        }
+        ASSERT_GT(RunUntil([] { return CurRoom()->aiRunning; }, 200), 0);
+        ASSERT_GT(CurRoom()->EnemyDataCount(), 0);
+    }
+    static Room* CurRoom() { return Game::current()->curRoom(); }
+    static AvatarBase* FirstMonster() {
+        for (MonsterData* md : CurRoom()->enemyDataListCopy())
+            if (AvatarBase* a = md ? md->LiveAvatar() : nullptr; a && !a->Dead()) return a;
+        return nullptr;
+    }
+};
+
+// The colour added over the model's renderers, as the shader reads it.
+engine::Color AddedColour(framework::Model& model) {
+    for (engine::Renderer* r : model.GetComponentsInChildren<engine::Renderer>(true))
+        return framework::MPBUtil::MPBGetColor(r, "_AddColor", engine::Color(0, 0, 0, 0));
+    return engine::Color(0, 0, 0, 0);
+}
+
+TEST_F(FightRoom, ASlowTintsTheCreatureWhileItLastsAndUnderAHurtFlash) {
+    AvatarBase* monster = FirstMonster();
+    ASSERT_TRUE(monster && monster->attribute() && monster->CurModel());
+    AvatarAttribute& attr = *monster->attribute();
+    framework::Model& model = *monster->CurModel();
+    ASSERT_NE(AddedColour(model), AvatarAttribute::kSlowTint);
+
+    attr.SetSpeedDeInfo({0.5f, 1.f});
+    Frames(1);
+    EXPECT_TRUE(attr.IsSpeedDebuff());
+    EXPECT_EQ(AddedColour(model), AvatarAttribute::kSlowTint) << "no effect on the slowed creature";
+    // A hurt flash shows over it and gives it back when it ends.
+    const engine::Color flash(1, 0, 0, 1);
+    model.PushColor(flash);
+    EXPECT_EQ(AddedColour(model), flash);
+    model.RemoveColor(flash);
+    EXPECT_EQ(AddedColour(model), AvatarAttribute::kSlowTint);
+    // A second slow replaces the first without a second tint to clear.
+    Frames(20);
+    attr.SetSpeedDeInfo({0.5f, 1.f});
+    Frames(30);
+    EXPECT_TRUE(attr.IsSpeedDebuff()) << "the replacing slow runs its own second";
+    ASSERT_GT(RunUntil([&] { return !attr.IsSpeedDebuff(); }, 40), 0);
+    EXPECT_EQ(AddedColour(model), engine::Color(0, 0, 0, 0)) << "the tint outlived the slow";
+    EXPECT_TRUE(model.tintStack().empty());
+}
+
+}  // namespace
+}  // namespace walk
