@@ -9,6 +9,11 @@
 #include "framework/avatar/Model.h"
 #include "hero/Hero.h"
 #include "monsters/MonsterData.h"
+#include "monsters/Pet.h"
+#include "dungeon/SceneEntityManager.h"
+#include "engine/input/Input.h"
+#include "framework/avatar/HitBox.h"
+#include "framework/avatar/PlayerStateManager.h"
 #include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/walk/WalkFixture.h"
 
@@ -76,6 +81,45 @@ TEST_F(FightRoom, ASlowTintsTheCreatureWhileItLastsAndUnderAHurtFlash) {
     ASSERT_GT(RunUntil([&] { return !attr.IsSpeedDebuff(); }, 40), 0);
     EXPECT_EQ(AddedColour(model), engine::Color(0, 0, 0, 0)) << "the tint outlived the slow";
     EXPECT_TRUE(model.tintStack().empty());
+}
+
+// Hit groups know no sides: the hero's swing touches his own pet like any creature and is held by the
+// hit as any hit holds it, and the pet's record takes nothing from it.
+TEST_F(WalkFixture, TheHerosSwingTouchesHisOwnPetAndHoldsLikeAnyHit) {
+    BootToTitle();
+    StartFirstRun();
+    ASSERT_GT(RunUntil([] { return Tamble::Hero::instance && Game::curHeroData()->avatar; }, 200), 0);
+    Game::SetPet(static_cast<int32_t>(Pet::kPetId));
+    ASSERT_TRUE(SceneEntityManager::petFactory);
+    SceneEntityManager::petFactory();
+    ASSERT_GT(RunUntil([] { return Pet::current() != nullptr; }, 200), 0) << "the pet never came";
+    Frames(10);
+    Pet::SetAI(false);
+    Pet* pet = Pet::current();
+    AvatarBase* hero = Game::curHeroData()->avatar;
+    framework::PlayerStateManager* psm = hero->PsmNoAdd();
+    ASSERT_TRUE(psm && pet->PsmNoAdd());
+    int petHits = 0;
+    bool held = false;
+    psm->onHitTarget.Add(this, "test", [&](framework::PlayerStateManager* target, framework::HitBoxGroup*) {
+        if (target == pet->PsmNoAdd()) ++petHits;
+    });
+    // The pet just in front of the hero, who faces it.
+    hero->SetLookAt(1.f);
+    pet->transform()->SetPosition(hero->transform()->position() + glm::vec3(0.8f, 0.f, 0.f));
+    Frames(2);
+    engine::ScriptedInput::PressKey(engine::KeyCode::J);
+    for (int f = 0; f < 40 && !held; ++f) {
+        Frames(1);
+        held = held || (petHits > 0 && psm->hitPaused());
+    }
+    engine::ScriptedInput::ReleaseKey(engine::KeyCode::J);
+    psm->onHitTarget.Remove(this, "test");
+    EXPECT_GT(petHits, 0) << "the swing never touched the pet";
+    EXPECT_TRUE(held) << "the hit on the pet did not hold the swing";
+    Frames(40);
+    ASSERT_TRUE(Pet::current());
+    EXPECT_FALSE(Pet::current()->Dead());
 }
 
 }  // namespace
