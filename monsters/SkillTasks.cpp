@@ -22,6 +22,7 @@
 #include "framework/avatar/Model.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/core/Util.h"
+#include "hero/SkillRange.h"
 #include "hero/SkillRepeat.h"
 #include "monsters/AvatarResource.h"
 #include "monsters/Monster.h"
@@ -36,18 +37,6 @@ engine::GameObject* Obj(const SharedGameObject& s) {
 }
 glm::vec3 PosOf(const engine::Component* c) {
     return c->transform()->position();
-}
-
-// The ground marker of where a jump lands; a flat quad that stays until deleted.
-engine::GameObject* AddWarningMarker(const glm::vec3& startPos, float length, float width) {
-    // It runs `length` up the screen from its start, `width` across.
-    engine::GameObject* go = engine::GameObject::Create("SkillRange");
-    go->transform()->SetPosition({startPos.x, 0.02f, startPos.z + length / 2.f});
-    go->transform()->SetLocalScale({width, 0.02f, length});
-    go->AddComponent<engine::MeshFilter>()->SetPrimitive(engine::PrimitiveType::Cube);
-    auto* r = go->AddComponent<engine::MeshRenderer>();
-    r->SetColor(engine::Color(1.f, 0.2f, 0.1f, 0.5f));
-    return go;
 }
 }  // namespace
 
@@ -255,14 +244,18 @@ void SkillMoveToTarget::OnStart() {
     psm->SetDir(face);
     if (!skill || !psm->TryUseSkill(skill.get(), false, true, ""))
         if (!InState(PlayerState::SkillReset)) skill = nullptr;
-    if (skillRange) engine::Destroy(skillRange.get());
+    if (skillRange) skillRange->Delete();
     skillRange = nullptr;
     if (!skill) return;
     engine::GameObject* box = framework::Util::Find(skill->gameObject(), "HitBox", true, false);
     auto* col = box ? box->GetComponent<engine::BoxCollider>() : nullptr;
     if (!col) return;
-    const glm::vec3 start(tp.x, 0.f, tp.z - col->size.x / 2.f);
-    skillRange = AddWarningMarker(start, col->size.x, col->size.z);
+    SkillRange::SkillRangeData data;
+    data.startPos = glm::vec3(tp.x, 0.f, tp.z - col->size.x / 2.f);
+    data.length = col->size.x;
+    data.width = col->size.z;
+    data.life = -1.f;  // stays until this task shows the next one
+    skillRange = SkillRange::AddSkillRange(data);
 }
 
 void SkillMoveToTarget::UpdateVeloccity() {

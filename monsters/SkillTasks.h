@@ -20,6 +20,7 @@ class PlayerStateManager;
 namespace Tamble {
 
 class Monster;
+class SkillRange;
 using engine::bt::SharedBool;
 using engine::bt::SharedFloat;
 using engine::bt::SharedGameObject;
@@ -97,7 +98,7 @@ class SkillMoveToTarget : public UseFollowSkill {
 public:
     glm::vec3 diff{0.f};
     glm::vec3 relocationVec{0.f};
-    engine::Ref<engine::GameObject> skillRange;  // the marker shown, until this task starts again
+    engine::Ref<SkillRange> skillRange;  // the marker shown, until this task starts again
 
     void VisitParams(engine::bt::ParamVisitor& v) override;
     void OnStart() override;

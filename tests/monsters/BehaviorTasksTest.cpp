@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -19,6 +20,9 @@
 #include "engine/physics/Rigidbody.h"
 #include "framework/avatar/SkillCoolDown.h"
 #include "framework/avatar/SkillInfo.h"
+#include "engine/physics/Collider.h"
+#include "framework/avatar/Model.h"
+#include "hero/SkillRange.h"
 #include "hero/SkillRepeat.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterSetup.h"
@@ -116,7 +120,8 @@ protected:
         nlohmann::json doc = {{"variables",
                                {{{"name", "Hero"}, {"type", "GameObject"}},
                                 {{"name", "Found"}, {"type", "GameObject"}},
-                                {{"name", "Count"}, {"type", "Int"}, {"value", 0}}}},
+                                {{"name", "Count"}, {"type", "Int"}, {"value", 0}},
+                                {{"name", "Right"}, {"type", "Bool"}, {"value", false}}}},
                               {"root", std::move(root)}};
         const std::string name = "T" + std::to_string(++trees);
         auto tree = engine::bt::BehaviorLibrary::Instance().Add(name, doc);
@@ -440,6 +445,259 @@ TEST_F(TaskTest, TheRepeatComponentIsAddedOncePerObject) {
     EXPECT_FLOAT_EQ(repeats[0]->shootDelay, 0.5f);
     Frames(45);  // a little over 1.1 s: two copies cast
     EXPECT_EQ(repeats[0]->repeats, 2);
+}
+
+// A walk ends where its rule points, or the task fails when there is nothing to walk to.
+TEST_F(TaskTest, MovementTasksEndWhereTheirRulesPoint) {
+    struct Case {
+        const char* what;
+        nlohmann::json node;
+        glm::vec3 self, hero;
+        std::deque<float> draws;
+        TaskStatus want;
+        glm::vec3 end;  // checked on success
+    };
+    const nlohmann::json hero = {{"var", "Hero"}}, none = {{"var", "Found"}};
+    const Case cases[] = {
+        {"back, away from the hero", {{"type", "MoveBack"}, {"backDistance", 3}, {"target", hero}},
+         {0, 0, 0}, {2, 0, 0}, {}, TaskStatus::Success, {-3, 0, 0}},
+        {"back along the slant", {{"type", "MoveBack"}, {"backDistance", 2.5}, {"target", hero}},
+         {0, 0, 0}, {-3, 0, -4}, {}, TaskStatus::Success, {1.5f, 0, 2}},
+        {"back without a target", {{"type", "MoveBack"}, {"backDistance", 3}, {"target", none}},
+         {0, 0, 0}, {2, 0, 0}, {}, TaskStatus::Failure, {}},
+        {"back off the floor", {{"type", "MoveBack"}, {"target", hero}},
+         {0, 0, 0}, {2, 0, 0}, {}, TaskStatus::Failure, {}},
+        // From the hero's side, the distance and the walk's threshold beyond it.
+        {"flee", {{"type", "Flee"}, {"fleedDistance", 3}, {"target", hero}},
+         {0, 0, 0}, {2, 0, 0}, {}, TaskStatus::Success, {2 - 3.2f, 0, 0}},
+        {"flee off the floor", {{"type", "Flee"}, {"target", hero}},
+         {0, 0, 0}, {2, 0, 0}, {}, TaskStatus::Failure, {}},
+        {"flee without a target", {{"type", "Flee"}, {"fleedDistance", 3}, {"target", none}},
+         {0, 0, 0}, {2, 0, 0}, {}, TaskStatus::Failure, {}},
+        // Angle first, then the share of the radius (its square root: even over the disc).
+        {"random in the disc", {{"type", "RandomMove"}, {"radius", 2}},
+         {0, 0, 0}, {5, 0, 5}, {1.5707964f, 0.25f}, TaskStatus::Success, {0, 0, 1}},
+        {"random on the rim", {{"type", "RandomMove"}, {"radius", 2}, {"onTheEdge", true}},
+         {-1, 0, 0}, {5, 0, 5}, {3.1415927f}, TaskStatus::Success, {-3, 0, 0}},
+        {"random off the floor stays", {{"type", "RandomMove"}, {"radius", 4}, {"onTheEdge", true}},
+         {4, 0, 0}, {5, 0, 5}, {0.f}, TaskStatus::Success, {4, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Monster* self = MakeMonster("walker", c.self);
+        framework::AvatarBase* target = MakeHero(c.hero);
+        Script(c.draws);
+        nlohmann::json node = c.node;
+        node["arriveDistance"] = 0.05;  // close enough to tell the flight's threshold apart
+        auto* bt = Run(self->gameObject(), node, target->gameObject());
+        ASSERT_TRUE(RunUntilDone(bt, 600)) << c.what;
+        EXPECT_EQ(bt->executionStatus(), c.want) << c.what;
+        if (c.want == TaskStatus::Success) {
+            const glm::vec3 p = self->transform()->position();
+            EXPECT_NEAR(p.x, c.end.x, 0.08f) << c.what;
+            EXPECT_NEAR(p.z, c.end.z, 0.08f) << c.what;
+        }
+        engine::DestroyImmediate(self->gameObject());
+        engine::DestroyImmediate(target->gameObject());
+    }
+}
+
+TEST_F(TaskTest, TurningAndPlacingTasks) {
+    struct Case {
+        const char* what;
+        nlohmann::json node;
+        float facing;  // before
+        glm::vec3 hero;
+        float facingAfter;
+        glm::vec3 at;  // where the creature stands after
+    };
+    const nlohmann::json hero = {{"var", "Hero"}}, none = {{"var", "Found"}};
+    const Case cases[] = {
+        {"to a target on the left", {{"type", "TurnTo"}, {"target", hero}}, 1.f, {-3, 0, 0}, -1.f, {0, 0, 0}},
+        {"to a target on the right", {{"type", "TurnTo"}, {"target", hero}, {"dir", -1}}, -1.f, {3, 0, 1},
+         1.f, {0, 0, 0}},
+        {"round without a target", {{"type", "TurnTo"}, {"target", none}, {"dir", -1}}, 1.f, {3, 0, 0}, -1.f,
+         {0, 0, 0}},
+        {"round the other way", {{"type", "TurnTo"}, {"target", none}, {"dir", -1}}, -1.f, {3, 0, 0}, 1.f,
+         {0, 0, 0}},
+        {"kept without a target", {{"type", "TurnTo"}, {"target", none}}, -1.f, {3, 0, 0}, -1.f, {0, 0, 0}},
+        {"placed facing left", {{"type", "SetAvatarTransform"}, {"position", {2, 0, -1}}, {"dir", {-1, 0, 0}}},
+         1.f, {3, 0, 0}, -1.f, {2, 0, -1}},
+        {"placed with the default facing", {{"type", "SetAvatarTransform"}, {"position", {-2, 0, 3}}}, -1.f,
+         {3, 0, 0}, 1.f, {-2, 0, 3}},
+    };
+    for (const Case& c : cases) {
+        Monster* self = MakeMonster("turner", {0, 0, 0});
+        framework::AvatarBase* target = MakeHero(c.hero);
+        self->SetLookAt(c.facing);
+        auto* bt = Run(self->gameObject(), c.node, target->gameObject());
+        ASSERT_TRUE(RunUntilDone(bt, 5)) << c.what;
+        EXPECT_EQ(bt->executionStatus(), TaskStatus::Success) << c.what;
+        EXPECT_EQ(self->lookAt(), c.facingAfter) << c.what;
+        const glm::vec3 p = self->transform()->position();
+        EXPECT_NEAR(p.x, c.at.x, 1e-3f) << c.what;
+        EXPECT_NEAR(p.z, c.at.z, 1e-3f) << c.what;
+        engine::DestroyImmediate(self->gameObject());
+        engine::DestroyImmediate(target->gameObject());
+    }
+}
+
+// The offset is drawn once and kept while target + offset stays on the floor, so a re-aim follows the
+// target without a new draw; a failed run forgets it.
+TEST_F(TaskTest, TheKeptOffsetFollowsTheTargetUntilItLeavesTheFloor) {
+    Monster* self = MakeMonster("flanker", {-4.f, 0.f, 0.f});
+    auto* target = engine::GameObject::Create("target");
+    MoveOffsetToTarget task;
+    task.avatar = self;
+    task.target.SetValue(engine::Ref<engine::GameObject>(target));
+    task.minOffset = {1, 0, 0.5f};
+    task.maxOffset = {3, 0, 1.5f};
+    Script({2.f, 1.f, 0.5f, 0.5f});
+    struct Step {
+        glm::vec3 target, point, diff;
+        size_t draws;
+    };
+    const Step steps[] = {
+        {{0, 0, 0}, {-2, 0, -1}, {-2, 0, -1}, 2},        // drawn (2, 1), turned to the creature's side
+        {{1, 0, 0.5f}, {-1, 0, -0.5f}, {-2, 0, -1}, 2},  // kept: no draw
+        {{0, 0, -6.5f}, {-0.5f, 0, -6}, {-0.5f, 0, 0.5f}, 4},  // kept point 1.5 off: drawn again
+    };
+    for (const Step& s : steps) {
+        target->transform()->SetPosition(s.target);
+        const glm::vec3 p = task.KeptOffsetPoint();
+        EXPECT_NEAR(p.x, s.point.x, 1e-5f);
+        EXPECT_NEAR(p.z, s.point.z, 1e-5f);
+        EXPECT_EQ(task.diff, s.diff);
+        EXPECT_EQ(asked.size(), s.draws);
+    }
+    // Never aimed (refused): the tick fails and the offset goes.
+    EXPECT_EQ(task.OnUpdate(), TaskStatus::Failure);
+    EXPECT_EQ(task.diff, glm::vec3(0.f));
+}
+
+// The cast faces the target from the side of `diff` on the floor, the creature is carried there
+// between the follow times, and the hit box's ground marker stays until the task starts again.
+TEST_F(TaskTest, SkillMoveToTargetCastsFromItsSideAndMarksTheHitBox) {
+    Monster* m = MakeMonster("charger", {-4.f, 0.f, 0.f});
+    framework::AvatarBase* hero = MakeHero({2.f, 0.f, 1.f});
+    auto* skillGo = m->PsmNoAdd()->skillList[0].skillInfo->gameObject();
+    skillGo->GetComponent<framework::SkillCoolDown>()->CdTotal = 0.f;
+    auto* box = engine::GameObject::Create("HitBox");
+    box->transform()->SetParent(skillGo->transform(), false);
+    box->AddComponent<engine::BoxCollider>()->size = {4.f, 1.f, 2.f};
+    Frames(1);
+    SkillMoveToTarget task;
+    task.avatar = m;
+    task.skillName = "S_test";
+    task.turnToTarget.SetValue(engine::Ref<engine::GameObject>(hero->gameObject()));
+    task.followStartTime = 0.1f;
+    task.followEndTime = 0.3f;
+    struct Case {
+        glm::vec3 diff;
+        glm::vec3 relocation;  // from the creature's place at the start
+        float facing;
+    };
+    const Case cases[] = {
+        {{1.5f, 0, 0}, {2 + 1.5f + 4, 0, 1}, -1.f},   // p1 = target + diff is on the floor
+        {{5.f, 0, 0}, {2 - 5 + 4, 0, 1}, 1.f},        // p1 (x 7) is off: p2 = target - diff
+        {{0, 0, 9.f}, {2 - 5 + 4, 0, 1}, 1.f},        // neither: the last relocation stays
+    };
+    engine::Ref<SkillRange> last;
+    for (const Case& c : cases) {
+        m->PsmNoAdd()->ResetStateToIdle();
+        PlaceAvatar(m, {-4.f, 0.f, 0.f});
+        if (c.diff.z == 0.f) m->SetLookAt(-c.facing);
+        task.diff = c.diff;
+        task.OnStart();
+        EXPECT_NEAR(task.relocationVec.x, c.relocation.x, 1e-4f) << c.diff.x;
+        EXPECT_NEAR(task.relocationVec.z, c.relocation.z, 1e-4f) << c.diff.x;
+        if (c.diff.z == 0.f) EXPECT_EQ(m->lookAt(), c.facing) << c.diff.x;
+        ASSERT_TRUE(task.skill);
+        EXPECT_EQ(m->PsmNoAdd()->CurStateType(), PlayerState::Skill);
+        Frames(1);
+        EXPECT_FALSE(last) << "the marker of the previous start stays";
+        ASSERT_TRUE(task.skillRange);
+        const SkillRange::SkillRangeData& d = task.skillRange->m_Data;
+        EXPECT_EQ(d.startPos, glm::vec3(2.f, 0.f, 1.f - 2.f));
+        EXPECT_EQ(d.length, 4.f);
+        EXPECT_EQ(d.width, 2.f);
+        EXPECT_FALSE(d.followPlayer);
+        last = task.skillRange;
+    }
+    // The carry: the relocation spread over the follow window, then nothing.
+    framework::Model* model = m->CurModel();
+    ASSERT_TRUE(model);
+    glm::vec3 during(0.f);
+    for (int i = 0; i < 16; ++i) {
+        task.OnUpdate();
+        if (i == 6) during = model->addtionVeloccity;
+        Frames(1);
+    }
+    EXPECT_NEAR(during.x, task.relocationVec.x / 0.2f, 1e-3f);
+    EXPECT_EQ(model->addtionVeloccity, glm::vec3(0.f));
+    Frames(200);
+    EXPECT_TRUE(task.skillRange) << "a marker without a life stays until the task starts again";
+}
+
+// Tasks that finish in one tick, each on the state it sets or reads.
+TEST_F(TaskTest, OneTickTasksSetAndReadWhatTheySay) {
+    using Check = std::function<void(Monster&, engine::bt::BehaviorTree&)>;
+    struct Case {
+        nlohmann::json node;
+        TaskStatus want;
+        Check check;
+    };
+    const nlohmann::json hero = {{"var", "Hero"}}, found = {{"var", "Found"}};
+    auto model = [](Monster& m) { return m.CurModel()->addtionVeloccity; };
+    const Case cases[] = {
+        {{{"type", "SetAvatarSpeed"}, {"walkSpeed", 1.1}, {"runSpeed", 3.3}}, TaskStatus::Success,
+         [](Monster& m, auto&) {
+             EXPECT_FLOAT_EQ(m.PsmNoAdd()->walkSpeedX, 1.1f);
+             EXPECT_FLOAT_EQ(m.PsmNoAdd()->runSpeedX, 3.3f);
+         }},
+        // Hero at (3, 0, 0.5): x clamped to 1, over half a second.
+        {{{"type", "SetAvatarVeloccity"}, {"maxDistance", {1, 1, 1}}, {"animationTime", 0.5}},
+         TaskStatus::Success, [&](Monster& m, auto&) { EXPECT_EQ(model(m), glm::vec3(2.f, 0.f, 1.f)); }},
+        {{{"type", "ResetAvatarVeloccity"}}, TaskStatus::Success,
+         [&](Monster& m, auto&) { EXPECT_EQ(model(m), glm::vec3(0.f)); }},
+        {{{"type", "GetTargetOffset"}, {"Target", hero}, {"TargetOnMyRight", {{"var", "Right"}}}},
+         TaskStatus::Success,
+         [](Monster&, engine::bt::BehaviorTree& bt) { EXPECT_TRUE(std::get<bool>(bt.GetVariable("Right")->value)); }},
+        {{{"type", "GetTargetOffset"}, {"Target", found}, {"TargetOnMyRight", {{"var", "Right"}}}},
+         TaskStatus::Failure,
+         [](Monster&, engine::bt::BehaviorTree& bt) { EXPECT_TRUE(std::get<bool>(bt.GetVariable("Right")->value)); }},
+        {{{"type", "FindGo"}, {"boneName", "Model"}, {"returnGo", found}}, TaskStatus::Success,
+         [](Monster& m, engine::bt::BehaviorTree& bt) {
+             const auto go = std::get<engine::Ref<engine::GameObject>>(bt.GetVariable("Found")->value);
+             EXPECT_EQ(go.get(), m.CurModel()->gameObject());
+         }},
+        {{{"type", "FindGo"}, {"boneName", "NoSuchBone"}, {"returnGo", found}}, TaskStatus::Failure, {}},
+        {{{"type", "FindGo"}, {"boneName", ""}, {"returnGo", found}}, TaskStatus::Failure, {}},
+        {{{"type", "SetData"}, {"dateType", 0}, {"setValue", 5}}, TaskStatus::Success, {}},
+        {{{"type", "GetData"}, {"dateType", 2}, {"returnValue", {{"var", "Count"}}}}, TaskStatus::Success,
+         [](Monster&, engine::bt::BehaviorTree& bt) { EXPECT_EQ(std::get<int>(bt.GetVariable("Count")->value), 0); }},
+        {{{"type", "WaitForStateEnd"}, {"stateList", {static_cast<int>(PlayerState::Skill)}}},
+         TaskStatus::Success, {}},
+        {{{"type", "SetAvatarNeedCalcReflect"}, {"bNeedCalcReflect", true}}, TaskStatus::Failure, {}},
+    };
+    Monster* m = MakeMonster("doer", {0.f, 0.f, 0.f});
+    framework::AvatarBase* h = MakeHero({3.f, 0.f, 0.5f});
+    Frames(1);
+    for (const Case& c : cases) {
+        m->transform()->SetPosition({0.f, 0.f, 0.f});
+        auto* bt = Run(m->gameObject(), c.node, h->gameObject());
+        Frames(1);
+        EXPECT_EQ(bt->executionStatus(), c.want) << c.node.dump();
+        if (c.check) c.check(*m, *bt);
+        engine::DestroyImmediate(bt);
+    }
+    // Waiting on a state: running while the creature is in it.
+    auto* bt = Run(m->gameObject(),
+                   {{"type", "WaitForStateEnd"}, {"stateList", {static_cast<int>(PlayerState::Idle)}}}, nullptr);
+    Frames(3);
+    EXPECT_EQ(bt->executionStatus(), TaskStatus::Running);
+    m->PsmNoAdd()->ChangeState(PlayerState::Hurt, true);
+    Frames(1);
+    EXPECT_EQ(bt->executionStatus(), TaskStatus::Success);
 }
 
 }  // namespace
