@@ -67,6 +67,12 @@ const Table::ITEM* ItemData::iTbl() const {
     return ItemTableManager::Instance().TryGetValue(_tableID, false);
 }
 
+uint32_t ItemData::tableID() const {
+    TAMBLE_PATCH(uint32_t, "Tamble.ItemData.tableID", this);
+    const Table::ITEM* row = iTbl();
+    return row ? row->id() : 0;
+}
+
 std::string ItemData::EffectFunc() const {
     TAMBLE_PATCH(std::string, "Tamble.ItemData.EffectFunc", this);
     const Table::ITEM* row = iTbl();

@@ -48,12 +48,9 @@ public:
     ItemData& operator=(const ItemData&) = delete;
     virtual ~ItemData() = default;
 
-    // The row id. It is kept even while no table row resolves it, so an item
-    // never loses its identity across a save.
-    uint32_t tableID() const {
-        TAMBLE_PATCH(uint32_t, "Tamble.ItemData.tableID", this);
-        return _tableID;
-    }
+    // The id of the item's row; 0 when no row has the stored id, so a save writes no item that the
+    // tables cannot resolve.
+    uint32_t tableID() const;
     void set_tableID(uint32_t id) {
         TAMBLE_PATCH(void, "Tamble.ItemData.set_tableID", this, id);
         _tableID = id;

@@ -2,7 +2,11 @@
 // HUD as their handlers say, a card
 // takes the hero to the boss room, and after a save and continue every effect is applied once.
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/save/SaveCodec.h"
 #include "dungeon/Room.h"
 #include "dungeon/SnowBallAvatar.h"
 #include "engine/core/Log.h"
@@ -15,6 +19,7 @@
 #include "items/ItemBase.h"
 #include "items/ItemData.h"
 #include "table.pb.h"
+#include "tables/ItemTableManager.h"
 #include "tests/e2e/walk/WalkFixture.h"
 #include "ui/RebornConfirm.h"
 #include "ui/StartWindow.h"
@@ -208,6 +213,48 @@ TEST_F(WalkFixture, ItemsDroppedInTheRoomActOnceTakenUp) {
     EXPECT_GT(hero->hp()->Current(), 0);
     EXPECT_EQ(hud->LifeCount(), 8) << "one of the nine used";
     EXPECT_EQ(hero->goldRebornCount + hero->adsRebornCount, 0);
+}
+
+}  // namespace
+}  // namespace walk
+
+namespace walk {
+namespace {
+
+// A record reads its row's id, or 0 when no row has the stored id; the save writes what it reads, so
+// a run continued from the file holds no record the tables cannot resolve.
+TEST_F(WalkFixture, ARecordWithoutItsRowReadsIdZeroAndIsSavedSo) {
+    BootToTitle();
+    StartFirstRun();
+    ASSERT_GT(RunUntil([] { return InDungeon() && CurRoom(); }, 100), 0);
+    // The tutorial chapter is not saved.
+    Game::current()->ChangeToNewChapter(1);
+    ASSERT_GT(RunUntil([] { return InDungeon() && Game::current()->curChapterIndex == 1; }, 600), 0);
+    constexpr uint32_t kNoRow = 39999;
+    ASSERT_EQ(ItemTableManager::Instance().TryGetValue(kNoRow, false), nullptr);
+    struct Case {
+        uint32_t stored, reads;
+    };
+    std::vector<std::shared_ptr<ItemData>> records;
+    const Case cases[] = {{kBreakfast, kBreakfast}, {kNoRow, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        records.push_back(std::make_shared<ItemData>(c.stored, glm::vec3(0.f)));
+        EXPECT_EQ(records.back()->tableID(), c.reads) << c.stored;
+        auto loaded = std::make_shared<ItemData>();
+        loaded->set_tableID(c.stored);
+        EXPECT_EQ(loaded->tableID(), c.reads) << "written " << c.stored;
+    }
+    Room* room = CurRoom();
+    const size_t before = room->itemDataList.size();
+    for (const auto& r : records) room->itemDataList.push_back(r);
+    const std::optional<std::string> bytes = save::EncodeGame(*Game::current());
+    room->itemDataList.resize(before);
+    ASSERT_TRUE(bytes);
+    const std::shared_ptr<Game> back = save::DecodeGame(*bytes);
+    ASSERT_TRUE(back && back->curRoom());
+    const auto& list = back->curRoom()->itemDataList;
+    ASSERT_EQ(list.size(), before + records.size());
+    for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(list[before + i]->tableID(), cases[i].reads) << i;
 }
 
 }  // namespace
