@@ -638,6 +638,68 @@ TEST_F(TaskTest, SkillMoveToTargetCastsFromItsSideAndMarksTheHitBox) {
     EXPECT_TRUE(task.skillRange) << "a marker without a life stays until the task starts again";
 }
 
+// The follow variants of a cast, sampled inside their window and after it, and at their end.
+TEST_F(TaskTest, FollowingCastsPushOrSteerOnlyInsideTheirWindow) {
+    struct Sample {
+        glm::vec3 extra;  // the model's extra velocity
+        bool moving;
+        glm::vec3 dir;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<UseFollowSkill>()> make;
+        Sample inside, after, ended;
+    };
+    // The target lies (2, 0, 1) from the caster; the window is 0.1 s to 0.3 s (0.2 s).
+    const Case cases[] = {
+        {"follow",
+         [] {
+             auto t = std::make_unique<UseFollowSkill>();
+             t->addVeloccity = {1.f, 0.f, 2.f};
+             return t;
+         },
+         // It only pushes; the cast's start turned the caster to the target.
+         {{10.f, 0.f, 10.f}, false, {2.f, 0.f, 1.f}}, {{0, 0, 0}, false, {2.f, 0.f, 1.f}},
+         {{0, 0, 0}, false, {2.f, 0.f, 1.f}}},
+        {"movable", [] { return std::make_unique<UseMovableSkill>(); },
+         {{0, 0, 0}, true, {2.f, 0.f, 1.f}}, {{0, 0, 0}, true, {2.f, 0.f, 1.f}}, {{0, 0, 0}, false, {0, 0, 0}}},
+        {"set dir", [] { return std::make_unique<SkillMovableSetDir>(); },
+         {{0, 0, 0}, true, {2.f, 0.f, 1.f / 2.4f}}, {{0, 0, 0}, false, {0, 0, 0}}, {{0, 0, 0}, false, {0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        Monster* m = MakeMonster("caster", {0.f, 0.f, 0.f});
+        framework::AvatarBase* hero = MakeHero({2.f, 0.f, 1.f});
+        m->PsmNoAdd()->skillList[0].skillInfo->GetComponent<framework::SkillCoolDown>()->CdTotal = 0.f;
+        Frames(1);
+        std::unique_ptr<UseFollowSkill> task = c.make();
+        task->avatar = m;
+        task->skillName = "S_test";
+        task->turnToTarget.SetValue(engine::Ref<engine::GameObject>(hero->gameObject()));
+        task->followStartTime = 0.1f;
+        task->followEndTime = 0.3f;
+        task->OnStart();
+        ASSERT_TRUE(task->skill) << c.what;
+        framework::Model* model = m->CurModel();
+        framework::PlayerStateManager* psm = m->PsmNoAdd();
+        auto check = [&](const Sample& want, const char* when) {
+            EXPECT_NEAR(model->addtionVeloccity.x, want.extra.x, 1e-3f) << c.what << " " << when;
+            EXPECT_NEAR(model->addtionVeloccity.z, want.extra.z, 1e-3f) << c.what << " " << when;
+            EXPECT_EQ(psm->isMoving, want.moving) << c.what << " " << when;
+            EXPECT_NEAR(psm->dir().x, want.dir.x, 1e-3f) << c.what << " " << when;
+            EXPECT_NEAR(psm->dir().z, want.dir.z, 1e-3f) << c.what << " " << when;
+        };
+        // Ticks without frames between them: the creature stays where it is, so the aims stay exact.
+        for (int i = 0; i <= 6; ++i) task->OnUpdate();  // up to 0.15 s
+        check(c.inside, "inside");
+        for (int i = 0; i < 10; ++i) task->OnUpdate();  // past 0.3 s
+        check(c.after, "after");
+        task->OnEnd();
+        check(c.ended, "ended");
+        engine::DestroyImmediate(m->gameObject());
+        engine::DestroyImmediate(hero->gameObject());
+    }
+}
+
 // Tasks that finish in one tick, each on the state it sets or reads.
 TEST_F(TaskTest, OneTickTasksSetAndReadWhatTheySay) {
     using Check = std::function<void(Monster&, engine::bt::BehaviorTree&)>;

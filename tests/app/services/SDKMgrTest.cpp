@@ -13,6 +13,7 @@
 #include "engine/core/Time.h"
 #include "hero/HeroData.h"
 #include "items/ItemData.h"
+#include "tables/ItemTableManager.h"
 #include "engine/ui/Text.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -425,8 +426,17 @@ protected:
         Game::SetCurHeroData(nullptr);
         SDKMgrTest::TearDown();
     }
+    // The item rows the run's records name: a record reads its id through its row.
+    static void LoadItemRows() {
+        if (Tamble::ItemTableManager::Instance().IsHandled()) return;
+        Table::ITEM_ARRAY items;
+        for (uint32_t id : {31803u, 31001u, 50002u, 20001u}) items.add_rows()->set_id(id);
+        const std::string bytes = std::string(3, '\0') + items.SerializeAsString();
+        Tamble::ItemTableManager::Instance().OnResLoaded(&bytes);
+    }
     // A run in chapter 2 standing in room 9, with a hero holding three items and two passives.
     void MakeRun(bool roomPassed) {
+        LoadItemRows();
         auto game = std::make_shared<Game>();
         game->NewRunChapters();
         game->curChapterIndex = 2;

@@ -8,6 +8,8 @@
 #include "framework/avatar/MPBUtil.h"
 #include "framework/avatar/Model.h"
 #include "hero/Hero.h"
+#include "hero/HeroData.h"
+#include "items/ItemData.h"
 #include "monsters/MonsterData.h"
 #include "monsters/Pet.h"
 #include "dungeon/SceneEntityManager.h"
@@ -31,6 +33,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(BootToTitle());
         ASSERT_NO_FATAL_FAILURE(StartFirstRun());
         ASSERT_GT(RunUntil([] { return Tamble::Hero::instance && Game::curHeroData()->avatar; }, 200), 0);
+        ASSERT_NO_FATAL_FAILURE(EnterFightingRoom());
+    }
+    // The first fighting room of the current chapter, its monsters awake.
+    static void EnterFightingRoom() {
         const Vec pos = e2e::PosOfFirstRoom(Room::SCENE_TYPE_NORMAL);
         ASSERT_NE(pos, Vec(-1, -1)) << "the floor has no fighting room";
         Gate::lastTeleportDir = framework::Direction::None();
@@ -81,6 +87,25 @@ TEST_F(FightRoom, ASlowTintsTheCreatureWhileItLastsAndUnderAHurtFlash) {
     ASSERT_GT(RunUntil([&] { return !attr.IsSpeedDebuff(); }, 40), 0);
     EXPECT_EQ(AddedColour(model), engine::Color(0, 0, 0, 0)) << "the tint outlived the slow";
     EXPECT_TRUE(model.tintStack().empty());
+}
+
+// The re-roll die tops the room up to its monster count. In a room that lacks none it rolls nothing
+// and keeps its charge rather than spend it for nothing.
+TEST_F(FightRoom, TheRerollDieKeepsItsChargeWhenTheRoomLacksNoMonster) {
+    constexpr uint32_t kD10 = 41008;
+    HeroData* hero = Game::curHeroData();
+    ASSERT_TRUE(hero);
+    hero->PickUpActive(std::make_shared<ItemData>(kD10, glm::vec3(0.f)));
+    ASSERT_TRUE(hero->activeItem() && hero->activeItem()->energy);
+    auto& energy = *hero->activeItem()->energy;
+    Room* room = CurRoom();
+    const int32_t live = room->EnemyDataCount();
+    ASSERT_GE(live, room->MonsterCount());
+    energy.SetCurrent(energy.Max());
+    EXPECT_FALSE(hero->UseActiveItem(true));
+    EXPECT_EQ(energy.Current(), energy.Max());
+    Frames(40);
+    EXPECT_EQ(room->EnemyDataCount(), live) << "nothing was rolled";
 }
 
 // Hit groups know no sides: the hero's swing touches his own pet like any creature and is held by the
