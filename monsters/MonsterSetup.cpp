@@ -6,6 +6,7 @@
 #include "hero/HeroServices.h"
 #include "hero/SkillBase.h"
 #include "monsters/BehaviorVariable.h"
+#include "monsters/CheckWallAvatar.h"
 #include "monsters/Followers.h"
 #include "monsters/HazardAvatars.h"
 #include "monsters/Monster.h"
@@ -27,6 +28,7 @@ void RegisterMonsterComponents() {
     r.Register<DunMonster>("DunMonster");
     r.Register<BehaviorVariable>("BehaviorVariable");
     r.Register<CheckCollision>("CheckCollision");
+    r.Register<CheckWallAvatar>("CheckWallAvatar");
     r.Register<MonsterRecord>("MonsterRecord");
     r.Register<ShuangZiAvatar>("ShuangZiAvatar");
     r.Register<ShuangZiBossManager>("ShuangZiBossManager");

@@ -133,10 +133,11 @@ json MainScene(const std::string& level, const json& layout, const json& theme) 
                                                     json{{"type", "MeshRenderer"}, {"shader", "Diffuse"}, {"color", floorColour}},
                                                     json{{"type", "BoxCollider"}, {"center", Vec3(0, -0.5f, 0)}, {"size", Vec3(10, 1, 10)}}})}});
     const float hx = r.w / 2, hz = r.d / 2, t = r.wallT;
-    children.push_back(Block("WallTop", Vec3(0, r.wallH / 2, hz + t / 2), Vec3(r.w + 2 * t, r.wallH, t), wallColour, "Obstacle", true));
-    children.push_back(Block("WallDown", Vec3(0, r.wallH / 2, -hz - t / 2), Vec3(r.w + 2 * t, r.wallH, t), wallColour, "Obstacle", true));
-    children.push_back(Block("WallLeft", Vec3(-hx - t / 2, r.wallH / 2, 0), Vec3(t, r.wallH, r.d), wallColour, "Obstacle", true));
-    children.push_back(Block("WallRight", Vec3(hx + t / 2, r.wallH / 2, 0), Vec3(t, r.wallH, r.d), wallColour, "Obstacle", true));
+    // Lower-case "wall" in the names: a wall-sensing monster knows walls by that part of the name.
+    children.push_back(Block("wallTop", Vec3(0, r.wallH / 2, hz + t / 2), Vec3(r.w + 2 * t, r.wallH, t), wallColour, "Obstacle", true));
+    children.push_back(Block("wallDown", Vec3(0, r.wallH / 2, -hz - t / 2), Vec3(r.w + 2 * t, r.wallH, t), wallColour, "Obstacle", true));
+    children.push_back(Block("wallLeft", Vec3(-hx - t / 2, r.wallH / 2, 0), Vec3(t, r.wallH, r.d), wallColour, "Obstacle", true));
+    children.push_back(Block("wallRight", Vec3(hx + t / 2, r.wallH / 2, 0), Vec3(t, r.wallH, r.d), wallColour, "Obstacle", true));
     // Doors in the order the level lists them: north, east, south, west.
     children.push_back(Door("GateTop", 0, hz, true, theme));
     children.push_back(Door("GateRight", hx, 0, false, theme));

@@ -10,7 +10,13 @@
 #include "hero/Hero.h"
 #include "hero/HeroData.h"
 #include "items/ItemData.h"
+#include "monsters/CheckWallAvatar.h"
 #include "monsters/MonsterData.h"
+#include "monsters/MovementTasks.h"
+#include "engine/bt/BehaviorTree.h"
+#include "engine/core/Bounds.h"
+#include "engine/physics/Collider.h"
+#include "framework/core/CoroutineManager.h"
 #include "monsters/Pet.h"
 #include "dungeon/SceneEntityManager.h"
 #include "engine/input/Input.h"
@@ -106,6 +112,57 @@ TEST_F(FightRoom, TheRerollDieKeepsItsChargeWhenTheRoomLacksNoMonster) {
     EXPECT_EQ(energy.Current(), energy.Max());
     Frames(40);
     EXPECT_EQ(room->EnemyDataCount(), live) << "nothing was rolled";
+}
+
+// The wall-feeling bat (a sample monster of the first chapters): a contact with a side wall while it
+// feels for walls tells its tree, a wall facing along z or a contact while it does not feel changes
+// nothing, and its tree answers the news with its dazed branch after its next rush.
+TEST_F(FightRoom, ABatThatRunsIntoASideWallTellsItsTree) {
+    constexpr uint32_t kBat = 11;
+    Room* room = CurRoom();
+    engine::GameObject* left = engine::GameObject::Find("wallLeft");
+    engine::GameObject* top = engine::GameObject::Find("wallTop");
+    ASSERT_TRUE(left && top) << "the room's walls";
+    const size_t before = room->enemyDataList.size();
+    auto load = std::make_shared<framework::CorTask>(room->LoadMonster(kBat, 1, glm::vec3(0.f)), true);
+    ASSERT_GT(RunUntil([&] { return room->enemyDataList.size() == before + 1; }, 200), 0);
+    engine::Ref<CheckWallAvatar> bat(dynamic_cast<CheckWallAvatar*>(room->enemyDataList.back()->LiveAvatar()));
+    ASSERT_TRUE(bat) << "the bat is a wall-feeling monster";
+    auto* tree = bat->GetComponent<engine::bt::BehaviorTree>();
+    ASSERT_TRUE(tree);
+    auto perform = [&] { return std::get<bool>(tree->GetVariable(CheckWallAvatar::kPerformVariable)->value); };
+    // Just touching the wall's inner face, from the middle of the room.
+    auto against = [](engine::GameObject* wall) {
+        const engine::Bounds b = wall->GetComponent<engine::BoxCollider>()->bounds();
+        const bool side = b.extents.x < b.extents.z;
+        glm::vec3 p(0.f);
+        if (side) p.x = b.center.x + (b.center.x < 0.f ? b.extents.x + 0.3f : -b.extents.x - 0.3f);
+        else p.z = b.center.z + (b.center.z < 0.f ? b.extents.z + 0.3f : -b.extents.z - 0.3f);
+        return p;
+    };
+    struct Case {
+        engine::GameObject* wall;
+        bool feel;
+        bool told;
+    };
+    const Case cases[] = {{top, true, false}, {left, false, false}, {left, true, true}};
+    for (const Case& c : cases) {
+        bat->SetAIRunning(false);
+        tree->SetVariableValue(CheckWallAvatar::kPerformVariable, engine::bt::VariableValue(false));
+        PlaceAvatar(bat.get(), glm::vec3(0.f));
+        Frames(5);
+        bat->SetBNeedCalcReflect(c.feel);
+        PlaceAvatar(bat.get(), against(c.wall));
+        Frames(5);
+        EXPECT_EQ(perform(), c.told) << c.wall->name << (c.feel ? " feeling" : " not feeling");
+    }
+    ASSERT_TRUE(perform());
+    PlaceAvatar(bat.get(), glm::vec3(0.f));
+    bat->SetAIRunning(true);
+    framework::PlayerStateManager* psm = bat->PsmNoAdd();
+    EXPECT_GT(RunUntil([&] { return psm->CurStateType() == framework::PlayerState::Perform; }, 800), 0)
+        << "the tree never answered";
+    EXPECT_FALSE(perform()) << "the tree took the news";
 }
 
 // Hit groups know no sides: the hero's swing touches his own pet like any creature and is held by the
