@@ -17,11 +17,11 @@
 #include "engine/nav/NavBake.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "framework/avatar/Model.h"
 #include "framework/avatar/SkillCoolDown.h"
 #include "framework/avatar/SkillInfo.h"
-#include "engine/physics/Collider.h"
-#include "framework/avatar/Model.h"
 #include "hero/SkillRange.h"
 #include "hero/SkillRepeat.h"
 #include "monsters/Monster.h"
@@ -459,28 +459,78 @@ TEST_F(TaskTest, MovementTasksEndWhereTheirRulesPoint) {
     };
     const nlohmann::json hero = {{"var", "Hero"}}, none = {{"var", "Found"}};
     const Case cases[] = {
-        {"back, away from the hero", {{"type", "MoveBack"}, {"backDistance", 3}, {"target", hero}},
-         {0, 0, 0}, {2, 0, 0}, {}, TaskStatus::Success, {-3, 0, 0}},
-        {"back along the slant", {{"type", "MoveBack"}, {"backDistance", 2.5}, {"target", hero}},
-         {0, 0, 0}, {-3, 0, -4}, {}, TaskStatus::Success, {1.5f, 0, 2}},
-        {"back without a target", {{"type", "MoveBack"}, {"backDistance", 3}, {"target", none}},
-         {0, 0, 0}, {2, 0, 0}, {}, TaskStatus::Failure, {}},
-        {"back off the floor", {{"type", "MoveBack"}, {"target", hero}},
-         {0, 0, 0}, {2, 0, 0}, {}, TaskStatus::Failure, {}},
+        {"back, away from the hero",
+         {{"type", "MoveBack"}, {"backDistance", 3}, {"target", hero}},
+         {0, 0, 0},
+         {2, 0, 0},
+         {},
+         TaskStatus::Success,
+         {-3, 0, 0}},
+        {"back along the slant",
+         {{"type", "MoveBack"}, {"backDistance", 2.5}, {"target", hero}},
+         {0, 0, 0},
+         {-3, 0, -4},
+         {},
+         TaskStatus::Success,
+         {1.5f, 0, 2}},
+        {"back without a target",
+         {{"type", "MoveBack"}, {"backDistance", 3}, {"target", none}},
+         {0, 0, 0},
+         {2, 0, 0},
+         {},
+         TaskStatus::Failure,
+         {}},
+        {"back off the floor",
+         {{"type", "MoveBack"}, {"target", hero}},
+         {0, 0, 0},
+         {2, 0, 0},
+         {},
+         TaskStatus::Failure,
+         {}},
         // From the hero's side, the distance and the walk's threshold beyond it.
-        {"flee", {{"type", "Flee"}, {"fleedDistance", 3}, {"target", hero}},
-         {0, 0, 0}, {2, 0, 0}, {}, TaskStatus::Success, {2 - 3.2f, 0, 0}},
-        {"flee off the floor", {{"type", "Flee"}, {"target", hero}},
-         {0, 0, 0}, {2, 0, 0}, {}, TaskStatus::Failure, {}},
-        {"flee without a target", {{"type", "Flee"}, {"fleedDistance", 3}, {"target", none}},
-         {0, 0, 0}, {2, 0, 0}, {}, TaskStatus::Failure, {}},
+        {"flee",
+         {{"type", "Flee"}, {"fleedDistance", 3}, {"target", hero}},
+         {0, 0, 0},
+         {2, 0, 0},
+         {},
+         TaskStatus::Success,
+         {2 - 3.2f, 0, 0}},
+        {"flee off the floor",
+         {{"type", "Flee"}, {"target", hero}},
+         {0, 0, 0},
+         {2, 0, 0},
+         {},
+         TaskStatus::Failure,
+         {}},
+        {"flee without a target",
+         {{"type", "Flee"}, {"fleedDistance", 3}, {"target", none}},
+         {0, 0, 0},
+         {2, 0, 0},
+         {},
+         TaskStatus::Failure,
+         {}},
         // Angle first, then the share of the radius (its square root: even over the disc).
-        {"random in the disc", {{"type", "RandomMove"}, {"radius", 2}},
-         {0, 0, 0}, {5, 0, 5}, {1.5707964f, 0.25f}, TaskStatus::Success, {0, 0, 1}},
-        {"random on the rim", {{"type", "RandomMove"}, {"radius", 2}, {"onTheEdge", true}},
-         {-1, 0, 0}, {5, 0, 5}, {3.1415927f}, TaskStatus::Success, {-3, 0, 0}},
-        {"random off the floor stays", {{"type", "RandomMove"}, {"radius", 4}, {"onTheEdge", true}},
-         {4, 0, 0}, {5, 0, 5}, {0.f}, TaskStatus::Success, {4, 0, 0}},
+        {"random in the disc",
+         {{"type", "RandomMove"}, {"radius", 2}},
+         {0, 0, 0},
+         {5, 0, 5},
+         {1.5707964f, 0.25f},
+         TaskStatus::Success,
+         {0, 0, 1}},
+        {"random on the rim",
+         {{"type", "RandomMove"}, {"radius", 2}, {"onTheEdge", true}},
+         {-1, 0, 0},
+         {5, 0, 5},
+         {3.1415927f},
+         TaskStatus::Success,
+         {-3, 0, 0}},
+        {"random off the floor stays",
+         {{"type", "RandomMove"}, {"radius", 4}, {"onTheEdge", true}},
+         {4, 0, 0},
+         {5, 0, 5},
+         {0.f},
+         TaskStatus::Success,
+         {4, 0, 0}},
     };
     for (const Case& c : cases) {
         Monster* self = MakeMonster("walker", c.self);
@@ -513,17 +563,37 @@ TEST_F(TaskTest, TurningAndPlacingTasks) {
     const nlohmann::json hero = {{"var", "Hero"}}, none = {{"var", "Found"}};
     const Case cases[] = {
         {"to a target on the left", {{"type", "TurnTo"}, {"target", hero}}, 1.f, {-3, 0, 0}, -1.f, {0, 0, 0}},
-        {"to a target on the right", {{"type", "TurnTo"}, {"target", hero}, {"dir", -1}}, -1.f, {3, 0, 1},
-         1.f, {0, 0, 0}},
-        {"round without a target", {{"type", "TurnTo"}, {"target", none}, {"dir", -1}}, 1.f, {3, 0, 0}, -1.f,
+        {"to a target on the right",
+         {{"type", "TurnTo"}, {"target", hero}, {"dir", -1}},
+         -1.f,
+         {3, 0, 1},
+         1.f,
          {0, 0, 0}},
-        {"round the other way", {{"type", "TurnTo"}, {"target", none}, {"dir", -1}}, -1.f, {3, 0, 0}, 1.f,
+        {"round without a target",
+         {{"type", "TurnTo"}, {"target", none}, {"dir", -1}},
+         1.f,
+         {3, 0, 0},
+         -1.f,
+         {0, 0, 0}},
+        {"round the other way",
+         {{"type", "TurnTo"}, {"target", none}, {"dir", -1}},
+         -1.f,
+         {3, 0, 0},
+         1.f,
          {0, 0, 0}},
         {"kept without a target", {{"type", "TurnTo"}, {"target", none}}, -1.f, {3, 0, 0}, -1.f, {0, 0, 0}},
-        {"placed facing left", {{"type", "SetAvatarTransform"}, {"position", {2, 0, -1}}, {"dir", {-1, 0, 0}}},
-         1.f, {3, 0, 0}, -1.f, {2, 0, -1}},
-        {"placed with the default facing", {{"type", "SetAvatarTransform"}, {"position", {-2, 0, 3}}}, -1.f,
-         {3, 0, 0}, 1.f, {-2, 0, 3}},
+        {"placed facing left",
+         {{"type", "SetAvatarTransform"}, {"position", {2, 0, -1}}, {"dir", {-1, 0, 0}}},
+         1.f,
+         {3, 0, 0},
+         -1.f,
+         {2, 0, -1}},
+        {"placed with the default facing",
+         {{"type", "SetAvatarTransform"}, {"position", {-2, 0, 3}}},
+         -1.f,
+         {3, 0, 0},
+         1.f,
+         {-2, 0, 3}},
     };
     for (const Case& c : cases) {
         Monster* self = MakeMonster("turner", {0, 0, 0});
@@ -557,8 +627,8 @@ TEST_F(TaskTest, TheKeptOffsetFollowsTheTargetUntilItLeavesTheFloor) {
         size_t draws;
     };
     const Step steps[] = {
-        {{0, 0, 0}, {-2, 0, -1}, {-2, 0, -1}, 2},        // drawn (2, 1), turned to the creature's side
-        {{1, 0, 0.5f}, {-1, 0, -0.5f}, {-2, 0, -1}, 2},  // kept: no draw
+        {{0, 0, 0}, {-2, 0, -1}, {-2, 0, -1}, 2},              // drawn (2, 1), turned to the creature's side
+        {{1, 0, 0.5f}, {-1, 0, -0.5f}, {-2, 0, -1}, 2},        // kept: no draw
         {{0, 0, -6.5f}, {-0.5f, 0, -6}, {-0.5f, 0, 0.5f}, 4},  // kept point 1.5 off: drawn again
     };
     for (const Step& s : steps) {
@@ -597,9 +667,9 @@ TEST_F(TaskTest, SkillMoveToTargetCastsFromItsSideAndMarksTheHitBox) {
         float facing;
     };
     const Case cases[] = {
-        {{1.5f, 0, 0}, {2 + 1.5f + 4, 0, 1}, -1.f},   // p1 = target + diff is on the floor
-        {{5.f, 0, 0}, {2 - 5 + 4, 0, 1}, 1.f},        // p1 (x 7) is off: p2 = target - diff
-        {{0, 0, 9.f}, {2 - 5 + 4, 0, 1}, 1.f},        // neither: the last relocation stays
+        {{1.5f, 0, 0}, {2 + 1.5f + 4, 0, 1}, -1.f},  // p1 = target + diff is on the floor
+        {{5.f, 0, 0}, {2 - 5 + 4, 0, 1}, 1.f},       // p1 (x 7) is off: p2 = target - diff
+        {{0, 0, 9.f}, {2 - 5 + 4, 0, 1}, 1.f},       // neither: the last relocation stays
     };
     engine::Ref<SkillRange> last;
     for (const Case& c : cases) {
@@ -659,12 +729,19 @@ TEST_F(TaskTest, FollowingCastsPushOrSteerOnlyInsideTheirWindow) {
              return t;
          },
          // It only pushes; the cast's start turned the caster to the target.
-         {{10.f, 0.f, 10.f}, false, {2.f, 0.f, 1.f}}, {{0, 0, 0}, false, {2.f, 0.f, 1.f}},
+         {{10.f, 0.f, 10.f}, false, {2.f, 0.f, 1.f}},
+         {{0, 0, 0}, false, {2.f, 0.f, 1.f}},
          {{0, 0, 0}, false, {2.f, 0.f, 1.f}}},
-        {"movable", [] { return std::make_unique<UseMovableSkill>(); },
-         {{0, 0, 0}, true, {2.f, 0.f, 1.f}}, {{0, 0, 0}, true, {2.f, 0.f, 1.f}}, {{0, 0, 0}, false, {0, 0, 0}}},
-        {"set dir", [] { return std::make_unique<SkillMovableSetDir>(); },
-         {{0, 0, 0}, true, {2.f, 0.f, 1.f / 2.4f}}, {{0, 0, 0}, false, {0, 0, 0}}, {{0, 0, 0}, false, {0, 0, 0}}},
+        {"movable",
+         [] { return std::make_unique<UseMovableSkill>(); },
+         {{0, 0, 0}, true, {2.f, 0.f, 1.f}},
+         {{0, 0, 0}, true, {2.f, 0.f, 1.f}},
+         {{0, 0, 0}, false, {0, 0, 0}}},
+        {"set dir",
+         [] { return std::make_unique<SkillMovableSetDir>(); },
+         {{0, 0, 0}, true, {2.f, 0.f, 1.f / 2.4f}},
+         {{0, 0, 0}, false, {0, 0, 0}},
+         {{0, 0, 0}, false, {0, 0, 0}}},
     };
     for (const Case& c : cases) {
         Monster* m = MakeMonster("caster", {0.f, 0.f, 0.f});
@@ -700,7 +777,7 @@ TEST_F(TaskTest, FollowingCastsPushOrSteerOnlyInsideTheirWindow) {
     }
 }
 
-// Tasks that finish in one tick, each on the state it sets or reads.
+// Tasks that finish in one tick (and the velocity cast, which runs on), each on the state it sets or reads.
 TEST_F(TaskTest, OneTickTasksSetAndReadWhatTheySay) {
     using Check = std::function<void(Monster&, engine::bt::BehaviorTree&)>;
     struct Case {
@@ -711,23 +788,31 @@ TEST_F(TaskTest, OneTickTasksSetAndReadWhatTheySay) {
     const nlohmann::json hero = {{"var", "Hero"}}, found = {{"var", "Found"}};
     auto model = [](Monster& m) { return m.CurModel()->addtionVeloccity; };
     const Case cases[] = {
-        {{{"type", "SetAvatarSpeed"}, {"walkSpeed", 1.1}, {"runSpeed", 3.3}}, TaskStatus::Success,
+        {{{"type", "SetAvatarSpeed"}, {"walkSpeed", 1.1}, {"runSpeed", 3.3}},
+         TaskStatus::Success,
          [](Monster& m, auto&) {
              EXPECT_FLOAT_EQ(m.PsmNoAdd()->walkSpeedX, 1.1f);
              EXPECT_FLOAT_EQ(m.PsmNoAdd()->runSpeedX, 3.3f);
          }},
         // Hero at (3, 0, 0.5): x clamped to 1, over half a second.
         {{{"type", "SetAvatarVeloccity"}, {"maxDistance", {1, 1, 1}}, {"animationTime", 0.5}},
-         TaskStatus::Success, [&](Monster& m, auto&) { EXPECT_EQ(model(m), glm::vec3(2.f, 0.f, 1.f)); }},
-        {{{"type", "ResetAvatarVeloccity"}}, TaskStatus::Success,
+         TaskStatus::Success,
+         [&](Monster& m, auto&) { EXPECT_EQ(model(m), glm::vec3(2.f, 0.f, 1.f)); }},
+        {{{"type", "ResetAvatarVeloccity"}},
+         TaskStatus::Success,
          [&](Monster& m, auto&) { EXPECT_EQ(model(m), glm::vec3(0.f)); }},
         {{{"type", "GetTargetOffset"}, {"Target", hero}, {"TargetOnMyRight", {{"var", "Right"}}}},
          TaskStatus::Success,
-         [](Monster&, engine::bt::BehaviorTree& bt) { EXPECT_TRUE(std::get<bool>(bt.GetVariable("Right")->value)); }},
+         [](Monster&, engine::bt::BehaviorTree& bt) {
+             EXPECT_TRUE(std::get<bool>(bt.GetVariable("Right")->value));
+         }},
         {{{"type", "GetTargetOffset"}, {"Target", found}, {"TargetOnMyRight", {{"var", "Right"}}}},
          TaskStatus::Failure,
-         [](Monster&, engine::bt::BehaviorTree& bt) { EXPECT_TRUE(std::get<bool>(bt.GetVariable("Right")->value)); }},
-        {{{"type", "FindGo"}, {"boneName", "Model"}, {"returnGo", found}}, TaskStatus::Success,
+         [](Monster&, engine::bt::BehaviorTree& bt) {
+             EXPECT_TRUE(std::get<bool>(bt.GetVariable("Right")->value));
+         }},
+        {{{"type", "FindGo"}, {"boneName", "Model"}, {"returnGo", found}},
+         TaskStatus::Success,
          [](Monster& m, engine::bt::BehaviorTree& bt) {
              const auto go = std::get<engine::Ref<engine::GameObject>>(bt.GetVariable("Found")->value);
              EXPECT_EQ(go.get(), m.CurModel()->gameObject());
@@ -735,11 +820,25 @@ TEST_F(TaskTest, OneTickTasksSetAndReadWhatTheySay) {
         {{{"type", "FindGo"}, {"boneName", "NoSuchBone"}, {"returnGo", found}}, TaskStatus::Failure, {}},
         {{{"type", "FindGo"}, {"boneName", ""}, {"returnGo", found}}, TaskStatus::Failure, {}},
         {{{"type", "SetData"}, {"dateType", 0}, {"setValue", 5}}, TaskStatus::Success, {}},
-        {{{"type", "GetData"}, {"dateType", 2}, {"returnValue", {{"var", "Count"}}}}, TaskStatus::Success,
-         [](Monster&, engine::bt::BehaviorTree& bt) { EXPECT_EQ(std::get<int>(bt.GetVariable("Count")->value), 0); }},
+        {{{"type", "GetData"}, {"dateType", 2}, {"returnValue", {{"var", "Count"}}}},
+         TaskStatus::Success,
+         [](Monster&, engine::bt::BehaviorTree& bt) {
+             EXPECT_EQ(std::get<int>(bt.GetVariable("Count")->value), 0);
+         }},
         {{{"type", "WaitForStateEnd"}, {"stateList", {static_cast<int>(PlayerState::Skill)}}},
-         TaskStatus::Success, {}},
+         TaskStatus::Success,
+         {}},
         {{{"type", "SetAvatarNeedCalcReflect"}, {"bNeedCalcReflect", true}}, TaskStatus::Failure, {}},
+        // Towards the hero at 1.3 times the run speed (2.8 here), its z part then 2.5 times over; it
+        // stays on the model.
+        {{{"type", "SetAvatarSpeed"}, {"walkSpeed", 1.7}, {"runSpeed", 2.8}}, TaskStatus::Success, {}},
+        {{{"type", "SetAvatarVeloccityDelayTime"}, {"skillName", "S_test"}, {"delayTime", 5}},
+         TaskStatus::Running,
+         [&](Monster& m, auto&) {
+             const glm::vec3 d = glm::normalize(glm::vec3(3.f, 0.f, 0.5f)) * 1.3f * 2.8f;
+             EXPECT_NEAR(model(m).x, d.x, 1e-3f);
+             EXPECT_NEAR(model(m).z, d.z * 2.5f, 1e-3f);
+         }},
     };
     Monster* m = MakeMonster("doer", {0.f, 0.f, 0.f});
     framework::AvatarBase* h = MakeHero({3.f, 0.f, 0.5f});
@@ -752,9 +851,20 @@ TEST_F(TaskTest, OneTickTasksSetAndReadWhatTheySay) {
         if (c.check) c.check(*m, *bt);
         engine::DestroyImmediate(bt);
     }
+    // A performance runs while its animation plays ("jianqi_S", 0.5 s), then succeeds.
+    auto* perform =
+        Run(m->gameObject(), {{"type", "PlayPerformState"}, {"animationName", "jianqi"}}, nullptr);
+    Frames(2);
+    EXPECT_EQ(m->PsmNoAdd()->CurStateType(), PlayerState::Perform);
+    EXPECT_EQ(perform->executionStatus(), TaskStatus::Running);
+    ASSERT_TRUE(RunUntilDone(perform, 40));
+    EXPECT_EQ(perform->executionStatus(), TaskStatus::Success);
+    engine::DestroyImmediate(perform);
+
     // Waiting on a state: running while the creature is in it.
-    auto* bt = Run(m->gameObject(),
-                   {{"type", "WaitForStateEnd"}, {"stateList", {static_cast<int>(PlayerState::Idle)}}}, nullptr);
+    auto* bt =
+        Run(m->gameObject(),
+            {{"type", "WaitForStateEnd"}, {"stateList", {static_cast<int>(PlayerState::Idle)}}}, nullptr);
     Frames(3);
     EXPECT_EQ(bt->executionStatus(), TaskStatus::Running);
     m->PsmNoAdd()->ChangeState(PlayerState::Hurt, true);

@@ -1,27 +1,27 @@
 // Creature rules in a real run, on the monsters of the first fighting room.
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
+#include "dungeon/SceneEntityManager.h"
+#include "engine/bt/BehaviorTree.h"
+#include "engine/core/Bounds.h"
 #include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 #include "framework/avatar/AvatarAttribute.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/HitBox.h"
 #include "framework/avatar/MPBUtil.h"
 #include "framework/avatar/Model.h"
+#include "framework/avatar/PlayerStateManager.h"
+#include "framework/core/CoroutineManager.h"
 #include "hero/Hero.h"
 #include "hero/HeroData.h"
 #include "items/ItemData.h"
 #include "monsters/CheckWallAvatar.h"
 #include "monsters/MonsterData.h"
 #include "monsters/MovementTasks.h"
-#include "engine/bt/BehaviorTree.h"
-#include "engine/core/Bounds.h"
-#include "engine/physics/Collider.h"
-#include "framework/core/CoroutineManager.h"
 #include "monsters/Pet.h"
-#include "dungeon/SceneEntityManager.h"
-#include "engine/input/Input.h"
-#include "framework/avatar/HitBox.h"
-#include "framework/avatar/PlayerStateManager.h"
 #include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/walk/WalkFixture.h"
 
@@ -126,18 +126,23 @@ TEST_F(FightRoom, ABatThatRunsIntoASideWallTellsItsTree) {
     const size_t before = room->enemyDataList.size();
     auto load = std::make_shared<framework::CorTask>(room->LoadMonster(kBat, 1, glm::vec3(0.f)), true);
     ASSERT_GT(RunUntil([&] { return room->enemyDataList.size() == before + 1; }, 200), 0);
-    engine::Ref<CheckWallAvatar> bat(dynamic_cast<CheckWallAvatar*>(room->enemyDataList.back()->LiveAvatar()));
+    engine::Ref<CheckWallAvatar> bat(
+        dynamic_cast<CheckWallAvatar*>(room->enemyDataList.back()->LiveAvatar()));
     ASSERT_TRUE(bat) << "the bat is a wall-feeling monster";
     auto* tree = bat->GetComponent<engine::bt::BehaviorTree>();
     ASSERT_TRUE(tree);
-    auto perform = [&] { return std::get<bool>(tree->GetVariable(CheckWallAvatar::kPerformVariable)->value); };
+    auto perform = [&] {
+        return std::get<bool>(tree->GetVariable(CheckWallAvatar::kPerformVariable)->value);
+    };
     // Just touching the wall's inner face, from the middle of the room.
     auto against = [](engine::GameObject* wall) {
         const engine::Bounds b = wall->GetComponent<engine::BoxCollider>()->bounds();
         const bool side = b.extents.x < b.extents.z;
         glm::vec3 p(0.f);
-        if (side) p.x = b.center.x + (b.center.x < 0.f ? b.extents.x + 0.3f : -b.extents.x - 0.3f);
-        else p.z = b.center.z + (b.center.z < 0.f ? b.extents.z + 0.3f : -b.extents.z - 0.3f);
+        if (side)
+            p.x = b.center.x + (b.center.x < 0.f ? b.extents.x + 0.3f : -b.extents.x - 0.3f);
+        else
+            p.z = b.center.z + (b.center.z < 0.f ? b.extents.z + 0.3f : -b.extents.z - 0.3f);
         return p;
     };
     struct Case {

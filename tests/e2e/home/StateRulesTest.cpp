@@ -41,7 +41,8 @@ protected:
         });
     }
     void TearDown() override {
-        if (booted && GameStateManager::Instance()) GameStateManager::Instance()->onSwitchStep.RemoveOwner(this);
+        if (booted && GameStateManager::Instance())
+            GameStateManager::Instance()->onSwitchStep.RemoveOwner(this);
         HomeFixture::TearDown();
     }
     static bool Given() { return Game::curHeroData() && Game::curHeroData()->coin() != kMarkCoins; }
@@ -128,7 +129,8 @@ bool SameColour(const engine::Color& a, const engine::Color& b) {
 // The title lights its scene brighter than the rest of the game, and its logo stands still for one
 // second of game time before one of its animations plays.
 TEST_F(HomeFixture, TheTitleLightsItsSceneAndHoldsItsLogoStillForASecond) {
-    const engine::Color titleLight(0.875f, 0.875f, 0.875f, 1.f), gameLight(0.6588235f, 0.6588235f, 0.6588235f, 1.f);
+    const engine::Color titleLight(0.875f, 0.875f, 0.875f, 1.f),
+        gameLight(0.6588235f, 0.6588235f, 0.6588235f, 1.f);
     ASSERT_NO_FATAL_FAILURE(Boot());
     ASSERT_GT(RunUntil([] { return StartState::Instance() && StartState::Instance()->ani; }, 400), 0);
     // From the frame the title's light is on (the end of its load) to the logo's first move.
@@ -160,12 +162,17 @@ TEST_F(HomeFixture, MemoryIsCollectedAtASwitchAtMostEvery900Seconds) {
     ASSERT_NO_FATAL_FAILURE(BootToTitle());
     int collections = 0;
     GameStateManager* mgr = GameStateManager::Instance();
-    mgr->onSwitchStep.Add(this, "gc", [&](std::string_view step) { collections += step == "CollectGarbage"; });
+    mgr->onSwitchStep.Add(this, "gc",
+                          [&](std::string_view step) { collections += step == "CollectGarbage"; });
     // Headless, real time is the frames' time: a title switch whenever the clock passes `at`.
     auto switchAt = [&](float at) {
         while (engine::Time::realtimeSinceStartup() < at) Frames(200);
         mgr->ChangeState(StartState::Instance());
-        ASSERT_GT(RunUntil([] { return Idle() && GameStateManager::Instance()->CurState() == StartState::Instance(); }, 400), 0);
+        ASSERT_GT(
+            RunUntil(
+                [] { return Idle() && GameStateManager::Instance()->CurState() == StartState::Instance(); },
+                400),
+            0);
     };
     struct Step {
         float at;
