@@ -1,9 +1,11 @@
 #include "app/Analytics.h"
 
-#include "engine/script/PatchSlot.h"
-
 #include <ctime>
-#include <thread>
+#include <sstream>
+
+#include "engine/core/DeviceInfo.h"
+#include "engine/script/PatchSlot.h"
+#include "engine/window/Window.h"
 
 namespace Tamble {
 
@@ -73,38 +75,50 @@ void Analytics::Clear() {
 
 void Analytics::GameStartEvents() {
     TAMBLE_PATCH(void, "Tamble.Analytics.GameStartEvents");
-    const std::string cores = std::to_string(std::thread::hardware_concurrency());
+    const engine::DeviceInfo device = engine::DeviceInfo::Read();
+    const engine::GraphicsInfo graphics = engine::ReadGraphicsInfo();
     CustomEvent("GameStart", {{"Time", Now()},
                               {"deviceModel", "PC"},
                               {"deviceName", "desktop"},
                               {"deviceType", "Desktop"},
                               {"deviceUniqueIdentifier", "n/a"},
-                              {"processorType", "n/a"},
-                              {"processorCount", cores},
+                              {"processorType", device.processorType},
+                              {"processorCount", static_cast<long long>(device.processorCount)},
                               {"operatingSystem", "Linux"},
-                              {"systemMemorySize", "0"},
+                              {"systemMemorySize", static_cast<long long>(device.systemMemoryMB)},
                               {"unsupportedIdentifier ", "n/a"}});
-    CustomEvent("GameStart.GraphicsAndBattery", {{"graphicsDeviceName", "n/a"},
-                                                 {"graphicsDeviceVendor", "n/a"},
-                                                 {"graphicsDeviceVersion", "n/a"},
-                                                 {"graphicsMemorySize", "0"},
-                                                 {"graphicsShaderLevel", "0"},
-                                                 {"supportedRenderTargetCount", "1"},
-                                                 {"batteryLevel", "-1"},
-                                                 {"batteryStatus", "Unknown"}});
+    CustomEvent("GameStart.GraphicsAndBattery",
+                {{"graphicsDeviceName", graphics.deviceName},
+                 {"graphicsDeviceVendor", graphics.deviceVendor},
+                 {"graphicsDeviceVersion", graphics.deviceVersion},
+                 {"graphicsMemorySize", static_cast<long long>(graphics.memoryMB)},
+                 {"graphicsShaderLevel", static_cast<long long>(graphics.shaderLevel)},
+                 {"supportedRenderTargetCount", static_cast<long long>(graphics.renderTargetCount)},
+                 {"batteryLevel", static_cast<double>(device.batteryLevel)},
+                 {"batteryStatus", device.batteryStatus}});
+}
+
+std::string Analytics::Text(const Value& value) {
+    TAMBLE_PATCH(std::string, "Tamble.Analytics.Text", value);
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    if (const auto* n = std::get_if<long long>(&value)) return std::to_string(*n);
+    std::ostringstream out;
+    out << std::get<double>(value);
+    return out.str();
 }
 
 void Analytics::SaveFileLoadError() {
     TAMBLE_PATCH(void, "Tamble.Analytics.SaveFileLoadError");
+    const engine::DeviceInfo device = engine::DeviceInfo::Read();
     CustomEvent("SaveFileLoadError", {{"Time", Now()},
                                       {"deviceModel", "PC"},
                                       {"deviceName", "desktop"},
                                       {"deviceType", "Desktop"},
                                       {"deviceUniqueIdentifier", "n/a"},
-                                      {"batteryLevel", "-1"},
-                                      {"batteryStatus", "Unknown"},
+                                      {"batteryLevel", static_cast<double>(device.batteryLevel)},
+                                      {"batteryStatus", device.batteryStatus},
                                       {"operatingSystem", "Linux"},
-                                      {"systemMemorySize", "0"}});
+                                      {"systemMemorySize", static_cast<long long>(device.systemMemoryMB)}});
 }
 
 }  // namespace Tamble

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace Tamble {
@@ -11,7 +12,9 @@ namespace Tamble {
 // tests) and handed to the installed sink, a local file of the service manager.
 class Analytics {
 public:
-    using Params = std::vector<std::pair<std::string, std::string>>;
+    // A parameter's value: a text or a number, sent as what it is.
+    using Value = std::variant<std::string, long long, double>;
+    using Params = std::vector<std::pair<std::string, Value>>;
     struct Event {
         std::string name;
         Params params;
@@ -26,6 +29,8 @@ public:
     static void SaveFileLoadError();
     // The local date and time, as events carry it.
     static std::string NowText();
+    // A value as text (a number in its shortest form).
+    static std::string Text(const Value& value);
 
     // Where events go besides memory (the service manager installs its analytics service). Events
     // sent before a sink exists are handed to it when it is installed.

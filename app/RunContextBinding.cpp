@@ -2,8 +2,10 @@
 
 #include "app/Game.h"
 #include "dungeon/Room.h"
+#include "engine/ui/Text.h"
 #include "framework/gameplay/random/RandomRunContext.h"
 #include "hero/HeroHooks.h"
+#include "hero/HudLink.h"
 
 namespace Tamble {
 
@@ -46,6 +48,10 @@ void BindRunContext() {
     };
     context.countHeroEquipDrop = [] {
         if (ItemPoolManager* pools = HeroPools()) ++pools->equipDropCount;
+    };
+    context.showSeedLabel = [](const std::string& text) {
+        IDungeonHud* hud = HudLink::hud();
+        if (engine::Text* label = hud ? hud->seedNumber() : nullptr) label->SetText(text);
     };
     // The weapon the hero puts down goes back into the current room like a replaced trinket.
     HeroHooks::reDropItem = [](std::shared_ptr<ItemData> item, glm::vec3 from) { Room::ReDropItem(item, from); };

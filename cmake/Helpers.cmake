@@ -17,7 +17,7 @@ function(tamble_add_test_dir dir)
       set(libs ${mod})
     endif()
   endif()
-  target_link_libraries(${name} PRIVATE ${libs} test_own_data GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${libs} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests ${HTTPLIB_INCLUDE_DIR})
   target_compile_definitions(${name} PRIVATE
     TAMBLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -23,6 +23,12 @@ TAMBLE_REGISTER_COMPONENT(Bomb);
 TAMBLE_REGISTER_COMPONENT(MonsterConfig);
 TAMBLE_REGISTER_COMPONENT(PetSpawnPos);
 TAMBLE_REGISTER_COMPONENT(CreateMonsterRect);
+TAMBLE_REGISTER_COMPONENT(DarkScene);
+
+void DarkScene::Awake() {
+    TAMBLE_PATCH(void, "Tamble.DarkScene.Awake", this);
+    _renderTarget = std::make_shared<engine::RenderTexture>(1280, 720, 24);
+}
 
 void ItemLevelConfig::Visit(engine::FieldVisitor& v) {
     TAMBLE_PATCH(void, "Tamble.ItemLevelConfig.Visit", this, v);

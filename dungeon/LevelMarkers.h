@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dungeon/Manager.h"
+#include "engine/core/MonoBehaviour.h"
+#include "engine/render/Texture.h"
 
 namespace Tamble {
 
@@ -58,6 +61,13 @@ public:
     float radius = 0.f;
     int32_t monsterGroupIndex = 0;
     void Visit(engine::FieldVisitor& v) override;
+};
+
+// A level's darkening pass: it only owns its render target, made when it is created.
+class DarkScene : public engine::MonoBehaviour {
+public:
+    std::shared_ptr<engine::RenderTexture> _renderTarget;
+    void Awake() override;
 };
 
 }  // namespace Tamble

@@ -10,6 +10,7 @@
 #include "dungeon/Gate.h"
 #include "dungeon/random/BreakableRandom.h"
 #include "engine/bt/BehaviorTree.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -17,6 +18,8 @@
 #include "engine/core/Time.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/PlayerStateManager.h"
+#include "framework/avatar/SkillInfo.h"
 #include "framework/core/CoroutineManager.h"
 #include "framework/scene/Level.h"
 #include "hero/HeroHud.h"
@@ -597,6 +600,27 @@ void Room::CheckMonstersAllDead() {
     if (!enemyDataList.empty() || rollingLoads > 0) return;
     rolledAny = false;
     OnLevelPassed();
+}
+
+void Room::OnChangeState(framework::PlayerStateManager* psm, framework::PlayerState state) {
+    TAMBLE_PATCH(void, "Tamble.Room.OnChangeState", this, psm, state);
+    using framework::PlayerState;
+    engine::GameObject* go = psm ? psm->gameObject() : nullptr;
+    if (!go) return;
+    // The blink lives in the UI; it is reached by its registered name.
+    static constexpr const char* kBlink = "OutLineBlink";
+    auto& registry = engine::ComponentRegistry::Instance();
+    const auto removeBlink = [&] {
+        for (const auto& c : go->components())
+            if (c && !c->IsDestroying() && registry.NameOf(*c) == kBlink) engine::Destroy(c.get());
+    };
+    const PlayerState left = psm->LastStateType();
+    if (left == PlayerState::Skill || left == PlayerState::SkillReset) removeBlink();
+    const framework::SkillInfo* skill = psm->skillCur();
+    if (state == PlayerState::Skill && skill && skill->DamageLev() == 2) {
+        removeBlink();
+        if (auto blink = registry.Create(kBlink)) go->AddComponentInstance(std::move(blink));
+    }
 }
 
 void Room::SetAIRunning(bool v) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <glm/vec3.hpp>
 #include <functional>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,8 +14,9 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/script/PatchSlot.h"
-#include "framework/geometry/Vec.h"
+#include "framework/avatar/AvatarTypes.h"
 #include "framework/gameplay/random/RoomRandom.h"
+#include "framework/geometry/Vec.h"
 #include "items/ItemData.h"
 
 namespace Table {
@@ -26,6 +27,7 @@ enum ItemType : int;
 
 namespace framework {
 class AvatarBase;
+class PlayerStateManager;
 }
 
 namespace Tamble {
@@ -227,6 +229,9 @@ public:
     }
     // Death handler of every counted monster: the last one passes the room.
     void OnMonsterDead(framework::AvatarBase* avatar);
+    // State handler of every placed monster: its outline blinks while a heavy skill (damage level 2)
+    // runs, as the warning of a heavy attack.
+    void OnChangeState(framework::PlayerStateManager* psm, framework::PlayerState state);
     void CheckMonstersAllDead();
     // Switches the behaviour trees of the room's monsters, then the pet's.
     void SetAIRunning(bool v);

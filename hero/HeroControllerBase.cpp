@@ -146,8 +146,8 @@ glm::vec3 HeroControllerBase::move_dir() {
 
 bool HeroControllerBase::Trigger3DTouch() const {
     TAMBLE_PATCH(bool, "Tamble.HeroControllerBase.Trigger3DTouch", this);
-    // No touch pressure reaches the game on this platform.
-    return false;
+    // No touch pressure reaches the game on the desktop: the hard press is the run key held.
+    return HotInput::GetKey(kHardPressKey);
 }
 
 void HeroControllerBase::UpdateMovingInput() {

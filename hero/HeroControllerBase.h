@@ -28,6 +28,8 @@ public:
     static constexpr engine::KeyCode kAttackKey = engine::KeyCode::J;
     static constexpr engine::KeyCode kHeavyAttackKey = engine::KeyCode::K;
     static constexpr engine::KeyCode kDodgeKey = engine::KeyCode::LeftShift;
+    // Stands for the hard press of a pressure-sensitive screen: held, the hero runs at any stick length.
+    static constexpr engine::KeyCode kHardPressKey = engine::KeyCode::L;
 
     bool key_J_Pressed = false;
     float pressStartTime = 0.f;

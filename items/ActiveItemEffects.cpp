@@ -246,7 +246,7 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
     };
     pickUp["MR_BOOM_PICKUP"] = [](ItemData& item, bool flag) { OneTimeBombs(item, flag); };
     use["THE_BOOK_OF_SIN"] = [](ItemData& item) {
-        ItemPoolManager::DropConsumable_All(HeroPos(item.heroData()), ItemDraw(item), {});
+        ItemPoolManager::DropConsumable_All(HeroPos(item.heroData()), item);
         return true;
     };
     use["THE_HOURGLASS"] = [](ItemData& item) {
@@ -342,7 +342,7 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
         // Next(100) includes 100, so the chance is 30 in 101.
         const int32_t roll = stream ? stream->Next(100) : 100;
         if (roll < 30)
-            ItemPoolManager::DropConsumable_All(HeroPos(hero), ItemDraw(item), {});
+            ItemPoolManager::DropConsumable_All(HeroPos(hero), item);
         else
             Tip("运气不佳");
         return true;

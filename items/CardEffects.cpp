@@ -300,8 +300,7 @@ void RegisterCardEffects(ItemData::Handlers& table) {
                 DropAt(ItemPoolManager::DropItem_Passive(), at);
             }
         }
-        for (int32_t i = 0; i < 10 - n; ++i)
-            ItemPoolManager::DropConsumable_All(HeroPos(hero), ItemDraw(item), {});
+        for (int32_t i = 0; i < 10 - n; ++i) ItemPoolManager::DropConsumable_All(HeroPos(hero), item);
         return true;
     };
     use["SKILL"] = [](ItemData& item) {

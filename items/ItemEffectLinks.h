@@ -71,13 +71,6 @@ struct ItemEffectLinks {
     // PayInfo hidden and shown again, so the price tags show new prices. Unset: nothing.
     static inline std::function<void()> refreshPriceTags;
 
-    // ---- scene objects ----
-    // The summoned ally's template ("char/" + model, model + "_prf"); done(null) when missing. Unset:
-    // nothing arrives.
-    static inline std::function<void(const std::string& bundle, const std::string& asset,
-                                     std::function<void(const void* tpl)> done)>
-        loadTemplate;
-
     // ClientUtil::ItemTypeToIconText: the inline icon of an item kind. Unset: the red heart's token.
     static inline std::function<std::string(int32_t itemType, int32_t size)> itemIconText;
     static std::string ItemIconText(int32_t itemType, int32_t size) {

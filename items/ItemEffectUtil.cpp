@@ -40,7 +40,6 @@ TAMBLE_REGISTER_RESET("items.effectLinks", [] {
     ItemEffectLinks::showHideRoomFuncs.Clear();
     ItemEffectLinks::refreshPriceTags = nullptr;
     ItemEffectLinks::itemIconText = nullptr;
-    ItemEffectLinks::loadTemplate = nullptr;
 });
 
 namespace effects {

@@ -108,9 +108,9 @@ void SubscribeEvent(engine::Event<A...>& event, ItemData& item, const std::strin
 // Casts the hero's skill card `skillId`; false without the hero or the card.
 bool TryUseSkill(uint32_t skillId);
 
-// The extra weight that lifts kind's share of the consumable weights by p0 percent; `previous` when
-// there is nothing to lift.
-int32_t WeightLift(int32_t kind, int32_t p0, int32_t previous);
+// The extra weight that lifts kind's share of the consumable weights by p0 percent; none when there is
+// nothing to lift (the item then keeps its saved amount and adds nothing).
+std::optional<int32_t> WeightLift(int32_t kind, int32_t p0);
 
 // The HUD's extra-life label counted again.
 void RefreshLifeCount();

@@ -96,14 +96,14 @@ void CurseBombs(int32_t damage) {
 }  // namespace
 
 // Extra weight that lifts the kind's share of all consumable weight by p0 percent, in single precision.
-int32_t effects::WeightLift(int32_t kind, int32_t p0, int32_t previous) {
-    TAMBLE_PATCH(int32_t, "Tamble.WeightLift", kind, p0, previous);
+std::optional<int32_t> effects::WeightLift(int32_t kind, int32_t p0) {
+    TAMBLE_PATCH(std::optional<int32_t>, "Tamble.WeightLift", kind, p0);
     const float b = static_cast<float>(ItemPoolManager::getWeight(kind));
     const float c = static_cast<float>(ItemPoolManager::getTotalWeight());
-    if (c <= 0.f) return previous;
+    if (c <= 0.f) return std::nullopt;
     const float s = b / c;
     const float k = std::clamp(static_cast<float>(p0) * 0.01f + s, 0.f, 0.99f);
-    if (!(s < k)) return previous;
+    if (!(s < k)) return std::nullopt;
     return static_cast<int32_t>((c * k - b) / (1.f - k));
 }
 
@@ -202,7 +202,9 @@ void RegisterPassiveDropEffects(ItemData::Handlers& table) {
         const auto p0 = P0(item);
         if (!p0) return;
         // The extra weights are not saved: lifted again at every call, from the weights of now.
-        item.tmpIntVal = WeightLift(kBomb, *p0, item.tmpIntVal);
+        const auto lift = WeightLift(kBomb, *p0);
+        if (!lift) return;
+        item.tmpIntVal = *lift;
         if (item.tmpIntVal > 0) ItemPoolManager::addWeight(kBomb, item.tmpIntVal);
     };
     plain["MATCH_STICK_DISPOSE"] = [](ItemData& item) {

@@ -200,7 +200,9 @@ void RegisterTrinketEffects(ItemData::Handlers& table) {
     pickUp["BLACK_LIPSTICK"] = [](ItemData& item, bool) {
         const auto p0 = P0(item);
         if (!p0) return;
-        item.tmpIntVal = WeightLift(kGrayHeart, *p0, item.tmpIntVal);
+        const auto lift = WeightLift(kGrayHeart, *p0);
+        if (!lift) return;
+        item.tmpIntVal = *lift;
         if (item.tmpIntVal <= 0) return;
         ItemPoolManager::addWeight(kGrayHeart, item.tmpIntVal);
         ItemPoolManager::addWeight(kGrayHeartHalf, item.tmpIntVal);

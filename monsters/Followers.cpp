@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
 
 #include "app/Game.h"
 #include "dungeon/Room.h"
@@ -90,6 +92,23 @@ float Signed(float a) {
     a = Wrap360(a);
     return a > 180.f ? a - 360.f : a;
 }
+
+// A bone's angles with the yaw over the whole circle and the pitch within +-90 degrees: the rotation is
+// roll about z, then pitch about x, then yaw about y. The engine's own Euler angles keep the yaw within
+// +-90, so a target behind would read as a half-turn of pitch and roll.
+glm::vec3 PitchYawRoll(const glm::quat& q) {
+    const glm::mat3 m = glm::mat3_cast(q);
+    const float pitch = std::asin(std::clamp(-m[2][1], -1.f, 1.f));
+    const float yaw = std::atan2(m[2][0], m[2][2]);
+    const float roll = std::atan2(m[0][1], m[1][1]);
+    return glm::degrees(glm::vec3(pitch, yaw, roll));
+}
+
+glm::quat FromPitchYawRoll(const glm::vec3& degrees) {
+    const glm::vec3 r = glm::radians(degrees);
+    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
 }  // namespace
 
 void GazeToTarget::Visit(engine::FieldVisitor& v) {
@@ -114,16 +133,16 @@ void GazeToTarget::OnDelayOver() {
 void GazeToTarget::Update() {
     TAMBLE_PATCH(void, "Tamble.GazeToTarget.Update", this);
     if (!start || !Root || !target) return;
-    const glm::vec3 before = Root->localEulerAngles();
+    const glm::vec3 before = PitchYawRoll(Root->localRotation());
     const float a = Signed(before.x), b = Signed(before.y);
     const float c = std::max(0.f, Wrap360(before.z));
     Root->LookAt(target->transform()->position());
-    const glm::vec3 after = Root->localEulerAngles();
+    const glm::vec3 after = PitchYawRoll(Root->localRotation());
     const float x = std::clamp(Signed(after.x), -20.f, 17.f);
     const float y = std::clamp(Signed(after.y), -100.f, 46.f);
     const float stepX = std::clamp(x - a, -delAngle_X, delAngle_X);
     const float stepY = std::clamp(y - b, -delAngle_Y, delAngle_Y);
-    Root->SetLocalEulerAngles(glm::vec3(a + stepX, b + stepY, c));
+    Root->SetLocalRotation(FromPitchYawRoll(glm::vec3(a + stepX, b + stepY, c)));
 }
 
 void GazeToTarget::OnSkillDestroy() {

@@ -23,7 +23,8 @@ struct MonsterLinks {
     // Sets `attackScale` to the design attack scale of the hero skill whose object bears `skillName`;
     // false when no hero skill slot is registered under that name.
     std::function<bool(const std::string& skillName, float& attackScale)> heroSkillAttackScale;
-    // True when the attacker is the hero and its forced-critical flag is set.
+    // True when the attacker is the hero and its forced-critical flag is set. Nothing installs it: the
+    // flag (Hero::isCrit) is never set, so an absent link answers what it would.
     std::function<bool(framework::AvatarBase* attacker)> forcedCritical;
     std::function<void(engine::Transform* at, int32_t value, bool bCritical, bool isHero, bool isDamage)>
         showDamageNumber;

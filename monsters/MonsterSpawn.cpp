@@ -20,6 +20,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/assets/ABMgr.h"
+#include "framework/avatar/PlayerStateManager.h"
 #include "framework/scene/Level.h"
 #include "monsters/BehaviorAssets.h"
 #include "monsters/Monster.h"
@@ -121,6 +122,16 @@ MonsterData* InitMonster(Monster* monster, uint32_t tableID, Room* room) {
     }
     if (room && !room->aiRunning) room->PreEnableBehaviorTree(md);
     monster->SetAIRunning(room ? room->aiRunning : true);
+    if (room) {
+        if (framework::PlayerStateManager* psm = monster->PsmNoAdd()) {
+            std::weak_ptr<Room> weak = holder->room;
+            psm->onChangeState.Remove(room, "OnChangeState");
+            psm->onChangeState.Add(room, "OnChangeState",
+                                   [weak](framework::PlayerStateManager* p, framework::PlayerState s) {
+                                       if (auto r = weak.lock()) r->OnChangeState(p, s);
+                                   });
+        }
+    }
     return md;
 }
 

@@ -162,6 +162,22 @@ engine::Routine NavMeshMovement::FollowPath() {
     followPath = {};
 }
 
+void NavMeshMovement::OnPause(bool paused) {
+    TAMBLE_PATCH(void, "Tamble.NavMeshMovement.OnPause", this, paused);
+    if (paused) {
+        resumeTo_ = destination_cur;
+        resumeFace_ = faceTarget;
+        PauseRoutines();
+        Stop();
+        return;
+    }
+    ResumeRoutines();
+    const std::optional<glm::vec3> to = resumeTo_;
+    resumeTo_.reset();
+    if (to) SetDestination(*to, resumeFace_.get());
+    resumeFace_.reset();
+}
+
 bool NavMeshMovement::HasPath() const {
     TAMBLE_PATCH(bool, "Tamble.NavMeshMovement.HasPath", this);
     return navMeshAgent && navMeshAgent->hasPath() &&
@@ -357,6 +373,17 @@ engine::Routine Seek::ReSeek() {
     }
 }
 
+void Seek::PauseRoutines() {
+    TAMBLE_PATCH(void, "Tamble.Seek.PauseRoutines", this);
+    StopRoutine(reSeek_);
+}
+
+void Seek::ResumeRoutines() {
+    TAMBLE_PATCH(void, "Tamble.Seek.ResumeRoutines", this);
+    StopRoutine(reSeek_);
+    reSeek_ = StartRoutine(ReSeek());
+}
+
 TaskStatus Seek::OnUpdate() {
     TAMBLE_PATCH(TaskStatus, "Tamble.Seek.OnUpdate", this);
     if (!Obj(target) || !accepted_ || InPassiveState()) return TaskStatus::Failure;
@@ -432,6 +459,17 @@ engine::Routine MoveDiffToTarget::ReAim(float minWait, float maxWait) {
     }
 }
 
+void MoveDiffToTarget::PauseRoutines() {
+    TAMBLE_PATCH(void, "Tamble.MoveDiffToTarget.PauseRoutines", this);
+    StopRoutine(reAim_);
+}
+
+void MoveDiffToTarget::ResumeRoutines() {
+    TAMBLE_PATCH(void, "Tamble.MoveDiffToTarget.ResumeRoutines", this);
+    StopRoutine(reAim_);
+    reAim_ = StartRoutine(ReAim(1.f, 1.5f));
+}
+
 TaskStatus MoveDiffToTarget::OnUpdate() {
     TAMBLE_PATCH(TaskStatus, "Tamble.MoveDiffToTarget.OnUpdate", this);
     if (!accepted_ || InPassiveState()) return TaskStatus::Failure;
@@ -484,6 +522,12 @@ void MoveOffsetToTarget::OnStart() {
         bTargetOnMyBotton.SetValue(self.z > tp.z);
         accepted_ = Aim();
     }
+    StopRoutine(reAim_);
+    reAim_ = StartRoutine(ReAim(0.3f, 0.5f));
+}
+
+void MoveOffsetToTarget::ResumeRoutines() {
+    TAMBLE_PATCH(void, "Tamble.MoveOffsetToTarget.ResumeRoutines", this);
     StopRoutine(reAim_);
     reAim_ = StartRoutine(ReAim(0.3f, 0.5f));
 }

@@ -63,6 +63,8 @@ public:
     void OnStart() override;
     void OnEnd() override;
     void OnBehaviorComplete() override;
+    // A paused tree stops the walk (and the re-aiming) and takes it up again when it runs on.
+    void OnPause(bool paused) override;
 
     bool SetDestination(const glm::vec3& destination, engine::GameObject* faceTarget) override;
     bool HasPath() const override;
@@ -80,10 +82,15 @@ protected:
     // Runs a routine on the tree's object (stopped with it); the handle stays valid for StopRoutine.
     engine::RoutineHandle StartRoutine(engine::Routine r);
     void StopRoutine(engine::RoutineHandle& h);
+    // The routines a task runs besides the walk, stopped by a pause and started again after it.
+    virtual void PauseRoutines() { TAMBLE_PATCH(void, "Tamble.NavMeshMovement.PauseRoutines", this); }
+    virtual void ResumeRoutines() { TAMBLE_PATCH(void, "Tamble.NavMeshMovement.ResumeRoutines", this); }
 
 private:
     engine::Routine FollowPath();
     engine::Ref<engine::bt::BehaviorTree> runner_;
+    std::optional<glm::vec3> resumeTo_;
+    engine::Ref<engine::GameObject> resumeFace_;
 };
 
 class MoveBack : public NavMeshMovement {
@@ -125,6 +132,10 @@ public:
     void OnEnd() override;
     // The seek rule: beside the target on the chosen side, else the other, else the target itself.
     glm::vec3 SeekPoint() const;
+
+protected:
+    void PauseRoutines() override;
+    void ResumeRoutines() override;
 
 private:
     engine::Routine ReSeek();
@@ -175,6 +186,8 @@ public:
 
 protected:
     virtual bool Aim();
+    void PauseRoutines() override;
+    void ResumeRoutines() override;
     engine::Routine ReAim(float minWait, float maxWait);
     engine::RoutineHandle reAim_;
     bool accepted_ = false;
@@ -196,6 +209,7 @@ public:
 
 protected:
     bool Aim() override;
+    void ResumeRoutines() override;
 };
 
 class MoveOffsetToSelf : public MoveOffsetToTarget {};

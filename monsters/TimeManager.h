@@ -35,6 +35,10 @@ public:
         TAMBLE_PATCH(void, "Tamble.TimeManager.SetTimeScale", this, scale);
         timeScale = scale;
     }
+    float TimeScale() const override {
+        TAMBLE_PATCH(float, "Tamble.TimeManager.TimeScale", this);
+        return timeScale;
+    }
     void HurtSlowTime();
     // The handler runs exactly once: at the clip's end, at once when another clip cuts it short, or at
     // the next Resume when a pause stopped it.

@@ -42,6 +42,9 @@ void TblConfig::CreateManagers() {
 void TblConfig::LoadTables(std::function<void()> allTblComplete, std::function<void(float)> proCallback,
                            int oneFrameWorkCnt) {
     TAMBLE_PATCH(void, "Tamble.TblConfig.LoadTables", this, allTblComplete, proCallback, oneFrameWorkCnt);
+    // A boot reads every table afresh: rows a former boot of this process loaded (and their indexes)
+    // would be refused as delivered twice.
+    TblLoader::Instance().DropManagers();
     CreateManagers();
     TblLoader::Instance().LoadTables(std::move(allTblComplete), std::move(proCallback), oneFrameWorkCnt);
 }

@@ -1,5 +1,7 @@
 #include "tables/TblLoader.h"
 
+#include <algorithm>
+
 #include "engine/script/PatchSlot.h"
 #include "tables/TblPlatform.h"
 
@@ -14,6 +16,30 @@ void TblLoader::AddTblMgr(ITblMgr* mgr) {
         if (m_OneFrameWorkCnt <= 0) DoLoadingCallback();  // a negative budget counts as none
     });
     m_TblMgrs.push_back(mgr);
+}
+
+void TblLoader::RemoveTblMgr(ITblMgr* mgr) {
+    TAMBLE_PATCH(void, "Tamble.TblLoader.RemoveTblMgr", this, mgr);
+    auto it = std::find(m_TblMgrs.begin(), m_TblMgrs.end(), mgr);
+    if (it == m_TblMgrs.end()) return;
+    if (!mgr->IsHandled()) --m_TblHandlingCnt;
+    const auto index = static_cast<size_t>(it - m_TblMgrs.begin());
+    m_TblMgrs.erase(it);
+    if (index < m_NextRequest) --m_NextRequest;
+    if (index < m_RequestCount) --m_RequestCount;
+}
+
+void TblLoader::AddDrop(std::function<void()> drop) {
+    TAMBLE_PATCH(void, "Tamble.TblLoader.AddDrop", this, drop);
+    m_Drops.push_back(std::move(drop));
+}
+
+void TblLoader::DropManagers() {
+    TAMBLE_PATCH(void, "Tamble.TblLoader.DropManagers", this);
+    std::vector<std::function<void()>> drops;
+    drops.swap(m_Drops);
+    for (auto& drop : drops)
+        if (drop) drop();
 }
 
 void TblLoader::LoadTables(std::function<void()> allTblComplete, std::function<void(float)> proCallback,

@@ -15,6 +15,7 @@ public:
     virtual ~ITblMgr() = default;
     virtual void LoadRes() = 0;
     virtual void SetHandledCallback(std::function<void()> callback) = 0;
+    virtual bool IsHandled() const = 0;
 };
 
 // Requests every registered table and reports progress until all are handled.
@@ -26,6 +27,12 @@ public:
     TblLoader& operator=(const TblLoader&) = delete;
 
     void AddTblMgr(ITblMgr* mgr);
+    // A manager that goes leaves the loader; if its table was still awaited, it is no longer.
+    void RemoveTblMgr(ITblMgr* mgr);
+    // How a manager made for the game goes; DropManagers lets every such manager go (they are made
+    // anew on their next use).
+    void AddDrop(std::function<void()> drop);
+    void DropManagers();
     virtual void LoadTables(std::function<void()> allTblComplete = nullptr,
                             std::function<void(float)> proCallback = nullptr, int oneFrameWorkCnt = 0);
 
@@ -46,6 +53,7 @@ private:
     void DoLoadingCallback();
 
     std::vector<ITblMgr*> m_TblMgrs;
+    std::vector<std::function<void()>> m_Drops;
     std::function<void()> m_AllTblComplete;
     int m_TblHandlingCnt = 0;
     int m_OneFrameWorkCnt = 0;

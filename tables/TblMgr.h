@@ -103,15 +103,32 @@ public:
         return T::descriptor()->name();
     }
 
-    explicit TblMgr(TblLoader* loader) {
+    explicit TblMgr(TblLoader* loader) : m_Loader(loader) {
         TAMBLE_PATCH_CTOR("Tamble.TblMgr.TblMgr<TableArrayT, T, K, T_1>", this, loader);
         loader->AddTblMgr(this);
     }
     TblMgr() : TblMgr(&TblLoader::Instance()) {
         TAMBLE_PATCH_CTOR("Tamble.TblMgr.TblMgr<TableArrayT, T, K, T_1>", this);
     }
+    ~TblMgr() override { m_Loader->RemoveTblMgr(this); }
     TblMgr(const TblMgr&) = delete;
     TblMgr& operator=(const TblMgr&) = delete;
+
+    // The game's manager of this table. The loader lets it go before the game loads its tables, so a
+    // second boot in one process reads its rows afresh instead of keeping the first boot's (and their
+    // indexes).
+    static T_1& Instance() {
+        TAMBLE_PATCH(T_1&, "Tamble.TblMgr.Instance");
+        T_1*& slot = Slot();
+        if (!slot) {
+            slot = new T_1();
+            TblLoader::Instance().AddDrop([] {
+                delete Slot();
+                Slot() = nullptr;
+            });
+        }
+        return *slot;
+    }
 
     void Init() { TAMBLE_PATCH(void, "Tamble.TblMgr.Init", this); }
 
@@ -140,7 +157,7 @@ public:
         TAMBLE_PATCH(void, "Tamble.TblMgr.SetHandledCallback", this, callback);
         m_OnTblHandled.push_back(std::move(callback));
     }
-    bool IsHandled() const {
+    bool IsHandled() const override {
         TAMBLE_PATCH(bool, "Tamble.TblMgr.IsHandled", this);
         return m_Handled;
     }
@@ -246,10 +263,17 @@ private:
             if (cb) cb();
     }
 
+    static T_1*& Slot() {
+        TAMBLE_PATCH(T_1*&, "Tamble.TblMgr.Slot");
+        static T_1* instance = nullptr;
+        return instance;
+    }
+
     static constexpr size_t kMinArenaBlock = 4096;
     static constexpr size_t kMaxArenaBlock = 256 * 1024;
     std::vector<std::unique_ptr<google::protobuf::Arena>> m_Arenas;
     std::vector<std::unique_ptr<T>> m_OwnRows;
+    TblLoader* m_Loader;
     bool m_Handled = false;
 };
 

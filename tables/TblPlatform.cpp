@@ -1,9 +1,9 @@
 #include "tables/TblPlatform.h"
 
-#include "engine/script/PatchSlot.h"
-
-#include <cstdio>
 #include <random>
+
+#include "engine/core/Log.h"
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
@@ -11,8 +11,8 @@ namespace {
 
 TblPlatform MakeDefault() {
     TblPlatform p;
-    p.logError = [](const std::string& line) { std::fprintf(stderr, "[error] %s\n", line.c_str()); };
-    p.logWarning = [](const std::string& line) { std::fprintf(stderr, "[warning] %s\n", line.c_str()); };
+    p.logError = [](const std::string& line) { engine::Log::Error(line); };
+    p.logWarning = [](const std::string& line) { engine::Log::Warn(line); };
     p.loadBytesAsset = [](const std::string&, const std::string&,
                           std::function<void(const std::string*)> done) { done(nullptr); };
     p.startTask = [](std::function<bool()> step) {

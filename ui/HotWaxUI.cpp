@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dungeon/DungeonServices.h"
+#include "dungeon/RoomHotWax.h"
 #include "engine/core/Transform.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/scene/Level.h"
@@ -14,13 +16,22 @@ void HotWaxUI::Awake() {
     wdj = windowGO ? FindChildDeep(windowGO.get(), "WDJ") : nullptr;
     slider = wdj ? FindChildComponent<engine::Slider>(wdj.get(), "Slider") : nullptr;
     if (slider) slider->SetValue(0.f);
+    DungeonServices::showHotWaxBar = [](float rate) {
+        if (HotWaxUI* w = Instance()) {
+            w->Show();
+            w->ChangeSlider(rate);
+        }
+    };
+    DungeonServices::hotWaxSlider = [](float rate) {
+        if (HotWaxUI* w = Instance()) w->ChangeSlider(rate);
+    };
 }
 
 void HotWaxUI::OnShow() {
     TAMBLE_PATCH(void, "Tamble.HotWaxUI.OnShow", this);
     SingleWindowCore::OnShow();
     if (wdj && framework::Level::Instance)
-        wdj->transform()->SetPosition(framework::Level::Instance->centerPos() + m_HotWaxOffset);
+        wdj->transform()->SetPosition(framework::Level::Instance->centerPos() + RoomHotWax::m_HotWaxOffset);
 }
 
 void HotWaxUI::ChangeSlider(float rate) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <glm/vec3.hpp>
-
 #include "engine/core/Ref.h"
 #include "engine/script/PatchSlot.h"
 #include "engine/ui/Selectable.h"
@@ -9,12 +7,10 @@
 
 namespace Tamble {
 
-// The sacrifice room's gauge: a slider standing in the room beside the level's centre.
+// The sacrifice room's gauge: a slider standing in the room at the room's hazard offset from the
+// level's centre. It answers the room's calls to show the gauge and move it.
 class HotWaxUI : public SingleWindow<HotWaxUI> {
 public:
-    // Where the gauge stands, from the level's centre (the sacrifice room's offset).
-    static inline glm::vec3 m_HotWaxOffset{0.f, 2.5f, 3.f};
-
     engine::Ref<engine::GameObject> wdj;
     engine::Ref<engine::Slider> slider;
 

@@ -20,6 +20,7 @@
 #include "hero/HeroHud.h"
 #include "items/ItemChest.h"
 #include "items/ItemData.h"
+#include "items/ItemEffectLinks.h"
 #include "items/ItemSell.h"
 #include "tables/QNLocalize.h"
 #include "ui/ClientUtil.h"
@@ -50,6 +51,18 @@ std::string PayInfo::PriceText(ItemData& item) {
     const std::string mark =
         item.randomDiscountFlag == 1 ? QNLocalizeEx::Localize(std::string(kDiscountText)) : "";
     return engine::Format("x{0}{1}", {engine::FormatArg(item.Price()), engine::FormatArg(mark)});
+}
+
+void PayInfo::Awake() {
+    TAMBLE_PATCH(void, "Tamble.PayInfo.Awake", this);
+    SingleWindow<PayInfo>::Awake();
+    // A discount that comes or goes in a shop redraws the tags at the new prices.
+    ItemEffectLinks::refreshPriceTags = [] {
+        if (PayInfo* w = PayInfo::Instance()) {
+            w->Hide();
+            w->Show();
+        }
+    };
 }
 
 void PayInfo::OnShow() {

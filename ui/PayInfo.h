@@ -28,6 +28,7 @@ public:
     // The tags drawn, in the order of the room's list.
     std::vector<Tag> itemPriceDic;
 
+    void Awake() override;
     void OnShow() override;
     void RemoveItem(const ItemData& item);
     void Clear();

@@ -114,7 +114,8 @@ void SDKMgr::Awake() {
     Analytics::SetSink([](const Analytics::Event& e) {
         if (!services().analytics) return;
         nlohmann::ordered_json params = nlohmann::ordered_json::object();
-        for (const auto& [k, v] : e.params) params[k] = v;
+        for (const auto& param : e.params)
+            std::visit([&params, &param](const auto& x) { params[param.first] = x; }, param.second);
         services().analytics->Record("engine", e.name, params);
     });
     m_QNSDK = std::make_unique<QNSDK>();
@@ -206,6 +207,16 @@ void SDKMgr::CrashReport_Start() {
     if (!services().crash) return;
     services().crash->Init(ServiceId("crashReportAndroidAppId"), false);
     services().crash->EnableExceptionHandler();
+}
+
+void SDKMgr::DebugMode() {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.DebugMode", this);
+    if (services().crash) services().crash->SetAutoReportLevel(ICrashReportService::AutoReport::LogLines);
+}
+
+void SDKMgr::CrashReport_RegisterLogCallback(std::function<void(const std::string& line)> handler) {
+    TAMBLE_PATCH(void, "Tamble.SDKMgr.CrashReport_RegisterLogCallback", handler);
+    if (services().crash) services().crash->RegisterLogCallback(std::move(handler));
 }
 
 bool SDKMgr::AD_CouldShowAd(ADSceneType type) {

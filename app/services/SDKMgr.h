@@ -107,6 +107,10 @@ public:
     }
 
     void CrashReport_Start();
+    // The crash service also reports plain log lines by itself; no game code asks for it.
+    void DebugMode();
+    // Hands a log handler to the crash service; no game code calls it.
+    static void CrashReport_RegisterLogCallback(std::function<void(const std::string& line)> handler);
 
     // Rewarded ads.
     bool AD_CouldShowAd(ADSceneType type);
@@ -172,7 +176,8 @@ public:
     void QNSDK_CheckRecordRealStart();
     // The busy mask while an ad loads (the UI installs it; at most 3 s, tap text "广告加载中...").
     static inline std::function<void(bool show)> busyMask;
-    // Runs when a preview wait ends (the recording indicator listens).
+    // Runs when a preview wait ends. Nothing installs it: recording is not offered on the desktop, so
+    // no preview wait ever starts.
     static inline std::function<void()> onRecordPreviewEnd;
 
     struct LastLoginData {

@@ -177,6 +177,16 @@ void LocalCrashReport::EnableExceptionHandler() {
     s_handler = true;
 }
 
+void LocalCrashReport::SetAutoReportLevel(AutoReport level) {
+    TAMBLE_PATCH(void, "Tamble.LocalCrashReport.SetAutoReportLevel", this, level);
+    autoReport = level;
+}
+
+void LocalCrashReport::RegisterLogCallback(std::function<void(const std::string& line)> handler) {
+    TAMBLE_PATCH(void, "Tamble.LocalCrashReport.RegisterLogCallback", this, handler);
+    logCallback = std::move(handler);
+}
+
 bool LocalCrashReport::handlerInstalled() {
     TAMBLE_PATCH(bool, "Tamble.LocalCrashReport.handlerInstalled");
     return s_handler;

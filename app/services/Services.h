@@ -29,6 +29,11 @@ public:
     virtual ~ICrashReportService() = default;
     virtual void Init(const std::string& appId, bool debug) = 0;
     virtual void EnableExceptionHandler() = 0;
+    // What the service reports by itself besides crashes: nothing, or the game's log lines too.
+    enum class AutoReport { None, LogLines };
+    virtual void SetAutoReportLevel(AutoReport level) = 0;
+    // The handler the service hands its own log lines to.
+    virtual void RegisterLogCallback(std::function<void(const std::string& line)> handler) = 0;
 };
 
 // Rewarded videos. Answers are delivered through the three registered handlers, always in a later
@@ -93,7 +98,11 @@ public:
     void Init(const std::string& appId, bool debug) override;
     // Installs the signal handler when the game's own executable allowed it, never under sanitizers.
     void EnableExceptionHandler() override;
+    void SetAutoReportLevel(AutoReport level) override;
+    void RegisterLogCallback(std::function<void(const std::string& line)> handler) override;
     static inline bool handlerAllowed = false;
+    AutoReport autoReport = AutoReport::None;
+    std::function<void(const std::string& line)> logCallback;
     static bool handlerInstalled();
 };
 

@@ -61,11 +61,12 @@ void BehaviorTree::OnEnable() {
 }
 
 void BehaviorTree::OnDisable() {
-    LeaveManager();
+    // Disabled on its way out: nothing to pause, its tasks' objects are going too.
+    LeaveManager(!IsDestroying() && !gameObject()->IsDestroying());
 }
 
 void BehaviorTree::OnDestroy() {
-    LeaveManager();
+    LeaveManager(false);
 }
 
 void BehaviorTree::EnableBehavior() {
@@ -82,10 +83,23 @@ void BehaviorTree::DisableBehavior() {
 void BehaviorTree::JoinManager() {
     status_ = TaskStatus::Running;
     BehaviorManager::GetOrCreate()->Add(this);
+    if (paused_) PauseTasks(false);
 }
 
-void BehaviorTree::LeaveManager() {
-    if (BehaviorManager* m = BehaviorManager::instance()) m->Remove(this);
+void BehaviorTree::LeaveManager(bool pause) {
+    BehaviorManager* m = BehaviorManager::instance();
+    const bool ticked = m && m->Contains(this);
+    if (m) m->Remove(this);
+    if (pause && ticked && !paused_ && status_ == TaskStatus::Running) PauseTasks(true);
+}
+
+void BehaviorTree::PauseTasks(bool paused) {
+    paused_ = paused;
+    if (!root_) return;
+    // A copy: a task may end others while it stops.
+    const std::vector<Task*> tasks = tasks_;
+    for (Task* t : tasks)
+        if (t->running()) t->OnPause(paused);
 }
 
 void BehaviorTree::SetExternalBehavior(std::shared_ptr<const ExternalBehavior> tree) {
@@ -95,6 +109,7 @@ void BehaviorTree::SetExternalBehavior(std::shared_ptr<const ExternalBehavior> t
     }
     if (root_) Task::Abort(root_.get());
     root_.reset();
+    paused_ = false;
     tasks_.clear();
     asset_ = std::move(tree);
     externalBehavior = asset_ ? asset_->name() : std::string();

@@ -66,7 +66,9 @@ public:
 private:
     bool Load();
     void JoinManager();
-    void LeaveManager();
+    // `pause`: a run in progress is paused (not for a destroyed tree).
+    void LeaveManager(bool pause = true);
+    void PauseTasks(bool paused);
 
     std::shared_ptr<const ExternalBehavior> asset_;
     VariableSet variables_;
@@ -78,6 +80,7 @@ private:
     bool ticking_ = false;
     std::optional<std::shared_ptr<const ExternalBehavior>> pendingTree_;
     bool restartPending_ = false;
+    bool paused_ = false;  // the running tasks heard OnPause(true)
 };
 
 }  // namespace engine::bt

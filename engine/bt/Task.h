@@ -49,6 +49,10 @@ public:
     virtual TaskStatus OnUpdate() { return TaskStatus::Success; }
     virtual void OnEnd() {}
     virtual void OnBehaviorComplete() {}
+    // A running task whose tree stops being ticked before it completes (paused, its component
+    // disabled) hears true, and false when the tree runs on. What the task started outside the
+    // tick (a walk, a routine) is its own to stop and start again.
+    virtual void OnPause(bool paused) { (void)paused; }
 
     virtual void VisitParams(ParamVisitor&) {}
     // Run after the parameters are read; a non-empty reason refuses the tree file.

@@ -73,6 +73,7 @@ std::atomic<CrashSafeFileSink*> g_fileSink{nullptr};
 struct LogState {
     std::shared_ptr<spdlog::logger> logger;
     std::vector<Log::Capture*> captures;
+    std::mutex capturesMutex;  // background writers log too
 };
 
 LogState& L() {
@@ -133,7 +134,10 @@ void Log::Shutdown() {
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
-    for (Capture* c : L().captures) c->lines_.push_back({level, std::string(text)});
+    {
+        std::lock_guard lock(L().capturesMutex);
+        for (Capture* c : L().captures) c->lines_.push_back({level, std::string(text)});
+    }
     auto& log = Logger();
     switch (level) {
         case LogLevel::Info:
@@ -165,12 +169,19 @@ void Log::Debug(std::string_view text) {
 }
 
 Log::Capture::Capture() {
+    std::lock_guard lock(L().capturesMutex);
     L().captures.push_back(this);
 }
 
 Log::Capture::~Capture() {
+    std::lock_guard lock(L().capturesMutex);
     auto& c = L().captures;
     c.erase(std::remove(c.begin(), c.end(), this), c.end());
+}
+
+void Log::Capture::Clear() {
+    std::lock_guard lock(L().capturesMutex);
+    lines_.clear();
 }
 
 bool Log::Capture::Contains(std::string_view part) const {

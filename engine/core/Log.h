@@ -30,7 +30,7 @@ public:
     static void Debug(std::string_view text);
     static void Write(LogLevel level, std::string_view text);
 
-    // Collects every line written while it lives (captures nest).
+    // Collects every line written while it lives, from any thread (captures nest).
     class Capture {
     public:
         Capture();
@@ -41,7 +41,7 @@ public:
         bool Contains(std::string_view part) const;
         bool Contains(LogLevel level, std::string_view part) const;
         int Count(LogLevel level) const;
-        void Clear() { lines_.clear(); }
+        void Clear();
 
     private:
         friend class Log;

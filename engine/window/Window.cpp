@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -15,6 +17,33 @@ bool IsOnScreenDriver(const std::string& driver) {
     return driver != "offscreen" && driver != "dummy";
 }
 }  // namespace
+
+GraphicsInfo ReadGraphicsInfo() {
+    GraphicsInfo info;
+    if (!Engine::Instance().hasGLContext()) return info;
+    const auto text = [](GLenum name, std::string& out) {
+        if (const auto* s = reinterpret_cast<const char*>(glGetString(name)); s && *s) out = s;
+    };
+    text(GL_RENDERER, info.deviceName);
+    text(GL_VENDOR, info.deviceVendor);
+    text(GL_VERSION, info.deviceVersion);
+    std::string glsl;
+    text(GL_SHADING_LANGUAGE_VERSION, glsl);
+    int major = 0, minor = 0;
+    if (std::sscanf(glsl.c_str(), "%d.%d", &major, &minor) == 2)
+        info.shaderLevel = std::min(50, major * 10 + (minor >= 10 ? minor / 10 : minor));
+    GLint targets = 0;
+    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &targets);
+    if (targets > 0) info.renderTargetCount = targets;
+    // Only some drivers tell their memory: NVIDIA's extension, in kB.
+    if (GLEW_NVX_gpu_memory_info) {
+        GLint kb = 0;
+        glGetIntegerv(GL_GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX, &kb);
+        if (kb > 0) info.memoryMB = kb / 1024;
+    }
+    glGetError();  // a query the context refused leaves nothing behind
+    return info;
+}
 
 Window::Window() = default;
 Window::~Window() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/DeviceInfo.h"
 #include "engine/core/Display.h"
 
 namespace engine {
@@ -40,6 +41,9 @@ private:
 int ControllerButtonNumber(int sdlButton);
 // A raw stick axis (-32768..32767) as -1..1.
 float ControllerAxisValue(int raw);
+
+// What the driver of the current graphics context says of itself; the defaults without a context.
+GraphicsInfo ReadGraphicsInfo();
 
 // Lets Engine::Init open windows. Linking this module already does it at start-up.
 void InstallWindow();

@@ -195,9 +195,10 @@ bool PlayerStateManager::PlayOrWarn(const std::string& name, bool crossFade) {
     if (name.empty()) return false;
     Model* m = CurModel();
     const bool ok = m && (crossFade ? m->CrossFade(name, 0.08f, 1.f) : m->Play(name));
-    // Without a model there is nothing to play, and nothing is missing: a hero whose model is still
-    // loading, a prop drawn by a sprite. Only a model that lacks the state is a content fault.
-    if (!ok && m) WarnMissing(name);
+    // Without a model, or a model without a controller, there is nothing to play and nothing is missing:
+    // a hero whose model is still loading, a prop drawn by a sprite, a creature without an animator.
+    // Only a controller that lacks the state is a content fault.
+    if (!ok && m && m->controller()) WarnMissing(name);
     return ok;
 }
 
@@ -366,7 +367,9 @@ void PlayerStateManager::Hurt(const HurtInfo& info) {
     if (auto* attr = AvatarAttribute(); attr && attr->BStoic()) return;
     if (a && !a->PlayHurtAnimation()) return;
     ChangeState(info.isUpHurt ? PlayerState::AirHurt : PlayerState::Hurt, true);
-    KnockBack(info);
+    // A creature that does not move of itself (a bomb) takes its push in its own OnDamage; the
+    // knock-back would overwrite that push every step.
+    if (!a || a->Movable()) KnockBack(info);
 }
 
 namespace {

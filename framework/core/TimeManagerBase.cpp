@@ -26,6 +26,10 @@ ITimeManager* Installed() {
 
 TAMBLE_REGISTER_RESET("framework.timeManager", [] { TimeManagerBase::SetManager(nullptr); });
 
+float ITimeManager::TimeScale() const {
+    return engine::Time::timeScale();
+}
+
 void TimeManagerEditor::SetTimeScale(float scale) {
     engine::Time::SetTimeScale(scale);
     engine::Time::SetFixedDeltaTime(engine::Time::timeScale() * 0.02f);
@@ -49,6 +53,11 @@ void TimeManagerBase::SetTimeScale(float scale) {
     }
     TimeManagerEditor fallback;
     fallback.SetTimeScale(scale);
+}
+
+float TimeManagerBase::TimeScale() {
+    const ITimeManager* m = Installed();
+    return m ? m->TimeScale() : engine::Time::timeScale();
 }
 
 }  // namespace framework

@@ -7,6 +7,8 @@ class ITimeManager {
 public:
     virtual ~ITimeManager() = default;
     virtual void SetTimeScale(float scale) = 0;
+    // The scale last set, which may reach the engine only later in the frame; the engine's by default.
+    virtual float TimeScale() const;
 };
 
 // Used while no manager is installed: sets the engine's time scale and fixed step at once.
@@ -24,6 +26,8 @@ public:
     static void SetManager(ITimeManager* manager);
     static ITimeManager* manager();
     static void SetTimeScale(float scale);
+    // The installed manager's scale (what the engine will run at), else the engine's.
+    static float TimeScale();
 };
 
 }  // namespace framework

@@ -100,9 +100,10 @@ void Camera_Editor::Shake(int number) {
 }
 
 void Camera_Editor::HitSlowMotion(float duration) {
-    // Never over a pause.
-    if (engine::Time::timeScale() == 0.f) return;
-    if (!slowActive_) savedScale_ = engine::Time::timeScale();
+    // Never over a pause, also one set this frame that reaches the engine only after the updates.
+    const float scale = TimeManagerBase::TimeScale();
+    if (scale == 0.f) return;
+    if (!slowActive_) savedScale_ = scale;
     slowActive_ = true;
     PublicComponentExt::StartRoutineSingleton(this, SlowMotion(duration * hitSlowMotionDurationScale),
                                               slowHandle_);
@@ -119,7 +120,7 @@ void Camera_Editor::EndSlowMotion() {
     if (!slowActive_) return;
     slowActive_ = false;
     // Back only from our own slow value: a pause begun meanwhile stays.
-    if (engine::Time::timeScale() == hitSlowMotionTimeScale) TimeManagerBase::SetTimeScale(savedScale_);
+    if (TimeManagerBase::TimeScale() == hitSlowMotionTimeScale) TimeManagerBase::SetTimeScale(savedScale_);
 }
 
 void Camera_Editor::PlayOneShot(const std::shared_ptr<engine::AudioClip>& clip) {

@@ -29,6 +29,7 @@
 #include "monsters/MovementTasks.h"
 #include "monsters/SkillTasks.h"
 #include "tests/framework/avatar/CreatureFixture.h"
+#include "tests/support/LogRule.h"
 
 using namespace Tamble;
 using engine::bt::TaskStatus;
@@ -180,6 +181,9 @@ TEST_F(TaskTest, AHurtCreatureFailsItsMoveOnTheNextTick) {
 }
 
 TEST_F(TaskTest, DestinationsAreRefusedWhileHurtOrCastingAndCloseOnesKeepTheWalk) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog provoked1(engine::LogLevel::Warn,
+                                           "Creature \"m\" has no animation state \"standup\"");
     Monster* m = MakeMonster("m", {0.f, 0.f, 0.f});
     MoveTo task;
     task.avatar = m;

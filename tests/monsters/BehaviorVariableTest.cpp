@@ -9,6 +9,7 @@
 #include "engine/core/Transform.h"
 #include "framework/avatar/AvatarBase.h"
 #include "monsters/BehaviorVariable.h"
+#include "tests/support/LogRule.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ class DifficultyTest : public bttest::BehaviorContentTest,
                        public ::testing::WithParamInterface<DifficultyCase> {};
 
 TEST_P(DifficultyTest, WritesTheGlobalsOfItsDifficulty) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn, "is outside the attack table, using entry",
+                                          testsupport::ExpectLog::Need::Optional);
     const DifficultyCase& c = GetParam();
     engine::Log::Capture log;
     ASSERT_TRUE(PlaceBehaviorVariable(c.difficulty));

@@ -25,6 +25,7 @@
 #include "monsters/AvatarResource.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterSetup.h"
+#include "tests/support/LogRule.h"
 
 using namespace Tamble;
 using framework::PlayerState;
@@ -367,6 +368,10 @@ TEST_F(NpcSkillLoadTest, AnEmptyListStillAnnouncesItsEnd) {
 }
 
 TEST_F(NpcSkillLoadTest, ASkillWithoutSkillInfoIsLeftOutWithOneError) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(
+        engine::LogLevel::Error,
+        "Skill template \"S_broken\" of npc(Clone) has no SkillInfo; it is left out");
     engine::Log::Capture log;
     AvatarNPC* npc = MakeNpc({"S_broken", "S_missing", "S_a"}, 0, nullptr);
     Frames(4);

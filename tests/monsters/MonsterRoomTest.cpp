@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <glm/geometric.hpp>
 #include <vector>
+
+#include "engine/core/ComponentRegistry.h"
 
 using namespace Tamble;
 using framework::PlayerState;
@@ -105,6 +109,82 @@ TEST_F(MonsterRoomTest, TheSlimeWalksToTheHeroAndBites) {
     EXPECT_LT(room.heroData->hearts->Current(), 12);
     const glm::vec3 p = slime->transform()->position(), h = hero->transform()->position();
     EXPECT_LT(std::abs(p.x - h.x), 1.2f + 0.6f) << "within its offset of the hero";
+}
+
+// A tree stopped while its task walks the slime stops the walk too, and lets it walk on once it runs
+// again.
+TEST_F(MonsterRoomTest, AStoppedTreeStopsTheWalkItsTaskStarted) {
+    struct Case {
+        const char* why;
+        std::function<void(Monster*, MonsterData*)> stop, go;
+    };
+    const Case cases[] = {
+        {"the room's AI off", [&](Monster*, MonsterData*) { room.room->SetAIRunning(false); },
+         [&](Monster*, MonsterData*) { room.room->SetAIRunning(true); }},
+        {"the frozen buff", [](Monster*, MonsterData* md) { md->addBuff(100012); },
+         [](Monster*, MonsterData* md) { md->removeBuff(100012); }},
+        {"the tree disabled", [](Monster* m, MonsterData*) { m->SetAIRunning(false); },
+         [](Monster* m, MonsterData*) { m->SetAIRunning(true); }},
+    };
+    room.MakeHero({4.f, 0.f, 0.f}, 1);
+    for (const Case& c : cases) {
+        Monster* slime = room.Spawn(10, {-5.f, 0.f, 1.f});
+        ASSERT_NE(slime, nullptr) << c.why;
+        MonsterData* md = room.room->enemyDataList.back();
+        ASSERT_TRUE(monster_room::Room::Until([&] {
+            return slime->PsmNoAdd()->CurStateType() == PlayerState::MoveToTarget;
+        })) << c.why
+            << ": the slime never walked";
+        c.stop(slime, md);
+        monster_room::Room::Frames(2);
+        const glm::vec3 stopped = slime->transform()->position();
+        const float from = engine::Time::time();
+        monster_room::Room::Until([&] { return engine::Time::time() - from > 1.5f; }, 600);
+        EXPECT_LT(glm::distance(slime->transform()->position(), stopped), 0.2f) << c.why << ": it walked on";
+        c.go(slime, md);
+        EXPECT_TRUE(monster_room::Room::Until(
+            [&] { return glm::distance(slime->transform()->position(), stopped) > 0.5f; }, 300))
+            << c.why << ": it never walked again";
+        engine::Destroy(slime->gameObject());
+        monster_room::Room::Frames(2);
+        room.room->enemyDataList.clear();
+    }
+}
+
+// A heavy skill (damage level 2) makes the monster's outline blink while it runs; a light one not.
+TEST_F(MonsterRoomTest, TheOutlineBlinksWhileAHeavySkillRuns) {
+    const auto blinking = [](Monster* m) {
+        for (const auto& c : m->gameObject()->components())
+            if (c && !c->IsDestroying() && engine::ComponentRegistry::Instance().NameOf(*c) == "OutLineBlink")
+                return true;
+        return false;
+    };
+    room.MakeHero({3.f, 0.f, 0.f}, 1);
+    for (int lev : {1, 2}) {
+        Monster* slime = room.Spawn(10, {-2.f, 0.f, 0.f});
+        ASSERT_NE(slime, nullptr);
+        ASSERT_TRUE(monster_room::Room::Until([&] { return slime->allSkillLoaded(); }));
+        ASSERT_FALSE(slime->PsmNoAdd()->skillList.empty());
+        slime->PsmNoAdd()->skillList[0].skillInfo->SetDamageLev(lev);
+        bool blinkedInSkill = false;
+        const auto inSkill = [&] {
+            const PlayerState st = slime->PsmNoAdd()->CurStateType();
+            return st == PlayerState::Skill || st == PlayerState::SkillReset;
+        };
+        ASSERT_TRUE(monster_room::Room::Until(
+            [&] { return slime->PsmNoAdd()->CurStateType() == PlayerState::Skill; }, 800))
+            << "level " << lev << ": the slime never attacked";
+        for (int i = 0; i < 600 && inSkill(); ++i) {
+            blinkedInSkill |= blinking(slime);
+            monster_room::Room::Frames(1);
+        }
+        EXPECT_EQ(blinkedInSkill, lev == 2) << "level " << lev;
+        monster_room::Room::Frames(2);
+        EXPECT_FALSE(blinking(slime)) << "level " << lev << ": the blink stayed after the skill";
+        engine::Destroy(slime->gameObject());
+        monster_room::Room::Frames(2);
+        room.room->enemyDataList.clear();
+    }
 }
 
 // The same seed gives the same positions, frame by frame.

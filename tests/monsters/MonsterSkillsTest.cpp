@@ -3,6 +3,8 @@
 // bullet time, the follower's steps and the debug collision log.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -66,6 +68,10 @@ protected:
         engine::GameObject* go = engine::Instantiate(engine::Template(t), nullptr);
         caster = go->GetComponent<Monster>();
         return go->transform()->Find(skill)->gameObject()->GetComponent<T>();
+    }
+    static bool RunUntilStarted(const GazeToTarget* gaze) {
+        for (int i = 0; i < 10 && !gaze->start; ++i) Frames(1);
+        return gaze->start;
     }
     struct Bomb {
         glm::vec3 at;
@@ -197,6 +203,59 @@ TEST_F(MonsterSkillsTest, AFollowerStepsOnlyOnTheAxesWithAGapOfItsRadius) {
         const glm::vec3 moved = go->transform()->position() - c.start;
         EXPECT_NEAR(moved.x, c.step.x, 1e-5f) << c.start.x;
         EXPECT_NEAR(moved.z, c.step.z, 1e-5f) << c.start.x;
+    }
+}
+
+TEST_F(MonsterSkillsTest, AGazeTurnsTheBoneAboutItsUprightAxisByHalfADegreeAFrameTowardsATarget) {
+    // The caster faces +z; its head bone turns towards a foe beside or behind it, never pitching.
+    struct Case {
+        const char* where;
+        glm::vec3 at;
+        float yawAfterTen;  // degrees about the upright axis, positive towards +x; 0: either way
+    };
+    const Case cases[] = {
+        {"straight behind", {0, 0, -5}, 0.f},
+        {"to the right", {5, 0, 0}, 5.f},
+        {"to the left", {-5, 0, 0}, -5.f},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json t = {{"name", "caster"},
+                            {"components",
+                             {{{"type", "Transform"}},
+                              {{"type", "Rigidbody"}, {"mass", 1}, {"useGravity", false}},
+                              {{"type", "PlayerStateManager"}},
+                              {{"type", "Monster"}}}},
+                            {"children",
+                             {{{"name", "Model"},
+                               {"components", {{{"type", "Transform"}}, {{"type", "Model"}}}},
+                               {"children", {{{"name", "Head"}, {"components", {{{"type", "Transform"}}}}}}}},
+                              {{"name", "S_gaze"},
+                               {"components",
+                                {{{"type", "Transform"}},
+                                 {{"type", "SkillInfo"}},
+                                 {{"type", "GazeToTarget"}, {"GazeName", "Head"}, {"shootDelay", 0}}}}}}}};
+        engine::GameObject* go = engine::Instantiate(engine::Template(t), nullptr);
+        engine::Transform* head = go->transform()->Find("Model/Head");
+        auto* gaze = go->GetComponentInChildren<GazeToTarget>();
+        ASSERT_TRUE(head && gaze);
+        auto* foe = engine::GameObject::Create("MainPlayer");
+        foe->tag = "TagFriend";
+        foe->transform()->SetPosition(c.at);
+        Seconds(0.1f);
+        go->GetComponentInChildren<framework::SkillInfo>()->BeginSkill();
+        ASSERT_TRUE(RunUntilStarted(gaze)) << c.where;
+        head->SetLocalRotation(glm::quat(1, 0, 0, 0));
+        Frames(10);
+        const glm::vec3 forward = head->localRotation() * glm::vec3(0, 0, 1);
+        EXPECT_NEAR(forward.y, 0.f, 1e-4f) << c.where << ": no pitch";
+        const float yaw = glm::degrees(std::atan2(forward.x, forward.z));
+        if (c.yawAfterTen == 0.f)
+            EXPECT_NEAR(std::abs(yaw), 5.f, 0.05f) << c.where;
+        else
+            EXPECT_NEAR(yaw, c.yawAfterTen, 0.05f) << c.where;
+        engine::Destroy(go);
+        engine::Destroy(foe);
+        Frames(1);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/assets/Asset.h"
 #include "engine/assets/Bundle.h"
 #include "engine/core/Paths.h"
+#include "tests/support/LogRule.h"
 #include "ui/ConfirmTip.h"
 #include "ui/ExemptWindows.h"
 #include "ui/Tip.h"
@@ -52,6 +53,10 @@ TEST_F(PackageTest, WindowLayoutsComeFromTheUiBundle) {
 }
 
 TEST_F(PackageTest, GeneratedIconsAreReadAsPackagedSprites) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog provoked1(engine::LogLevel::Warn, "UI: no packaged sprite UI");
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn, "UI: sprite path leaves the package");
     auto& ui = engine::UISystem::Instance();
     for (const char* name :
          {"UI/ImageText/jinbi", "UI/ImageText/xin2_half", "UI/ImageText/bomb", "UI/Common/loading"}) {

@@ -3,6 +3,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "tests/support/LogRule.h"
 #include "ui/TabMgr.h"
 #include "ui/TemplateInTemplate.h"
 #include "ui/TemplateSource.h"
@@ -226,6 +227,8 @@ TEST_F(TabBarTest, ScrollingBarMovesWithSetPro) {
 }
 
 TEST_F(TabBarTest, PreviewOnlyObjectsLeaveTheRunningGame) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "This is dummy script");
     engine::Log::Capture log;
     engine::GameObject* wrong = FromLayout(R"({"name": "Panel", "components": [{"type": "VirtualTemplate"}]})");
     EXPECT_TRUE(log.Contains("This is dummy script."));

@@ -3,6 +3,7 @@
 #include "UiGameSupport.h"
 #include "engine/core/Log.h"
 #include "engine/tween/Shortcuts.h"
+#include "tests/support/LogRule.h"
 #include "ui/ExemptWindows.h"
 #include "ui/StaticTextLocalize.h"
 #include "ui/XXX.h"
@@ -85,6 +86,9 @@ TEST_F(WindowFrameworkTest, ShowAndHideRunTheirHooksOnlyOnAChange) {
 }
 
 TEST_F(WindowFrameworkTest, ALayoutWithoutWindowIsLoggedRegisteredAndIgnored) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Can not find Window in Children! Broken Tamble.TestWindow");
     engine::Log::Capture log;
     auto* w = MakeWindow<TestWindow>("Broken", false);
     EXPECT_TRUE(log.Contains("Can not find Window in Children! Broken Tamble.TestWindow"));

@@ -16,6 +16,7 @@
 #include "framework/assets/ABMgr.h"
 #include "framework/core/TimeManagerBase.h"
 #include "monsters/TimeManager.h"
+#include "tests/support/LogRule.h"
 
 using namespace engine;
 using namespace Tamble;
@@ -76,6 +77,9 @@ TEST_F(AppCoreTest, TheTimeManagerPushesItsScaleAndFixedStepOnlyAfterLateUpdate)
 }
 
 TEST_F(AppCoreTest, Debug2PrefixesLevelsAndCopiesErrorsToTheDeveloperLog) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Warn, "WAR:");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Error, "ERR:");
     std::vector<std::string> page;
     Debug2::devLogPage = [&](const std::string& s) { page.push_back(s); };
     GameObject* go = GameObject::Create("Hero");
@@ -139,6 +143,8 @@ TEST_F(AppCoreTest, LogServerSendsOneGetToTheConfiguredServer) {
 }
 
 TEST_F(AppCoreTest, PlatformFactsAndTime) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn, "note");
     Time::SetNow({2021, 3, 7, 9, 5, 3});
     EXPECT_EQ(PlatformUtil::CurTime(), "2021-03-07 09:05:03");
     Engine::Instance().RunFrame();

@@ -14,6 +14,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/tween/DOTween.h"
 #include "framework/core/TimeManagerBase.h"
+#include "tests/support/LogRule.h"
 
 using namespace engine;
 
@@ -68,6 +69,8 @@ TEST_F(EngineResetTest, ClearsTheStateOfEveryModule) {
 }
 
 TEST_F(EngineResetTest, RunsRegisteredResetsInOrderAndSurvivesOneThatThrows) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "reset test.broken failed: broken reset");
     std::vector<std::string> ran;
     ResetRegistry::Add("test.first", [&] { ran.push_back("first"); });
     ResetRegistry::Add("test.broken", [] { throw std::runtime_error("broken reset"); });

@@ -28,6 +28,7 @@
 #include "framework/gameplay/random/RandomRunContext.h"
 #include "tables/OtherTableManagers.h"
 #include "tests/app/save/SaveTestUtil.h"
+#include "tests/support/LogRule.h"
 
 using namespace Tamble;
 namespace fs = std::filesystem;
@@ -153,6 +154,8 @@ TEST_F(GameTest, SaveStampsVersionAndTimeAndNeedsACurrentRecord) {
 }
 
 TEST_F(GameTest, FailedWriteIsReportedNotThrown) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "Save not written (open: Not a directory");
     // The save's folder cannot be made: its parent is a plain file.
     std::ofstream(dir_ / "plain") << "x";
     Game::SetSaveFileFullPath((dir_ / "plain" / "TambleSave.save").string());
@@ -217,6 +220,9 @@ TEST_F(GameTest, SavesAreWrittenOffTheFrameAndALateFailureIsLoggedAndSavedAgain)
 // ------------------------------------------------------------ record operations
 
 TEST_F(GameTest, NewPlayerAndFirstRun) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "has no dead end; no boss, treasure or shop room is placed");
     game_->CheckInitChar({100001, 100002});
     game_->CheckInitChar({100001});
     ASSERT_EQ(game_->charLevelDataList.size(), 2u);
@@ -324,6 +330,8 @@ TEST_F(GameTest, LastChapterDependsOnFinishedRuns) {
 }
 
 TEST_F(GameTest, ChapterChangesCountTriesAndFinishedRuns) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "has no random stream; nothing is built");
     game_->Reset(false, false);
     int changes = 0;
     game_->onChangeChapter.Add(this, "count", [&] { ++changes; });
@@ -346,7 +354,7 @@ TEST_F(GameTest, ChapterChangesCountTriesAndFinishedRuns) {
     std::vector<std::string> chapterEvents;
     for (const auto& e : Analytics::Recent())
         if (e.name == "ChangeChapter")
-            chapterEvents.push_back(e.params.at(0).first + "=" + e.params.at(0).second);
+            chapterEvents.push_back(e.params.at(0).first + "=" + Analytics::Text(e.params.at(0).second));
     EXPECT_EQ(chapterEvents,
               (std::vector<std::string>{"ChapterIndex=0", "ChapterIndex=1", "ChapterIndex=1"}));
 
@@ -366,7 +374,8 @@ TEST_F(GameTest, ChapterChangesCountTriesAndFinishedRuns) {
         if (e.name == "GamePassed") passed = &e;
     ASSERT_NE(passed, nullptr);
     std::vector<std::string> keys;
-    for (const auto& [k, v] : passed->params) keys.push_back(k + (k == "Time" ? "" : "=" + v));
+    for (const auto& [k, v] : passed->params)
+        keys.push_back(k + (k == "Time" ? "" : "=" + Analytics::Text(v)));
     EXPECT_EQ(keys,
               (std::vector<std::string>{"GamePassCount=1", "GameTryCount=2", "GameFailedCount=0", "Time"}));
     SDKMgr::onQNDataEvent.RemoveOwner(this);
@@ -391,6 +400,8 @@ TEST_F(GameTest, TrailOfTheFirstRuns) {
 }
 
 TEST_F(GameTest, ChangeRoomRevealsWalkableNeighbours) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "has no random stream; nothing is built");
     game_->Reset(false, false);
     auto c = GridChapter(1);
     auto start = Place<RoomStart>(c, Vec(3, 2), 0);
@@ -431,6 +442,8 @@ TEST_F(GameTest, ChangeRoomRevealsWalkableNeighbours) {
 }
 
 TEST_F(GameTest, ChangeRoomWhileASwitchLoadsMovesNothingAndSavesNothing) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "has no random stream; nothing is built");
     game_->Reset(false, false);
     auto c = GridChapter(1);
     auto start = Place<RoomStart>(c, Vec(3, 2), 0);
@@ -466,6 +479,8 @@ TEST_F(GameTest, ChangeRoomWhileASwitchLoadsMovesNothingAndSavesNothing) {
 }
 
 TEST_F(GameTest, LoadedRecordReentersTheSavedRoomOrGoesHome) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "has no random stream; nothing is built");
     game_->Reset(false, false);
     auto c = GridChapter(2);
     c->set_startRoom(Place<RoomStart>(c, Vec(3, 2), 0));
@@ -498,6 +513,8 @@ TEST_F(GameTest, LoadedRecordReentersTheSavedRoomOrGoesHome) {
 }
 
 TEST_F(GameTest, LoadedDeadHeroEndsTheRun) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "has no random stream; nothing is built");
     game_->Reset(false, false);
     auto c = GridChapter(2);
     c->set_startRoom(Place<RoomStart>(c, Vec(3, 2), 0));
@@ -619,6 +636,8 @@ TEST_F(GameTest, FreeHeroesOfTheTableAreOwned) {
 
 // The run's streams see the record that is current now, not one captured earlier.
 TEST_F(GameTest, RunStreamsReadTheCurrentRecords) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "has no random stream; nothing is built");
     auto& context = framework::RandomRunContext::Get();
     game_->Reset(false, false);
     // Two fragments picked up: the counter the pickup writes is the one the run's pools read.

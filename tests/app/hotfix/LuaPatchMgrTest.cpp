@@ -13,6 +13,7 @@
 #include "engine/script/PatchSlot.h"
 #include "engine/script/Signature.h"
 #include "framework/assets/ABMgr.h"
+#include "tests/support/LogRule.h"
 
 namespace {
 
@@ -83,6 +84,13 @@ TEST_F(LuaPatchMgrTest, ASignedScriptPatchesAnOperation) {
 }
 
 TEST_F(LuaPatchMgrTest, AScriptWithoutAValidSignatureIsRefusedWithOneLine) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error,
+                                           "Hot-patch script GameHotfix.lua refused: the signature is not");
+    const testsupport::ExpectLog expected2(
+        engine::LogLevel::Error, "Hot-patch script GameHotfix.lua refused: the signature does not match");
+    const testsupport::ExpectLog expected3(engine::LogLevel::Error,
+                                           "Hot-patch script GameHotfix.lua refused: the public key is not");
     std::string otherPem, error;
     ASSERT_TRUE(engine::script::GenerateEd25519(otherPem, &error));
     std::string altered = kPatchBounds;
@@ -149,6 +157,8 @@ TEST_F(LuaPatchMgrTest, RequireFindsOnlyTheScriptItself) {
 }
 
 TEST_F(LuaPatchMgrTest, AFailingScriptIsLoggedOnceAndKeepsWhatItPatched) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "LuaState exception : GameHotfix.lua");
     const std::string script = kPatchBounds + std::string("error('half way')\n");
     engine::Log::Capture cap;
     Load(script, Sign(script));
@@ -160,6 +170,10 @@ TEST_F(LuaPatchMgrTest, AFailingScriptIsLoggedOnceAndKeepsWhatItPatched) {
 }
 
 TEST_F(LuaPatchMgrTest, AnErrorInsideAPatchedCallKeepsTheOriginalResult) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(
+        engine::LogLevel::Error,
+        "Patch Tamble.Game.CheckBounds failed, the operation runs unpatched: GameHotfix.lua");
     const std::string script = R"(
         Hotfix.Patch('Tamble.Game.CheckBounds', function(pos) return pos.nothing.more end)
     )";

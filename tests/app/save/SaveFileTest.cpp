@@ -1,12 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -17,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "tests/app/save/SaveFixture.h"
+#include "tests/support/LogRule.h"
 
 using namespace Tamble;
 namespace fs = std::filesystem;
@@ -99,6 +99,11 @@ TEST_F(SaveFileTest, WritesDurablyAndReadsBack) {
 }
 
 TEST_F(SaveFileTest, FailedWriteKeepsTheOldFileAndReportsFailure) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error,
+                                           "Save not written (write: File too large");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Error,
+                                           "Save not written (open: Not a directory");
     Game first;
     first.set_gold(7);
     ASSERT_TRUE(save::WriteSaveFile(path_, first));
@@ -121,6 +126,8 @@ TEST_F(SaveFileTest, FailedWriteKeepsTheOldFileAndReportsFailure) {
 }
 
 TEST_F(SaveFileTest, UnreadableFileIsKeptAsBackupAndReported) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "Save file not loaded (malformed message");
     const std::string garbage = "\x2A\x7F not a save";
     Write(path_, garbage);
     engine::Log::Capture log;
@@ -155,6 +162,9 @@ TEST_F(SaveFileTest, MissingAndEmptyFiles) {
 }
 
 TEST_F(SaveFileTest, OtherVersionIsIgnoredOnlyWhenTheSettingIsOn) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Save file not loaded (saved by another version");
     Game g;
     g.gameLogicVersion = "0.9.0";
     g.set_gold(3);
@@ -199,6 +209,9 @@ TEST_F(SaveFileTest, StaleTemporariesGoWhenTheSaveIsFirstUsed) {
 }
 
 TEST_F(SaveFileTest, FailedFolderSyncAfterTheRenameIsAWarning) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "Save written, but its folder was not synced (fsync folder: Input");
     Game first;
     first.set_gold(7);
     ASSERT_TRUE(save::WriteSaveFile(path_, first));
@@ -218,6 +231,9 @@ TEST_F(SaveFileTest, FailedFolderSyncAfterTheRenameIsAWarning) {
 }
 
 TEST_F(SaveFileTest, NonRegularFileIsRefusedWithoutBlocking) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Save file not loaded (not a regular file");
     ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
     auto load = std::async(std::launch::async, [&] { return save::LoadSaveFile(path_); });
     if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
@@ -240,6 +256,8 @@ TEST_F(SaveFileTest, NonRegularFileIsRefusedWithoutBlocking) {
 }
 
 TEST_F(SaveFileTest, WhenEveryBackupNameIsTakenTheOldestAndTheNewestAreKept) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "Save file not loaded (wrong wire type");
     Write(path_ + ".unreadable", "oldest");
     for (int i = 1; i < 100; ++i) Write(path_ + ".unreadable." + std::to_string(i), "backup " + std::to_string(i));
     EXPECT_EQ(save::BackupPath(path_), "");
@@ -258,6 +276,12 @@ TEST_F(SaveFileTest, WhenEveryBackupNameIsTakenTheOldestAndTheNewestAreKept) {
 // A file that names one chapter stream many times: the reset after loading replays the stream
 // once per reference, so the bound is on the sum over references.
 TEST_F(SaveFileTest, ReplayWorkIsBoundedOverEveryReference) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(
+        engine::LogLevel::Error,
+        "Can't ChangeState To GameStateManager (Tamble.HomeState). null Is Loading !!");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Error,
+                                           "Save file not loaded (streams replay too many draws");
     struct Case {
         const char* name;
         int references;

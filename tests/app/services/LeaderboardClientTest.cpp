@@ -9,6 +9,7 @@
 #include "app/services/LeaderboardClient.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "tests/support/LogRule.h"
 
 using namespace Tamble;
 
@@ -131,6 +132,14 @@ struct AnswerCase {
 };
 
 TEST_F(LeaderboardClientTest, AnswersAreDecodedByCommandOrDropped) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error, "HtppError HTTP");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Warn,
+                                           "HttpUtil dropped an answer that is not a response header");
+    const testsupport::ExpectLog expected3(engine::LogLevel::Warn,
+                                           "HttpUtil dropped a malformed QueryRankList_Rsp");
+    const testsupport::ExpectLog expected4(engine::LogLevel::Warn,
+                                           "HttpUtil dropped a malformed QueryPlayer_Rsp");
     const std::string big = [] {
         std::string s = R"({"cmd":1001,"ret":0,"msg":"","body":{"result":[)";
         for (size_t i = 0; i <= HttpUtil::kMaxEntries; ++i) s += (i ? ",{}" : "{}");
@@ -205,6 +214,10 @@ TEST_F(LeaderboardClientTest, AnAnswerIsLoggedAsOneBoundedLineWhateverItHolds) {
 }
 
 TEST_F(LeaderboardClientTest, WithoutAHostARequestFailsAtOnce) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error, "HtppError no leaderboard host is set");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Error,
+                                           "HtppError the leaderboard host setting is not a plain host name");
     EXPECT_EQ(HttpUtil::Config{}.port, 50005);
     EXPECT_TRUE(HttpUtil::Config{}.host.empty());
     const char* hosts[] = {"", "evil.example/path?x=", "user@host"};

@@ -1,24 +1,26 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "app/Analytics.h"
+#include "app/Game.h"
 #include "app/services/AdStandInPanel.h"
 #include "app/services/SDKMgr.h"
-#include "app/Game.h"
 #include "app/state/GameState.h"
 #include "dungeon/RoomNormal.h"
-#include "engine/core/Time.h"
-#include "hero/HeroData.h"
-#include "items/ItemData.h"
-#include "tables/ItemTableManager.h"
-#include "engine/ui/Text.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Text.h"
+#include "hero/HeroData.h"
+#include "items/ItemData.h"
+#include "tables/ItemTableManager.h"
+#include "tests/support/LogRule.h"
 
 using namespace Tamble;
 namespace fs = std::filesystem;
@@ -45,6 +47,13 @@ struct FakeAnalytics : IAnalyticsService {
 struct FakeCrash : ICrashReportService {
     void Init(const std::string&, bool debug) override { Calls().push_back(debug ? "crash.init debug" : "crash.init"); }
     void EnableExceptionHandler() override { Calls().push_back("crash.handler"); }
+    void SetAutoReportLevel(AutoReport level) override {
+        Calls().push_back(level == AutoReport::LogLines ? "crash.report log" : "crash.report none");
+    }
+    void RegisterLogCallback(std::function<void(const std::string&)> handler) override {
+        Calls().push_back("crash.log callback");
+        if (handler) handler("crash.line");
+    }
 };
 
 // An ads service whose answers the test fires, each in the frame after it is fired.
@@ -138,6 +147,19 @@ TEST_F(SDKMgrTest, StartsAndEndsTheServicesInOrder) {
     Calls().clear();
     engine::DestroyImmediate(mgr->gameObject());
     EXPECT_EQ(Calls(), std::vector<std::string>{"analytics.end"});
+}
+
+TEST_F(SDKMgrTest, TheCrashServiceTakesTheLogLevelAndTheLogHandlerOnlyWhenAsked) {
+    Make();
+    const std::vector<std::string> started = Calls();
+    EXPECT_EQ(std::count(started.begin(), started.end(), "crash.report log"), 0) << "not at start";
+    Calls().clear();
+    mgr->DebugMode();
+    std::vector<std::string> lines;
+    SDKMgr::CrashReport_RegisterLogCallback([&lines](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"crash.report log", "crash.log callback"}));
+    EXPECT_EQ(lines, std::vector<std::string>{"crash.line"})
+        << "the handler given is the one the service calls";
 }
 
 TEST_F(SDKMgrTest, EngineEventsOfTheBootReachTheAnalyticsOnceItExists) {
@@ -255,6 +277,8 @@ TEST_F(SDKMgrTest, RemoteSettingsUpdateAndFallBackToDefaults) {
 }
 
 TEST_F(SDKMgrTest, LocalRemoteSettingsComeFromThePackageOrThePersistentFolderAFrameLater) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn, "ignored: not a JSON object");
     const fs::path pkg = dir / "pkg";
     fs::create_directories(pkg);
     const std::string oldPkg = engine::Paths::PackageDir();

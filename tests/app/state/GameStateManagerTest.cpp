@@ -9,6 +9,7 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Log.h"
 #include "monsters/TimeManager.h"
+#include "tests/support/LogRule.h"
 #include "ui/GameStateLoadingUGUI.h"
 
 namespace Tamble {
@@ -77,6 +78,9 @@ protected:
 };
 
 TEST_F(SwitchTest, FirstAndLaterSwitchesRunTheirStepsInTheFixedOrder) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Can not find Window in Children! Client Tamble.UICameraFilter");
     RunSwitch(StateA::Instance());
     const std::vector<std::string> first = {
         // The first switch has no state to leave: straight to the bundle load.
@@ -130,6 +134,12 @@ TEST_F(SwitchTest, FirstAndLaterSwitchesRunTheirStepsInTheFixedOrder) {
 }
 
 TEST_F(SwitchTest, ASwitchAskedForDuringASwitchIsRefusedWithItsLine) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error,
+                                           "Can not find Window in Children! Client Tamble.UICameraFilter");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Error,
+                                           "Can't ChangeState To GameStateManager (Tamble.StateA). "
+                                           "GameStateManager (Tamble.StateA) Is Loading !!");
     RunSwitch(StateA::Instance());
     engine::Log::Capture cap;
     mgr->ChangeState(StateB::Instance());
@@ -143,6 +153,9 @@ TEST_F(SwitchTest, ASwitchAskedForDuringASwitchIsRefusedWithItsLine) {
 }
 
 TEST_F(SwitchTest, OneThrowingCleanupHandlerDoesNotStopTheOthersOrTheSwitch) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Can not find Window in Children! Client Tamble.UICameraFilter");
     int ran = 0;
     mgr->beforeCleanLastState.Add(this, "throws", [] { throw std::runtime_error("bomb"); });
     mgr->beforeCleanLastState.Add(this, "after", [&ran] { ++ran; });
@@ -152,6 +165,9 @@ TEST_F(SwitchTest, OneThrowingCleanupHandlerDoesNotStopTheOthersOrTheSwitch) {
 }
 
 TEST_F(SwitchTest, LoadEndRaisedOnceWhenTheFlagIsClearedTwice) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Can not find Window in Children! Client Tamble.UICameraFilter");
     RunSwitch(StateA::Instance());
     trace.clear();
     mgr->SetIsLoading(false);

@@ -26,8 +26,10 @@
 #include "framework/avatar/AvatarResourceBase.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "table.pb.h"
+#include "tables/ItemTableManager.h"
 #include "tables/OtherTableManagers.h"
 #include "tables/QNLocalize.h"
+#include "tests/support/LogRule.h"
 #include "ui/ConfirmTip.h"
 #include "ui/GameStateLoadingUGUI.h"
 #include "ui/StartWindow.h"
@@ -115,6 +117,20 @@ TEST_F(BootTest, BootsToTheTitleInFewFramesWithoutAWarning) {
               QNLocalizeEx::Localize(std::string("设置")));
 }
 
+TEST_F(BootTest, ASecondBootInOneProcessReadsEveryTableAfresh) {
+    Boot();
+    ASSERT_GT(RunUntil([this] { return AtTitle(); }, 400), 0);
+    const size_t items = ItemTableManager::Instance().GetDictionary().size();
+    ASSERT_GT(items, 0u);
+    engine::Engine::Instance().Shutdown();
+    engine::Engine::Instance().Reset();
+    engine::Log::Capture cap;
+    Boot();
+    ASSERT_GT(RunUntil([this] { return AtTitle(); }, 400), 0) << "the second boot never reached the title";
+    EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0) << "no table delivered twice";
+    EXPECT_EQ(ItemTableManager::Instance().GetDictionary().size(), items) << "the rows once each";
+}
+
 TEST_F(BootTest, StartWithoutConsentOnlyShowsTheToast) {
     StoreConsent(-1);  // withdrawn: no dialog, and no start either
     BootToTitle();
@@ -198,6 +214,8 @@ TEST_F(BootTest, AReturningPlayerContinuesTheSavedRecord) {
 }
 
 TEST_F(BootTest, AnUnreadableSaveIsReportedAndANewRecordStartsWithoutTheStory) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "Save file not loaded (malformed message");
     StoreConsent();
     BootToTitle();
     {
@@ -302,6 +320,9 @@ INSTANTIATE_TEST_SUITE_P(Switches, DeveloperEntryButton,
                          });
 
 TEST_F(BootTest, AMissingPackagedVersionFileShowsTheDialogAndNeverTheTitle) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Start-up stopped: the packaged version file in");
     const fs::path pkg = data / "package";
     fs::create_directories(pkg / "Android");
     fs::copy(package / "boot", pkg / "boot", fs::copy_options::recursive);

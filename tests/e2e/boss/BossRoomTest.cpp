@@ -24,6 +24,7 @@
 #include "tables/OtherTableManagers.h"
 #include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/walk/WalkFixture.h"
+#include "tests/support/LogRule.h"
 
 namespace walk {
 namespace {
@@ -198,6 +199,8 @@ TEST_F(BossRoomTest, ReinforcementsComeOnePerIntervalUpToTheCapAndDropTheirFlagg
 }
 
 TEST_F(BossRoomTest, APlanWithoutAPositiveIntervalIsOffAndAMissingGateKeepsTheSpawnPoint) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "BOSS_ROOM_CREATE_MONSTER chapter");
     BootToTitle();
     StartFirstRun();
     Game::current()->ChangeToNewChapter(1);

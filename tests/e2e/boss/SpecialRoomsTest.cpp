@@ -9,8 +9,10 @@
 #include "dungeon/RoomHotWax.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "framework/gameplay/random/RoomRandom.h"
+#include "engine/ui/Selectable.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/gameplay/random/RoomRandom.h"
+#include "framework/scene/Level.h"
 #include "hero/HeroData.h"
 #include "items/ItemPickups.h"
 #include "monsters/HazardAvatars.h"
@@ -18,6 +20,7 @@
 #include "table.pb.h"
 #include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/walk/WalkFixture.h"
+#include "ui/HotWaxUI.h"
 
 namespace walk {
 namespace {
@@ -128,6 +131,27 @@ TEST_F(SpecialRoomsTest, ThePuddleHurtsTheHeroStandingInItAndTheRoomCountsIt) {
     const glm::vec3 at = wax->transform()->position();
     body->transform()->SetPosition(glm::vec3(at.x, body->transform()->position().y, at.z));
     ASSERT_GT(RunUntil([&room] { return room->hotWaxHurtCount > 0; }, 200), 0) << "the puddle never hurt";
+}
+
+TEST_F(SpecialRoomsTest, TheHotWaxGaugeStandsAtTheRoomsOffsetAndFillsByTwelfths) {
+    BootToTitle();
+    auto room = EnterInChapterOne<RoomHotWax>();
+    ASSERT_TRUE(room);
+    HotWaxUI* gauge = HotWaxUI::Instance();
+    ASSERT_TRUE(gauge && gauge->slider && gauge->wdj);
+    EXPECT_TRUE(gauge->IsVisible()) << "the room shows its gauge";
+    EXPECT_FLOAT_EQ(gauge->slider->value(), 0.f);
+    const glm::vec3 at = framework::Level::Instance->centerPos() + RoomHotWax::m_HotWaxOffset;
+    const glm::vec3 stands = gauge->wdj->transform()->position();
+    EXPECT_NEAR(stands.x, at.x, 1e-4f);
+    EXPECT_NEAR(stands.y, at.y, 1e-4f);
+    EXPECT_NEAR(stands.z, at.z, 1e-4f);
+    HeroData* hero = Game::curHeroData();
+    const std::vector<std::pair<int32_t, float>> hurts = {{1, 1.f / 12}, {3, 4.f / 12}, {8, 1.f}, {2, 1.f}};
+    for (auto [count, fill] : hurts) {
+        for (int i = 0; i < count; ++i) hero->afterDamage.Invoke(2, kHotWax);
+        EXPECT_FLOAT_EQ(gauge->slider->value(), fill) << room->hotWaxHurtCount << " hurts";
+    }
 }
 
 TEST_F(SpecialRoomsTest, AChallengeStartsOnAPickUpRunsItsWavesAndPaysOnce) {

@@ -18,6 +18,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/scene/Camera_Editor.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "hero/HeroData.h"
 #include "hero/HeroServices.h"
@@ -325,6 +326,23 @@ TEST_F(DeathRun, PauseStopsGameTimeAndADeathEndHeldByItArrivesAfterContinue) {
     Tap(Part(pause, "Continue"));
     EXPECT_EQ(UntilShown(reborn, 5) > 0, true) << "the held end arrives at the resume";
     EXPECT_EQ(reborn->m_RebornGold->text(), "200");
+}
+
+TEST_F(DeathRun, AHitSlowMotionInTheFrameThePauseOpensNeitherStartsNorEndsThePause) {
+    ASSERT_TRUE(framework::Camera_Editor::Instance);
+    ASSERT_EQ(engine::Time::timeScale(), 1.f);
+    Pause* pause = Pause::Instance();
+    // A monster dies to a strike in the frame the pause window opens: the pause is stored, the
+    // engine still runs at 1 until the frame's end.
+    pause->Show();
+    framework::Camera_Editor::Instance->HitSlowMotion(0.1f);
+    EXPECT_EQ(Scale(), 0.f) << "the slow motion did not start over the pause";
+    Frames(30);  // well past the slow motion's real-time end
+    EXPECT_EQ(Scale(), 0.f);
+    EXPECT_EQ(engine::Time::timeScale(), 0.f) << "the pause holds";
+    Tap(Part(pause, "Continue"));
+    Frames(1);
+    EXPECT_EQ(engine::Time::timeScale(), 1.f);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "monsters/TimeManager.h"
 #include "tables/ItemTableManager.h"
 #include "tests/e2e/devtools/DevToolsFixture.h"
+#include "tests/support/LogRule.h"
 #include "ui/CaptureScreen.h"
 #include "ui/ClientUtil.h"
 #include "ui/StartWindow.h"
@@ -169,6 +170,8 @@ TEST_F(DevPanel, CacheAndResourceVersionAreCleared) {
 }
 
 TEST_F(DevPanel, TheLogPageMirrorsErrorLinesAndKeepsOnlyTheNewest32KiB) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "ERR:");
     ASSERT_NO_FATAL_FAILURE(OpenPanel());
     Debug2::LogError("first error");
     EXPECT_EQ(panel->m_LogText, "\nfirst error");
@@ -221,6 +224,9 @@ TEST_F(DevPanel, TheTestAddressIsStoredOnlyAsAWebAddressAndABadCountIsZero) {
 }
 
 TEST_F(DevToolsTest, AStoredTestAddressIsUsedOnlyInADevRunAndOnlyWhenItIsAWebAddress) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "Test resource address ignored (not a plain http or https address");
     struct Case {
         bool dev;
         std::string stored;
@@ -484,6 +490,9 @@ TEST_F(DevPanel, UploadsSayWhenThereIsNothingToSendAndStopAtTheSeventh) {
 }
 
 TEST_F(DevPanel, ImportBySaveIdReplacesTheFileOnlyWithAWholeSave) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "Imported save refused: not upper-case hex");
     Service service;
     ASSERT_NO_FATAL_FAILURE(OpenPanel());
     SDKMgr::App()->settings.saveServiceHost = "http://127.0.0.1:" + std::to_string(service.port);

@@ -7,6 +7,7 @@
 #include "menus/EditorMap.h"
 #include "tables/DungeonTableManagers.h"
 #include "tests/e2e/devtools/DevToolsFixture.h"
+#include "tests/support/LogRule.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ protected:
 };
 
 TEST_F(EditorMapTest, AFreshGridIs48InvalidCellsAndWritesTwoLinesOfZeros) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|");
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     ASSERT_EQ(editor->dropdowns.size(), 48u);
     ASSERT_EQ(editor->inputFields.size(), 48u);
@@ -64,6 +68,12 @@ TEST_F(EditorMapTest, AFreshGridIs48InvalidCellsAndWritesTwoLinesOfZeros) {
 }
 
 TEST_F(EditorMapTest, MapRowOneComesBackAsItsTwoLists) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error,
+                                           "0|0|0|0|0|0|0|0|0|0|0|2|0|0|0|0|0|0|1|100|1|1|0|0|0|0|0|0|0|");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Error,
+                                           "0|0|0|0|0|0|0|0|0|0|0|1|0|0|0|0|0|0|1|1|2|3|0|0|0|0|0|0|0|1|");
+    const testsupport::ExpectLog expected3(engine::LogLevel::Error, "id 非法");
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     const Table::MAP* row = MapTableManager::Instance().TryGetValue(1);
     ASSERT_NE(row, nullptr);

@@ -19,6 +19,7 @@
 #include "menus/UISetting.h"
 #include "tables/QNLocalize.h"
 #include "tests/e2e/devtools/DevToolsFixture.h"
+#include "tests/support/LogRule.h"
 #include "ui/ClientUtil.h"
 #include "ui/ConfirmTip.h"
 #include "ui/StartWindow.h"
@@ -130,6 +131,12 @@ protected:
 };
 
 TEST_F(SaveServiceLoopback, UploadPostsTheFileAsUpperHexAndOnlyAWholeSaveReplacesItOnDownload) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Warn,
+                                           "Downloaded save refused: not upper-case hex");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Warn,
+                                           "Downloaded save refused: not a save file (malformed message");
+    const testsupport::ExpectLog expected3(engine::LogLevel::Warn, "Downloaded save refused: odd length");
     LoopbackService service;
     ASSERT_GT(service.port(), 0);
     ASSERT_NO_FATAL_FAILURE(OpenSettings(service.Host(), "dev 7&x"));

@@ -11,6 +11,7 @@
 #include "framework/gameplay/random/GameRandom.h"
 #include "hero/HeroData.h"
 #include "menus/CharUpgrade.h"
+#include "tests/support/LogRule.h"
 
 using namespace Tamble;
 using hometest::HomeFixture;
@@ -131,6 +132,9 @@ TEST_F(HeroWindowTest, BuyingTheHeroWithExactlyItsPriceLeavesNoGoldAndSavesItsLe
 }
 
 TEST_F(HeroWindowTest, UpgradesPayTheLevelsPriceAndStopAtTheLastRow) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error, "has no HERO row for its level");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Error, "has no HERO row for level -");
     ASSERT_NO_FATAL_FAILURE(ComeHome([](Game& g) { g.set_gold(300); }));
     CharUpgrade* w = OpenHeroWindow();
     ASSERT_NO_FATAL_FAILURE(Select(kStaff));

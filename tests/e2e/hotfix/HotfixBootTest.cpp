@@ -15,6 +15,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/script/Signature.h"
+#include "tests/support/LogRule.h"
 #include "tools/bundler/Bundler.h"
 
 namespace {
@@ -116,6 +117,9 @@ TEST_F(HotfixBoot, ASignedScriptPatchesTheGame) {
 }
 
 TEST_F(HotfixBoot, AScriptSignedWithAnotherKeyIsRefusedWithOneLine) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(
+        engine::LogLevel::Error, "Hot-patch script GameHotfix.lua refused: the signature does not match");
     std::string other, error;
     ASSERT_TRUE(engine::script::GenerateEd25519(other, &error));
     engine::Log::Capture cap;
@@ -127,6 +131,9 @@ TEST_F(HotfixBoot, AScriptSignedWithAnotherKeyIsRefusedWithOneLine) {
 }
 
 TEST_F(HotfixBoot, AnUnsignedScriptIsRefusedWithOneLine) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Hot-patch script GameHotfix.lua refused: the signature is not");
     engine::Log::Capture cap;
     Boot(PackageWith(kPatchUrl, "", DevKey()));
     EXPECT_EQ(cap.Count(LogLevel::Error), 1);

@@ -18,6 +18,7 @@
 #include "hero/HudLink.h"
 #include "items/ItemBase.h"
 #include "items/ItemData.h"
+#include "items/ItemPoolManager.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
 #include "tests/e2e/walk/WalkFixture.h"
@@ -40,6 +41,40 @@ std::shared_ptr<ItemData> Held(HeroData& hero, uint32_t id) {
     for (const auto& item : hero.passiveItemList)
         if (item && item->tableID() == id) return item;
     return nullptr;
+}
+
+TEST_F(WalkFixture, ConsumableDropsOfHeldItemsCountAnExtraWeightOnce) {
+    // The pool of every consumable weighs 100, bombs 10 of it. 100 more on bombs makes them 110 of
+    // 200, so a little over half the drops are bombs (counted twice, 210 of 300: seven in ten). Each
+    // item's own stream decides; 300 drops put the share within 0.07 of 0.55.
+    constexpr uint32_t kBookOfSin = 41018, kIvBag = 41025;
+    BootToTitle();
+    StartFirstRun();
+    Game::current()->ChangeToNewChapter(1);
+    ASSERT_GT(RunUntil([] { return InDungeon() && Game::current()->curChapterIndex == 1; }, 600), 0);
+    Game::current()->lockBomb = true;  // bombs drop as bombs
+    ItemPoolManager::addWeight(Table::ITEM_TYPE_BOMB, 100);
+    HeroData* hero = Game::curHeroData();
+    Room* room = CurRoom();
+    ASSERT_TRUE(hero && room);
+    for (uint32_t id : {kBookOfSin, kIvBag}) {
+        hero->PickUpActive(std::make_shared<ItemData>(id, glm::vec3(0.f)));
+        ASSERT_TRUE(hero->activeItem() && hero->activeItem()->energy) << id;
+        auto& energy = *hero->activeItem()->energy;
+        int bombs = 0, drops = 0;
+        for (int use = 0; use < 2000 && drops < 300; ++use) {
+            hero->set_coin(10);
+            energy.SetCurrent(energy.Max());
+            const size_t before = room->itemDataList.size();
+            ASSERT_TRUE(hero->UseActiveItem(true)) << id;
+            for (size_t i = before; i < room->itemDataList.size(); ++i) {
+                ++drops;
+                bombs += room->itemDataList[i]->tableID() == Table::ITEM_TYPE_BOMB ? 1 : 0;
+            }
+        }
+        ASSERT_GE(drops, 300) << id;
+        EXPECT_NEAR(static_cast<double>(bombs) / drops, 0.55, 0.07) << id;
+    }
 }
 
 TEST_F(WalkFixture, HeldItemsActInTheRunAndApplyOnceAfterContinue) {

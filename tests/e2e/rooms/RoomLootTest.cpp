@@ -218,6 +218,33 @@ TEST_F(RoomLoot, ClearingPaysTheRewardsAndTheRoomComesBackAsItWasSaved) {
     }
 }
 
+TEST_F(RoomLoot, ABombCaughtInABlastIsPushedUpAndAwayFromItAlongZ) {
+    Room* room = EnterFightRoom(20261228);
+    ASSERT_TRUE(room);
+    KillAll(room);
+    Frames(10);
+    const glm::vec3 centre = framework::Level::Instance->centerPos();
+    BombAvatar* first = nullptr;
+    BombAvatar* second = nullptr;
+    BombAvatar::Create(centre + glm::vec3(-3.f, 0.f, -1.f), nullptr, [&](BombAvatar* b) { first = b; });
+    BombAvatar::Create(centre + glm::vec3(-3.f, 0.f, 0.f), nullptr, [&](BombAvatar* b) { second = b; });
+    ASSERT_GT(RunUntil([&] { return first && second; }, 40), 0);
+    Frames(20);  // both rest on the floor
+    engine::Ref<BombAvatar> pushed(second);
+    const glm::vec3 before = pushed->transform()->position();
+    first->BombNow();
+    float highest = before.y;
+    for (int i = 0; i < 20 && pushed; ++i) {
+        Frames(1);
+        highest = std::max(highest, pushed->transform()->position().y);
+    }
+    ASSERT_TRUE(pushed) << "the pushed bomb exploded with the first";
+    const glm::vec3 after = pushed->transform()->position();
+    EXPECT_GT(after.z - before.z, 0.2f) << "away from the blast along z";
+    EXPECT_LT(std::abs(after.x - before.x), 0.1f) << "no slide along x";
+    EXPECT_GT(highest - before.y, 0.02f) << "lifted";
+}
+
 // The drops of the first fight room of seed 777: what its kills and its clearing leave, in drop order,
 // with the chest keys the room stream drew. Twice from a fresh boot, then once more after continuing.
 TEST_F(RoomLoot, TheDropsOfOneSeedAreTheSameInEveryRun) {

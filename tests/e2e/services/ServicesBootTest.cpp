@@ -8,6 +8,7 @@
 
 #include "app/EngineSetup.h"
 #include "app/services/SDKMgr.h"
+#include "engine/core/DeviceInfo.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
@@ -69,9 +70,22 @@ TEST_F(ServicesBootTest, TheBootWritesItsStartEventsLocallyAndTheServicesAnswerL
                                                "processorCount", "operatingSystem", "systemMemorySize",
                                                "unsupportedIdentifier "};
     EXPECT_EQ(keys, expected);
-    bool graphics = false;
-    for (const auto& l : lines) graphics |= l["name"] == "GameStart.GraphicsAndBattery";
-    EXPECT_TRUE(graphics);
+    // The machine's own figures, numbers as numbers.
+    const auto& p = (*start)["params"];
+    ASSERT_TRUE(p["processorCount"].is_number_integer());
+    EXPECT_GT(p["processorCount"].get<int>(), 0);
+    ASSERT_TRUE(p["systemMemorySize"].is_number_integer());
+    EXPECT_GT(p["systemMemorySize"].get<int>(), 0);
+    ASSERT_TRUE(p["processorType"].is_string());
+    EXPECT_EQ(p["processorType"], engine::DeviceInfo::Read().processorType);
+    const nlohmann::ordered_json* graphics = nullptr;
+    for (const auto& l : lines)
+        if (l["name"] == "GameStart.GraphicsAndBattery") graphics = &l;
+    ASSERT_NE(graphics, nullptr);
+    const auto& g = (*graphics)["params"];
+    for (const char* number : {"graphicsMemorySize", "graphicsShaderLevel", "supportedRenderTargetCount"})
+        EXPECT_TRUE(g[number].is_number_integer()) << number;
+    EXPECT_TRUE(g["batteryLevel"].is_number_float());
 
     SDKMgr* mgr = SDKMgr::Instance();
     ASSERT_NE(mgr, nullptr);

@@ -12,6 +12,7 @@
 #include "dungeon/Room.h"
 #include "e2e/FloorRooms.h"
 #include "e2e/ScriptedAds.h"
+#include "engine/ui/Text.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
@@ -104,6 +105,45 @@ TEST_F(ShopRun, BuyingGoodsSpendsCoinsAndLeavesTheItemWhereTheyStood) {
     });
     ASSERT_NE(bought, list.end()) << "the item lies there to be collected";
     EXPECT_TRUE(ItemBase::Of(bought->get())) << "as an ordinary pickup";
+}
+
+// The tag text of every goods record, in the window's order.
+std::vector<std::string> TagTexts() {
+    std::vector<std::string> texts;
+    for (const PayInfo::Tag& tag : PayInfo::Instance()->itemPriceDic) {
+        engine::Transform* t = tag.go ? tag.go->transform()->Find("text") : nullptr;
+        auto* text = t ? t->gameObject()->GetComponent<engine::Text>() : nullptr;
+        texts.push_back(text ? text->text() : std::string("(no text)"));
+    }
+    return texts;
+}
+
+std::vector<std::string> PriceTexts() {
+    std::vector<std::string> texts;
+    for (const PayInfo::Tag& tag : PayInfo::Instance()->itemPriceDic)
+        texts.push_back(PayInfo::PriceText(*tag.item));
+    return texts;
+}
+
+TEST_F(ShopRun, TheSaleRedrawsEveryTagAtTheNewPriceWhenTakenAndWhenGone) {
+    constexpr uint32_t kSteamSale = 32039;
+    std::shared_ptr<Room> shop = EnterChapterOneRoom(Room::SCENE_TYPE_SHOP);
+    ASSERT_TRUE(shop);
+    HeroData* hero = Game::curHeroData();
+    ASSERT_TRUE(hero && PayInfo::Instance()->IsVisible());
+    const std::vector<std::string> full = TagTexts();
+    ASSERT_FALSE(full.empty());
+    ASSERT_EQ(full, PriceTexts());
+
+    auto sale = std::make_shared<ItemData>(kSteamSale, glm::vec3(0.f));
+    hero->AddPassiveItem(sale);
+    ASSERT_FLOAT_EQ(hero->ShopDiscount(), 0.5f);
+    EXPECT_EQ(TagTexts(), PriceTexts()) << "taken: the tags show the halved prices";
+    EXPECT_NE(TagTexts(), full);
+
+    sale->Dispose();
+    ASSERT_FLOAT_EQ(hero->ShopDiscount(), 0.f);
+    EXPECT_EQ(TagTexts(), full) << "gone: the tags show the full prices again";
 }
 
 // What a bronze chest's pool gives: five-coin stacks, crystals, bombs (half red hearts while bombs are

@@ -1,5 +1,6 @@
 // A new player's first floor, in-process: the first room loads with its doors, the hero stands by
 // the stated door, a door takes him to the next room.
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/ui/Text.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/gameplay/random/GameRandom.h"
 #include "framework/scene/Level.h"
 #include "hero/HudLink.h"
 #include "tests/e2e/walk/WalkFixture.h"
@@ -44,6 +47,11 @@ TEST_F(WalkFixture, TheHeroWalksThroughTheEastDoorIntoTheNextRoom) {
     ASSERT_TRUE(HudLink::hud());
     EXPECT_TRUE(HudLink::hud()->IsShown());
     EXPECT_TRUE(HudLink::hud()->CanControl());
+    // Its seed label shows the run's seed, eight upper-case hexadecimal digits.
+    ASSERT_TRUE(game->gameRandom && HudLink::hud()->seedNumber());
+    char seed[16];
+    std::snprintf(seed, sizeof(seed), "%08X", static_cast<uint32_t>(game->gameRandom->GameSeed()));
+    EXPECT_EQ(HudLink::hud()->seedNumber()->text(), seed);
 
     std::vector<std::string> steps;
     GameStateManager::Instance()->onSwitchStep.Add(this, "steps",

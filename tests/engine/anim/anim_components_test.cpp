@@ -18,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Time.h"
+#include "tests/support/LogRule.h"
 
 using namespace engine;
 using nlohmann::json;
@@ -73,6 +74,9 @@ protected:
 };
 
 TEST_F(AnimComponentTest, ClipEventsCallRegisteredOperationsWithTheirArguments) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "animation event NobodyHasThis has no receiver (object Skill");
     GameObject* go = GameObject::Create("Skill");
     auto* probe = go->AddComponent<SkillProbe>();
     auto* anim = go->AddComponent<Animation>();

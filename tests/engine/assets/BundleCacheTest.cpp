@@ -6,6 +6,7 @@
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/Hash.h"
 #include "engine/core/Log.h"
+#include "tests/support/LogRule.h"
 
 namespace {
 
@@ -83,6 +84,9 @@ TEST_F(BundleCacheTest, EvictsTheLeastRecentlyUsedWhenFull) {
 }
 
 TEST_F(BundleCacheTest, IgnoresIndexLinesThatPointOutside) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Warn, "BundleCache: skipped");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Warn, "is damaged; starting empty");
     std::string x = "x";
     std::string hx = engine::BundleHash(x);
     fs::create_directories(dir_.parent_path() / "outside");
@@ -101,6 +105,8 @@ TEST_F(BundleCacheTest, IgnoresIndexLinesThatPointOutside) {
 }
 
 TEST_F(BundleCacheTest, DamagedIndexEntriesAreSkippedWithOneWarning) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn, "BundleCache: skipped");
     std::string x = "x";
     std::string hx = engine::BundleHash(x);
     engine::BundleCache first(dir_);

@@ -2,6 +2,7 @@
 
 #include "TreeTestSupport.h"
 #include "engine/core/Log.h"
+#include "tests/support/LogRule.h"
 
 using engine::bt::BehaviorTree;
 using engine::bt::GlobalVariables;
@@ -109,6 +110,11 @@ TEST_F(LoaderTest, ParametersTakeLiteralsVariablesAndGlobals) {
 }
 
 TEST_F(LoaderTest, GlobalsStayBoundAcrossAReloadAndRefuseOtherTypes) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Warn,
+                                           "Global tree variable \"run\" cannot take a Float");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Warn,
+                                           "Global tree variable \"difficulty\" is not declared");
     auto& g = GlobalVariables::Instance();
     std::string error;
     ASSERT_TRUE(g.Load(
@@ -180,6 +186,9 @@ TEST_F(LoaderTest, ContentTextInAnErrorIsCutAndEscaped) {
 }
 
 TEST_F(LoaderTest, TreeOnAnObjectThatNamesNoLoadedAssetLogsAndDoesNotRun) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Behavior tree \"missing\" on Lost is not loaded");
     engine::Log::Capture log;
     auto* go = engine::GameObject::Create("Lost");
     go->SetActive(false);

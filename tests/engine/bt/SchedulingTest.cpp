@@ -3,6 +3,7 @@
 #include "TreeTestSupport.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "tests/support/LogRule.h"
 
 using bttest::Note;
 using bttest::Trace;
@@ -218,6 +219,8 @@ TEST_F(SchedulingTest, RuntimeDrawsOnlyWhenTasksStart) {
 }
 
 TEST_F(SchedulingTest, ATaskThatThrowsStopsItsTree) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "BehaviorTree tick of BehaviorTree on");
     engine::Log::Capture log;
     BehaviorTree* tree = MakeTree(R"({"root": {"type": "Probe", "name": "A", "results": "RX"}})");
     RunTrace(3);

@@ -11,6 +11,7 @@
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
+#include "tests/support/LogRule.h"
 
 using namespace engine;
 
@@ -191,6 +192,9 @@ TEST_F(ObjectsTest, GetComponentsInChildrenIsDepthFirstRootFirst) {
 }
 
 TEST_F(ObjectsTest, TransformParentingKeepsWorldPoseAndRefusesCycles) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "SetParent refused: p cannot become a child of its own descendant");
     GameObject* parent = GameObject::Create("p");
     GameObject* child = GameObject::Create("c");
     parent->transform()->SetPosition({10, 0, 0});
@@ -212,6 +216,8 @@ TEST_F(ObjectsTest, TransformParentingKeepsWorldPoseAndRefusesCycles) {
 }
 
 TEST_F(ObjectsTest, UnloadingASceneHidesItsObjectsAtOnceAndDestroysThemAtTheEndOfTheFrame) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "The boot scene cannot be unloaded");
     Scene* level = SceneManager::CreateScene("Level1");
     GameObject* inLevel = GameObject::Create("Door", level);
     inLevel->AddComponent<Recorder>();
@@ -267,6 +273,8 @@ public:
 };
 
 TEST_F(ObjectsTest, AnExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "Update of Thrower on");
     GameObject::Create("bad")->AddComponent<Thrower>();
     GameObject::Create("good")->AddComponent<Recorder>();
     g_calls.clear();

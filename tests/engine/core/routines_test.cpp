@@ -13,6 +13,7 @@
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
+#include "tests/support/LogRule.h"
 
 using namespace engine;
 
@@ -182,6 +183,8 @@ TEST_F(EngineTest, RoutinesStopWithTheirObjectButNotWithTheComponentSwitch) {
 }
 
 TEST_F(EngineTest, StartingARoutineOnAnInactiveObjectIsRefused) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "Routine not started: Host on");
     GameObject* go = GameObject::Create("sleeper");
     Host* host = go->AddComponent<Host>();
     go->SetActive(false);
@@ -200,6 +203,8 @@ Routine Failing(int* steps) {
 }
 
 TEST_F(EngineTest, AnExceptionEndsOnlyItsRoutineAndNamesTheOwner) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "ended by an exception: broken routine");
     Host* host = GameObject::Create("Owner")->AddComponent<Host>();
     int steps = 0;
     std::vector<std::int64_t> frames;
@@ -242,6 +247,9 @@ TAMBLE_REGISTER_COMPONENT(Delayed);
 TAMBLE_REGISTER_OPERATION(Delayed, Fire);
 
 TEST_F(EngineTest, DelayedCallsByNameFireOnGameTimeAndCanBeCancelled) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Invoke: Delayed has no operation 'Missing'");
     Delayed* d = GameObject::Create("d")->AddComponent<Delayed>();
     d->Invoke("Fire", 0.1f);
     EXPECT_TRUE(d->IsInvoking("Fire"));

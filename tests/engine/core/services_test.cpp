@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/core/CommandLine.h"
+#include "engine/core/DeviceInfo.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FileUtil.h"
 #include "engine/core/Log.h"
@@ -12,6 +13,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "tests/support/LogRule.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -61,6 +63,9 @@ TEST_F(PrefsTest, ValuesSurviveSaveAndReloadWithTypesKept) {
 }
 
 TEST_F(PrefsTest, ABrokenFileStartsEmptyAndIsKeptAside) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Preferences file unreadable, starting empty");
     std::ofstream(dir / "prefs.json") << "{\"a\": 1,,,";
     Log::Capture cap;
     EXPECT_FALSE(Prefs::HasKey("a"));
@@ -225,12 +230,65 @@ TEST(OpenURLTest, OnlyPlainWebAddressesAreOpenable) {
 }
 
 TEST(OpenURLTest, HeadlessOpensNothingAndRefusalsAreWarned) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "Address not opened (only plain http and https addresses are");
     Log::Capture cap;
     EXPECT_FALSE(Engine::Instance().OpenURL("https://example.invalid/privacy"));
     EXPECT_TRUE(cap.Contains(LogLevel::Info, "No browser without a window: https://example.invalid/privacy"));
     EXPECT_FALSE(Engine::Instance().OpenURL("file:///etc/passwd"));
     EXPECT_EQ(cap.Count(LogLevel::Warn), 1);
     EXPECT_FALSE(cap.Contains(LogLevel::Warn, "/etc/passwd")) << "a refused address is not echoed";
+}
+
+}  // namespace
+
+namespace {
+
+using DeviceInfoTest = TempDir;
+
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+TEST_F(DeviceInfoTest, TheSystemFilesGiveTheProcessorMemoryAndBattery) {
+    struct Case {
+        const char* name;
+        const char* status;  // the battery's status file; null: no battery
+        float level;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"charging", "Charging", 0.42f, "Charging"},
+        {"not charging", "Not charging", 0.42f, "NotCharging"},
+        {"strange status", "Weird", 0.42f, "Unknown"},
+        {"no battery", nullptr, -1.f, "Unknown"},
+    };
+    for (const Case& c : cases) {
+        const fs::path root = dir / c.name;
+        Write(root / "proc/cpuinfo",
+              "processor\t: 0\nvendor_id\t: Test\nmodel name\t: Test CPU @ 3.00GHz\n\nprocessor\t: 1\n"
+              "model name\t: Other CPU\n");
+        Write(root / "proc/meminfo", "MemTotal:       16318412 kB\nMemFree:         1000 kB\n");
+        Write(root / "sys/class/power_supply/AC/type", "Mains\n");
+        Write(root / "sys/class/power_supply/AC/capacity", "100\n");
+        if (c.status) {
+            Write(root / "sys/class/power_supply/BAT0/type", "Battery\n");
+            Write(root / "sys/class/power_supply/BAT0/capacity", "42\n");
+            Write(root / "sys/class/power_supply/BAT0/status", std::string(c.status) + "\n");
+        }
+        const DeviceInfo info = DeviceInfo::Read(root.string());
+        EXPECT_EQ(info.processorType, "Test CPU @ 3.00GHz") << c.name;
+        EXPECT_EQ(info.systemMemoryMB, 15935) << c.name;
+        EXPECT_GT(info.processorCount, 0) << c.name;
+        EXPECT_FLOAT_EQ(info.batteryLevel, c.level) << c.name;
+        EXPECT_EQ(info.batteryStatus, c.reported) << c.name;
+    }
+    const DeviceInfo none = DeviceInfo::Read((dir / "nothing").string());
+    EXPECT_EQ(none.processorType, "n/a");
+    EXPECT_EQ(none.systemMemoryMB, 0);
+    EXPECT_FLOAT_EQ(none.batteryLevel, -1.f);
 }
 
 }  // namespace

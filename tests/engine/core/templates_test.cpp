@@ -9,6 +9,7 @@
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Template.h"
+#include "tests/support/LogRule.h"
 
 using namespace engine;
 
@@ -86,6 +87,22 @@ struct BadTemplate {
 class TemplateInput : public EngineTest, public ::testing::WithParamInterface<BadTemplate> {};
 
 TEST_P(TemplateInput, UntrustedTemplatesNeverCrashAndLeaveNothingHalfBuilt) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error,
+                                           "Unknown component type 'NoSuchThing' on 'x'",
+                                           testsupport::ExpectLog::Need::Optional);
+    const testsupport::ExpectLog expected2(engine::LogLevel::Warn,
+                                           "Spinner on 'x': field 'speed' has the wrong type",
+                                           testsupport::ExpectLog::Need::Optional);
+    const testsupport::ExpectLog expected3(engine::LogLevel::Error,
+                                           "Template 'x(Clone)' refused: 'components' of 'x' is not a list",
+                                           testsupport::ExpectLog::Need::Optional);
+    const testsupport::ExpectLog expected4(
+        engine::LogLevel::Error, "Template 'x(Clone)' refused: an object entry is not a JSON object",
+        testsupport::ExpectLog::Need::Optional);
+    const testsupport::ExpectLog expected5(engine::LogLevel::Error,
+                                           "Template 'x(Clone)' refused: a component of 'x' has no type",
+                                           testsupport::ExpectLog::Need::Optional);
     const BadTemplate& c = GetParam();
     auto tpl = Template::Parse(c.json);
     ASSERT_TRUE(tpl);
@@ -113,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, TemplatesDeeperThanTheLimitAreRefused) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Template 'n(Clone)' refused: object tree deeper than");
     std::string deep;
     for (int i = 0; i < 100; ++i) deep += R"({"name":"n","children":[)";
     deep += "{}";
@@ -127,6 +147,8 @@ TEST_F(EngineTest, TemplatesDeeperThanTheLimitAreRefused) {
 }
 
 TEST_F(EngineTest, LevelScenesLoadFromJsonWithoutCloneSuffix) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "Level scene 'Bad' has no object list");
     auto json = nlohmann::json::parse(R"({"objects":[{"name":"Floor"},{"name":"Gate","active":false}]})");
     Scene* s = SceneManager::LoadSceneFromJson("Room", json);
     ASSERT_NE(s, nullptr);

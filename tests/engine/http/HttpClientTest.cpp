@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/http/HttpClient.h"
+#include "tests/support/LogRule.h"
 
 namespace {
 
@@ -182,6 +183,8 @@ TEST(HttpClientTest, ReadsLocalFilesByUrlAndPath) {
 }
 
 TEST(HttpClientTest, AThrowingCallbackDoesNotCostOthersTheirs) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "HTTP callback failed: boom");
     LocalServer server;
     HttpClient client;
     Outcome after;

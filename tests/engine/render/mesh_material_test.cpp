@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "tests/support/LogRule.h"
 
 using namespace engine;
 
@@ -84,6 +85,8 @@ TEST(MeshTest, MeshAssetsAreReadAndBadOnesRefused) {
 }
 
 TEST(MaterialTest, ShadersFoundByNameAndUnknownNamesFallBackWithOneLogLine) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn, "not found, using \"Diffuse\"");
     for (const char* name : {"Diffuse", "Transparent/Diffuse ZWrite", "Outlined/Diffuse"}) {
         const Shader* s = Shader::Find(name);
         ASSERT_NE(s, nullptr);

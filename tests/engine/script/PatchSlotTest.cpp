@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/script/LuaState.h"
 #include "engine/script/PatchSlot.h"
+#include "tests/support/LogRule.h"
 
 namespace {
 
@@ -208,6 +209,19 @@ TEST_F(PatchSlotTest, AReferenceTheScriptLeavesOutKeepsItsValue) {
 
 // A failing script never changes the result: the body runs and one error line names the slot.
 TEST_F(PatchSlotTest, AFailedPatchedCallRunsTheBodyAndLogsTheSlotAndTraceback) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error,
+                                           "Patch Test.Calc.Add failed, the operation runs unpatched: test");
+    const testsupport::ExpectLog expected2(
+        engine::LogLevel::Error,
+        "Patch Test.Calc.Add failed, the operation runs unpatched: expected an integer, got string");
+    const testsupport::ExpectLog expected3(
+        engine::LogLevel::Error, "Patch Test.Calc.Add failed, the operation runs unpatched: number");
+    const testsupport::ExpectLog expected4(
+        engine::LogLevel::Error, "Patch Test.Calc.Add failed, the operation runs unpatched: integer");
+    const testsupport::ExpectLog expected5(
+        engine::LogLevel::Error,
+        "Patch Test.Calc.Add failed, the operation runs unpatched: expected an integer, got no value");
     struct Case {
         const char* script;
         const char* logged;
@@ -237,6 +251,11 @@ TEST_F(PatchSlotTest, AFailedPatchedCallRunsTheBodyAndLogsTheSlotAndTraceback) {
 }
 
 TEST_F(PatchSlotTest, ANarrowResultIsRangeChecked) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(
+        engine::LogLevel::Error, "Patch Test.Calc.Small failed, the operation runs unpatched: integer");
+    const testsupport::ExpectLog expected2(
+        engine::LogLevel::Error, "Patch Test.Calc.Half failed, the operation runs unpatched: number");
     Run("Hotfix.Patch('Test.Calc.Small', function() return 300 end)");
     EXPECT_EQ(calc.Small(), 1);
     Run("Hotfix.Patch('Test.Calc.Small', function() return -128 end)");
@@ -276,6 +295,9 @@ TEST_F(PatchSlotTest, SelfWithoutAnOwnerIsBorrowedForTheCallOnly) {
 }
 
 TEST_F(PatchSlotTest, EngineObjectsExposeTheirVisitedFields) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Patch Test.Calc.Count failed, the operation runs unpatched: test");
     auto* go = engine::GameObject::Create("counter");
     auto* counter = go->AddComponent<Counter>();
     counter->hits = 4;
@@ -301,6 +323,9 @@ TEST_F(PatchSlotTest, EngineObjectsExposeTheirVisitedFields) {
 }
 
 TEST_F(PatchSlotTest, DelegatesCrossAsFunctions) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Script function failed: its script is closed");
     Run(R"(
         Hotfix.Patch('Test.Calc.Call', function(self, f) return f(20) + 1 end)
         Hotfix.Patch('Test.Calc.Make', function(self) return function(v) return v * 7 end end)
@@ -334,6 +359,9 @@ TEST_F(PatchSlotTest, ClosingTheScriptEmptiesItsSlots) {
 }
 
 TEST_F(PatchSlotTest, UnknownSlotsAreRefusedWithAWarning) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "Hotfix.Patch: no operation has the slot Test.Calc.Nothing");
     engine::Log::Capture cap;
     Run("known = Hotfix.Patch('Test.Calc.Nothing', function() end)");
     EXPECT_FALSE(Global("known"));

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
+#include "tests/support/LogRule.h"
 
 using namespace engine;
 using uitest::UiFixture;
@@ -203,6 +204,8 @@ TEST_F(EventsTest, ButtonTintFollowsPointerStateAndItsCanvasGroup) {
 }
 
 TEST_F(EventsTest, LayoutHandlersAreFoundByNameOnTheWidgetOrAbove) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "UI: no handler 'NoSuchHandler' above");
     GameObject* panel = Box("Panel", {0, 0}, {400, 400});
     auto* owner = panel->AddComponent<Panel>();
     GameObject* go = Target("Ok", {0, 0}, {100, 100}, panel);

@@ -21,6 +21,7 @@
 #include "framework/scene/Camera_Editor.h"
 #include "framework/scene/Scene.h"
 #include "tests/framework/avatar/CreatureFixture.h"
+#include "tests/support/LogRule.h"
 
 using namespace framework;
 using creature_test::CreatureTest;
@@ -93,6 +94,9 @@ protected:
 };
 
 TEST_F(HitWeightTest, AHitHoldsTheAttackersSkillForItsPauseTimeAndAChargePauseOutlastsIt) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog provoked1(engine::LogLevel::Warn,
+                                           "Creature \"Attacker\" has no animation state \"S_hit\"");
     AvatarBase* a = MakeCreature("Attacker");
     Target* t = MakeTarget({1.5f, 0, 0});
     SkillInfo* s = AddBoxSkill(a);
@@ -133,6 +137,9 @@ TEST_F(HitWeightTest, AHitHoldsTheAttackersSkillForItsPauseTimeAndAChargePauseOu
 }
 
 TEST_F(HitWeightTest, HitsShakeTheCameraTheSkillNamesAndSlowTimeOnCreaturesThatAskForIt) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog provoked1(engine::LogLevel::Warn,
+                                           "Creature \"Attacker\" has no animation state \"S_hit\"");
     struct Case {
         float cameraShake;
         int size;
@@ -159,6 +166,9 @@ TEST_F(HitWeightTest, HitsShakeTheCameraTheSkillNamesAndSlowTimeOnCreaturesThatA
 }
 
 TEST_F(HitWeightTest, AProtectedCreatureIsNotHurtUntilItsProtectionEnds) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog provoked1(engine::LogLevel::Warn,
+                                           "Creature \"Attacker\" has no animation state \"S_hit\"");
     AvatarBase* a = MakeCreature("Attacker");
     Target* t = MakeTarget({1.5f, 0, 0});
     t->protectTime = 0.2f;
@@ -179,6 +189,9 @@ TEST_F(HitWeightTest, AProtectedCreatureIsNotHurtUntilItsProtectionEnds) {
 }
 
 TEST_F(HitWeightTest, TimelineEntriesAskTheirShakeAndHitPauseAtTheirTime) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog provoked1(engine::LogLevel::Warn,
+                                           "Creature \"Attacker\" has no animation state \"S_hit\"");
     Camera_Editor* cam = MakeCamera();
     AvatarBase* a = MakeCreature("Attacker");
     SkillInfo* s = AddBoxSkill(a);

@@ -23,14 +23,15 @@
 #include "framework/ai/CombatComponents.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/Config.h"
-#include "framework/avatar/HitBox.h"
-#include "framework/avatar/SkillInfo.h"
 #include "framework/avatar/CreatureComponents.h"
+#include "framework/avatar/HitBox.h"
 #include "framework/avatar/PlayerStateManager.h"
+#include "framework/avatar/SkillInfo.h"
 #include "framework/scene/CameraShakeConfig.h"
 #include "framework/scene/Camera_Editor.h"
 #include "framework/scene/Level.h"
 #include "framework/scene/Scene.h"
+#include "tests/support/LogRule.h"
 
 using namespace framework;
 
@@ -77,6 +78,9 @@ protected:
 };
 
 TEST_F(TestRoomTest, TheRoomHasItsLayoutCameraAndLight) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "ABMgr: bundle other is in no version list");
     Frames(1);
     Level* level = Level::Instance.get();
     ASSERT_NE(level, nullptr);
@@ -116,6 +120,9 @@ TEST_F(TestRoomTest, HitConfigAndCameraShakesComeFromTheOtherBundle) {
 }
 
 TEST_F(TestRoomTest, TheAICreatureRuns400FramesWithoutAnErrorLine) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "ABMgr: bundle other is in no version list");
     auto* hero = engine::Instantiate(TemplateOf("creature/test", "TestCreature"));
     hero->transform()->SetPosition({-4.f, 0.f, 0.f});
     AvatarBase::mainAvatar = hero->GetComponent<AvatarBase>();
@@ -148,6 +155,11 @@ TEST_F(TestRoomTest, TheAICreatureRuns400FramesWithoutAnErrorLine) {
 }
 
 TEST_F(TestRoomTest, HurtBeginHitsTheCreatureInFrontUnlessItsFrontIsProtected) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Warn,
+                                           "ABMgr: bundle other is in no version list");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Warn,
+                                           "EventFX: effect \"FX_Slash\" is not loaded");
     Config::current = {};
     ASSERT_TRUE(Config::ReadFromTemplate(TemplateOf("other", "Config"), Config::current));
     auto* hero = engine::Instantiate(TemplateOf("creature/test", "TestCreature"));

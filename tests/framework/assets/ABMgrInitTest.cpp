@@ -4,6 +4,7 @@
 
 #include "AssetsFixture.h"
 #include "engine/core/Log.h"
+#include "tests/support/LogRule.h"
 
 namespace assets_test {
 namespace {
@@ -20,6 +21,17 @@ protected:
 };
 
 TEST_F(ABMgrInitTest, ErrorBitsOfEachSource) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Warn, "ABMgr: server version file: HTTP");
+    const testsupport::ExpectLog expected2(
+        engine::LogLevel::Warn, "ABMgr: server version file is not a version list: not valid JSON");
+    const testsupport::ExpectLog expected3(
+        engine::LogLevel::Warn, "ABMgr: server version file is not a version list: not a JSON object");
+    const testsupport::ExpectLog expected4(engine::LogLevel::Warn,
+                                           "解析本地包外版本文件失败：not valid JSON");
+    const testsupport::ExpectLog expected5(engine::LogLevel::Warn,
+                                           "ABMgr: packaged version file: Couldn't open file");
+    const testsupport::ExpectLog expected6(engine::LogLevel::Warn, "包内版本文件解析失败:not valid JSON");
     struct Case {
         const char* what;
         const char* server;      // nullptr: 404
@@ -112,6 +124,9 @@ TEST_F(ABMgrInitTest, NoServerAddressStillUsesThePersistentFile) {
 }
 
 TEST_F(ABMgrInitTest, ServerThatNeverAnswersTimesOutAsUnreachable) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "ABMgr: server version file: timed out after");
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -131,6 +146,11 @@ TEST_F(ABMgrInitTest, ServerThatNeverAnswersTimesOutAsUnreachable) {
 }
 
 TEST_F(ABMgrInitTest, HostileNamesInTheServerListAreRefusedAndNeverFetched) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Warn,
+                                           "ABMgr: server version file: refused bundle \"");
+    const testsupport::ExpectLog expected2(
+        engine::LogLevel::Warn, "ABMgr: server version file: refused bundle \"a\\b\": backslash in name");
     FileServer server;
     BundleInfo evil = Entry("../../outside", packaged_[0].hash);
     BundleInfo evil2 = Entry("/etc/passwd", packaged_[0].hash);
@@ -168,6 +188,8 @@ TEST_F(ABMgrInitTest, RelativePackageFolderWorksInEveryLoadMode) {
 }
 
 TEST_F(ABMgrInitTest, DamagedDownloadCacheIndexDoesNotStopTheStart) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn, "BundleCache: skipped");
     WriteFile(persistent() / "BundleCache" / "index.json",
               R"({"entries":[{"name":{"a":1},"hash":7,"size":1},{"name":"table","hash":false,"size":2}]})");
     engine::Log::Capture log;

@@ -2,6 +2,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "tests/support/LogRule.h"
 
 namespace assets_test {
 namespace {
@@ -90,6 +91,9 @@ engine::Routine WaitForSlime(std::vector<std::string>& log) {
 }
 
 TEST_F(ABMgrLoadTest, RoutineFormResumesAfterItsCallback) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "ABMgr: bundle monsters has no asset \"Dragon\"");
     InitLocal();
     std::vector<std::string> log;
     ABMgr::Instance()->StartCoroutine(WaitForSlime(log));
@@ -98,6 +102,18 @@ TEST_F(ABMgrLoadTest, RoutineFormResumesAfterItsCallback) {
 }
 
 TEST_F(ABMgrLoadTest, FailedLoadsCallBackWithNullOnlyWhenAsked) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Warn,
+                                           "ABMgr: refused asset load \"monsters\" / \"\": empty asset name");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Warn,
+                                           "ABMgr: refused asset load \"\" / \"Slime\": empty name");
+    const testsupport::ExpectLog expected3(engine::LogLevel::Warn, "ABMgr: refused asset load \"");
+    const testsupport::ExpectLog expected4(engine::LogLevel::Warn,
+                                           "ABMgr: bundle nowhere is in no version list");
+    const testsupport::ExpectLog expected5(engine::LogLevel::Warn,
+                                           "ABMgr: bundle monsters has no asset \"Dragon\"");
+    const testsupport::ExpectLog expected6(engine::LogLevel::Warn, "is in no version list");
+    const testsupport::ExpectLog expected7(engine::LogLevel::Warn, "ABMgr: dependency not");
     InitLocal();
     struct Case {
         const char* what;
@@ -143,6 +159,9 @@ TEST_F(ABMgrLoadTest, NamesThatShareACacheKeyStayApart) {
 }
 
 TEST_F(ABMgrLoadTest, WrongTypeGivesNullCachesNothingAndDoesNotHideTheRightType) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "ABMgr: asset monsters.Bat is a text, not the type asked for");
     InitLocal();
     bool called = false;
     std::shared_ptr<Texture2D> tex = std::make_shared<Texture2D>("sentinel", 0, 0, std::vector<uint8_t>{});
@@ -191,6 +210,8 @@ TEST_F(ABMgrLoadTest, RequestsToOneBundleCompleteInRequestOrderAfterTheirDepende
 }
 
 TEST_F(ABMgrLoadTest, DependencyCycleIsReportedAndStillLoads) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn, "ABMgr: dependency cycle cycle");
     InitLocal();
     engine::Log::Capture log;
     EXPECT_EQ(LoadText("cycle/a", "A"), "a");
@@ -220,6 +241,13 @@ TEST_F(ABMgrLoadTest, BundleQueueNeverRunsMoreThanTheCap) {
 }
 
 TEST_F(ABMgrLoadTest, LevelsLoadAdditivelyAndReachProgressOne) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Warn,
+                                           "ABMgr: asset Slime of bundle monsters is not a level scene");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Warn,
+                                           "ABMgr: refused level load \"levels\" / \"\": empty level name");
+    const testsupport::ExpectLog expected3(engine::LogLevel::Warn,
+                                           "ABMgr: bundle nowhere is in no version list");
     InitLocal();
     auto room = ABMgr::LoadLevelAsync("levels", "Room", true);
     ASSERT_TRUE(room);

@@ -1,5 +1,6 @@
 #include "AssetsFixture.h"
 #include "engine/core/Log.h"
+#include "tests/support/LogRule.h"
 
 namespace assets_test {
 namespace {
@@ -66,6 +67,10 @@ TEST_F(ABMgrUpdateTest, IdenticalListDownloadsNothingAndTakesTheServerOrder) {
 }
 
 TEST_F(ABMgrUpdateTest, KeepAndDownloadRules) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(
+        engine::LogLevel::Warn,
+        "ABMgr: the server version list is incomplete; kept the local entries of config");
     BundleInfo changed = Publish({"table", {{"c_table_ITEM", "v2"}}});
     BundleInfo added = Publish({"icon/card", {{"Card", "new"}}});
     BundleSpec aboveSame = specs_[2];
@@ -127,6 +132,9 @@ TEST_F(ABMgrUpdateTest, UpdatedBundlesAreUsedWhenTheServerIsGoneLater) {
 }
 
 TEST_F(ABMgrUpdateTest, CorruptOrMissingDownloadIsNotRecordedAndIsRetriedNextStart) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Warn, "ABMgr: bundle icon");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Warn, "ABMgr: bundle table from http");
     BundleInfo good = Publish({"ui/home", {{"Home", "v2"}}});
     BundleInfo corrupt = Publish({"table", {{"c_table_ITEM", "v2"}}}, "these are not the bytes you listed");
     BundleInfo missing = InfoOf({"icon/gone", {{"x", "y"}}}, BuildBundle({"icon/gone", {{"x", "y"}}}));
@@ -191,6 +199,8 @@ TEST_F(ABMgrUpdateTest, PackageLevelUpdateFetchesTheLevelsUpToTheOneAsked) {
 }
 
 TEST_F(ABMgrUpdateTest, EachLoadModeFetchesFromItsSource) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn, "ABMgr: bundle ui");
     using Mode = ABMgr::AssetBundleLoadType;
     struct Case {
         Mode mode;
@@ -238,6 +248,18 @@ TEST_F(ABMgrUpdateTest, BackgroundDownloadFillsTheCacheWithBundlesAboveTheLevel)
 }
 
 TEST_F(ABMgrUpdateTest, IncompleteServerListsNeverCostThePackagedTables) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(
+        engine::LogLevel::Warn,
+        "ABMgr: the server version list is incomplete; kept the local entries of config, table, ui");
+    const testsupport::ExpectLog expected2(
+        engine::LogLevel::Warn,
+        "ABMgr: the server version list is incomplete; kept the local entries of table");
+    const testsupport::ExpectLog expected3(
+        engine::LogLevel::Warn, "ABMgr: server version file: bundle \"table\": refused dependency \"");
+    const testsupport::ExpectLog expected4(
+        engine::LogLevel::Warn,
+        "ABMgr: server version file: bundle \"table\": refused dependency \"a\\b\": backslash in name");
     // Each list also brings a new bundle, so the update saves the list it made.
     BundleInfo added = Publish({"icon/new", {{"New", "n"}}});
     BundleInfo badDependency = packaged_[1];
@@ -276,6 +298,8 @@ TEST_F(ABMgrUpdateTest, IncompleteServerListsNeverCostThePackagedTables) {
 }
 
 TEST_F(ABMgrUpdateTest, DownloadsEndAtTheirDeadlineAndAtTheirListedSize) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn, "ABMgr: bundle table from http");
     struct Case {
         const char* what;
         size_t chunkBytes;

@@ -1,5 +1,6 @@
 #include "AssetsFixture.h"
 #include "engine/core/GameObject.h"
+#include "tests/support/LogRule.h"
 
 namespace assets_test {
 namespace {
@@ -8,6 +9,11 @@ namespace {
 class ShippedPackageTest : public AssetsTest {};
 
 TEST_F(ShippedPackageTest, BootContentLoadsFromTheBuiltPackage) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error,
+                                           "Unknown component type 'Animator' on 'Logo@brenvolaster'");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Error,
+                                           "Unknown component type 'BoxCollider' on 'Ground'");
     fs::path built = fs::path(TAMBLE_BINARY_DIR) / "package";
     ASSERT_TRUE(fs::exists(built / "Android" / "ResVer.json")) << "build the `content_package` target";
     int code = -1;

@@ -14,6 +14,7 @@
 #include "framework/avatar/HitBox.h"
 #include "framework/avatar/SkillInfo.h"
 #include "tests/framework/avatar/CreatureFixture.h"
+#include "tests/support/LogRule.h"
 
 using namespace framework;
 using creature_test::CreatureTest;
@@ -251,6 +252,8 @@ TEST_F(HitVolumeTest, TheCastersOwnColliderIsReportedButNeverHit) {
 }
 
 TEST_F(HitVolumeTest, ConfigPairsComeFromTheTemplateWithoutAnObject) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn, "Config: unreadable hurt pair not json");
     auto tpl = engine::Template::Parse(R"({"name": "Config", "components": [{"type": "Transform"},
         {"type": "Config", "hurtFXSound": ["{\"fxName\": \"FX_Hit\", \"soundName\": \"hit_blip\"}",
                                            "{\"fxName\": \"FX_Slash\", \"soundName\": \"\"}", "not json"]}]})");

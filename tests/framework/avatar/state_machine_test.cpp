@@ -9,6 +9,7 @@
 #include "framework/avatar/SkillCoolDown.h"
 #include "framework/avatar/SkillInfo.h"
 #include "tests/framework/avatar/CreatureFixture.h"
+#include "tests/support/LogRule.h"
 
 using namespace framework;
 using creature_test::CreatureTest;
@@ -99,6 +100,9 @@ TEST_F(StateMachineTest, PerformPlaysTheNamedAnimationAndReturnsToIdleAtItsEnd) 
 }
 
 TEST_F(StateMachineTest, APerformanceWithoutItsAnimationReturnsToIdleWithOneWarning) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog provoked1(engine::LogLevel::Warn,
+                                           "Creature \"Creature\" has no animation state \"kaixiangzi_S\"");
     AvatarBase* a = MakeCreature();
     PlayerStateManager* psm = a->PsmNoAdd();
     engine::Log::Capture capture;
@@ -142,6 +146,9 @@ TEST_F(StateMachineTest, SkillEntersSkillPlaysItsStateAndASecondUseInItsCoolDown
 }
 
 TEST_F(StateMachineTest, ARefusedSkillLeavesTheRunningSkillAndStateAlone) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog provoked1(engine::LogLevel::Warn,
+                                           "Creature \"Creature\" has no animation state \"S_other\"");
     AvatarBase* a = MakeCreature();
     PlayerStateManager* psm = a->PsmNoAdd();
     SkillInfo* first = AddSkill(a, "S_test");
@@ -163,6 +170,9 @@ TEST_F(StateMachineTest, ARefusedSkillLeavesTheRunningSkillAndStateAlone) {
 }
 
 TEST_F(StateMachineTest, ASkillWithoutItsAnimationEndsAtItsLifeTime) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog provoked1(engine::LogLevel::Warn,
+                                           "Creature \"Creature\" has no animation state \"S_missing_");
     AvatarBase* a = MakeCreature();
     PlayerStateManager* psm = a->PsmNoAdd();
     struct Case {
@@ -182,6 +192,9 @@ TEST_F(StateMachineTest, ASkillWithoutItsAnimationEndsAtItsLifeTime) {
 }
 
 TEST_F(StateMachineTest, SkillObjectWithoutACreatureIsReportedOnceAndDoesNothing) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(
+        engine::LogLevel::Error, "Skill \"S_orphan\" has no creature among its parents; it does nothing");
     auto* go = engine::GameObject::Create("S_orphan");
     auto* s = go->AddComponent<SkillInfo>();
     int begins = 0;
@@ -306,6 +319,9 @@ TEST_F(StateMachineTest, HurtEndsWithItsTimerAndRequestsCannotBreakIt) {
 }
 
 TEST_F(StateMachineTest, ACreatureThatMayActWhileHurtBreaksAGroundHurtWithASkill) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog provoked1(engine::LogLevel::Warn,
+                                           "Creature \"Creature\" has no animation state \"hurt_kong\"");
     AvatarBase* a = MakeCreature();
     PlayerStateManager* psm = a->PsmNoAdd();
     SkillInfo* s = AddSkill(a, "S_test");

@@ -17,6 +17,7 @@
 #include "framework/core/TimeManagerBase.h"
 #include "framework/core/UIUtil.h"
 #include "framework/core/Util.h"
+#include "tests/support/LogRule.h"
 
 using namespace engine;
 using namespace framework;
@@ -176,6 +177,13 @@ TEST(UtilitiesTest, NormalizeRemapAndTheirRefusal) {
 }
 
 TEST(UtilitiesTest, TextToArrayAndBack) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(
+        engine::LogLevel::Error,
+        "StringToTArray error Input string was not in a correct format. : cant not change x to System.Int");
+    const testsupport::ExpectLog expected2(
+        engine::LogLevel::Error,
+        "StringToTArray error Input string was not in a correct format. : cant not change  to System.Int");
     Log::Capture cap;
     EXPECT_EQ(UIUtil::String2TArray<int>("3,x,5", ','), (std::vector<int>{3, 5}));
     ASSERT_EQ(cap.Count(LogLevel::Error), 1);

@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "framework/core/SingletonMono.h"
+#include "tests/support/LogRule.h"
 
 using namespace engine;
 using framework::Singleton;
@@ -52,6 +53,10 @@ struct LookupCase {
 class SingletonLookup : public SingletonMonoTest, public ::testing::WithParamInterface<LookupCase> {};
 
 TEST_P(SingletonLookup, FindsOrMakesTheInstanceInTheStatedOrder) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "SingletonMono<Probe>: object 'Probe' has no Probe",
+                                          testsupport::ExpectLog::Need::Optional);
     const LookupCase& c = GetParam();
     Probe* placed = nullptr;
     switch (c.setup) {
@@ -112,6 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SingletonMonoTest, TheMissingComponentErrorComesBackAfterAnEngineReset) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "SingletonMono<Probe>: object 'Probe' has no Probe");
     for (int round = 0; round < 2; ++round) {
         GameObject::Create("Probe");
         Log::Capture cap;

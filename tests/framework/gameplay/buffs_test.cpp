@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <any>
@@ -17,14 +16,15 @@
 #include "engine/render/Renderer.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/avatar/AvatarAttribute.h"
-#include "framework/avatar/LightningBolt.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/CreatureComponents.h"
+#include "framework/avatar/LightningBolt.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/gameplay/avatar/AvatarData.h"
 #include "framework/gameplay/avatar/BuffEventKinds.h"
 #include "table.pb.h"
 #include "tables/OtherTableManagers.h"
+#include "tests/support/LogRule.h"
 #include "tests/tables/TableTestSupport.h"
 
 using namespace Tamble;
@@ -308,6 +308,8 @@ TEST_F(BuffTest, ADeathInsideABuffStepIsHandledAfterTheStep) {
 }
 
 TEST_F(BuffTest, AnUnboundRecordRefusesWithAWarning) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn, "the record has no creature; refused");
     Record rec;
     engine::Log::Capture log;
     rec.addBuff(kFast3s);

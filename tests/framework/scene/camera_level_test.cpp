@@ -13,6 +13,7 @@
 #include "framework/scene/Camera_Editor.h"
 #include "framework/scene/Level.h"
 #include "framework/scene/Scene.h"
+#include "tests/support/LogRule.h"
 
 using namespace framework;
 
@@ -60,6 +61,9 @@ TEST_F(SceneObjectsTest, EnablingMakesTheCameraTheInstance) {
 }
 
 TEST_F(SceneObjectsTest, SlowMotionRestartsInsteadOfStacking) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "ABMgr: bundle other is in no version list");
     Camera_Editor* cam = MakeCamera();
     Frames(1);
     cam->HitSlowMotion(0.2f);  // 8 frames of real time
@@ -76,6 +80,9 @@ TEST_F(SceneObjectsTest, SlowMotionRestartsInsteadOfStacking) {
 }
 
 TEST_F(SceneObjectsTest, SlowMotionKeepsTheFirstScaleAndLeavesAPauseAlone) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "ABMgr: bundle other is in no version list");
     Camera_Editor* cam = MakeCamera();
     Frames(1);
     // A restart keeps the scale captured by the first request.
@@ -107,6 +114,9 @@ TEST_F(SceneObjectsTest, SlowMotionKeepsTheFirstScaleAndLeavesAPauseAlone) {
 }
 
 TEST_F(SceneObjectsTest, SizesShakeAndFollow) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "ABMgr: bundle other is in no version list");
     Camera_Editor* cam = MakeCamera();
     cam->SetCurCameraZoomSize(6.f);
     cam->SetCurCameraAnimationSize(0.5f);

@@ -23,6 +23,7 @@
 #include "items/ItemPoolManager.h"
 #include "table.pb.h"
 #include "tables/DungeonTableManagers.h"
+#include "tests/support/LogRule.h"
 #include "tests/support/OwnDataFolder.h"
 
 namespace {
@@ -210,6 +211,13 @@ TEST_F(ChapterGrid, ASavedRunBuildsTheLaterChaptersAlike) {
 // room, one error line), a seed row naming a missing layout falls back to the walk, and a layout
 // with missing cells reads them as empty.
 TEST_F(ChapterGrid, MalformedTablesNeverBreakTheBuilder) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error,
+                                           "has no dead end; no boss, treasure or shop room is placed");
+    const testsupport::ExpectLog expected2(
+        engine::LogLevel::Error,
+        "Chapter.ResetTutorialMap: the seed row names a MAP row that does not exist for chapter");
+    const testsupport::ExpectLog expected3(engine::LogLevel::Warn, "Chapter.ResetTutorialMap: MAP row");
     const auto kinds = [](const Chapter& c) {
         std::vector<int> k;
         for (const auto& r : c.roomArray->mValues) k.push_back(r ? r->sceneType() : -1);

@@ -30,6 +30,7 @@
 #include "hero/HeroServices.h"
 #include "tables/DungeonTableManagers.h"
 #include "tables/QNLocalize.h"
+#include "tests/support/LogRule.h"
 #include "tests/support/OwnDataFolder.h"
 
 namespace {
@@ -187,6 +188,8 @@ TEST_F(Doors, EachDoorTakesTheLookOfTheRoomBehindItAndOpensOnlyIntoUnlockedRooms
 }
 
 TEST_F(Doors, ANullFirstEntryUsesUpNoDirectionAndAKeptComponentIsReported) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "关卡传送门配置错误!");
     Place<RoomNormal>(Vec(3, 1), Room::SCENE_TYPE_NORMAL);
     BuildScene(true);
     doors[1]->AddComponent<Gate>()->dir = Direction::S();  // a door that came with a component of its own
@@ -229,6 +232,9 @@ TEST_F(Doors, TheHeroEntersOneStepInsideTheDoorOppositeTheOneHeUsed) {
 }
 
 TEST_F(Doors, ContactMovesOnlyALivingHeroOutOfAClearedRoom) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Save not written (a room grid holds an absent cell");
     Place<RoomNormal>(Vec(4, 2), Room::SCENE_TYPE_NORMAL);
     BuildScene();
     Gate::InitGates();
@@ -261,6 +267,9 @@ TEST_F(Doors, ContactMovesOnlyALivingHeroOutOfAClearedRoom) {
 }
 
 TEST_F(Doors, ABusyRoomKeepsTheHeroUntilItsHolderLetsGoOrIsDestroyed) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Save not written (a room grid holds an absent cell");
     Place<RoomNormal>(Vec(4, 2), Room::SCENE_TYPE_NORMAL);
     auto shop = Place<RoomShop>(Vec(3, 1), Room::SCENE_TYPE_SHOP);
     shop->locked = true;
@@ -295,6 +304,9 @@ TEST_F(Doors, ABusyRoomKeepsTheHeroUntilItsHolderLetsGoOrIsDestroyed) {
 }
 
 TEST_F(Doors, ALockedShopAsksForACrystalAndOpensOnlyWhenOneIsPaid) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Save not written (a room grid holds an absent cell");
     auto shop = Place<RoomShop>(Vec(4, 2), Room::SCENE_TYPE_SHOP);
     shop->locked = true;  // as the floor builder makes every shop
     BuildScene();
@@ -336,6 +348,9 @@ TEST_F(Doors, TheFreeOpeningAbilityUnlocksANeighbouringShopWithoutACrystal) {
 }
 
 TEST_F(Doors, ChallengeRoomsAdmitByHearts) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Save not written (a room grid holds an absent cell");
     struct Case {
         const char* name;
         bool bossChallenge;

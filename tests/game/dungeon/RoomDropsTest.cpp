@@ -26,6 +26,7 @@
 #include "items/ItemPickups.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
+#include "tests/support/LogRule.h"
 #include "tests/support/OwnDataFolder.h"
 
 namespace {
@@ -140,6 +141,8 @@ TEST_F(RoomDrops, ChestKeysAreDrawnOnTheRoomStreamEvenWhenGiven) {
 }
 
 TEST_F(RoomDrops, RefusedDropsMakeNoRecord) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "Drop Failed ID");
     engine::Log::Capture cap;
     struct Case {
         const char* name;

@@ -21,6 +21,7 @@
 #include "dungeon/RoomNormal.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Random.h"
+#include "engine/core/Template.h"
 #include "engine/nav/NavBake.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/Collider.h"
@@ -38,6 +39,7 @@
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
 #include "tables/QNLocalize.h"
+#include "tests/support/LogRule.h"
 
 namespace shoptest {
 namespace {
@@ -341,6 +343,18 @@ TEST_F(RoomLoot, ItemEffectsReachTheHeroRecordTheRoomAndTheBombs) {
 }
 
 // ---- breakable props ----
+
+TEST_F(RoomLoot, ALevelsDarkeningPassMakesItsTargetWhenCreated) {
+    const nlohmann::json t = {{"name", "Dark"},
+                              {"components", {{{"type", "Transform"}}, {{"type", "DarkScene"}}}}};
+    engine::GameObject* go = engine::Instantiate(engine::Template(t), nullptr);
+    auto* dark = go ? go->GetComponent<DarkScene>() : nullptr;
+    ASSERT_TRUE(dark) << "a level naming the component gets it";
+    ASSERT_TRUE(dark->_renderTarget);
+    EXPECT_EQ(dark->_renderTarget->width(), 1280);
+    EXPECT_EQ(dark->_renderTarget->height(), 720);
+    EXPECT_EQ(dark->_renderTarget->depth(), 24);
+}
 
 TEST_F(RoomLoot, PropsAreKeyedByTheirPositionInTenthsTruncatedTowardZero) {
     struct Case {
@@ -681,6 +695,8 @@ TEST_F(RoomFight, ARollThatFindsNoMonsterChangesNothing) {
 }
 
 TEST_F(RoomFight, ReenteringAnUnfinishedRoomDiscardsTheEarlierVisitsRecords) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "spawnPosList.Count ==");
     for (bool markers : {false, true}) {
         SCOPED_TRACE(markers ? "monster markers" : "the row's monsters");
         engine::GameObject* marker = nullptr;

@@ -11,6 +11,7 @@
 #include "dungeon/SceneManager.h"
 #include "engine/assets/Bundle.h"
 #include "engine/core/Log.h"
+#include "tests/support/LogRule.h"
 
 namespace {
 
@@ -66,6 +67,18 @@ TEST(RoomScenes, EveryNormalMonsterRowHasItsModelInThePackage) {
 }
 
 TEST(LevelList, AMalformedListIsLoggedAndLeavesNoData) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error,
+                                           "Level list: not a level list; no level scenes are known");
+    const testsupport::ExpectLog expected2(
+        engine::LogLevel::Error, "Level list: an entry without a bundle name; no level scenes are known");
+    const testsupport::ExpectLog expected3(engine::LogLevel::Error,
+                                           "are not a list; no level scenes are known");
+    const testsupport::ExpectLog expected4(engine::LogLevel::Error,
+                                           "is not a text; no level scenes are known");
+    const testsupport::ExpectLog expected5(engine::LogLevel::Error,
+                                           "is empty or too long; no level scenes are known");
+    const testsupport::ExpectLog expected6(engine::LogLevel::Error, "bytes; no level scenes are known");
     struct Case {
         const char* name;
         const char* text;

@@ -14,6 +14,7 @@
 #include "table.pb.h"
 #include "tables/DungeonTableManagers.h"
 #include "tables/TblLoader.h"
+#include "tests/support/LogRule.h"
 
 namespace {
 
@@ -140,6 +141,9 @@ TEST_F(ScenePools, NormalRowsAreGeneratedFromTheFirstStartPoolOnly) {
 }
 
 TEST_F(ScenePools, TheLevelListGivesTheFirstEntryOfABundle) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Level list: not a level list; no level scenes are known");
     auto& list = LevelDataMgr::Instance();
     std::unique_ptr<LevelDataMgr::LevelDataList> saved = std::move(list.data);
     ASSERT_TRUE(list.Parse(

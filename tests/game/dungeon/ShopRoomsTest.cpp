@@ -10,6 +10,7 @@
 #include "framework/gameplay/random/ItemEntityRandom.h"
 #include "items/ItemSell.h"
 #include "table.pb.h"
+#include "tests/support/LogRule.h"
 
 namespace shoptest {
 namespace {
@@ -33,6 +34,8 @@ private:
 using Rooms = ShopFixture;
 
 TEST_F(Rooms, TheHiddenRoomPlacesFourteenItemsAroundTheCentreAndTheRestOnIt) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "Drop Failed ID");
     auto room = EnterRoom<RoomHide, framework::HideRoomRandom>(Room::SCENE_TYPE_HIDE);
     // Fifteen coins, then a passive item's id: its kind (4) has no row, so nothing more.
     std::vector<uint32_t> ids(15, Table::ITEM_TYPE_COIN);

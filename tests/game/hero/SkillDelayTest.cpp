@@ -22,6 +22,7 @@
 #include "hero/SkillBallistic.h"
 #include "hero/SkillDelay.h"
 #include "hero/SkillDelayKinds.h"
+#include "tests/support/LogRule.h"
 
 namespace {
 
@@ -141,6 +142,9 @@ TEST_F(SkillDelayTest, EachBeginWaitsOnItsOwnAndAPauseHoldsOnlyTheLatest) {
 }
 
 TEST_F(SkillDelayTest, ASkillWithoutACasterNeverStartsItsDelay) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(
+        engine::LogLevel::Error, "Skill \"Loose\" has no creature among its parents; it does nothing");
     auto* go = engine::GameObject::Create("Loose");
     auto* info = go->AddComponent<SkillInfo>();
     auto* probe = go->AddComponent<DelayProbe>();

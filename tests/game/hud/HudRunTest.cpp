@@ -4,8 +4,10 @@
 // the hero record's hearts come out on the heart row.
 #include "engine/ui/RectTransform.h"
 #include "hero/HudLink.h"
+#include "items/ItemData.h"
 #include "tests/game/hero/HeroFixture.h"
 #include "ui/SingleWindow.h"
+#include "ui/UIUtil.h"
 #include "ui/hud/DungeonControlPanelUGUI.h"
 #include "ui/hud/MoveStickUGUI.h"
 
@@ -66,6 +68,21 @@ TEST_F(HudRun, DraggingTheStickMovesTheHeroAndTheAttackButtonAttacks) {
     EXPECT_FALSE(Tamble::HeroControllerBase::instance->key_J_Pressed);
 }
 
+TEST_F(HudRun, TheHardPressKeyRunsTheHeroWhereTheStickAloneWalks) {
+    const glm::vec2 rest(220.f, 200.f);
+    engine::ScriptedInput::PressTouch(1, rest);
+    Frames(1);
+    engine::ScriptedInput::MoveTouch(1, rest + glm::vec2(40.f, 0.f));
+    Frames(8);
+    ASSERT_EQ(psm->CurStateType(), PlayerState::Walk);
+    engine::ScriptedInput::PressKey(Tamble::HeroControllerBase::kHardPressKey);
+    Frames(8);
+    EXPECT_EQ(psm->CurStateType(), PlayerState::Run) << "the hard press runs at 40 units";
+    engine::ScriptedInput::ReleaseKey(Tamble::HeroControllerBase::kHardPressKey);
+    engine::ScriptedInput::ReleaseTouch(1, rest + glm::vec2(40.f, 0.f));
+    Frames(8);
+}
+
 TEST_F(HudRun, TheDodgeButtonSpendsStaminaThatRefillsInFixedSteps) {
     Tamble::Strength& bar = *hud->strengthBar;
     ASSERT_FLOAT_EQ(bar.strengthCur(), 100.f);
@@ -96,6 +113,29 @@ TEST_F(HudRun, ACollectedCoinLandsOnItsCounterAndTheRecordsHeartsShow) {
     Frames(1);
     EXPECT_EQ(hud->HeartGrid->transform()->childCount(), 3u);
     EXPECT_EQ(engine::RectTransform::Of(hud->HeartGrid.get())->sizeDelta, glm::vec2(154.f, 42.f));
+}
+
+TEST_F(HudRun, TheActiveSlotSlashesItsChargeAndStopsTheRechargeEffectLater) {
+    constexpr uint32_t kYumHeart = 41001;  // charge 3
+    auto item = std::make_shared<Tamble::ItemData>(kYumHeart, glm::vec3(0.f));
+    record->set_activeItem(item);
+    ASSERT_TRUE(item->energy && hud->Energy && hud->itemActive);
+    item->energy->SetCurrent(1);
+    hud->RefreshActiveItem(item.get());
+    const engine::Color white = hud->Energy->color();
+    // A second later the charge bar flashes black and white.
+    Frames(20);
+    EXPECT_EQ(hud->Energy->color(), white) << "not before its second";
+    EXPECT_GT(RunUntil([&] { return hud->Energy->color().r < 0.5f; }, 90), 0)
+        << "the charge bar never flashed";
+
+    // A recharge effect on a charge that is not full goes a second later.
+    auto* fx = hud->itemActive->GetComponent<Tamble::UIFXController>();
+    hud->PlayActiveItemRechargeFX();
+    if (!fx) fx = hud->itemActive->GetComponent<Tamble::UIFXController>();
+    ASSERT_TRUE(fx);
+    ASSERT_GT(RunUntil([&] { return !fx->fxList.empty(); }, 30), 0) << "the recharge effect never showed";
+    EXPECT_GT(RunUntil([&] { return fx->fxList.empty(); }, 90), 0) << "the recharge effect stayed";
 }
 
 }  // namespace

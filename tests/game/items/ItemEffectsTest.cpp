@@ -545,8 +545,8 @@ TEST_F(ItemEffects, WeightLiftRaisesTheKindsShareAndTakesBackWhatItAdded) {
     ItemPoolManager::addWeight(104, 20);
     ItemPoolManager::addWeight(105, 180);
     ASSERT_EQ(ItemPoolManager::getTotalWeight(), 200);
-    EXPECT_EQ(effects::WeightLift(104, 15, -1), 40);
-    EXPECT_EQ(effects::WeightLift(104, 0, 7), 7);  // nothing to lift: the old amount stays
+    EXPECT_EQ(effects::WeightLift(104, 15), 40);
+    EXPECT_EQ(effects::WeightLift(104, 0), std::nullopt);  // nothing to lift
     auto stick = Passive("MATCH_STICK");
     EXPECT_EQ(stick->tmpIntVal, 40);
     EXPECT_EQ(ItemPoolManager::getWeight(104), 60);
@@ -558,6 +558,26 @@ TEST_F(ItemEffects, WeightLiftRaisesTheKindsShareAndTakesBackWhatItAdded) {
     EXPECT_EQ(flat->tmpIntVal, 0);
     flat->Dispose();
     EXPECT_EQ(ItemPoolManager::getWeight(104), 20);
+}
+
+TEST_F(ItemEffects, AStoppedWeightLiftKeepsItsSavedAmountAndAddsNothing) {
+    // The kind already holds more than 99 % of the weight: the share cannot rise, so a re-application
+    // after a load keeps the amount it saved and adds no weight a second time.
+    struct Case {
+        const char* effect;
+        int32_t kind;
+    };
+    for (const Case c : {Case{"MATCH_STICK", 104}, Case{"BLACK_LIPSTICK", 112}}) {
+        ItemPoolManager::ResetStatics();
+        ItemPoolManager::addWeight(c.kind, 9950);
+        ItemPoolManager::addWeight(105, 50);
+        auto item = Make(c.effect);
+        item->tmpIntVal = 40;  // read back from the save
+        item->OnPickUp(false);
+        EXPECT_EQ(item->tmpIntVal, 40) << c.effect;
+        EXPECT_EQ(ItemPoolManager::getWeight(c.kind), 9950) << c.effect << ": nothing added";
+        EXPECT_EQ(ItemPoolManager::getTotalWeight(), 10000) << c.effect;
+    }
 }
 
 TEST_F(ItemEffects, DiscountAndMinimapSourcesComeAndGo) {

@@ -7,6 +7,7 @@
 #include "tables/DungeonTableManagers.h"
 #include "tables/ItemTableManager.h"
 #include "tables/OtherTableManagers.h"
+#include "tests/support/LogRule.h"
 
 namespace randomtest {
 
@@ -42,6 +43,9 @@ void LoadOnce() {
     AddItem(items, 41005, Table::ITEM_TYPE_PASSIVE);
     AddItem(items, 41005, Table::ITEM_TYPE_PASSIVE);  // a duplicate key still joins the lists
     for (uint32_t id : kTrinkets) AddItem(items, id, Table::ITEM_TYPE_TRINKET);
+    // The duplicate is refused by key, and so is its fragment row.
+    testsupport::ExpectLog duplicate(engine::LogLevel::Error, "键值重复:41005");
+    testsupport::ExpectLog duplicateFragment(engine::LogLevel::Error, "键值重复:1041005");
     Feed(Tamble::ItemTableManager::Instance(), items);
 
     Table::ITEM_POOL_ARRAY pools;

@@ -17,6 +17,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
 #include "framework/assets/ABMgr.h"
+#include "framework/gameplay/random/GameRandom.h"
 #include "framework/stats/FixedStat.h"
 #include "framework/stats/FluidStat.h"
 #include "hero/HeroData.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
 
     auto game = std::make_shared<Tamble::Game>();
     Tamble::Game::SetCurrent(game);
+    // The run's stream writes its seed into the HUD's label, as when a run begins.
+    game->gameRandom = std::make_shared<framework::GameRandom>(0x1B207);
     auto hero = std::make_shared<Tamble::HeroData>();
     hero->set_hp(std::make_unique<framework::FluidStat>(6, false));
     hero->hp()->SetCurrent(5);
@@ -151,8 +154,6 @@ int main(int argc, char** argv) {
         panel->PropBtnClick();  // stat panel open
     hud->RefreshPassiveItem();
     hud->RefreshBossInfo(3200, 5000);
-    if (engine::GameObject* seed = Tamble::FindChildDeep(client, "SeedNumber"))
-        if (auto* t = seed->GetComponent<engine::Text>()) t->SetText("0001B207");
     hud->bombBut()->SetActive(true);  // as the first bomb pickup does
     Tamble::UIGuider::Show(Table::GUIDER_ID_BOMB);
     // A finger holds the stick up and to the right.
