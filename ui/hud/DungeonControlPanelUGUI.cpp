@@ -485,10 +485,6 @@ void RegisterHudComponents() {
     r.AddOperation("DungeonControlPanelUGUI", "OnPauseClick", &DungeonControlPanelUGUI::OnPauseClick);
     r.AddOperation("DungeonControlPanelUGUI", "PropBtnClick", &DungeonControlPanelUGUI::PropBtnClick);
     r.AddOperation("DungeonControlPanelUGUI", "PropBtn2Click", &DungeonControlPanelUGUI::PropBtn2Click);
-    // Called later by name from the active item's slot.
-    r.AddOperation("DungeonControlPanelUGUI", "SlashActiveItemEnergy",
-                   &DungeonControlPanelUGUI::SlashActiveItemEnergy);
-    r.AddOperation("DungeonControlPanelUGUI", "StopRechargeFX", &DungeonControlPanelUGUI::StopRechargeFX);
     auto pressOp = [](void (DungeonControlPanelUGUI::*fn)(bool)) {
         return [fn](engine::Component& c, const engine::OperationArg& arg) {
             const int* v = std::get_if<int>(&arg);
