@@ -69,7 +69,10 @@ bool TblLoader::IE_LoadTables() {
     if (!m_AllTblComplete) return false;
     if (m_TblHandlingCnt > 0) return true;
     DoLoadingCallback();
-    auto complete = m_AllTblComplete;
+    auto complete = std::move(m_AllTblComplete);
+    // The load is over: a table a manager made anew fills later is no progress of it.
+    m_AllTblComplete = nullptr;
+    m_TblLoadingProCallback = nullptr;
     complete();
     return false;
 }

@@ -10,11 +10,14 @@
 #include "framework/avatar/CreatureComponents.h"
 #include "framework/avatar/GameLayers.h"
 #include "monsters/MonsterSetup.h"
+#include "tests/support/LogRule.h"
 
 namespace creaturetest {
 
 class CreatureScene : public ::testing::Test {
 protected:
+    // Built without the content package.
+    testsupport::UnlistedBundles unlisted_{"fx"};
     void SetUp() override {
         engine::Engine::Instance().Reset();
         engine::Time::SetTimeScale(1.f);

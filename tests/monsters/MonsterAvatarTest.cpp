@@ -48,6 +48,8 @@ private:
 
 class MonsterAvatarTest : public testing::Test {
 protected:
+    // Built without the content package.
+    testsupport::UnlistedBundles unlisted_{"fx"};
     void SetUp() override {
         engine::Engine::Instance().Reset();
         engine::Time::SetTimeScale(1.f);
@@ -372,6 +374,9 @@ TEST_F(NpcSkillLoadTest, ASkillWithoutSkillInfoIsLeftOutWithOneError) {
     const testsupport::ExpectLog expected(
         engine::LogLevel::Error,
         "Skill template \"S_broken\" of npc(Clone) has no SkillInfo; it is left out");
+    // S_missing is in no cache, so it is asked of the bundle, which no version list names here.
+    const testsupport::ExpectLog missing(engine::LogLevel::Warn,
+                                         "ABMgr: bundle skill/m_test is in no version list");
     engine::Log::Capture log;
     AvatarNPC* npc = MakeNpc({"S_broken", "S_missing", "S_a"}, 0, nullptr);
     Frames(4);

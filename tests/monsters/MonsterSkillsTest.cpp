@@ -207,10 +207,11 @@ TEST_F(MonsterSkillsTest, AFollowerStepsOnlyOnTheAxesWithAGapOfItsRadius) {
 }
 
 TEST_F(MonsterSkillsTest, AGazeTurnsTheBoneAboutItsUprightAxisByHalfADegreeAFrameTowardsATarget) {
-    // The caster faces +z; its head bone turns towards a foe beside or behind it, never pitching.
+    // The head bone turns towards a foe beside or behind the model it sits on, never pitching. The model
+    // faces the side of its look-at, so the foe is placed in the model's own frame once the gaze runs.
     struct Case {
         const char* where;
-        glm::vec3 at;
+        glm::vec3 at;       // in the model's frame: +z ahead
         float yawAfterTen;  // degrees about the upright axis, positive towards +x; 0: either way
     };
     const Case cases[] = {
@@ -244,6 +245,7 @@ TEST_F(MonsterSkillsTest, AGazeTurnsTheBoneAboutItsUprightAxisByHalfADegreeAFram
         Seconds(0.1f);
         go->GetComponentInChildren<framework::SkillInfo>()->BeginSkill();
         ASSERT_TRUE(RunUntilStarted(gaze)) << c.where;
+        foe->transform()->SetPosition(head->parent()->TransformPoint(c.at));
         head->SetLocalRotation(glm::quat(1, 0, 0, 0));
         Frames(10);
         const glm::vec3 forward = head->localRotation() * glm::vec3(0, 0, 1);

@@ -24,6 +24,7 @@
 #include "monsters/MonsterSetup.h"
 #include "monsters/MonsterSpawn.h"
 #include "monsters/ShuangZi.h"
+#include "tests/support/LogRule.h"
 
 using namespace Tamble;
 
@@ -43,6 +44,8 @@ public:
 
 class TwinBossTest : public testing::Test {
 protected:
+    // Built without the content package.
+    testsupport::UnlistedBundles unlisted_{"fx"};
     void SetUp() override {
         engine::Engine::Instance().Reset();
         engine::Time::SetTimeScale(1.f);

@@ -122,4 +122,11 @@ bool ExpectLog::Seen() const {
     return TheRule()->Seen(id_);
 }
 
+UnlistedBundles::UnlistedBundles(std::initializer_list<const char*> bundles) {
+    for (const char* b : bundles)
+        lines_.push_back(std::make_unique<ExpectLog>(
+            engine::LogLevel::Warn, std::string("ABMgr: bundle ") + b + " is in no version list",
+            ExpectLog::Need::Optional));
+}
+
 }  // namespace testsupport

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -24,6 +27,17 @@ public:
 
 private:
     int id_;
+};
+
+// A fixture built in code runs without the content package, so the bundle manager answers what the
+// game asks of these bundles with its warning that the bundle is in no version list. The fixture
+// holds one and names the bundles; each test may or may not ask for them.
+class UnlistedBundles {
+public:
+    explicit UnlistedBundles(std::initializer_list<const char*> bundles);
+
+private:
+    std::vector<std::unique_ptr<ExpectLog>> lines_;
 };
 
 }  // namespace testsupport

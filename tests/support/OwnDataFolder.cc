@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -14,13 +15,33 @@ namespace testsupport {
 
 namespace {
 
+constexpr const char* kFolderVariable = "TAMBLE_TEST_FOLDER";
+
+// gtest runs a threadsafe death test in a fresh copy of the process, named by this flag. Read before
+// main, so from the command line itself.
+bool IsDeathTestChild() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string arg;
+    while (std::getline(in, arg, '\0'))
+        if (arg.starts_with("--gtest_internal_run_death_test")) return true;
+    return false;
+}
+
 struct Folder {
     std::filesystem::path dir;
+    bool owned = true;  // a death test's child runs in its parent's folder and leaves it to the parent
     Folder() {
-        dir = std::filesystem::temp_directory_path() / ("tamble_test_" + std::to_string(::getpid()));
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        std::filesystem::create_directories(dir / "tmp", ec);
+        const char* inherited = std::getenv(kFolderVariable);
+        if (inherited && *inherited && IsDeathTestChild()) {
+            dir = inherited;
+            owned = false;
+        } else {
+            dir = std::filesystem::temp_directory_path() / ("tamble_test_" + std::to_string(::getpid()));
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+            std::filesystem::create_directories(dir / "tmp", ec);
+            ::setenv(kFolderVariable, dir.c_str(), 1);
+        }
         // The engine's default data folder follows this variable, and so do the processes a test starts.
         ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
         // Temporary files of the test and of the processes it starts go inside, so that one folder
@@ -40,6 +61,7 @@ Folder& TheFolder() {
 class Cleanup : public ::testing::EmptyTestEventListener {
     void OnTestProgramEnd(const ::testing::UnitTest& unit) override {
         const auto& dir = TheFolder().dir;
+        if (!TheFolder().owned) return;
         if (unit.Passed()) {
             std::error_code ec;
             std::filesystem::remove_all(dir, ec);

@@ -68,6 +68,11 @@ TEST_F(LoaderFixture, AllAtOnceReportsEachHandledTableThenCompletesAtTheNextTest
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(platform.running);
     EXPECT_EQ(loader.TblHandlingCnt(), 0);
+
+    // The load is over: a table filled later, by a manager made anew, reports to no one.
+    Tamble::MonsterTableManager late{&loader};
+    late.OnResLoaded(&emptyTable);
+    EXPECT_EQ(progress.size(), 4u);
 }
 
 TEST_F(LoaderFixture, WithoutCompletionTheRoutineEndsAfterTheLastRequest) {

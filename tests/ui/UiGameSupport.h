@@ -17,6 +17,7 @@
 #include "engine/ui/EventSystem.h"
 #include "monsters/TimeManager.h"
 #include "tables/QNLocalize.h"
+#include "tests/support/LogRule.h"
 #include "ui/SingleWindow.h"
 #include "ui/UIComponents.h"
 
@@ -32,6 +33,8 @@ inline std::string ReadText(const std::string& path) {
 // Headless engine with the UI root "/Client" (from the sample layout) and an event system.
 class UiGameFixture : public ::testing::Test {
 protected:
+    // Built without the content package.
+    testsupport::UnlistedBundles unlisted_{"icon/other", "icon/card", "ui/play_data"};
     void SetUp() override {
         engine::Engine::Instance().Reset();
         Tamble::RegisterUIComponents();
@@ -41,9 +44,7 @@ protected:
         Load("EventSystem", nullptr);
         SetLanguage(Tamble::QNLocalize::zh_CN);
     }
-    void TearDown() override {
-        engine::Engine::Instance().Reset();
-    }
+    void TearDown() override { engine::Engine::Instance().Reset(); }
 
     // Instantiates content/ui/<name>.json under `parent` (the UI root when null and it exists).
     engine::GameObject* Load(const std::string& name, engine::GameObject* parent) {

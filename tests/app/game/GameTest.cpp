@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -155,7 +154,7 @@ TEST_F(GameTest, SaveStampsVersionAndTimeAndNeedsACurrentRecord) {
 
 TEST_F(GameTest, FailedWriteIsReportedNotThrown) {
     // The lines this test provokes on purpose.
-    const testsupport::ExpectLog expected(engine::LogLevel::Error, "Save not written (open: Not a directory");
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "Save not written (folder: not a folder)");
     // The save's folder cannot be made: its parent is a plain file.
     std::ofstream(dir_ / "plain") << "x";
     Game::SetSaveFileFullPath((dir_ / "plain" / "TambleSave.save").string());
@@ -200,7 +199,7 @@ TEST_F(GameTest, SavesAreWrittenOffTheFrameAndALateFailureIsLoggedAndSavedAgain)
     EXPECT_EQ(back->gold(), 77);
 
     // A save path that is a folder: the folder check passes, the rename fails on the writer's thread.
-    engine::Log::Capture cap;
+    const testsupport::ExpectLog failed(engine::LogLevel::Error, "Save not written (rename");
     const fs::path taken = dir_ / "taken";
     fs::create_directories(taken / "inside");
     Game::SetSaveFileFullPath(taken.string());
@@ -208,7 +207,7 @@ TEST_F(GameTest, SavesAreWrittenOffTheFrameAndALateFailureIsLoggedAndSavedAgain)
     EXPECT_EQ(game_->lastSaveTag, "HeroData.MakeDamage");
     engine::BackgroundWriter::Instance().Flush();
     Frames(1);
-    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "Save not written (rename")) << "logged on the main thread";
+    EXPECT_TRUE(failed.Seen()) << "logged on the main thread";
     EXPECT_TRUE(game_->lastSaveTag.empty());
     const int64_t count = game_->saveCount;
     Game::SetSaveFileFullPath((dir_ / "TambleSave.save").string());

@@ -85,8 +85,11 @@ TEST_F(LuaPatchMgrTest, ASignedScriptPatchesAnOperation) {
 
 TEST_F(LuaPatchMgrTest, AScriptWithoutAValidSignatureIsRefusedWithOneLine) {
     // The lines this test provokes on purpose.
-    const testsupport::ExpectLog expected1(engine::LogLevel::Error,
-                                           "Hot-patch script GameHotfix.lua refused: the signature is not");
+    const testsupport::ExpectLog expected1(
+        engine::LogLevel::Error,
+        "Hot-patch script GameHotfix.lua refused: the signature asset is not 64 signature bytes and a stamp");
+    const testsupport::ExpectLog expected4(
+        engine::LogLevel::Error, "Hot-patch script GameHotfix.lua refused: it was signed for version");
     const testsupport::ExpectLog expected2(
         engine::LogLevel::Error, "Hot-patch script GameHotfix.lua refused: the signature does not match");
     const testsupport::ExpectLog expected3(engine::LogLevel::Error,
@@ -221,6 +224,9 @@ TEST_F(LuaPatchMgrTest, HotfixUtilAnswersTheScript) {
 }
 
 TEST_F(LuaPatchMgrTest, APatchNumberLowerThanTheLastAcceptedIsRefused) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error,
+                                          "Hot-patch script GameHotfix.lua refused: its patch number");
     struct Step {
         std::int64_t patch;
         bool runs;
@@ -267,6 +273,10 @@ TEST_F(LuaPatchMgrTest, TheScriptCannotMakeOrLoadBytecode) {
 }
 
 TEST_F(LuaPatchMgrTest, AScriptPastABoundAtLoadIsUnloadedWithOneLine) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error,
+                                           "the script passed its instruction bound");
+    const testsupport::ExpectLog expected2(engine::LogLevel::Error, "the script passed its memory bound");
     struct Case {
         const char* what;
         std::string script;
@@ -302,6 +312,8 @@ TEST_F(LuaPatchMgrTest, AScriptPastABoundAtLoadIsUnloadedWithOneLine) {
 }
 
 TEST_F(LuaPatchMgrTest, ABoundInsideAPatchedCallUnloadsTheScriptOnTheNextFrame) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "the script passed its instruction bound");
     const std::string script = R"(
         Hotfix.Patch('Tamble.Game.CheckBounds', function(pos)
             if pos.X == 9 then while true do end end
@@ -325,6 +337,8 @@ TEST_F(LuaPatchMgrTest, ABoundInsideAPatchedCallUnloadsTheScriptOnTheNextFrame) 
 }
 
 TEST_F(LuaPatchMgrTest, ScriptTextInTheLogIsOneBoundedLine) {
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Error, "LuaState exception : GameHotfix.lua:");
     const std::string script = R"(
         print('a\n[error] FORGED LINE')
         print(string.rep('p', 1000000))

@@ -37,7 +37,8 @@ protected:
         ASSERT_GT(port, 0);
         serving = std::thread([this] { server.listen_after_bind(); });
         // Stopping before the loop runs would leave it running forever.
-        for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int i = 0; i < 500 && !server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_TRUE(server.is_running());
         HttpUtil::config().host = "127.0.0.1";
         HttpUtil::config().port = port;
@@ -84,22 +85,28 @@ TEST_F(LeaderboardClientTest, RequestsAreCompactEnvelopesInDeclarationOrder) {
     broken.name = "bad \xff\xfe";
     const std::pair<std::unique_ptr<ReqBody>, std::string> cases[] = {
         {std::make_unique<QueryServerTime_Req>(), R"({"cmd":1000,"body":{}})"},
-        {std::make_unique<QueryRankList_Req>(), R"({"cmd":1001,"body":{"chart":"Rank1","begin":1,"count":10}})"},
-        {std::make_unique<QueryRankList_Req>("Rank2", 11, 5), R"({"cmd":1001,"body":{"chart":"Rank2","begin":11,"count":5}})"},
-        {std::make_unique<UpdateRankList_Req>(), R"({"cmd":1002,"body":{"chart":"Rank1","id":9999,"weight":1}})"},
+        {std::make_unique<QueryRankList_Req>(),
+         R"({"cmd":1001,"body":{"chart":"Rank1","begin":1,"count":10}})"},
+        {std::make_unique<QueryRankList_Req>("Rank2", 11, 5),
+         R"({"cmd":1001,"body":{"chart":"Rank2","begin":11,"count":5}})"},
+        {std::make_unique<UpdateRankList_Req>(),
+         R"({"cmd":1002,"body":{"chart":"Rank1","id":9999,"weight":1}})"},
         {std::make_unique<QueryPlayer_Req>(), R"({"cmd":1003,"body":{"chart":"Rank1","id":9999}})"},
-        {std::make_unique<UpdatePlayer_Req>(), R"({"cmd":1004,"body":{"id":9999,"data":{"name":"Player","lev":100}}})"},
+        {std::make_unique<UpdatePlayer_Req>(),
+         R"({"cmd":1004,"body":{"id":9999,"data":{"name":"Player","lev":100}}})"},
         {std::make_unique<UpdatePlayer_Req>(7, quoted),
          R"({"cmd":1004,"body":{"id":7,"data":{"name":"A \"quoted\" name","lev":100}}})"},
         {std::make_unique<UpdatePlayer_Req>(7, broken),
-         "{\"cmd\":1004,\"body\":{\"id\":7,\"data\":{\"name\":\"bad \xef\xbf\xbd\xef\xbf\xbd\",\"lev\":100}}}"},
+         "{\"cmd\":1004,\"body\":{\"id\":7,\"data\":{\"name\":\"bad "
+         "\xef\xbf\xbd\xef\xbf\xbd\",\"lev\":100}}}"},
     };
     answer = R"({"cmd":1004,"ret":0,"msg":""})";
     for (const auto& [req, expected] : cases) {
         SCOPED_TRACE(expected);
         engine::Log::Capture cap;
         req->Send();
-        EXPECT_TRUE(cap.Contains(engine::LogLevel::Info, std::string("发送") + req->ClassName() + " " + expected));
+        EXPECT_TRUE(
+            cap.Contains(engine::LogLevel::Info, std::string("发送") + req->ClassName() + " " + expected));
         ASSERT_TRUE(RunUntilLogged(cap, "解析UpdatePlayer_Rsp"));
         EXPECT_EQ(LastBody(), expected);
     }
@@ -118,7 +125,8 @@ TEST_F(LeaderboardClientTest, TheAccessHeaderIsSentOnlyWhenSetAndNeverLogged) {
     QueryServerTime_Req().Send();
     ASSERT_TRUE(RunUntilLogged(cap, "解析QueryServerTime_Rsp"));
     EXPECT_EQ(LastClearance(), "s3cret-value");
-    EXPECT_TRUE(cap.Contains(engine::LogLevel::Info, R"(解析QueryServerTime_Rsp {"body":{"timestamp":1700000000123}})"));
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Info,
+                             R"(解析QueryServerTime_Rsp {"body":{"timestamp":1700000000123}})"));
     EXPECT_FALSE(cap.Contains(engine::LogLevel::Info, "s3cret"));
     EXPECT_FALSE(cap.Contains(engine::LogLevel::Error, "s3cret"));
 }
@@ -153,13 +161,15 @@ TEST_F(LeaderboardClientTest, AnswersAreDecodedByCommandOrDropped) {
         {"one player", 200, R"({"cmd":1003,"ret":3,"msg":"","body":{"result":{"rank":9,"id":1,"weight":2}}})",
          engine::LogLevel::Info, R"(解析QueryPlayer_Rsp {"body":{"result":{"rank":9,"id":1,"weight":2,)"},
         {"not found", 404, "", engine::LogLevel::Error, "HtppError "},
-        {"unknown command", 200, R"({"cmd":4242,"ret":0,"msg":""})", engine::LogLevel::Info, "[4242_Rsp]未实现"},
+        {"unknown command", 200, R"({"cmd":4242,"ret":0,"msg":""})", engine::LogLevel::Info,
+         "[4242_Rsp]未实现"},
         {"not JSON", 200, "<html>busy</html>", engine::LogLevel::Warn, "not a response header"},
-        {"wrong header type", 200, R"({"cmd":"1001","ret":0})", engine::LogLevel::Warn, "not a response header"},
+        {"wrong header type", 200, R"({"cmd":"1001","ret":0})", engine::LogLevel::Warn,
+         "not a response header"},
         {"wrong member type", 200, R"({"cmd":1001,"ret":0,"body":{"result":[{"rank":"first"}]}})",
          engine::LogLevel::Warn, "malformed QueryRankList_Rsp"},
-        {"id out of range", 200, R"({"cmd":1003,"ret":0,"body":{"result":{"id":-1}}})", engine::LogLevel::Warn,
-         "malformed QueryPlayer_Rsp"},
+        {"id out of range", 200, R"({"cmd":1003,"ret":0,"body":{"result":{"id":-1}}})",
+         engine::LogLevel::Warn, "malformed QueryPlayer_Rsp"},
         {"oversized array", 200, big, engine::LogLevel::Warn, "malformed QueryRankList_Rsp"},
     };
     for (const AnswerCase& c : cases) {
@@ -177,6 +187,9 @@ TEST_F(LeaderboardClientTest, AnswersAreDecodedByCommandOrDropped) {
 }
 
 TEST_F(LeaderboardClientTest, AnAnswerIsLoggedAsOneBoundedLineWhateverItHolds) {
+    // The line this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "HttpUtil dropped an answer that is not a response header");
     const std::string longNames = [] {
         std::string s = R"({"cmd":1001,"ret":0,"msg":"","body":{"result":[)";
         for (int i = 0; i < 40; ++i)

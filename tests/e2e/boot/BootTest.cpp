@@ -323,6 +323,8 @@ TEST_F(BootTest, AMissingPackagedVersionFileShowsTheDialogAndNeverTheTitle) {
     // The lines this test provokes on purpose.
     const testsupport::ExpectLog expected(engine::LogLevel::Error,
                                           "Start-up stopped: the packaged version file in");
+    const testsupport::ExpectLog unread(engine::LogLevel::Warn,
+                                        "ABMgr: packaged version file: Couldn't open file");
     const fs::path pkg = data / "package";
     fs::create_directories(pkg / "Android");
     fs::copy(package / "boot", pkg / "boot", fs::copy_options::recursive);
@@ -386,6 +388,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResServerUrl,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BootTest, ABossStoryWithoutItsPicturesCallsBackAtOnce) {
+    // The line this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "cannot load story_boss_unpackaged of bundle other: bundle other "
+                                          "has no asset \"story_boss_unpackaged\"");
     StoreConsent();
     BootToTitle();
     int done = 0;

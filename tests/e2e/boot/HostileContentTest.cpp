@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "tests/e2e/boot/PackageEdit.h"
+#include "tests/support/LogRule.h"
 
 namespace {
 
@@ -49,12 +52,18 @@ struct NestedCase {
     const char* name;
     const char* bundle;
     const char* asset;
+    const char* warning;  // what the game says of the missing asset, if anything
 };
 
 class NestedContent : public HostileContent, public ::testing::WithParamInterface<NestedCase> {};
 
 TEST_P(NestedContent, IsRefusedWithOneErrorLineAndTheTitleIsReached) {
     const NestedCase& c = GetParam();
+    // The lines this test provokes on purpose.
+    const testsupport::ExpectLog refused(LogLevel::Error,
+                                         std::string("\"") + c.asset + "\" refused: nested deeper than");
+    std::optional<testsupport::ExpectLog> missing;
+    if (c.warning) missing.emplace(LogLevel::Warn, c.warning);
     // About 200 kB: far deeper than any reader could follow on the stack.
     ASSERT_NO_FATAL_FAILURE(
         packageedit::ReplaceAsset(Bundles(), c.bundle, c.asset, packageedit::Nested(100000)));
@@ -68,10 +77,12 @@ TEST_P(NestedContent, IsRefusedWithOneErrorLineAndTheTitleIsReached) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtBoot, NestedContent,
-                         ::testing::Values(NestedCase{"TreeGlobals", "behavior", "GlobalVariables"},
-                                           NestedCase{"LogoController", "scene/kaichang",
-                                                      "Logo@brenvolaster"},
-                                           NestedCase{"TitleLevel", "scene/kaichang", "kaichang"}),
+                         ::testing::Values(NestedCase{"TreeGlobals", "behavior", "GlobalVariables",
+                                                      "Global tree variables: GlobalVariables of bundle "
+                                                      "behavior did not load"},
+                                           NestedCase{"LogoController", "scene/kaichang", "Logo@brenvolaster",
+                                                      nullptr},
+                                           NestedCase{"TitleLevel", "scene/kaichang", "kaichang", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class CaptureInContent : public HostileContent, public ::testing::WithParamInterface<bool> {};

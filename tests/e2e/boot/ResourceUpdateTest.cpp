@@ -17,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "tables/OtherTableManagers.h"
 #include "tests/e2e/boot/PackageEdit.h"
+#include "tests/support/LogRule.h"
 #include "tools/bundler/Bundler.h"
 
 namespace {
@@ -114,6 +115,9 @@ TEST_F(ResourceUpdate, AChangedTableBundleFromTheServerIsLoaded) {
 }
 
 TEST_F(ResourceUpdate, WithTheServerDownTheBootUsesThePackagedTables) {
+    // The line this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "ABMgr: server version file: Failed to connect");
     const int port = Serve();
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server.stop();
@@ -131,6 +135,18 @@ TEST_F(ResourceUpdate, ARefusedDownloadedBundleLeavesTheCacheAndTheNextStartDoes
     const int port = Serve();
     UseServer(port);
     const fs::path cached = dir / "data" / "BundleCache" / "bundles" / "behavior";
+    // The lines this test provokes on purpose: the refusal, and on the next start the server's copy,
+    // named by the version list kept from the first, asked of a server that is gone.
+    const testsupport::ExpectLog refused(engine::LogLevel::Error, "ABMgr: tree \"GlobalVariables\" refused");
+    const testsupport::ExpectLog dropped(engine::LogLevel::Warn,
+                                         "ABMgr: downloaded bundle behavior dropped from the cache");
+    const testsupport::ExpectLog noGlobals(
+        engine::LogLevel::Warn, "Global tree variables: GlobalVariables of bundle behavior did not load");
+    const testsupport::ExpectLog serverGone(engine::LogLevel::Warn,
+                                            "ABMgr: server version file: Failed to connect");
+    const testsupport::ExpectLog bundleGone(engine::LogLevel::Warn, "ABMgr: bundle behavior from http://");
+    const testsupport::ExpectLog assetGone(engine::LogLevel::Warn,
+                                           "cannot load GlobalVariables of bundle behavior");
     {
         engine::Log::Capture cap;
         ASSERT_TRUE(BootToTitle());

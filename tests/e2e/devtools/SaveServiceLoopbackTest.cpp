@@ -238,6 +238,9 @@ TEST_F(SaveServiceLoopback, WhenEveryBackupNameIsTakenTheFirstSaveIsStillKept) {
 }
 
 TEST_F(SaveServiceLoopback, AnAnswerAfterTheWaitEndedReplacesNothing) {
+    // The line this test provokes on purpose.
+    const testsupport::ExpectLog expected(
+        engine::LogLevel::Warn, "Downloaded save ignored: the answer came after the wait had ended");
     LoopbackService service;
     ASSERT_NO_FATAL_FAILURE(OpenSettings(service.Host(), "device-1"));
     const std::string original = SaveBytesWithGold(20);

@@ -49,7 +49,8 @@ protected:
     }
     // The built package with its bundles rebuilt from the sample content carrying `script`, signed with
     // `signingPem` and checked against `settingsPem`'s public half.
-    fs::path PackageWith(const std::string& script, const std::string& signingPem, const std::string& settingsPem) {
+    fs::path PackageWith(const std::string& script, const std::string& signingPem,
+                         const std::string& settingsPem) {
         fs::copy(built, dir / "package", fs::copy_options::recursive);
         fs::copy(fs::path(TAMBLE_SOURCE_DIR) / "content", dir / "content", fs::copy_options::recursive);
         std::ofstream(dir / "content" / "hotfix" / "GameHotfix.lua", std::ios::binary) << script;
@@ -132,8 +133,13 @@ TEST_F(HotfixBoot, AScriptSignedWithAnotherKeyIsRefusedWithOneLine) {
 
 TEST_F(HotfixBoot, AnUnsignedScriptIsRefusedWithOneLine) {
     // The lines this test provokes on purpose.
-    const testsupport::ExpectLog expected(engine::LogLevel::Error,
-                                          "Hot-patch script GameHotfix.lua refused: the signature is not");
+    const testsupport::ExpectLog expected(
+        engine::LogLevel::Error,
+        "Hot-patch script GameHotfix.lua refused: the signature asset is not 64 signature bytes and a stamp");
+    const testsupport::ExpectLog unsigned_(
+        engine::LogLevel::Warn,
+        "cannot load GameHotfix.lua.sig of bundle hotfix: bundle hotfix has "
+        "no asset \"GameHotfix.lua.sig\"");
     engine::Log::Capture cap;
     Boot(PackageWith(kPatchUrl, "", DevKey()));
     EXPECT_EQ(cap.Count(LogLevel::Error), 1);

@@ -179,6 +179,7 @@ TEST_F(LoaderTest, ContentTextInAnErrorIsCutAndEscaped) {
         }
     }
     // A name asked for by code that came from content: one short warning line.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn, "... (41943041 bytes)\" is not declared");
     engine::Log::Capture log;
     EXPECT_FALSE(GlobalVariables::Instance().SetVariableValue(std::string(40 << 20, 'v') + "\n", 1));
     ASSERT_EQ(log.lines().size(), 1u);

@@ -242,7 +242,7 @@ TEST_F(ABMgrLoadTest, BundleQueueNeverRunsMoreThanTheCap) {
 
 TEST_F(ABMgrLoadTest, LevelsLoadAdditivelyAndReachProgressOne) {
     // The lines this test provokes on purpose.
-    const testsupport::ExpectLog expected1(engine::LogLevel::Warn,
+    const testsupport::ExpectLog expected1(engine::LogLevel::Error,
                                            "ABMgr: asset Slime of bundle monsters is not a level scene");
     const testsupport::ExpectLog expected2(engine::LogLevel::Warn,
                                            "ABMgr: refused level load \"levels\" / \"\": empty level name");

@@ -24,6 +24,7 @@
 #include "framework/avatar/Model.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillCoolDown.h"
+#include "tests/support/LogRule.h"
 
 namespace creature_test {
 
@@ -61,6 +62,8 @@ inline const char* kController = R"({
 
 class CreatureTest : public ::testing::Test {
 protected:
+    // Built without the content package.
+    testsupport::UnlistedBundles unlisted_{"fx"};
     void SetUp() override {
         engine::Engine::Instance().Reset();
         engine::Time::SetTimeScale(1.f);

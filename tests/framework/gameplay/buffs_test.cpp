@@ -32,16 +32,16 @@ using namespace Tamble;
 namespace {
 
 enum : uint32_t {
-    kSlow1s = 900001,   // speed -3 / -3, 1 s
-    kFast3s = 900002,   // speed +1 / +2, 3 s
-    kShieldA = 900003,  // protect, 1 s
-    kShieldB = 900004,  // protect, 2 s
-    kTotem = 900005,    // connect protect
-    kWatch = 900006,    // room hurt, 3 and 6
-    kThunder = 900007,  // thunder, 1 s
-    kFrozen = 900008,   // frozen, 1 s
-    kShieldFx = 900009,  // protect, 1 s, with the packaged shield effect
-    kTotemFx = 900010,   // connect protect with the packaged aura and bolt
+    kSlow1s = 900001,     // speed -3 / -3, 1 s
+    kFast3s = 900002,     // speed +1 / +2, 3 s
+    kShieldA = 900003,    // protect, 1 s
+    kShieldB = 900004,    // protect, 2 s
+    kTotem = 900005,      // connect protect
+    kWatch = 900006,      // room hurt, 3 and 6
+    kThunder = 900007,    // thunder, 1 s
+    kFrozen = 900008,     // frozen, 1 s
+    kShieldFx = 900009,   // protect, 1 s, with the packaged shield effect
+    kTotemFx = 900010,    // connect protect with the packaged aura and bolt
     kThunderFx = 900011,  // thunder, 1 s, with the packaged effect
 };
 
@@ -67,7 +67,7 @@ void LoadRows() {
     add(kWatch, Table::BUFF_TYPE_ROOM_HURT, 9999.f, 3.f, 6.f);
     for (const char* fx : {"fx_warn", "fx_blast"}) {
         auto* res = rows.mutable_rows(rows.rows_size() - 1)->add_fx();
-        res->set_bundle("fx_missing");  // never arrives: the loads stay pending
+        res->set_bundle("fx_missing");  // in no version list: the loads fail
         res->set_asset(fx);
     }
     add(kThunder, Table::BUFF_TYPE_THUNDER_HURT, 1.f, 0.f, 0.f);
@@ -225,6 +225,9 @@ TEST_F(BuffTest, FrozenCountsOnTheAttributeBlock) {
 }
 
 TEST_F(BuffTest, WatcherWarnsAtStep240AndBlastsAtStep360WhenStandingStill) {
+    // The watcher's effects name a bundle that is nowhere.
+    const testsupport::ExpectLog missing(engine::LogLevel::Warn,
+                                         "ABMgr: bundle fx_missing is in no version list");
     Record rec;
     Bind(rec);
     rec.addBuff(kWatch);
@@ -246,6 +249,9 @@ TEST_F(BuffTest, WatcherWarnsAtStep240AndBlastsAtStep360WhenStandingStill) {
 }
 
 TEST_F(BuffTest, WatcherStartsAgainWhenTheCreatureMovesInTheWindow) {
+    // The watcher's effects name a bundle that is nowhere.
+    const testsupport::ExpectLog missing(engine::LogLevel::Warn,
+                                         "ABMgr: bundle fx_missing is in no version list");
     Record rec;
     auto* a = Bind(rec);
     rec.addBuff(kWatch);
@@ -325,7 +331,7 @@ TEST_F(BuffTest, DroppingARecordUnsubscribesItsBuffsFromTheDeathEvent) {
     rec->addBuff(kShieldB);
     Frames(1);
     a->SetAvatarData(nullptr);
-    delete rec;  // the processors go with it
+    delete rec;        // the processors go with it
     a->SetDead(true);  // would reach freed processors if they stayed subscribed
     EXPECT_EQ(ProtectBuffEventProcesser::referenceNumber, 0);
 }
@@ -362,7 +368,8 @@ protected:
         int code = -1;
         framework::ABMgr::Init(
             "Android", std::string(TAMBLE_BINARY_DIR) + "/package", persistent_.string(),
-            [&code](int c) { code = c; }, true, "", framework::ABMgr::AssetBundleLoadType::LoadFromCacheOrDownload,
+            [&code](int c) { code = c; }, true, "",
+            framework::ABMgr::AssetBundleLoadType::LoadFromCacheOrDownload,
             framework::ABMgr::ResVerSavePath::StreamingAssets, 10, 5);
         for (int i = 0; i < 200 && code == -1; ++i) Frames(1);
         ASSERT_EQ(code, 0);

@@ -20,9 +20,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 void LoadSampleContent() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
+    // Read afresh for every suite: another suite of the process may have put its own rows in their place.
     const std::string content = std::string(TAMBLE_SOURCE_DIR) + "/content/";
     // The level list comes first: the scene table generates its normal rows from it.
     ASSERT_TRUE(Tamble::LevelDataMgr::Instance().Parse(ReadFile(content + "config/LevelData.json")));

@@ -1,7 +1,7 @@
 #pragma once
 
-// The sample content's tables and level list, loaded once into the process-wide managers, so
-// that chapters are built from the same rows the game ships.
+// The sample content's tables and level list, loaded into the process-wide managers (afresh by each
+// suite), so that chapters are built from the same rows the game ships.
 
 #include <string>
 

@@ -26,6 +26,7 @@
 #include "items/ItemPickups.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
+#include "tables/TblLoader.h"
 #include "tests/support/LogRule.h"
 #include "tests/support/OwnDataFolder.h"
 
@@ -34,10 +35,9 @@ namespace {
 using namespace Tamble;
 namespace fs = std::filesystem;
 
+// The suite's own rows, in place of whatever another suite of this process loaded.
 void LoadRows() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
+    TblLoader::Instance().DropManagers();
     Table::ITEM_ARRAY items;
     auto add = [&](uint32_t id, Table::ItemType type) {
         Table::ITEM* row = items.add_rows();

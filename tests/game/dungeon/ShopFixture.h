@@ -30,6 +30,7 @@
 #include "items/ItemData.h"
 #include "items/ItemPoolManager.h"
 #include "tables/DungeonTableManagers.h"
+#include "tests/support/LogRule.h"
 #include "tests/support/OwnDataFolder.h"
 
 namespace shoptest {
@@ -57,6 +58,20 @@ private:
 
 class ShopFixture : public ::testing::Test {
 protected:
+    // Built without the content package.
+    testsupport::UnlistedBundles unlisted_{"fx",
+                                           "other",
+                                           "icon/other",
+                                           "icon/card",
+                                           "scene_item",
+                                           "assets_game_common",
+                                           "char/zhujue_jian",
+                                           "char/m_bat",
+                                           "char/m_shield",
+                                           "char/m_slime"};
+    // Each room's monsters are the draw's, so any monster model may be asked for.
+    const testsupport::ExpectLog monsterModels_{engine::LogLevel::Warn, "ABMgr: bundle char/m_",
+                                                testsupport::ExpectLog::Need::Optional};
     static void SetUpTestSuite() {
         engine::EngineOptions o;
         o.headless = true;

@@ -26,13 +26,14 @@
 #include "items/ItemPoolManager.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
+#include "tables/TblLoader.h"
 
 namespace {
 
 using namespace Tamble;
 
-void AddItem(Table::ITEM_ARRAY& a, uint32_t id, Table::ItemType type, const std::string& effect, int32_t price = 0,
-             int32_t recharge = 0) {
+void AddItem(Table::ITEM_ARRAY& a, uint32_t id, Table::ItemType type, const std::string& effect,
+             int32_t price = 0, int32_t recharge = 0) {
     Table::ITEM* row = a.add_rows();
     row->set_id(id);
     row->set_item_type(type);
@@ -41,10 +42,9 @@ void AddItem(Table::ITEM_ARRAY& a, uint32_t id, Table::ItemType type, const std:
     row->set_recharge(recharge);
 }
 
-void LoadItemsOnce() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
+// These rows in place of whatever another suite of this process loaded.
+void LoadItems() {
+    TblLoader::Instance().DropManagers();
     Table::ITEM_ARRAY items;
     AddItem(items, 21001, Table::ITEM_TYPE_WEAPON, "");  // no pool number: no equipment pool
     AddItem(items, 31001, Table::ITEM_TYPE_ACTIVE, "A_USE", 0, 2);
@@ -61,8 +61,8 @@ void LoadItemsOnce() {
 
 class HeroRecord : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { LoadItems(); }
     void SetUp() override {
-        LoadItemsOnce();
         game = std::make_shared<Game>();
         Game::SetCurrent(game);
         hero = std::make_shared<HeroData>();
@@ -110,7 +110,13 @@ TEST_F(HeroRecord, CoinChangesWithHooks) {
         {"two doubling hooks make 1 into 4", 0, 1, {twice, twice}, true, 4, false},
         {"a hook that zeroes the delta succeeds", 5, -3, {[](int32_t& d) { d = 0; }}, true, 5, false},
         {"the hooked delta decides the refusal", 0, 1, {[](int32_t& d) { d = -1; }}, false, 0, true},
-        {"a spend that a hook turns into a gain succeeds", 0, -1, {[](int32_t& d) { d = -d; }}, true, 1, false},
+        {"a spend that a hook turns into a gain succeeds",
+         0,
+         -1,
+         {[](int32_t& d) { d = -d; }},
+         true,
+         1,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +124,8 @@ TEST_F(HeroRecord, CoinChangesWithHooks) {
         h.set_coin(c.start);
         int n = 0;
         for (const auto& hook : c.hooks)
-            h.beforeChangeCoin.Add(this, "hook" + std::to_string(n++), [hook](int32_t& d, ActionType) { hook(d); });
+            h.beforeChangeCoin.Add(this, "hook" + std::to_string(n++),
+                                   [hook](int32_t& d, ActionType) { hook(d); });
         tips.clear();
         EXPECT_EQ(h.ChangeCoin(ActionType::None, c.delta), c.ok);
         EXPECT_EQ(h.coin(), c.coins);
@@ -172,7 +179,8 @@ TEST_F(HeroRecord, HooksRunInSubscriptionOrderAndKeepDuplicates) {
     // A coin change raises the hook before it stores and the change event after.
     order.clear();
     hero->beforeChangeCoin.Add(this, "before", [&](int32_t&, ActionType) { order.push_back("before"); });
-    hero->onCoinChange.Add(this, "changed", [&] { order.push_back("changed@" + std::to_string(hero->coin())); });
+    hero->onCoinChange.Add(this, "changed",
+                           [&] { order.push_back("changed@" + std::to_string(hero->coin())); });
     hero->ChangeCoin(ActionType::None, 3);
     hero->ChangeCoin(ActionType::None, 0);  // no change, no change event
     EXPECT_EQ(order, (std::vector<std::string>{"before", "changed@3", "before"}));
@@ -198,15 +206,16 @@ TEST_F(HeroRecord, ArmourNeverPassesTheHeartCapNorFalls) {
         int32_t maxHp, armour, count, expected;
     };
     const Case cases[] = {
-        {20, 4, 2, 4},   // 24 already: no room left
-        {6, 4, 2, 6},    // room for the whole gain
-        {10, 0, 30, 14}, // the gain stops at the cap
-        {6, 4, -3, 4},   // a negative count changes nothing
-        {20, 6, 2, 6},   // above the cap through item effects: armour stays (it used to fall to 4)
+        {20, 4, 2, 4},    // 24 already: no room left
+        {6, 4, 2, 6},     // room for the whole gain
+        {10, 0, 30, 14},  // the gain stops at the cap
+        {6, 4, -3, 4},    // a negative count changes nothing
+        {20, 6, 2, 6},    // above the cap through item effects: armour stays (it used to fall to 4)
         {24, 1, 1, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.maxHp) + "/" + std::to_string(c.armour) + "+" + std::to_string(c.count));
+        SCOPED_TRACE(std::to_string(c.maxHp) + "/" + std::to_string(c.armour) + "+" +
+                     std::to_string(c.count));
         hero->hp()->SetBase(c.maxHp);
         hero->armour()->SetCurrent(c.armour);
         hero->AddArmour(c.count);
@@ -226,12 +235,10 @@ TEST_F(HeroRecord, PricesWithDiscounts) {
         int32_t flag, price;
     };
     const Case cases[] = {
-        {90015, {0.3f}, 0, 10},
-        {90015, {0.3f}, 1, 5},
-        {90010, {0.7f}, 0, 3},  // single precision: 10 x (1 - 0.7) is 3, in double it would be 2
+        {90015, {0.3f}, 0, 10},      {90015, {0.3f}, 1, 5},
+        {90010, {0.7f}, 0, 3},        // single precision: 10 x (1 - 0.7) is 3, in double it would be 2
         {90010, {0.6f, 0.7f}, 0, 0},  // the discount is capped at 1
-        {90007, {}, 1, 3},
-        {90007, {0.1f, 0.1f}, 0, 5},
+        {90007, {}, 1, 3},           {90007, {0.1f, 0.1f}, 0, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.item) + " flag " + std::to_string(c.flag));
@@ -362,8 +369,9 @@ TEST_F(HeroRecord, ConsumableSubstitutions) {
         bool goods, lockBomb;
         int32_t tries, result;
     };
-    const Case cases[] = {{103, false, false, 3, 113}, {103, true, false, 3, 103}, {103, false, false, 4, 103},
-                          {104, false, false, 9, 113}, {104, true, false, 9, 113}, {104, false, true, 0, 104},
+    const Case cases[] = {{103, false, false, 3, 113}, {103, true, false, 3, 103},
+                          {103, false, false, 4, 103}, {104, false, false, 9, 113},
+                          {104, true, false, 9, 113},  {104, false, true, 0, 104},
                           {101, false, false, 0, 101}};
     for (const Case& c : cases) {
         game->tryCount = c.tries;
@@ -405,7 +413,8 @@ TEST_F(HeroRecord, RollingPassivesReplacesAsManyAsThePoolStillHolds) {
 // the hero stands in.
 std::shared_ptr<Room> EnterShop(Game& game) {
     auto chapter = std::make_shared<Chapter>(1, 1, 0);
-    chapter->roomArray = std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
+    chapter->roomArray =
+        std::make_shared<Chapter::RoomGrid>(Chapter::ROOM_COLUMN_COUNT, Chapter::ROOM_ROW_COUNT);
     auto room = std::make_shared<RoomShop>();
     (*chapter->roomArray)[Vec(2, 3)] = room;
     game.chapterList = {chapter};
@@ -450,14 +459,37 @@ TEST_F(HeroInRoom, HudCountersRefreshOnChangeAndAlwaysAtZero) {
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {"coins at 0 twice refresh twice", [&] { hero->set_coin(0); hero->set_coin(0); }, {"coin x 00", "coin x 00"}},
-        {"coins at 5 twice refresh once", [&] { hero->set_coin(5); hero->set_coin(5); }, {"coin x 05"}},
+        {"coins at 0 twice refresh twice",
+         [&] {
+             hero->set_coin(0);
+             hero->set_coin(0);
+         },
+         {"coin x 00", "coin x 00"}},
+        {"coins at 5 twice refresh once",
+         [&] {
+             hero->set_coin(5);
+             hero->set_coin(5);
+         },
+         {"coin x 05"}},
         {"coins show clamped", [&] { hero->set_coin(140); }, {"coin x 99"}},
-        {"crystals through the currency change", [&] { hero->set_greenCrystal(3); hero->ChangeGreenCrystal(ActionType::None, 9); },
+        {"crystals through the currency change",
+         [&] {
+             hero->set_greenCrystal(3);
+             hero->ChangeGreenCrystal(ActionType::None, 9);
+         },
          {"crystal x 03", "crystal x 12"}},
-        {"crystals at 0 twice refresh twice", [&] { hero->set_greenCrystal(0); hero->set_greenCrystal(0); },
+        {"crystals at 0 twice refresh twice",
+         [&] {
+             hero->set_greenCrystal(0);
+             hero->set_greenCrystal(0);
+         },
          {"crystal x 00", "crystal x 00"}},
-        {"bombs have no prefix", [&] { hero->set_bomb(2); hero->ChangeBomb(ActionType::None, 1); hero->set_bomb(3); },
+        {"bombs have no prefix",
+         [&] {
+             hero->set_bomb(2);
+             hero->ChangeBomb(ActionType::None, 1);
+             hero->set_bomb(3);
+         },
          {"bomb 02", "bomb 03"}},
     };
     for (const Case& c : cases) {
@@ -588,10 +620,14 @@ TEST_F(HeroInRoom, ReplacedTrinketOrCardGoesBackIntoTheRoom) {
         order.clear();
         hero->trinket = hero->card = nullptr;
         std::vector<std::string> slotShown;
-        HeroHud::Get().refreshTrinket = [&](ItemData* i) { slotShown.push_back(i ? std::to_string(i->tableID()) : "-"); };
+        HeroHud::Get().refreshTrinket = [&](ItemData* i) {
+            slotShown.push_back(i ? std::to_string(i->tableID()) : "-");
+        };
         HeroHud::Get().refreshCard = HeroHud::Get().refreshTrinket;
-        Room::placePickup = [&](ItemData& record, std::optional<glm::vec3> start, const std::string& component) {
-            order.push_back("placed " + std::to_string(record.tableID()) + (start ? " thrown" : "") + component);
+        Room::placePickup = [&](ItemData& record, std::optional<glm::vec3> start,
+                                const std::string& component) {
+            order.push_back("placed " + std::to_string(record.tableID()) + (start ? " thrown" : "") +
+                            component);
             return c.placed;
         };
         auto old = std::make_shared<ItemData>(90020, glm::vec3(0.f));

@@ -7,15 +7,17 @@
 #include <vector>
 
 #include "RandomTables.h"
-#include "framework/gameplay/random/ChapterRandom.h"
-#include "framework/gameplay/random/BreakableRandom.h"
-#include "framework/gameplay/random/ChestSilverEntityPool.h"
-#include "framework/gameplay/random/RoomStreams.h"
+#include "engine/core/Log.h"
 #include "framework/core/Util.h"
+#include "framework/gameplay/random/BreakableRandom.h"
+#include "framework/gameplay/random/ChapterRandom.h"
+#include "framework/gameplay/random/ChestSilverEntityPool.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
+#include "framework/gameplay/random/RoomStreams.h"
 #include "table.pb.h"
+#include "tests/support/LogRule.h"
 
 using framework::BaseRandom;
 using framework::EntityPool;
@@ -181,6 +183,8 @@ TEST_F(RoomFixture, CreateForRoomPicksTheKindAndRegistersIt) {
     EXPECT_EQ(Chapter().GetRoomRandom(20), byType.get());
 
     ChapterRandom::current = nullptr;
+    const testsupport::ExpectLog noStream(engine::LogLevel::Warn,
+                                          "RoomRandom.Create: no current chapter stream for room 4");
     EXPECT_EQ(RoomRandom::CreateForRoom("RoomNormal", 4), nullptr);
 }
 
@@ -207,6 +211,7 @@ TEST_F(RoomFixture, ItemStreamsDrawOnTheItemListStream) {
     EXPECT_EQ(machine->DoWrolkNumber, BaseRandom(listDraws[1]).Next(5, 20));
     EXPECT_EQ(machine->step, 1);
     // Asked as another kind, the existing stream is not of that kind.
+    const testsupport::ExpectLog otherKind(engine::LogLevel::Warn, "RoomRandom.AddChild_Item: the stream of");
     EXPECT_EQ(room->AddChild_Item<framework::HeartMachineEntityRandom>(machine->uniqueId), nullptr);
 
     std::set<int32_t> uses;
@@ -310,6 +315,9 @@ TEST_F(RoomFixture, ItemIdsTakeTheCuratedListFirst) {
 }
 
 TEST_F(RoomFixture, RoomWithoutPoolHandsOutFallback) {
+    // The line this test provokes on purpose.
+    const testsupport::ExpectLog expected(engine::LogLevel::Warn,
+                                          "has no item pool; handing out the fallback item");
     Enter(kPlainSeed, 1);
     for (const char* kind : {"RoomNormal", "RoomStart", "RoomGamble"}) {
         auto room = RoomRandom::CreateForRoom(kind, 2);

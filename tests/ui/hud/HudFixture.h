@@ -26,9 +26,10 @@
 #include "hero/HudLink.h"
 #include "tables/ItemTableManager.h"
 #include "tables/OtherTableManagers.h"
-#include "tests/tables/TableTestSupport.h"
 #include "tables/QNLocalize.h"
 #include "tests/framework/avatar/CreatureFixture.h"
+#include "tests/support/LogRule.h"
+#include "tests/tables/TableTestSupport.h"
 #include "ui/ItemInfo.h"
 #include "ui/UIComponents.h"
 #include "ui/hud/DungeonControlPanelUGUI.h"
@@ -117,8 +118,10 @@ inline void LoadTestRows() {
     guide(Table::GUIDER_ID_BOMB, "/Client/DungeonControlPanelUGUI/Window/BottomRight/BombBut", 2, 0);
     guide(Table::GUIDER_ID_CARD, "/Client/DungeonControlPanelUGUI/Window/BottomRight/Card", 3, 50);
     guide(Table::GUIDER_ID_TRINKET, "", 1, 0);
-    guide(Table::GUIDER_ID_WEAPON_ACTIVE_SKILL, "/Client/DungeonControlPanelUGUI/Window/BottomRight/WeaponSkillBtn", 1, 0);
-    guide(Table::GUIDER_ID_WEAPON_PASSIVE_SKILL, "/Client/DungeonControlPanelUGUI/Window/BottomRight/PassiveWeapon", 3, 0);
+    guide(Table::GUIDER_ID_WEAPON_ACTIVE_SKILL,
+          "/Client/DungeonControlPanelUGUI/Window/BottomRight/WeaponSkillBtn", 1, 0);
+    guide(Table::GUIDER_ID_WEAPON_PASSIVE_SKILL,
+          "/Client/DungeonControlPanelUGUI/Window/BottomRight/PassiveWeapon", 3, 0);
     const std::string guideBytes = tabletest::AssetBytes(guides);
     Tamble::GuiderTableManager::Instance().OnResLoaded(&guideBytes);
 }
@@ -141,6 +144,8 @@ protected:
 
 class HudFixture : public creature_test::CreatureTest {
 protected:
+    // Built without the content package.
+    testsupport::UnlistedBundles hudUnlisted_{"other", "icon/other"};
     void SetUp() override {
         CreatureTest::SetUp();
         LoadTestRows();
@@ -196,7 +201,9 @@ protected:
         return a;
     }
     // Holds the weapon of that test row.
-    void HoldWeapon(uint32_t id) { hero->weaponData = std::make_shared<Tamble::ItemData>(id, glm::vec3(0.f)); }
+    void HoldWeapon(uint32_t id) {
+        hero->weaponData = std::make_shared<Tamble::ItemData>(id, glm::vec3(0.f));
+    }
     static std::shared_ptr<Tamble::ItemData> Item(uint32_t id) {
         return std::make_shared<Tamble::ItemData>(id, glm::vec3(0.f));
     }
@@ -206,7 +213,9 @@ protected:
         engine::RectTransform::Of(go)->GetScreenCorners(c);
         return (c[0] + c[2]) * 0.5f;
     }
-    engine::GameObject* Part(const std::string& name) const { return Tamble::FindChildDeep(hud->gameObject(), name); }
+    engine::GameObject* Part(const std::string& name) const {
+        return Tamble::FindChildDeep(hud->gameObject(), name);
+    }
     static void Press(glm::vec2 px) {
         engine::ScriptedInput::MoveMouse(px);
         engine::ScriptedInput::PressMouse(0, px);
