@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <system_error>
 
 #include "tests/e2e/autoplay/AutoPlayReport.h"
 
@@ -60,7 +61,16 @@ int main(int argc, char** argv) {
         std::printf("report: %s\n", report.string().c_str());
         const std::string verdict = autoplay::Verdict(opt, r);
         std::printf("%s\n", verdict.empty() ? "ok" : verdict.c_str());
-        if (data.empty()) fs::remove_all(opt.data);
+        if (data.empty()) {
+            // A failed run's data folder stays to look at; a passed run leaves nothing behind.
+            if (verdict.empty()) {
+                std::error_code ec;
+                fs::remove_all(opt.data, ec);
+                fs::remove(base, ec);  // only when the report went elsewhere and it is empty
+            } else {
+                std::printf("data kept in %s\n", opt.data.string().c_str());
+            }
+        }
         return verdict.empty() ? 0 : 1;
     }
     autoplay::Figures all;
