@@ -7,6 +7,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/MonoBehaviour.h"
+#include "engine/core/Reach.h"
 #include "engine/core/Scene.h"
 #include "engine/core/TypeName.h"
 #include "engine/core/World.h"
@@ -335,6 +336,9 @@ void GameObject::Attach(std::unique_ptr<Component> c, bool awake) {
     raw->gameObject_ = this;
     raw->name = name;
     components_.push_back(std::move(c));
+    if (Reach::enabled())
+        if (std::string type = ComponentRegistry::Instance().NameOf(*raw); !type.empty())
+            Reach::Note("component", type);
     auto* mb = dynamic_cast<MonoBehaviour*>(raw);
     if (mb) ObjectStore::Get().Register(mb);
     if (awake) ObjectStore::AwakeComponent(raw);

@@ -100,8 +100,10 @@ struct Walker {
             Ask(kSoundBundle, Str(c, "m_BoomAudio"), from);
             Ask(kFxBundle, Str(c, "explosionFx"), from);
         }
-        // A creature loads its skills one by one from the bundle named after its model.
-        const std::string model = Str(c, "modelTemplate");
+        // A creature loads its skills one by one from the bundle named after its model: the name of the
+        // object the reference points to, its path's last part.
+        std::string model = Str(c, "modelTemplate");
+        if (const size_t slash = model.rfind('/'); slash != std::string::npos) model = model.substr(slash + 1);
         if (!model.empty())
             for (const auto& s : c.value("skillList", json::array())) {
                 if (!s.is_string()) continue;

@@ -201,10 +201,18 @@ json MainScene(const std::string& level, const json& layout, const json& theme) 
             const json& p = hazardSpots[i];
             if (!p.is_array() || p.size() != 2) continue;
             json h = proto;
-            h["name"] = pickKind.get<std::string>() + std::to_string(placed++);
+            const std::string name = pickKind.get<std::string>() + std::to_string(placed++);
+            h["name"] = name;
             json comps = json::array({Transform(Vec3(p[0], 0, p[1]))});
-            for (const auto& c : h.value("components", json::array()))
-                if (c.value("type", "") != "Transform") comps.push_back(c);
+            for (json c : h.value("components", json::array())) {
+                if (c.value("type", "") == "Transform") continue;
+                // A level resolves object references from its root, a template from its own: the
+                // hazard's reference to its model child gets the hazard's name in front.
+                if (auto m = c.find("modelTemplate");
+                    m != c.end() && m->is_string() && !m->get<std::string>().empty() && m->get<std::string>().front() != '/')
+                    *m = name + "/" + m->get<std::string>();
+                comps.push_back(c);
+            }
             h["components"] = comps;
             children.push_back(h);
         }

@@ -61,6 +61,7 @@ inline nlohmann::json ReportJson(const Options& o, const Result& r) {
     j["roomsByKind"] = r.roomsByKind;
     j["cjkTexts"] = std::vector<std::string>(r.cjkTexts.begin(), r.cjkTexts.end());
     j["reach"] = r.reach;
+    j["registered"] = r.registered;
     j["verdict"] = Verdict(o, r);
     return j;
 }

@@ -33,6 +33,8 @@
 #include "dungeon/Chapter.h"
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
+#include "engine/bt/TaskRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -57,6 +59,7 @@
 #include "menus/UIPlayData.h"
 #include "menus/UnlockInformation.h"
 #include "monsters/MonsterData.h"
+#include "tables/MonsterTableManager.h"
 #include "ui/ChapterChange.h"
 #include "ui/ConfirmTip.h"
 #include "ui/Pause.h"
@@ -125,6 +128,12 @@ struct Options {
     int frameLimit = 40 * 60 * 30;  // frames in all, a safety net (40 a second)
     int stuckFrames = 40 * 60;      // 60 s of game time without progress
     bool failOnCjk = false;         // with English chosen, CJK on screen fails instead of being listed
+    // The reach run: the hero's health is filled again every frame, so that one run plays every
+    // chapter and meets what the late ones field (a test harness's strength, not a game switch).
+    bool keepAlive = false;
+    // The reach run of one chapter: the first run goes there from its first room (as a developer's
+    // chapter switch would), and the session ends once the run leaves it. -1: the whole session.
+    int onlyChapter = -1;
     // The local date at every boot: the save file records it, so a replay fixes it.
     engine::DateTime now{2026, 3, 14, 12, 0, 0, 0};
 };
@@ -138,7 +147,8 @@ struct Result {
     std::map<std::string, int> roomsByKind;  // rooms entered, by kind
     std::set<std::string> cjkTexts;          // texts with CJK characters shown with English chosen
     std::vector<int32_t> runSeeds;
-    nlohmann::json reach;  // the engine's reach counters
+    nlohmann::json reach;       // the engine's reach counters
+    nlohmann::json registered;  // what the booted game has, by the same kinds
 };
 
 inline const char* KindName(Room::SceneType t) {
@@ -235,6 +245,8 @@ private:
             return false;
         }
         booted_ = true;
+        // Counted from the first object on: the boot scene makes the windows and managers.
+        engine::Reach::Enable(true);
         engine::Time::SetNow(opt_.now);
         InstallEngineModules(o);
         if (!CreateBootScene()) {
@@ -242,7 +254,6 @@ private:
             return false;
         }
         watch_.Rewire();
-        engine::Reach::Enable(true);
         engine::Random::Seed(opt_.seed);
         lastProgress_ = res_.frames;
         return true;
@@ -256,15 +267,40 @@ private:
         engine::Input::Reset();
         booted_ = false;
     }
-    bool Done() const { return runsEnded_ >= opt_.runs && AtHome(); }
+    bool Done() const {
+        if (opt_.onlyChapter >= 0 && Game::current() && Game::current()->curChapterIndex > opt_.onlyChapter)
+            return true;
+        return runsEnded_ >= opt_.runs && AtHome();
+    }
     Result Finish() {
         ReleaseAll();
         for (auto& f : watch_.Faults()) res_.faults.push_back(f);
         KeepReach();
+        if (booted_) res_.registered = Registered();
         res_.reach = nlohmann::json::object();
         for (const auto& [kind, names] : reach_) res_.reach[kind] = names;
         engine::Reach::Enable(false);
         return res_;
+    }
+    // The types the booted game has, from its own registries and tables, named as the reach counters
+    // name them: what a reach check compares the met ones with.
+    static nlohmann::json Registered() {
+        std::set<std::string> monsters, bosses, effects, rooms;
+        for (const auto& [id, row] : MonsterTableManager::Instance().GetDictionary())
+            (row->type() == Table::MONSTER_TYPE_BOSS ? bosses : monsters).insert(row->model_name());
+        for (const auto& [name, h] : ItemData::handlers().pickUp) effects.insert(name);
+        for (const auto& [name, h] : ItemData::handlers().use) effects.insert(name);
+        // Room kinds have no registry: every value of the kind that the player has a name for.
+        for (int k = 1; k <= 255; ++k)
+            if (std::string n = KindName(Room::SceneType(k)); n != "other") rooms.insert(n);
+        nlohmann::json j;
+        j["component"] = engine::ComponentRegistry::Instance().Names();
+        j["treeTask"] = engine::bt::TaskRegistry::Instance().Names();
+        j["monster"] = monsters;
+        j["boss"] = bosses;
+        j["itemEffect"] = effects;
+        j["room"] = rooms;
+        return j;
     }
     // The counters go with the engine's reset: taken before each shutdown and at the end.
     void KeepReach() {
@@ -449,6 +485,12 @@ private:
             Key(engine::KeyCode::J, false);
             return;
         }
+        if (opt_.onlyChapter > 0 && !chapterJumped_ && game->curChapterIndex == 0) {
+            chapterJumped_ = true;
+            Stick({0.f, 0.f});
+            game->ChangeToNewChapter(opt_.onlyChapter);
+            return;
+        }
         NoteRoom(*game, *room);
         if (opt_.quitMidRun && !quitDone_ && runsEnded_ >= 1 && framesInRun_ > opt_.quitAfterFrames) {
             // The player closes the game mid-run; the next start continues from the save.
@@ -456,6 +498,8 @@ private:
             quitNow_ = true;
             return;
         }
+        if (opt_.keepAlive && record->hp() && !record->hp()->IsMax())
+            record->hp()->SetCurrent(record->hp()->Max());
         const float hp = record->hp() ? float(record->hp()->Current()) : 0.f;
         const float armour = record->armour() ? float(record->armour()->Current()) : 0.f;
         const bool hit = hp + armour < lastHealth_;
@@ -832,6 +876,7 @@ private:
     Result res_;
     std::string doing_, target_;  // what the player was after, for the stuck report
     LogWatch watch_;
+    bool chapterJumped_ = false;
     bool booted_ = false, quitNow_ = false, quitDone_ = false, heroChosen_ = false, everInRun_ = false;
     bool sawDeath_ = false, lastLoading_ = false;
     int runsEnded_ = 0, roomsThisRun_ = 0, framesInRun_ = 0, lastProgress_ = 0, fightFrames_ = 0;

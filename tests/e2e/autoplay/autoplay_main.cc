@@ -2,7 +2,7 @@
 // report, and exits 1 on an error or warning line, a stuck state or a run that never started.
 //   autoplay [--seed N] [--runs N] [--frames N] [--data DIR (kept)] [--report FILE] [--fail-on-cjk] [--strict
 //   (every check fails)]
-//            [--long [--seeds N]]
+//            [--keep-alive] [--chapter N] [--long [--seeds N]]
 // --long plays seeds 1 to 100 and prints the figures over all of them (not run by CI).
 #include <unistd.h>
 
@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
             seeds = std::atoi(next().c_str());
         else if (a == "--fail-on-cjk")
             opt.failOnCjk = true;
+        else if (a == "--keep-alive")
+            opt.keepAlive = true;
+        else if (a == "--chapter")
+            opt.onlyChapter = std::atoi(next().c_str());
         else if (a == "--strict")
             opt.failOnCjk = true;  // every check fails the session
         else if (a == "--frames")

@@ -114,6 +114,32 @@ TEST_F(SpecialRoomsTest, HotWaxLayersPayTheirSeededAwardsAndOnlyHotWaxHurtsCount
     EXPECT_EQ(room->hotWaxHurtCount, 13);
 }
 
+// A generated room's tentacle finds its model child and so its skills' bundle: the level resolves
+// the reference from its own root.
+TEST_F(SpecialRoomsTest, AGeneratedRoomsTentacleHasItsModelAndLoadsItsSkills) {
+    BootToTitle();
+    StartFirstRun();
+    TentacleAvatar* tentacle = nullptr;
+    for (int chapter = 2; chapter <= 7 && !tentacle; ++chapter) {
+        Game::current()->ChangeToNewChapter(chapter);
+        ASSERT_GT(RunUntil(InDungeon, 600), 0);
+        for (const Vec at : e2e::PosOfRooms(Room::SCENE_TYPE_NORMAL)) {
+            ASSERT_TRUE(Game::current()->ChangeRoom(at));
+            ASSERT_GT(RunUntil(InDungeon, 600), 0);
+            for (engine::GameObject* go : engine::GameObject::AllObjects())
+                if (auto* t = go && go->activeInHierarchy() ? go->GetComponent<TentacleAvatar>() : nullptr)
+                    tentacle = t;
+            if (tentacle) break;
+        }
+    }
+    ASSERT_TRUE(tentacle) << "no generated room of chapters 2 to 7 has a tentacle";
+    EXPECT_EQ(tentacle->modelTemplateName(), "m_tentacle");
+    engine::Ref<TentacleAvatar> alive(tentacle);
+    EXPECT_GT(RunUntil([&alive] { return !alive || alive->allSkillLoaded(); }, 200), 0);
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(alive->allSkillLoaded()) << "the tentacle's skills never loaded";
+}
+
 // The puddle is the packaged hot-wax model: its "HitBox" becomes the hazard, which hurts the hero who
 // stands in it with the hot-wax kind, and the room counts the hurt.
 TEST_F(SpecialRoomsTest, ThePuddleHurtsTheHeroStandingInItAndTheRoomCountsIt) {

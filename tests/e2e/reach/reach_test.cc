@@ -1,0 +1,142 @@
+// The reach check: the automated player plays fixed sessions (one as CI's seeds play, and one for each
+// later chapter with the hero's health kept up), and every
+// type the booted game registers (component types, with the skill behaviours, hazards and windows
+// among them; tree task types; monster models; boss templates; item effects; room kinds) is met in
+// them or listed in content/reach_exempt.json with its reason.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "tests/e2e/reach/ReachCheck.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+nlohmann::json ReadJson(const fs::path& file) {
+    std::ifstream in(file);
+    return nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {}), nullptr, false);
+}
+
+std::string Lines(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v) s += "\n  " + x;
+    return s;
+}
+
+// The sessions, each "seed and switches": one as CI's seeds play (two runs, a quit and a continue,
+// home between), and one for each later chapter, which the first run goes to from its first room with
+// the hero's health kept up. Fixed: the player replays byte for byte, so the met set is the same at
+// every run.
+const char* const kSessions[] = {
+    "--seed 3",
+    "--seed 3 --runs 1 --keep-alive --chapter 1",
+    "--seed 3 --runs 1 --keep-alive --chapter 2",
+    "--seed 3 --runs 1 --keep-alive --chapter 3",
+    "--seed 3 --runs 1 --keep-alive --chapter 4",
+    "--seed 3 --runs 1 --keep-alive --chapter 5",
+    "--seed 3 --runs 1 --keep-alive --chapter 6",
+    "--seed 3 --runs 1 --keep-alive --chapter 7",
+};
+
+TEST(Reach, EveryRegisteredTypeIsMetByThePlayerOrListedWithItsReason) {
+    const fs::path package = fs::path(TAMBLE_BINARY_DIR) / "package";
+    if (!fs::exists(package / "boot" / "boot_scene.json")) GTEST_SKIP() << "package not built";
+    const fs::path base = fs::temp_directory_path() / ("tamble_reach_" + std::to_string(::getpid()));
+    fs::create_directories(base);
+    // In parallel: the sessions are independent processes on their own data folders.
+    std::string cmd;
+    for (size_t i = 0; i < std::size(kSessions); ++i) {
+        const std::string n = std::to_string(i);
+        cmd += std::string(AUTOPLAY_EXE) + " " + kSessions[i] + " --data " + (base / ("data" + n)).string() +
+               " --report " + (base / ("report" + n + ".json")).string() + " > " +
+               (base / ("log" + n + ".txt")).string() + " 2>&1 & ";
+    }
+    cmd += "wait";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::cout << "reports: " << base.string() << "\n";
+    std::vector<nlohmann::json> reports;
+    for (size_t i = 0; i < std::size(kSessions); ++i) {
+        reports.push_back(ReadJson(base / ("report" + std::to_string(i) + ".json")));
+        ASSERT_TRUE(reports.back().is_object()) << "no report of '" << kSessions[i] << "', see " << base;
+    }
+    const reach::Names registered = reach::Registered(reports.front());
+    for (const char* kind : {"component", "treeTask", "monster", "boss", "itemEffect", "room"})
+        ASSERT_FALSE(registered.count(kind) == 0 || registered.at(kind).empty())
+            << "the game registered no " << kind;
+    const nlohmann::json file = ReadJson(fs::path(TAMBLE_SOURCE_DIR) / "content" / "reach_exempt.json");
+    ASSERT_TRUE(file.is_object()) << "content/reach_exempt.json is not a JSON object";
+
+    const reach::Names met = reach::Met(reports);
+    const reach::Findings f = reach::Check(registered, met, file);
+    EXPECT_TRUE(f.unlisted.empty()) << "neither met by the player nor listed in content/reach_exempt.json:"
+                                    << Lines(f.unlisted);
+    EXPECT_TRUE(f.stale.empty()) << "listed in content/reach_exempt.json, but the game has no such type:"
+                                 << Lines(f.stale);
+    EXPECT_TRUE(f.notTestOnly.empty())
+        << "listed as test- or developer-only, but met in play:" << Lines(f.notTestOnly);
+    EXPECT_TRUE(f.noReason.empty()) << "listed without a reason:" << Lines(f.noReason);
+    // Reached now: the list can lose these (not a failure, the player's own changes move it).
+    if (!f.nowMet.empty()) std::cout << "listed as not reached yet, but met:" << Lines(f.nowMet) << "\n";
+    // The table for the record.
+    for (const auto& [kind, names] : registered) {
+        size_t n = 0;
+        for (const auto& name : names) n += reach::Has(met, kind, name) ? 1 : 0;
+        std::cout << kind << ": " << n << " met of " << names.size() << "\n";
+    }
+    // The reports stay for a look when the check fails.
+    if (!HasFailure()) fs::remove_all(base);
+}
+
+// The comparison itself, on small made-up sets.
+TEST(Reach, TheCheckTellsUnlistedStaleTestOnlyAndUnexplainedNames) {
+    const reach::Names registered = {{"component", {"A", "B", "C", "D"}}, {"treeTask", {"Wait"}}};
+    const reach::Names met = {{"component", {"A", "C"}}, {"treeTask", {"Wait"}}};
+    struct Case {
+        const char* file;
+        std::vector<std::string> unlisted = {}, stale = {}, notTestOnly = {}, nowMet = {}, noReason = {};
+    };
+    const Case cases[] = {
+        {R"({"exempt": {"component": {"B": "test rows"}}, "notYetMet": {"component": {"D": "late chapter"}}})"},
+        {R"({})", {"component B", "component D"}},
+        {R"({"exempt": {"component": {"B": "x", "D": "y", "Z": "gone"}}})", {}, {"component Z"}},
+        {R"({"exempt": {"component": {"B": "x", "D": "y", "A": "dev"}}})", {}, {}, {"component A"}},
+        {R"({"exempt": {"component": {"B": "x"}}, "notYetMet": {"component": {"D": "y", "C": "z"}}})",
+         {},
+         {},
+         {},
+         {"component C"}},
+        {R"({"exempt": {"component": {"B": ""}}, "notYetMet": {"component": {"D": 3}}})",
+         {},
+         {},
+         {},
+         {},
+         {"component B", "component D"}},
+    };
+    for (const auto& c : cases) {
+        const reach::Findings f = reach::Check(registered, met, nlohmann::json::parse(c.file));
+        EXPECT_EQ(f.unlisted, c.unlisted) << c.file;
+        EXPECT_EQ(f.stale, c.stale) << c.file;
+        EXPECT_EQ(f.notTestOnly, c.notTestOnly) << c.file;
+        EXPECT_EQ(f.nowMet, c.nowMet) << c.file;
+        EXPECT_EQ(f.noReason, c.noReason) << c.file;
+    }
+}
+
+TEST(Reach, MonstersCountByModelAndRoomsByKind) {
+    const auto report = nlohmann::json::parse(
+        R"({"reach": {"monster": {"10 m_slime": 2, "220 m_slime": 1, "13 m_roller": 1}, "boss": {"boss_twin_l": 1}},
+            "roomsByKind": {"start": 1, "hotWax": 2}})");
+    const reach::Names met = reach::Met({report});
+    EXPECT_EQ(met.at("monster"), (std::set<std::string>{"m_slime", "m_roller"}));
+    EXPECT_EQ(met.at("boss"), (std::set<std::string>{"boss_twin_l"}));
+    EXPECT_EQ(met.at("room"), (std::set<std::string>{"start", "hotWax"}));
+}
+
+}  // namespace
