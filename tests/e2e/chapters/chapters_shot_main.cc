@@ -76,6 +76,23 @@ std::vector<MonsterData*> WaitForMonsters(size_t atLeast) {
     return Standing(room);
 }
 
+// The current room's monsters struck down, and frames until the room has passed and they are gone.
+bool Clear() {
+    Room* room = Game::current()->curRoom();
+    auto done = [room] {
+        KeepHeroUp();
+        for (MonsterData* md : room->enemyDataListCopy())
+            if (md && md->hp && md->hp->Current() > 0) md->hp->SetCurrent(0);
+        return room->passed;
+    };
+    if (shotrun::RunUntil(done, 40 * 30)) {
+        RunFor(1.f);
+        return true;
+    }
+    std::fprintf(stderr, "a room did not pass once its monsters fell\n");
+    return false;
+}
+
 size_t Kinds(const std::vector<MonsterData*>& ms) {
     std::set<std::string> kinds;
     for (MonsterData* md : ms) kinds.insert(md->mTbl.model_name());
@@ -135,33 +152,30 @@ int main(int argc, char** argv) {
             game->ChangeToNewChapter(chapter);
             if (!shotrun::RunUntil(shotrun::InDungeon, 600)) return 1;
         }
-        // Of the chapter's monster rooms, the first with the most kinds among its first few.
-        std::vector<Vec> rooms = e2e::PosOfRooms(Room::SCENE_TYPE_NORMAL);
-        Vec best(-1, -1);
-        size_t bestKinds = 0;
+        // The first of the chapter's monster rooms that fields three kinds (or the last of the first
+        // few). A room looked at and passed over is cleared first, as a player would: a room left with
+        // its monsters standing keeps their objects, and their shadows would stand in the next rooms.
+        const std::vector<Vec> rooms = e2e::PosOfRooms(Room::SCENE_TYPE_NORMAL);
+        std::vector<MonsterData*> ms;
         for (size_t i = 0; i < rooms.size() && i < 6; ++i) {
             if (!EnterRoom(rooms[i])) return 1;
-            const size_t k = Kinds(WaitForMonsters(1));
-            if (k > bestKinds) {
-                bestKinds = k;
-                best = rooms[i];
-            }
+            ms = WaitForMonsters(1);
+            if (Kinds(ms) >= 3 || i + 1 == std::min<size_t>(rooms.size(), 6)) break;
+            if (!Clear()) return 1;
         }
-        if (best == Vec(-1, -1)) {
+        if (ms.empty()) {
             std::fprintf(stderr, "chapter %d: no monster room\n", chapter);
             return 1;
         }
-        // Entered again: a room fought once keeps its monsters until they fall.
-        if (!EnterRoom(best)) return 1;
-        const auto ms = WaitForMonsters(1);
-        if (ms.empty() || !ShootRoom(r, "c" + std::to_string(chapter), ms)) return 1;
+        if (!ShootRoom(r, "c" + std::to_string(chapter), ms)) return 1;
+        if (!Clear()) return 1;
         if (chapter == 4) {
             // The chapter's boss is drawn from its pool (the twins or the slime king) each time the room
             // loads its monsters: in and out until the twins come.
             const Vec boss = e2e::PosOfFirstRoom(Room::SCENE_TYPE_BOSS);
             std::vector<MonsterData*> twins;
             for (int tries = 0; tries < 8 && twins.size() < 2; ++tries) {
-                if (boss == Vec(-1, -1) || !EnterRoom(best) || !EnterRoom(boss)) return 1;
+                if (boss == Vec(-1, -1) || !EnterRoom(rooms.front()) || !EnterRoom(boss)) return 1;
                 // The bosses rise when the hero walks into the middle of the room.
                 if (auto* hero = framework::AvatarBase::mainAvatar.get())
                     hero->transform()->SetPosition(framework::Level::Instance->centerPos() +
