@@ -73,6 +73,8 @@ std::vector<MonsterData*> WaitForMonsters(size_t atLeast) {
     };
     if (!shotrun::RunUntil(up, 40 * 30)) return {};
     RunFor(0.5f);  // their entrance plays
+    // They stand for the pictures: a late chapter's blows would end the run between two frames.
+    room->SetAIRunning(false);
     return Standing(room);
 }
 
@@ -141,16 +143,28 @@ bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::v
 
 }  // namespace
 
+// Every way out shuts the engine down: objects left to the process's exit outlive the tables and events
+// their destructors reach.
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    engine::Engine::Instance().Shutdown();
+    return 1;
+}
+
 int main(int argc, char** argv) {
     shotrun::Runner r;
     if (const int rc = shotrun::Start(argc, argv, r)) return rc;
-    if (!shotrun::BootToTitle() || !shotrun::StartFirstRun()) return 1;
+    if (!shotrun::BootToTitle() || !shotrun::StartFirstRun()) return Fail("no first run");
     Game* game = Game::current().get();
     const char* from = std::getenv("CHAPTERS_SHOT_FROM");  // to look at later rooms alone
-    for (int chapter = from ? std::atoi(from) : 0; chapter <= 7; ++chapter) {
+    // A first pass ends after chapter 6 (chapter 7 opens to a player who has passed once): 7 comes
+    // before 6.
+    for (int chapter : {0, 1, 2, 3, 4, 5, 7, 6}) {
+        if (from && chapter < std::atoi(from)) continue;
         if (chapter > 0) {
             game->ChangeToNewChapter(chapter);
-            if (!shotrun::RunUntil(shotrun::InDungeon, 600)) return 1;
+            if (!shotrun::RunUntil(shotrun::InDungeon, 600))
+                return Fail("chapter " + std::to_string(chapter) + " did not load");
         }
         // The first of the chapter's monster rooms that fields three kinds (or the last of the first
         // few). A room looked at and passed over is cleared first, as a player would: a room left with
@@ -158,24 +172,25 @@ int main(int argc, char** argv) {
         const std::vector<Vec> rooms = e2e::PosOfRooms(Room::SCENE_TYPE_NORMAL);
         std::vector<MonsterData*> ms;
         for (size_t i = 0; i < rooms.size() && i < 6; ++i) {
-            if (!EnterRoom(rooms[i])) return 1;
+            if (!EnterRoom(rooms[i]))
+                return Fail("a room of chapter " + std::to_string(chapter) + " did not load");
             ms = WaitForMonsters(1);
             if (Kinds(ms) >= 3 || i + 1 == std::min<size_t>(rooms.size(), 6)) break;
-            if (!Clear()) return 1;
+            if (!Clear()) return Fail("a room of chapter " + std::to_string(chapter) + " did not pass");
         }
-        if (ms.empty()) {
-            std::fprintf(stderr, "chapter %d: no monster room\n", chapter);
-            return 1;
-        }
-        if (!ShootRoom(r, "c" + std::to_string(chapter), ms)) return 1;
-        if (!Clear()) return 1;
+        if (ms.empty()) return Fail("chapter " + std::to_string(chapter) + ": no monster room");
+        if (!ShootRoom(r, "c" + std::to_string(chapter), ms))
+            return Fail("no picture of chapter " + std::to_string(chapter));
+        if (!Clear())
+            return Fail("the pictured room of chapter " + std::to_string(chapter) + " did not pass");
         if (chapter == 4) {
             // The chapter's boss is drawn from its pool (the twins or the slime king) each time the room
             // loads its monsters: in and out until the twins come.
             const Vec boss = e2e::PosOfFirstRoom(Room::SCENE_TYPE_BOSS);
             std::vector<MonsterData*> twins;
             for (int tries = 0; tries < 8 && twins.size() < 2; ++tries) {
-                if (boss == Vec(-1, -1) || !EnterRoom(rooms.front()) || !EnterRoom(boss)) return 1;
+                if (boss == Vec(-1, -1) || !EnterRoom(rooms.front()) || !EnterRoom(boss))
+                    return Fail("no boss room");
                 // The bosses rise when the hero walks into the middle of the room.
                 if (auto* hero = framework::AvatarBase::mainAvatar.get())
                     hero->transform()->SetPosition(framework::Level::Instance->centerPos() +
@@ -190,10 +205,10 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "\n");
                 }
             }
-            if (twins.size() < 2 || !ShootRoom(r, "twins", twins)) {
-                std::fprintf(stderr, "the twins did not both stand\n");
-                return 1;
-            }
+            if (twins.size() < 2 || !ShootRoom(r, "twins", twins))
+                return Fail("the twins did not both stand");
+            // Left standing, the twins would follow the hero's run into the next chapters.
+            if (!Clear()) return Fail("the twins' room did not pass");
         }
     }
     engine::Engine::Instance().Shutdown();

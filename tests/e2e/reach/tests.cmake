@@ -8,4 +8,5 @@ target_compile_definitions(test_e2e_reach PRIVATE AUTOPLAY_EXE="$<TARGET_FILE:au
                                                   TAMBLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(test_e2e_reach autoplay)
 include(GoogleTest)
-gtest_discover_tests(test_e2e_reach DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS e2e)
+# Eight sessions in parallel: under a loaded machine they take a few minutes.
+gtest_discover_tests(test_e2e_reach DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS e2e)
