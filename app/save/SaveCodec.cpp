@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "app/Game.h"
+#include "app/save/SaveFields.h"
 #include "app/save/SaveWire.h"
-#include "framework/gameplay/random/ChapterRandom.h"
 #include "dungeon/RoomBoss.h"
 #include "dungeon/RoomBossChallenge.h"
 #include "dungeon/RoomChallenge.h"
@@ -20,11 +20,12 @@
 #include "dungeon/RoomStart.h"
 #include "dungeon/RoomTreasure.h"
 #include "framework/gameplay/random/BreakableRandom.h"
+#include "framework/gameplay/random/ChapterRandom.h"
 #include "framework/gameplay/random/ChestSilverEntityPool.h"
-#include "framework/gameplay/random/RoomStreams.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
+#include "framework/gameplay/random/RoomStreams.h"
 #include "framework/random/EntityPool.h"
 #include "framework/random/TamblRandom.h"
 #include "monsters/MonsterData.h"
@@ -34,6 +35,7 @@ namespace Tamble::save {
 using framework::FixedStat;
 using framework::FluidStat;
 using framework::StatBase;
+using namespace field;
 
 namespace {
 
@@ -46,8 +48,8 @@ const int64_t kMaxMs = (DaysFromCivil(9999, 12, 31) + 1) * kMsPerDay - 1;
 void WriteDateTime(WireWriter& w, const engine::DateTime& t) {
     int64_t ms = ToMs(t);
     if (ms <= kMinMs) {
-        w.SInt64Always(1, -1);  // the smallest date and time
-        w.Int32(2, 15);
+        w.SInt64Always(date::kCount, -1);  // the smallest date and time
+        w.Int32(date::kUnit, 15);
         return;
     }
     int64_t count = ms;
@@ -61,8 +63,8 @@ void WriteDateTime(WireWriter& w, const engine::DateTime& t) {
     } else if (ms % 1000 == 0) {
         count = ms / 1000, unit = 3;
     }
-    if (count != 0) w.SInt64Always(1, count);
-    w.Int32(2, unit);
+    if (count != 0) w.SInt64Always(date::kCount, count);
+    w.Int32(date::kUnit, unit);
 }
 
 // ---------------------------------------------------------------- writer
@@ -88,20 +90,20 @@ public:
         w.Message(field, [&] {
             auto it = keys_.find(id);
             if (it != keys_.end()) {
-                w.Int32Always(1, it->second);
+                w.Int32Always(ref::kKnownKey, it->second);
                 return;
             }
             int32_t key = nextKey_++;
             keys_.emplace(id, key);  // before the contents: references back to it use the key
-            w.Int32Always(2, key);
-            w.Message(10, [&] { body(*obj); });
+            w.Int32Always(ref::kNewKey, key);
+            w.Message(ref::kObject, [&] { body(*obj); });
         });
     }
 
     void VecField(int field, Vec v) {
         w.Message(field, [&] {
-            w.Int32(1, v.X);
-            w.Int32(2, v.Y);
+            w.Int32(vec::kX, v.X);
+            w.Int32(vec::kY, v.Y);
         });
     }
 
@@ -112,41 +114,41 @@ public:
 
     void StatBody(const StatBase& s) {
         if (auto* f = dynamic_cast<const FluidStat*>(&s)) {
-            w.Message(100, [&] {
-                w.Int32(1, f->mCurrent());
-                w.Bool(2, f->canOverflow());
-                w.Int32(3, f->baseMax());
+            w.Message(statBase::kFluid, [&] {
+                w.Int32(fluidStat::kCurrent, f->mCurrent());
+                w.Bool(fluidStat::kCanOverflow, f->canOverflow());
+                w.Int32(fluidStat::kBaseMax, f->baseMax());
             });
         } else if (dynamic_cast<const FixedStat*>(&s)) {
-            w.Message(101, [] {});
+            w.Message(statBase::kFixed, [] {});
         }
-        w.Int32(2, s._base());
+        w.Int32(statBase::kBase, s._base());
         for (const auto& entry : s._bonuses()) {
-            w.Message(3, [&] {
-                w.Int64Always(1, entry.first);
-                w.Int32Always(2, entry.second);
+            w.Message(statBase::kBonus, [&] {
+                w.Int64Always(statBonus::kKey, entry.first);
+                w.Int32Always(statBonus::kValue, entry.second);
             });
         }
     }
 
     void ItemBody(const ItemData& i) {
-        w.UInt32(1, i.tableID());
-        w.Float(2, i.PosX());
-        w.Float(3, i.PosY());
-        w.Float(4, i.PosZ());
-        w.Bool(6, i.sellingGoods);
-        Stat(7, i.energy.get());
-        Stat(8, i.durability.get());
-        w.Int32(9, i.chestKeyType);
-        w.Int32(13, i.killNum);
-        w.Int32(15, i.useCount);
-        w.Bool(16, i.everPickedUp);
-        w.Int32(17, i.randomDiscountFlag);
-        w.Int32(18, i.tmpIntVal);
-        w.Int32(19, i.UniquteId);
-        w.Float(20, i.tmpFloatVal0);
-        w.Float(21, i.tmpFloatVal1);
-        w.Int32(22, i.tmpIntVal1);
+        w.UInt32(item::kTableID, i.tableID());
+        w.Float(item::kPosX, i.PosX());
+        w.Float(item::kPosY, i.PosY());
+        w.Float(item::kPosZ, i.PosZ());
+        w.Bool(item::kSellingGoods, i.sellingGoods);
+        Stat(item::kEnergy, i.energy.get());
+        Stat(item::kDurability, i.durability.get());
+        w.Int32(item::kChestKeyType, i.chestKeyType);
+        w.Int32(item::kKillNum, i.killNum);
+        w.Int32(item::kUseCount, i.useCount);
+        w.Bool(item::kEverPickedUp, i.everPickedUp);
+        w.Int32(item::kRandomDiscountFlag, i.randomDiscountFlag);
+        w.Int32(item::kTmpIntVal, i.tmpIntVal);
+        w.Int32(item::kUniquteId, i.UniquteId);
+        w.Float(item::kTmpFloatVal0, i.tmpFloatVal0);
+        w.Float(item::kTmpFloatVal1, i.tmpFloatVal1);
+        w.Int32(item::kTmpIntVal1, i.tmpIntVal1);
     }
 
     void Item(int field, const std::shared_ptr<ItemData>& i) {
@@ -166,120 +168,122 @@ public:
 
     void PoolManagerBody(const ItemPoolManager& p) {
         for (const auto& entry : p.equipPoolDic) {
-            w.Message(1, [&] {
-                w.UInt32Always(1, entry.first);
-                for (uint32_t id : entry.second) w.UInt32Always(2, id);
+            w.Message(itemPool::kEquipPoolDic, [&] {
+                w.UInt32Always(idList::kKey, entry.first);
+                for (uint32_t id : entry.second) w.UInt32Always(idList::kId, id);
             });
         }
-        w.Int32(2, p.equipDropCount);
+        w.Int32(itemPool::kEquipDropCount, p.equipDropCount);
         for (const auto& entry : p.chapterToItemSliceList) {
-            w.Message(6, [&] {
-                w.Int32Always(1, entry.first);
-                for (uint32_t id : entry.second) w.UInt32Always(2, id);
+            w.Message(itemPool::kChapterToItemSliceList, [&] {
+                w.Int32Always(idList::kKey, entry.first);
+                for (uint32_t id : entry.second) w.UInt32Always(idList::kId, id);
             });
         }
-        for (uint32_t id : p.cardItemPool) w.UInt32Always(7, id);
-        for (uint32_t id : p.skillCardItemPool) w.UInt32Always(8, id);
+        for (uint32_t id : p.cardItemPool) w.UInt32Always(itemPool::kCardItemPool, id);
+        for (uint32_t id : p.skillCardItemPool) w.UInt32Always(itemPool::kSkillCardItemPool, id);
     }
 
     void HeroBody(const HeroData& h) {
-        Stat(1, h.hp());
-        Stat(2, h.armour());
-        Stat(3, h.atk());
-        Stat(4, h.def());
-        Stat(5, h.crit());
-        Item(6, h.clothesData);
-        Item(7, h.weaponData);
-        Stat(8, h.crit_damage());
-        w.Int32(11, h.coin());
-        w.Int32(12, h.greenCrystal);
-        w.Int32(13, h.bomb);
-        Stat(14, h.luck());
-        Item(21, h.activeItem());
-        RefList(22, h.passiveItemList, [&](const ItemData& x) { ItemBody(x); });
-        Item(23, h.trinket);
-        if (h.itemPoolManager) w.Message(24, [&] { PoolManagerBody(*h.itemPoolManager); });
-        w.Int32(25, h.adsRebornCount);
-        w.Int32(26, h.goldRebornCount);
-        w.Int32(27, h.shopAdsDropCount);
-        w.Bool(28, h.dead);
-        Item(29, h.card);
-        w.Int32(30, h.emptyChargeUseActiveItemCount);
-        w.Int32(31, h.itemMachineSuccessRateBonus);
-        for (const auto& name : h.showBossNameList) w.StringAlways(32, name);
-        w.UInt32(33, h.heroId);
+        Stat(hero::kHp, h.hp());
+        Stat(hero::kArmour, h.armour());
+        Stat(hero::kAtk, h.atk());
+        Stat(hero::kDef, h.def());
+        Stat(hero::kCrit, h.crit());
+        Item(hero::kClothesData, h.clothesData);
+        Item(hero::kWeaponData, h.weaponData);
+        Stat(hero::kCritDamage, h.crit_damage());
+        w.Int32(hero::kCoin, h.coin());
+        w.Int32(hero::kGreenCrystal, h.greenCrystal);
+        w.Int32(hero::kBomb, h.bomb);
+        Stat(hero::kLuck, h.luck());
+        Item(hero::kActiveItem, h.activeItem());
+        RefList(hero::kPassiveItemList, h.passiveItemList, [&](const ItemData& x) { ItemBody(x); });
+        Item(hero::kTrinket, h.trinket);
+        if (h.itemPoolManager)
+            w.Message(hero::kItemPoolManager, [&] { PoolManagerBody(*h.itemPoolManager); });
+        w.Int32(hero::kAdsRebornCount, h.adsRebornCount);
+        w.Int32(hero::kGoldRebornCount, h.goldRebornCount);
+        w.Int32(hero::kShopAdsDropCount, h.shopAdsDropCount);
+        w.Bool(hero::kDead, h.dead);
+        Item(hero::kCard, h.card);
+        w.Int32(hero::kEmptyChargeUseActiveItemCount, h.emptyChargeUseActiveItemCount);
+        w.Int32(hero::kItemMachineSuccessRateBonus, h.itemMachineSuccessRateBonus);
+        for (const auto& name : h.showBossNameList) w.StringAlways(hero::kShowBossNameList, name);
+        w.UInt32(hero::kHeroId, h.heroId);
     }
 
     // Monster and pet records keep the four fixed stats under the same field numbers.
     void FourStats(const AvatarData& a) {
-        Stat(3, a.atk());
-        Stat(4, a.def());
-        Stat(5, a.crit());
-        Stat(6, a.crit_damage());
+        Stat(creature::kAtk, a.atk());
+        Stat(creature::kDef, a.def());
+        Stat(creature::kCrit, a.crit());
+        Stat(creature::kCritDamage, a.crit_damage());
     }
 
     void AvatarBody(const AvatarData& a) {
         if (auto* h = dynamic_cast<const HeroData*>(&a)) {
-            w.Message(100, [&] { HeroBody(*h); });
+            w.Message(avatar::kHero, [&] { HeroBody(*h); });
         } else if (auto* m = dynamic_cast<const MonsterData*>(&a)) {
-            w.Message(101, [&] {
-                Stat(1, m->hp.get());
+            w.Message(avatar::kMonster, [&] {
+                Stat(creature::kHp, m->hp.get());
                 FourStats(*m);
-                w.Int32(7, m->maxHp);
+                w.Int32(creature::kMaxHp, m->maxHp);
             });
         }
     }
 
     void BreakableBody(const ItemBreakableData& b) {
-        w.String(1, b.id);
-        w.Float(2, b.PosX());
-        w.Float(3, b.PosY());
-        w.Float(4, b.PosZ());
-        w.Float(5, b.scaleX());
-        w.Float(6, b.scaleY());
-        w.Float(7, b.scaleZ());
-        w.Int32(8, b.randIndex);
+        w.String(breakable::kId, b.id);
+        w.Float(breakable::kPosX, b.PosX());
+        w.Float(breakable::kPosY, b.PosY());
+        w.Float(breakable::kPosZ, b.PosZ());
+        w.Float(breakable::kScaleX, b.scaleX());
+        w.Float(breakable::kScaleY, b.scaleY());
+        w.Float(breakable::kScaleZ, b.scaleZ());
+        w.Int32(breakable::kRandIndex, b.randIndex);
     }
 
     void RoomBody(const Room& r) {
         w.Message(r.saveSubtype(), [] {});
-        VecField(1, r.pos);
-        w.Int32(2, r.roomID);
+        VecField(room::kPos, r.pos);
+        w.Int32(room::kRoomID, r.roomID);
         std::shared_ptr<Chapter> owner = r.chapter.lock();
-        Ref(3, owner.get(), [&](const Chapter& c) { ChapterBody(c); });
-        w.Int32(4, r.difficulty);
-        w.Int64(5, r.sceneID());
-        w.Bool(6, r.passed);
-        w.Bool(7, r.viewable);
-        w.Bool(8, r.pre_passed);
-        RefList(9, r.itemDataList, [&](const ItemData& x) { ItemBody(x); });
-        w.Bool(11, r.entered);
-        w.Bool(12, r.locked);
-        RefList(13, r.breakableDataList, [&](const ItemBreakableData& x) { BreakableBody(x); });
-        w.Int32(14, r.heroHurtCount);
-        for (Vec v : r.blockGateList) VecField(15, v);
-        w.Int32(16, r.hotWaxHurtCount);
-        w.Int32(17, r.difficult);
-        w.Bool(18, r.bTrigger);
+        Ref(room::kChapter, owner.get(), [&](const Chapter& c) { ChapterBody(c); });
+        w.Int32(room::kDifficulty, r.difficulty);
+        w.Int64(room::kSceneID, r.sceneID());
+        w.Bool(room::kPassed, r.passed);
+        w.Bool(room::kViewable, r.viewable);
+        w.Bool(room::kPrePassed, r.pre_passed);
+        RefList(room::kItemDataList, r.itemDataList, [&](const ItemData& x) { ItemBody(x); });
+        w.Bool(room::kEntered, r.entered);
+        w.Bool(room::kLocked, r.locked);
+        RefList(room::kBreakableDataList, r.breakableDataList,
+                [&](const ItemBreakableData& x) { BreakableBody(x); });
+        w.Int32(room::kHeroHurtCount, r.heroHurtCount);
+        for (Vec v : r.blockGateList) VecField(room::kBlockGateList, v);
+        w.Int32(room::kHotWaxHurtCount, r.hotWaxHurtCount);
+        w.Int32(room::kDifficult, r.difficult);
+        w.Bool(room::kBTrigger, r.bTrigger);
     }
 
     void GridBody(const Chapter::RoomGrid& g) {
-        w.Int32(1, g.mWidth);
+        w.Int32(roomGrid::kWidth, g.mWidth);
         for (const auto& room : g.mValues) {
             if (!room) {
                 Fail("a room grid holds an absent cell");
                 return;
             }
-            Ref(2, room.get(), [&](const Room& x) { RoomBody(x); });
+            Ref(roomGrid::kValues, room.get(), [&](const Room& x) { RoomBody(x); });
         }
     }
 
     void ChapterBody(const Chapter& c) {
-        Ref(1, c.roomArray.get(), [&](const Chapter::RoomGrid& g) { GridBody(g); });
-        w.Int32(2, c._chapterID);
-        w.Int32(3, c.roomCount);
-        Ref(4, c._startRoom.get(), [&](const Room& x) { RoomBody(x); });
-        w.Int32(5, c._difficulty);
+        Ref(chapter::kRoomArray, c.roomArray.get(), [&](const Chapter::RoomGrid& g) { GridBody(g); });
+        w.Int32(chapter::kChapterID, c._chapterID);
+        w.Int32(chapter::kRoomCount, c.roomCount);
+        Ref(chapter::kStartRoom, c._startRoom.get(), [&](const Room& x) { RoomBody(x); });
+        w.Int32(chapter::kDifficulty, c._difficulty);
     }
 
     // ---- the random stream tree ----
@@ -302,31 +306,31 @@ public:
                 }
                 elementBody(e);
             }
-            w.Int32(3, l.curIndex);
+            w.Int32(ownRootList::kCurIndex, l.curIndex);
         });
     }
 
     static int RoomStreamSubtype(const framework::RoomRandom& r) {
         const std::type_info& t = typeid(r);
-        if (t == typeid(framework::NormalRoomRandom)) return 250;
-        if (t == typeid(framework::ShopRoomRandom)) return 251;
-        if (t == typeid(framework::TreasureRoomRandom)) return 252;
-        if (t == typeid(BossRoomRandom)) return 253;
-        if (t == typeid(StartRoomRandom)) return 254;
-        if (t == typeid(framework::HideRoomRandom)) return 255;
-        if (t == typeid(framework::HotWaxRoomRandom)) return 256;
-        if (t == typeid(BossChallengeRoomRandom)) return 258;
-        if (t == typeid(framework::GambleRoomRandom)) return 259;
-        if (t == typeid(ChallengeRoomRandom)) return 268;
+        if (t == typeid(framework::NormalRoomRandom)) return roomRandom::kNormal;
+        if (t == typeid(framework::ShopRoomRandom)) return roomRandom::kShop;
+        if (t == typeid(framework::TreasureRoomRandom)) return roomRandom::kTreasure;
+        if (t == typeid(BossRoomRandom)) return roomRandom::kBoss;
+        if (t == typeid(StartRoomRandom)) return roomRandom::kStart;
+        if (t == typeid(framework::HideRoomRandom)) return roomRandom::kHide;
+        if (t == typeid(framework::HotWaxRoomRandom)) return roomRandom::kHotWax;
+        if (t == typeid(BossChallengeRoomRandom)) return roomRandom::kBossChallenge;
+        if (t == typeid(framework::GambleRoomRandom)) return roomRandom::kGamble;
+        if (t == typeid(ChallengeRoomRandom)) return roomRandom::kChallenge;
         return 0;
     }
 
     static int MachineSubtype(const framework::MachineEntityRandom& m) {
         const std::type_info& t = typeid(m);
-        if (t == typeid(framework::CoinMachinEntityRandom)) return 311;
-        if (t == typeid(framework::HeartMachineEntityRandom)) return 312;
-        if (t == typeid(framework::GreenCrystalMachineEntityRandom)) return 313;
-        if (t == typeid(BombMachineEntityRandom)) return 314;
+        if (t == typeid(framework::CoinMachinEntityRandom)) return machineRandom::kCoin;
+        if (t == typeid(framework::HeartMachineEntityRandom)) return machineRandom::kHeart;
+        if (t == typeid(framework::GreenCrystalMachineEntityRandom)) return machineRandom::kGreenCrystal;
+        if (t == typeid(BombMachineEntityRandom)) return machineRandom::kBomb;
         return 0;
     }
 
@@ -336,40 +340,41 @@ public:
                 Fail("a list holds an absent element");
                 return;
             }
-            RandomRef(4, c);
+            RandomRef(gameRandom::kListChapter, c);
         }
-        RandomRef(5, g.shopEntityPool);
-        RandomRef(6, g.bossRoomEntityPool);
-        RandomRef(7, g.hideRoomEntityPool);
-        RandomRef(8, g.hotWaxRoomEntityPool);
-        RandomRef(9, g.AllItemPool);
-        RandomRef(10, g.tresureEntityPool);
+        RandomRef(gameRandom::kShopEntityPool, g.shopEntityPool);
+        RandomRef(gameRandom::kBossRoomEntityPool, g.bossRoomEntityPool);
+        RandomRef(gameRandom::kHideRoomEntityPool, g.hideRoomEntityPool);
+        RandomRef(gameRandom::kHotWaxRoomEntityPool, g.hotWaxRoomEntityPool);
+        RandomRef(gameRandom::kAllItemPool, g.AllItemPool);
+        RandomRef(gameRandom::kTresureEntityPool, g.tresureEntityPool);
         // Its own root: nothing of it is saved but its presence.
-        Ref(11, g.ChestSilverEntityPool.get(), [](const ChestSilverEntityPool&) {});
-        RandomRef(12, g.ChestGoldEntityPool);
-        RandomRef(13, g.MachineCoinEntityPool);
-        RandomRef(14, g.MachineHeartEntityPool);
-        RandomRef(15, g.MachineGreenCrystalEntityPool);
-        RandomRef(16, g.MachineBombEntityPool);
-        RandomRef(17, g.BossChallengeEntityPool);
-        RandomRef(18, g.ChallengeEntityPool);
-        RandomRef(19, g.TrinketEntityPool);
-        RandomRef(20, g.ActiveEntityPool);
-        RandomRef(21, g.PassiveEntityPool);
-        RandomRef(22, g.WeaponEntityPool);
-        for (uint32_t id : g.ExpectItemGroup) w.UInt32Always(23, id);
+        Ref(gameRandom::kChestSilverEntityPool, g.ChestSilverEntityPool.get(),
+            [](const ChestSilverEntityPool&) {});
+        RandomRef(gameRandom::kChestGoldEntityPool, g.ChestGoldEntityPool);
+        RandomRef(gameRandom::kMachineCoinEntityPool, g.MachineCoinEntityPool);
+        RandomRef(gameRandom::kMachineHeartEntityPool, g.MachineHeartEntityPool);
+        RandomRef(gameRandom::kMachineGreenCrystalEntityPool, g.MachineGreenCrystalEntityPool);
+        RandomRef(gameRandom::kMachineBombEntityPool, g.MachineBombEntityPool);
+        RandomRef(gameRandom::kBossChallengeEntityPool, g.BossChallengeEntityPool);
+        RandomRef(gameRandom::kChallengeEntityPool, g.ChallengeEntityPool);
+        RandomRef(gameRandom::kTrinketEntityPool, g.TrinketEntityPool);
+        RandomRef(gameRandom::kActiveEntityPool, g.ActiveEntityPool);
+        RandomRef(gameRandom::kPassiveEntityPool, g.PassiveEntityPool);
+        RandomRef(gameRandom::kWeaponEntityPool, g.WeaponEntityPool);
+        for (uint32_t id : g.ExpectItemGroup) w.UInt32Always(gameRandom::kExpectItemGroup, id);
     }
 
     void ChapterRandomBody(const ChapterRandom& c) {
-        w.Int32(4, c.chapterIndex);
-        RandomRef(5, c.roomRandom);
-        RandomRef(6, c.sceneTableRandom);
+        w.Int32(chapterRandom::kChapterIndex, c.chapterIndex);
+        RandomRef(chapterRandom::kRoomRandom, c.roomRandom);
+        RandomRef(chapterRandom::kSceneTableRandom, c.sceneTableRandom);
         for (const auto& r : c.listRoom) {
             if (!r) {
                 Fail("a list holds an absent element");
                 return;
             }
-            RandomRef(7, r);
+            RandomRef(chapterRandom::kListRoom, r);
         }
     }
 
@@ -377,147 +382,158 @@ public:
         if (int sub = RoomStreamSubtype(r)) {
             w.Message(sub, [&] {
                 if (auto* hw = dynamic_cast<const framework::HotWaxRoomRandom*>(&r))
-                    RandomRef(11, hw->hotWaxRandom);
+                    RandomRef(hotWaxRoomRandom::kHotWaxRandom, hw->hotWaxRandom);
             });
         }
-        w.Int32(4, r.roomId);
-        w.Int32(5, r.itemUniqueId);
-        OwnRootList(6, r.monsterEntityList, [&](const std::shared_ptr<framework::MonsterRandom>& m) {
-            Ref(2, m.get(), [](const framework::MonsterRandom&) {});
-        });
-        OwnRootList(7, r.consumableEntityList, [&](const std::shared_ptr<framework::ConsumableRandom>& c) {
-            Ref(2, c.get(), [](const framework::ConsumableRandom&) {});
-        });
-        OwnRootList(8, r.itemEntityList,
-                    [&](const std::shared_ptr<framework::ItemEntityRandom>& i) { RandomRef(2, i); });
-        RandomRef(9, r.monsterGroupRandom);
-        OwnRootList(10, r.breakableEntityList, [&](const std::shared_ptr<BreakableRandom>& b) {
-            Ref(2, b.get(), [&](const BreakableRandom& x) { w.Int32(13, x.uniqute); });
-        });
+        w.Int32(roomRandom::kRoomId, r.roomId);
+        w.Int32(roomRandom::kItemUniqueId, r.itemUniqueId);
+        OwnRootList(roomRandom::kMonsterEntityList, r.monsterEntityList,
+                    [&](const std::shared_ptr<framework::MonsterRandom>& m) {
+                        Ref(ownRootList::kEntity, m.get(), [](const framework::MonsterRandom&) {});
+                    });
+        OwnRootList(roomRandom::kConsumableEntityList, r.consumableEntityList,
+                    [&](const std::shared_ptr<framework::ConsumableRandom>& c) {
+                        Ref(ownRootList::kEntity, c.get(), [](const framework::ConsumableRandom&) {});
+                    });
+        OwnRootList(roomRandom::kItemEntityList, r.itemEntityList,
+                    [&](const std::shared_ptr<framework::ItemEntityRandom>& i) {
+                        RandomRef(ownRootList::kEntity, i);
+                    });
+        RandomRef(roomRandom::kMonsterGroupRandom, r.monsterGroupRandom);
+        OwnRootList(roomRandom::kBreakableEntityList, r.breakableEntityList,
+                    [&](const std::shared_ptr<BreakableRandom>& b) {
+                        Ref(ownRootList::kEntity, b.get(),
+                            [&](const BreakableRandom& x) { w.Int32(breakableRandom::kUniqute, x.uniqute); });
+                    });
     }
 
     void ItemEntityBody(const framework::ItemEntityRandom& i) {
         if (auto* m = dynamic_cast<const framework::MachineEntityRandom*>(&i)) {
-            w.Message(301, [&] {
+            w.Message(itemEntityRandom::kMachine, [&] {
                 if (int sub = MachineSubtype(*m)) w.Message(sub, [] {});
             });
         }
-        w.Bool(4, i.OwnerIsRoom);
-        w.Int32(5, i.DoWrolkNumber);
-        w.Int32(6, i.uniqueId);
+        w.Bool(itemEntityRandom::kOwnerIsRoom, i.OwnerIsRoom);
+        w.Int32(itemEntityRandom::kDoWrolkNumber, i.DoWrolkNumber);
+        w.Int32(itemEntityRandom::kUniqueId, i.uniqueId);
     }
 
     void RandomBody(const framework::BaseRandom& r) {
         if (auto* pool = dynamic_cast<const framework::EntityList<uint32_t>*>(&r)) {
-            w.Message(200, [&] {
+            w.Message(random::kEntityList, [&] {
                 if (auto* ep = dynamic_cast<const framework::EntityPool*>(pool))
-                    w.Message(210, [&] { w.Int32(4, ep->ExpectIndex); });
-                for (uint32_t id : pool->listEntityPool) w.UInt32Always(2, id);
-                w.Int32(3, pool->curIndex);
+                    w.Message(entityList::kEntityPool,
+                              [&] { w.Int32(entityPool::kExpectIndex, ep->ExpectIndex); });
+                for (uint32_t id : pool->listEntityPool) w.UInt32Always(entityList::kEntity, id);
+                w.Int32(entityList::kCurIndex, pool->curIndex);
             });
         } else if (auto* t = dynamic_cast<const framework::TamblRandom*>(&r)) {
-            w.Message(201, [&] {
+            w.Message(random::kTambl, [&] {
                 if (auto* g = dynamic_cast<const framework::GameRandom*>(t))
-                    w.Message(220, [&] { GameRandomBody(*g); });
+                    w.Message(tambl::kGameRandom, [&] { GameRandomBody(*g); });
                 else if (auto* c = dynamic_cast<const ChapterRandom*>(t))
-                    w.Message(221, [&] { ChapterRandomBody(*c); });
+                    w.Message(tambl::kChapterRandom, [&] { ChapterRandomBody(*c); });
                 else if (auto* rr = dynamic_cast<const framework::RoomRandom*>(t))
-                    w.Message(222, [&] { RoomRandomBody(*rr); });
+                    w.Message(tambl::kRoomRandom, [&] { RoomRandomBody(*rr); });
                 else if (auto* ie = dynamic_cast<const framework::ItemEntityRandom*>(t))
-                    w.Message(223, [&] { ItemEntityBody(*ie); });
-                Ref(3, static_cast<const framework::BaseRandom*>(t->parent),
+                    w.Message(tambl::kItemEntityRandom, [&] { ItemEntityBody(*ie); });
+                Ref(tambl::kParent, static_cast<const framework::BaseRandom*>(t->parent),
                     [&](const framework::BaseRandom& p) { RandomBody(p); });
             });
         }
-        w.Int32(1, r.step);
-        w.Int32(2, r.seed);
+        w.Int32(random::kStep, r.step);
+        w.Int32(random::kSeed, r.seed);
     }
 
     void SliceBody(const ItemSliceData& s) {
-        w.UInt32(1, s.id);
-        w.Int32(2, s.count);
-        w.Bool(3, s.bUnlock);
+        w.UInt32(slice::kId, s.id);
+        w.Int32(slice::kCount, s.count);
+        w.Bool(slice::kBUnlock, s.bUnlock);
     }
 
     void CharLevelBody(const CharLevelData& c) {
-        w.UInt32(1, c.id);
-        w.Int32(2, c.level);
+        w.UInt32(charLevel::kId, c.id);
+        w.Int32(charLevel::kLevel, c.level);
     }
 
     void AchievementBody(const AchievementData& a) {
-        for (int32_t v : a.Achievement) w.Int32Always(1, v);
-        for (uint32_t v : a.UnlockAchievementId) w.UInt32Always(2, v);
-        for (uint32_t v : a.curUnlockAchievementId) w.UInt32Always(3, v);
-        for (uint32_t v : a.curUnlockItemId) w.UInt32Always(4, v);
+        for (int32_t v : a.Achievement) w.Int32Always(achievement::kAchievement, v);
+        for (uint32_t v : a.UnlockAchievementId) w.UInt32Always(achievement::kUnlockAchievementId, v);
+        for (uint32_t v : a.curUnlockAchievementId) w.UInt32Always(achievement::kCurUnlockAchievementId, v);
+        for (uint32_t v : a.curUnlockItemId) w.UInt32Always(achievement::kCurUnlockItemId, v);
         for (const auto& s : a.itemSliceDataList) {
             if (!s) {
                 Fail("a list holds an absent element");
                 return;
             }
-            w.Message(5, [&] { SliceBody(*s); });
+            w.Message(achievement::kItemSliceDataList, [&] { SliceBody(*s); });
         }
-        w.Int32(6, a.orgionUnlockItemSliceCount);
-        w.Int32(7, a.orgionUnlockAchievementCount);
-        for (uint32_t v : a.AchievementAward) w.UInt32Always(8, v);
-        w.Int32(9, a.CurGameGetPassiveNumber);
-        w.Int32(10, a.CurGameGetHurtByTouch);
-        w.Int32(11, a.CurGameUseActiveItemNumber);
-        w.Int32(12, a.CurGameAttack);
-        w.Int32(13, a.CurGameDropGoaldHeart);
+        w.Int32(achievement::kOrgionUnlockItemSliceCount, a.orgionUnlockItemSliceCount);
+        w.Int32(achievement::kOrgionUnlockAchievementCount, a.orgionUnlockAchievementCount);
+        for (uint32_t v : a.AchievementAward) w.UInt32Always(achievement::kAchievementAward, v);
+        w.Int32(achievement::kCurGameGetPassiveNumber, a.CurGameGetPassiveNumber);
+        w.Int32(achievement::kCurGameGetHurtByTouch, a.CurGameGetHurtByTouch);
+        w.Int32(achievement::kCurGameUseActiveItemNumber, a.CurGameUseActiveItemNumber);
+        w.Int32(achievement::kCurGameAttack, a.CurGameAttack);
+        w.Int32(achievement::kCurGameDropGoaldHeart, a.CurGameDropGoaldHeart);
     }
 
     void GameBody(const Game& g) {
-        w.Message(1, [&] { WriteDateTime(w, g.saveTime); });
-        Ref(2, static_cast<const AvatarData*>(g.heroData.get()), [&](const AvatarData& a) { AvatarBody(a); });
-        VecField(3, g.curPos);
-        w.Int32(4, g.curChapterIndex);
+        w.Message(game::kSaveTime, [&] { WriteDateTime(w, g.saveTime); });
+        Ref(game::kHeroData, static_cast<const AvatarData*>(g.heroData.get()),
+            [&](const AvatarData& a) { AvatarBody(a); });
+        VecField(game::kCurPos, g.curPos);
+        w.Int32(game::kCurChapterIndex, g.curChapterIndex);
         for (const auto& c : g.chapterList) {
             if (!c) {
                 Fail("a list holds an absent element");
                 return;
             }
-            w.Message(5, [&] { ChapterBody(*c); });
+            w.Message(game::kChapterList, [&] { ChapterBody(*c); });
         }
-        w.Int32(8, g.gold());
-        RefList(9, g.itemSliceDataList, [&](const ItemSliceData& s) { SliceBody(s); });
-        RefList(10, g.charLevelDataList, [&](const CharLevelData& c) { CharLevelBody(c); });
-        w.Bool(11, g.pickUpFirstGreenCrystal);
-        w.Int32(12, g.passGameCount);
-        w.Int32(13, g.tryCount);
-        w.Int32(14, g.failedCount);
-        RefList(15, g.petLevelDataList, [&](const CharLevelData& c) { CharLevelBody(c); });
-        w.Int32(16, g.curPetID);
+        w.Int32(game::kGold, g.gold());
+        RefList(game::kItemSliceDataList, g.itemSliceDataList, [&](const ItemSliceData& s) { SliceBody(s); });
+        RefList(game::kCharLevelDataList, g.charLevelDataList,
+                [&](const CharLevelData& c) { CharLevelBody(c); });
+        w.Bool(game::kPickUpFirstGreenCrystal, g.pickUpFirstGreenCrystal);
+        w.Int32(game::kPassGameCount, g.passGameCount);
+        w.Int32(game::kTryCount, g.tryCount);
+        w.Int32(game::kFailedCount, g.failedCount);
+        RefList(game::kPetLevelDataList, g.petLevelDataList,
+                [&](const CharLevelData& c) { CharLevelBody(c); });
+        w.Int32(game::kCurPetID, g.curPetID);
         if (const PetData* p = g.petData.get()) {
-            w.Message(17, [&] {
-                Stat(1, p->hp.get());
+            w.Message(game::kPetData, [&] {
+                Stat(creature::kHp, p->hp.get());
                 FourStats(*p);
             });
         }
-        RandomRef(19, g.gameRandom);
-        RefList(20, g.attrNodeDataList, [&](const AttrNodeData& n) {
-            w.Int32(1, n.id);
-            w.Int32(2, n.lev);
+        RandomRef(game::kGameRandom, g.gameRandom);
+        RefList(game::kAttrNodeDataList, g.attrNodeDataList, [&](const AttrNodeData& n) {
+            w.Int32(attrNode::kId, n.id);
+            w.Int32(attrNode::kLev, n.lev);
         });
-        Ref(21, g.playDataStatistics.get(), [&](const PlayDataStatistics& s) {
-            w.Int64(2, s.gameTime);
-            w.Int64(3, s.killEnemyCnt);
-            w.Int32(4, s.openChestCnt);
-            w.Int32(5, s.cleanRoomCnt);
-            w.Int32(6, s.cleanSpecialRoomCnt);
+        Ref(game::kPlayDataStatistics, g.playDataStatistics.get(), [&](const PlayDataStatistics& s) {
+            w.Int64(playStatistics::kGameTime, s.gameTime);
+            w.Int64(playStatistics::kKillEnemyCnt, s.killEnemyCnt);
+            w.Int32(playStatistics::kOpenChestCnt, s.openChestCnt);
+            w.Int32(playStatistics::kCleanRoomCnt, s.cleanRoomCnt);
+            w.Int32(playStatistics::kCleanSpecialRoomCnt, s.cleanSpecialRoomCnt);
         });
-        w.Int32(22, g.talentCost);
-        w.String(23, g.lastDailyAwardTime);
-        w.Int32(24, g.dailyAwardCnt);
-        w.String(25, g.gameLogicVersion);
-        w.Int64(26, g.guiderState);
-        w.Bool(27, g.lockBomb);
-        Ref(28, g.achievementData.get(), [&](const AchievementData& a) { AchievementBody(a); });
-        w.Bool(30, g.HasFreeRebornCard);
-        w.String(31, g.lastAd2GoldTime);
-        w.Int32(32, g.todayAd2GoldCnt);
-        w.Bool(33, g.everGoComment);
-        w.String(34, g.ExtensionData1);
-        w.String(35, g.ExtensionData2);
+        w.Int32(game::kTalentCost, g.talentCost);
+        w.String(game::kLastDailyAwardTime, g.lastDailyAwardTime);
+        w.Int32(game::kDailyAwardCnt, g.dailyAwardCnt);
+        w.String(game::kGameLogicVersion, g.gameLogicVersion);
+        w.Int64(game::kGuiderState, g.guiderState);
+        w.Bool(game::kLockBomb, g.lockBomb);
+        Ref(game::kAchievementData, g.achievementData.get(),
+            [&](const AchievementData& a) { AchievementBody(a); });
+        w.Bool(game::kHasFreeRebornCard, g.HasFreeRebornCard);
+        w.String(game::kLastAd2GoldTime, g.lastAd2GoldTime);
+        w.Int32(game::kTodayAd2GoldCnt, g.todayAd2GoldCnt);
+        w.Bool(game::kEverGoComment, g.everGoComment);
+        w.String(game::kExtensionData1, g.ExtensionData1);
+        w.String(game::kExtensionData2, g.ExtensionData2);
     }
 
 private:

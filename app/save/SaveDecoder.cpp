@@ -8,6 +8,7 @@
 
 #include "app/Game.h"
 #include "app/save/SaveCodec.h"
+#include "app/save/SaveFields.h"
 #include "app/save/SaveWire.h"
 #include "framework/gameplay/random/ChapterRandom.h"
 #include "dungeon/RoomBoss.h"
@@ -36,6 +37,7 @@ namespace Tamble::save {
 using framework::FixedStat;
 using framework::FluidStat;
 using framework::StatBase;
+using namespace field;
 
 namespace {
 
@@ -144,7 +146,7 @@ public:
         bool haveExisting = false;
         return Fields(wrapper, [&](const Field& f) {
             switch (f.number) {
-                case 1: {
+                case ref::kKnownKey: {
                     if (!Want(f, kVarint)) return false;
                     if (newKey != 0) return Fail("key reference after a new key");
                     uint64_t k = f.varint;
@@ -156,7 +158,7 @@ public:
                     haveExisting = true;
                     return true;
                 }
-                case 2: {
+                case ref::kNewKey: {
                     if (!Want(f, kVarint)) return false;
                     if (haveExisting || newKey != 0) return Fail("second key in one reference");
                     if (f.varint != keys_.size() + 1) return Fail("reference keys out of order");
@@ -164,7 +166,7 @@ public:
                     newKey = int32_t(f.varint);
                     return true;
                 }
-                case 10: {
+                case ref::kObject: {
                     if (!Want(f, kLength)) return false;
                     if (haveExisting) return Fail("object after a key reference");
                     std::shared_ptr<Root> obj = make(f.bytes, slot);
@@ -205,9 +207,9 @@ public:
     bool VecBody(Span msg, Vec& v) {
         return Fields(msg, [&](const Field& f) {
             switch (f.number) {
-                case 1:
+                case vec::kX:
                     return I32(f, v.X);
-                case 2:
+                case vec::kY:
                     return I32(f, v.Y);
                 default:
                     return true;
@@ -220,11 +222,11 @@ public:
         int32_t unit = 0;
         bool ok = Fields(msg, [&](const Field& f) {
             switch (f.number) {
-                case 1:
+                case date::kCount:
                     if (!Want(f, kVarint)) return false;
                     count = f.AsSInt64();
                     return true;
-                case 2:
+                case date::kUnit:
                     return I32(f, unit);
                 default:
                     return true;  // 3, the kind, is ignored
@@ -281,12 +283,12 @@ public:
 
     // ---- stats ----
 
-    static bool IsStatDerived(int n) { return n == 100 || n == 101; }
+    static bool IsStatDerived(int n) { return n == statBase::kFluid || n == statBase::kFixed; }
 
     bool StatFill(Span msg, StatBase& s) {
         return Fields(msg, [&](const Field& f) {
             switch (f.number) {
-                case 100: {
+                case statBase::kFluid: {
                     if (!Want(f, kLength)) return false;
                     auto* fl = dynamic_cast<FluidStat*>(&s);
                     if (!fl) return Fail("stat of another class");
@@ -294,34 +296,34 @@ public:
                         int32_t i = 0;
                         bool b = false;
                         switch (g.number) {
-                            case 1:
+                            case fluidStat::kCurrent:
                                 return I32(g, i) && (fl->set_mCurrent(i), true);
-                            case 2:
+                            case fluidStat::kCanOverflow:
                                 return B(g, b) && (fl->set_canOverflow(b), true);
-                            case 3:
+                            case fluidStat::kBaseMax:
                                 return I32(g, i) && (fl->set_baseMax(i), true);
                             default:
                                 return true;
                         }
                     });
                 }
-                case 101:
+                case statBase::kFixed:
                     if (!Want(f, kLength)) return false;
                     if (!dynamic_cast<FixedStat*>(&s)) return Fail("stat of another class");
                     return Fields(f.bytes, [](const Field&) { return true; });
-                case 2: {
+                case statBase::kBase: {
                     int32_t v = 0;
                     return I32(f, v) && (s.set_base(v), true);
                 }
-                case 3: {
+                case statBase::kBonus: {
                     if (!Want(f, kLength)) return false;
                     int64_t key = 0;
                     int32_t value = 0;
                     if (!Fields(f.bytes, [&](const Field& g) {
                             switch (g.number) {
-                                case 1:
+                                case statBonus::kKey:
                                     return I64(g, key);
-                                case 2:
+                                case statBonus::kValue:
                                     return I32(g, value);
                                 default:
                                     return true;
@@ -344,7 +346,7 @@ public:
         int number = 0;
         Span body;
         if (!DerivedOf(f.bytes, IsStatDerived, number, body)) return false;
-        int want = std::is_same_v<T, FluidStat> ? 100 : 101;
+        int want = std::is_same_v<T, FluidStat> ? statBase::kFluid : statBase::kFixed;
         if (number != want) return Fail("stat of another class");
         if (!slot) slot = std::make_unique<T>();
         return StatFill(f.bytes, *slot);
@@ -365,7 +367,8 @@ public:
         int number = 0;
         Span body;
         if (!DerivedOf(f.bytes, IsStatDerived, number, body)) return false;
-        if (number != (std::is_same_v<T, FluidStat> ? 100 : 101)) return Fail("stat of another class");
+        if (number != (std::is_same_v<T, FluidStat> ? statBase::kFluid : statBase::kFixed))
+            return Fail("stat of another class");
         return StatFill(f.bytes, *existing);
     }
 
@@ -376,39 +379,39 @@ public:
             float x = 0;
             uint32_t u = 0;
             switch (f.number) {
-                case 1:
+                case item::kTableID:
                     return U32(f, u) && (i.set_tableID(u), true);
-                case 2:
+                case item::kPosX:
                     return F32(f, x) && (i.set_PosX(x), true);
-                case 3:
+                case item::kPosY:
                     return F32(f, x) && (i.set_PosY(x), true);
-                case 4:
+                case item::kPosZ:
                     return F32(f, x) && (i.set_PosZ(x), true);
-                case 6:
+                case item::kSellingGoods:
                     return B(f, i.sellingGoods);
-                case 7:
+                case item::kEnergy:
                     return Stat(f, i.energy);
-                case 8:
+                case item::kDurability:
                     return Stat(f, i.durability);
-                case 9:
+                case item::kChestKeyType:
                     return I32(f, i.chestKeyType);
-                case 13:
+                case item::kKillNum:
                     return I32(f, i.killNum);
-                case 15:
+                case item::kUseCount:
                     return I32(f, i.useCount);
-                case 16:
+                case item::kEverPickedUp:
                     return B(f, i.everPickedUp);
-                case 17:
+                case item::kRandomDiscountFlag:
                     return I32(f, i.randomDiscountFlag);
-                case 18:
+                case item::kTmpIntVal:
                     return I32(f, i.tmpIntVal);
-                case 19:
+                case item::kUniquteId:
                     return I32(f, i.UniquteId);
-                case 20:
+                case item::kTmpFloatVal0:
                     return F32(f, i.tmpFloatVal0);
-                case 21:
+                case item::kTmpFloatVal1:
                     return F32(f, i.tmpFloatVal1);
-                case 22:
+                case item::kTmpIntVal1:
                     return I32(f, i.tmpIntVal1);
                 default:
                     return true;
@@ -436,11 +439,11 @@ public:
         if (!Fields(f.bytes, [&](const Field& g) {
                 uint32_t u = 0;
                 switch (g.number) {
-                    case 1:
+                    case idList::kKey:
                         if (!Want(g, kVarint)) return false;
                         key = static_cast<K>(g.varint);
                         return true;
-                    case 2:
+                    case idList::kId:
                         return U32(g, u) && (ids.push_back(u), true);
                     default:
                         return true;
@@ -455,15 +458,15 @@ public:
         return Fields(msg, [&](const Field& f) {
             uint32_t u = 0;
             switch (f.number) {
-                case 1:
+                case itemPool::kEquipPoolDic:
                     return IdListEntry(f, p.equipPoolDic);
-                case 2:
+                case itemPool::kEquipDropCount:
                     return I32(f, p.equipDropCount);
-                case 6:
+                case itemPool::kChapterToItemSliceList:
                     return IdListEntry(f, p.chapterToItemSliceList);
-                case 7:
+                case itemPool::kCardItemPool:
                     return U32(f, u) && (p.cardItemPool.push_back(u), true);
-                case 8:
+                case itemPool::kSkillCardItemPool:
                     return U32(f, u) && (p.skillCardItemPool.push_back(u), true);
                 default:
                     return true;
@@ -477,71 +480,71 @@ public:
         return Fields(msg, [&](const Field& f) {
             int32_t i = 0;
             switch (f.number) {
-                case 1:
+                case hero::kHp:
                     return StatVia<FluidStat>(
                         f, [&] { return h.hp(); }, [&](auto s) { h.set_hp(std::move(s)); });
-                case 2:
+                case hero::kArmour:
                     return StatVia<FluidStat>(
                         f, [&] { return h.armour(); }, [&](auto s) { h.set_armour(std::move(s)); });
-                case 3:
+                case hero::kAtk:
                     return StatVia<FixedStat>(
                         f, [&] { return h.atk(); }, [&](auto s) { h.set_atk(std::move(s)); });
-                case 4:
+                case hero::kDef:
                     return StatVia<FixedStat>(
                         f, [&] { return h.def(); }, [&](auto s) { h.set_def(std::move(s)); });
-                case 5:
+                case hero::kCrit:
                     return StatVia<FixedStat>(
                         f, [&] { return h.crit(); }, [&](auto s) { h.set_crit(std::move(s)); });
-                case 6:
+                case hero::kClothesData:
                     return Item(f, h.clothesData);
-                case 7:
+                case hero::kWeaponData:
                     return Item(f, h.weaponData);
-                case 8:
+                case hero::kCritDamage:
                     return StatVia<FixedStat>(
                         f, [&] { return h.crit_damage(); }, [&](auto s) { h.set_crit_damage(std::move(s)); });
-                case 11:
+                case hero::kCoin:
                     return I32(f, i) && (h.set_coin(i), true);
-                case 12:
+                case hero::kGreenCrystal:
                     return I32(f, h.greenCrystal);
-                case 13:
+                case hero::kBomb:
                     return I32(f, h.bomb);
-                case 14:
+                case hero::kLuck:
                     return StatVia<FixedStat>(
                         f, [&] { return h.luck(); }, [&](auto s) { h.set_luck(std::move(s)); });
-                case 21: {
+                case hero::kActiveItem: {
                     // Through the record's setter, once the item is read, as a new item would be.
                     std::shared_ptr<ItemData> item = h.activeItem();
                     if (!Item(f, item)) return false;
                     h.set_activeItem(std::move(item));
                     return true;
                 }
-                case 22:
+                case hero::kPassiveItemList:
                     return ItemListElement(f, h.passiveItemList);
-                case 23:
+                case hero::kTrinket:
                     return Item(f, h.trinket);
-                case 24:
+                case hero::kItemPoolManager:
                     if (!Want(f, kLength)) return false;
                     if (!h.itemPoolManager) h.itemPoolManager = std::make_shared<ItemPoolManager>();
                     return PoolManagerFill(f.bytes, *h.itemPoolManager);
-                case 25:
+                case hero::kAdsRebornCount:
                     return I32(f, h.adsRebornCount);
-                case 26:
+                case hero::kGoldRebornCount:
                     return I32(f, h.goldRebornCount);
-                case 27:
+                case hero::kShopAdsDropCount:
                     return I32(f, h.shopAdsDropCount);
-                case 28:
+                case hero::kDead:
                     return B(f, h.dead);
-                case 29:
+                case hero::kCard:
                     return Item(f, h.card);
-                case 30:
+                case hero::kEmptyChargeUseActiveItemCount:
                     return I32(f, h.emptyChargeUseActiveItemCount);
-                case 31:
+                case hero::kItemMachineSuccessRateBonus:
                     return I32(f, h.itemMachineSuccessRateBonus);
-                case 32:
+                case hero::kShowBossNameList:
                     if (!Want(f, kLength)) return false;
                     h.showBossNameList.push_back(f.AsString());
                     return true;
-                case 33:
+                case hero::kHeroId:
                     return U32(f, h.heroId);
                 default:
                     return true;
@@ -552,16 +555,16 @@ public:
     template <class T>
     bool FourStats(const Field& f, T& a) {
         switch (f.number) {
-            case 3:
+            case creature::kAtk:
                 return StatVia<FixedStat>(
                     f, [&] { return a.atk(); }, [&](auto s) { a.set_atk(std::move(s)); });
-            case 4:
+            case creature::kDef:
                 return StatVia<FixedStat>(
                     f, [&] { return a.def(); }, [&](auto s) { a.set_def(std::move(s)); });
-            case 5:
+            case creature::kCrit:
                 return StatVia<FixedStat>(
                     f, [&] { return a.crit(); }, [&](auto s) { a.set_crit(std::move(s)); });
-            case 6:
+            case creature::kCritDamage:
                 return StatVia<FixedStat>(
                     f, [&] { return a.crit_damage(); }, [&](auto s) { a.set_crit_damage(std::move(s)); });
             default:
@@ -571,30 +574,30 @@ public:
 
     bool MonsterFill(Span msg, MonsterData& m) {
         return Fields(msg, [&](const Field& f) {
-            if (f.number == 1) return Stat(f, m.hp);
-            if (f.number == 7) return I32(f, m.maxHp);
+            if (f.number == creature::kHp) return Stat(f, m.hp);
+            if (f.number == creature::kMaxHp) return I32(f, m.maxHp);
             return FourStats(f, m);
         });
     }
 
     bool PetFill(Span msg, PetData& p) {
         return Fields(msg, [&](const Field& f) {
-            if (f.number == 1) return Stat(f, p.hp);
+            if (f.number == creature::kHp) return Stat(f, p.hp);
             return FourStats(f, p);
         });
     }
 
-    static bool IsAvatarDerived(int n) { return n == 100 || n == 101; }
+    static bool IsAvatarDerived(int n) { return n == avatar::kHero || n == avatar::kMonster; }
 
     std::shared_ptr<AvatarData> MakeAvatar(Span msg, std::shared_ptr<AvatarData>& slot) {
         int number = 0;
         Span body;
         if (!DerivedOf(msg, IsAvatarDerived, number, body)) return nullptr;
-        if (number == 100) {
+        if (number == avatar::kHero) {
             if (std::dynamic_pointer_cast<HeroData>(slot)) return slot;
             return std::make_shared<HeroData>();
         }
-        if (number == 101) {
+        if (number == avatar::kMonster) {
             if (std::dynamic_pointer_cast<MonsterData>(slot)) return slot;
             return std::make_shared<MonsterData>();
         }
@@ -604,11 +607,11 @@ public:
 
     bool AvatarFill(Span msg, AvatarData& a) {
         return Fields(msg, [&](const Field& f) {
-            if (f.number == 100) {
+            if (f.number == avatar::kHero) {
                 auto* h = dynamic_cast<HeroData*>(&a);
                 return Want(f, kLength) && h && HeroFill(f.bytes, *h);
             }
-            if (f.number == 101) {
+            if (f.number == avatar::kMonster) {
                 auto* m = dynamic_cast<MonsterData*>(&a);
                 return Want(f, kLength) && m && MonsterFill(f.bytes, *m);
             }
@@ -622,21 +625,21 @@ public:
         return Fields(msg, [&](const Field& f) {
             float x = 0;
             switch (f.number) {
-                case 1:
+                case breakable::kId:
                     return Str(f, b.id);
-                case 2:
+                case breakable::kPosX:
                     return F32(f, x) && (b.set_PosX(x), true);
-                case 3:
+                case breakable::kPosY:
                     return F32(f, x) && (b.set_PosY(x), true);
-                case 4:
+                case breakable::kPosZ:
                     return F32(f, x) && (b.set_PosZ(x), true);
-                case 5:
+                case breakable::kScaleX:
                     return F32(f, x) && (b.set_scaleX(x), true);
-                case 6:
+                case breakable::kScaleY:
                     return F32(f, x) && (b.set_scaleY(x), true);
-                case 7:
+                case breakable::kScaleZ:
                     return F32(f, x) && (b.set_scaleZ(x), true);
-                case 8:
+                case breakable::kRandIndex:
                     return I32(f, b.randIndex);
                 default:
                     return true;
@@ -644,7 +647,7 @@ public:
         });
     }
 
-    static bool IsRoomDerived(int n) { return n >= 100 && n <= 110; }
+    static bool IsRoomDerived(int n) { return n >= room::kFirstKind && n <= room::kLastKind; }
 
     static std::shared_ptr<Room> NewRoom(int subtype) {
         switch (subtype) {
@@ -695,11 +698,11 @@ public:
             }
             int64_t l = 0;
             switch (f.number) {
-                case 1:
+                case room::kPos:
                     return Want(f, kLength) && VecBody(f.bytes, r.pos);
-                case 2:
+                case room::kRoomID:
                     return I32(f, r.roomID);
-                case 3: {
+                case room::kChapter: {
                     if (!Want(f, kLength)) return false;
                     std::shared_ptr<Chapter> c = r.chapter.lock();
                     if (!Ref(f.bytes, Kind::Chapter, c, Plain<Chapter>(),
@@ -708,39 +711,39 @@ public:
                     r.chapter = c;
                     return true;
                 }
-                case 4:
+                case room::kDifficulty:
                     return I32(f, r.difficulty);
-                case 5:
+                case room::kSceneID:
                     return I64(f, l) && (r.set_sceneID(l), true);
-                case 6:
+                case room::kPassed:
                     return B(f, r.passed);
-                case 7:
+                case room::kViewable:
                     return B(f, r.viewable);
-                case 8:
+                case room::kPrePassed:
                     return B(f, r.pre_passed);
-                case 9:
+                case room::kItemDataList:
                     return ItemListElement(f, r.itemDataList);
-                case 11:
+                case room::kEntered:
                     return B(f, r.entered);
-                case 12:
+                case room::kLocked:
                     return B(f, r.locked);
-                case 13:
+                case room::kBreakableDataList:
                     return Want(f, kLength) &&
                            RefList(f.bytes, Kind::Breakable, r.breakableDataList,
                                    [&](Span m, ItemBreakableData& b) { return BreakableFill(m, b); });
-                case 14:
+                case room::kHeroHurtCount:
                     return I32(f, r.heroHurtCount);
-                case 15: {
+                case room::kBlockGateList: {
                     Vec v;
                     if (!Want(f, kLength) || !VecBody(f.bytes, v)) return false;
                     r.blockGateList.push_back(v);
                     return true;
                 }
-                case 16:
+                case room::kHotWaxHurtCount:
                     return I32(f, r.hotWaxHurtCount);
-                case 17:
+                case room::kDifficult:
                     return I32(f, r.difficult);
-                case 18:
+                case room::kBTrigger:
                     return B(f, r.bTrigger);
                 default:
                     return true;
@@ -757,9 +760,9 @@ public:
     bool GridFill(Span msg, Chapter::RoomGrid& g) {
         return Fields(msg, [&](const Field& f) {
             switch (f.number) {
-                case 1:
+                case roomGrid::kWidth:
                     return I32(f, g.mWidth);
-                case 2: {
+                case roomGrid::kValues: {
                     if (!Want(f, kLength)) return false;
                     std::shared_ptr<Room> room;
                     if (!RoomRef(f.bytes, room)) return false;
@@ -776,17 +779,17 @@ public:
     bool ChapterFill(Span msg, Chapter& c) {
         return Fields(msg, [&](const Field& f) {
             switch (f.number) {
-                case 1:
+                case chapter::kRoomArray:
                     return Want(f, kLength) &&
                            Ref(f.bytes, Kind::Grid, c.roomArray, Plain<Chapter::RoomGrid>(),
                                [&](Span m, Chapter::RoomGrid& g) { return GridFill(m, g); });
-                case 2:
+                case chapter::kChapterID:
                     return I32(f, c._chapterID);
-                case 3:
+                case chapter::kRoomCount:
                     return I32(f, c.roomCount);
-                case 4:
+                case chapter::kStartRoom:
                     return Want(f, kLength) && RoomRef(f.bytes, c._startRoom);
-                case 5:
+                case chapter::kDifficulty:
                     return I32(f, c._difficulty);
                 default:
                     return true;
@@ -796,7 +799,7 @@ public:
 
     // ---- random streams ----
 
-    static bool IsRandomDerived(int n) { return n == 200 || n == 201; }
+    static bool IsRandomDerived(int n) { return n == random::kEntityList || n == random::kTambl; }
 
     // The class a BaseRandom message names through its chain of derived fields.
     std::shared_ptr<framework::BaseRandom> NewRandom(Span msg) {
@@ -804,79 +807,82 @@ public:
         int number = 0;
         Span body;
         if (!DerivedOf(msg, IsRandomDerived, number, body)) return nullptr;
-        if (number == 200) {
+        if (number == random::kEntityList) {
             int inner = 0;
             Span b2;
             if (!DerivedOf(
-                    body, [](int n) { return n == 210; }, inner, b2))
+                    body, [](int n) { return n == entityList::kEntityPool; }, inner, b2))
                 return nullptr;
-            if (inner == 210) return std::make_shared<EntityPool>();
+            if (inner == entityList::kEntityPool) return std::make_shared<EntityPool>();
             return std::make_shared<EntityList<uint32_t>>();
         }
-        if (number != 201) return std::make_shared<BaseRandom>();
+        if (number != random::kTambl) return std::make_shared<BaseRandom>();
         int kind = 0;
         Span kbody;
         if (!DerivedOf(
-                body, [](int n) { return n >= 220 && n <= 223; }, kind, kbody))
+                body, [](int n) { return n >= tambl::kGameRandom && n <= tambl::kItemEntityRandom; }, kind,
+                kbody))
             return nullptr;
         switch (kind) {
-            case 220:
+            case tambl::kGameRandom:
                 return std::make_shared<GameRandom>();
-            case 221:
+            case tambl::kChapterRandom:
                 return std::make_shared<ChapterRandom>();
-            case 222: {
+            case tambl::kRoomRandom: {
                 int sub = 0;
                 Span sb;
                 if (!DerivedOf(
-                        kbody, [](int n) { return n >= 250 && n <= 268; }, sub, sb))
+                        kbody, [](int n) { return n >= roomRandom::kNormal && n <= roomRandom::kChallenge; },
+                        sub, sb))
                     return nullptr;
                 switch (sub) {
                     case 0:
                         return std::make_shared<RoomRandom>();
-                    case 250:
+                    case roomRandom::kNormal:
                         return std::make_shared<NormalRoomRandom>();
-                    case 251:
+                    case roomRandom::kShop:
                         return std::make_shared<ShopRoomRandom>();
-                    case 252:
+                    case roomRandom::kTreasure:
                         return std::make_shared<TreasureRoomRandom>();
-                    case 253:
+                    case roomRandom::kBoss:
                         return std::make_shared<BossRoomRandom>();
-                    case 254:
+                    case roomRandom::kStart:
                         return std::make_shared<StartRoomRandom>();
-                    case 255:
+                    case roomRandom::kHide:
                         return std::make_shared<HideRoomRandom>();
-                    case 256:
+                    case roomRandom::kHotWax:
                         return std::make_shared<HotWaxRoomRandom>();
-                    case 258:
+                    case roomRandom::kBossChallenge:
                         return std::make_shared<BossChallengeRoomRandom>();
-                    case 259:
+                    case roomRandom::kGamble:
                         return std::make_shared<GambleRoomRandom>();
-                    case 268:
+                    case roomRandom::kChallenge:
                         return std::make_shared<ChallengeRoomRandom>();
                     default:
                         return std::make_shared<RoomRandom>();  // an unknown kind number is skipped
                 }
             }
-            case 223: {
+            case tambl::kItemEntityRandom: {
                 int m = 0;
                 Span mb;
                 if (!DerivedOf(
-                        kbody, [](int n) { return n == 301; }, m, mb))
+                        kbody, [](int n) { return n == itemEntityRandom::kMachine; }, m, mb))
                     return nullptr;
                 if (m == 0) return std::make_shared<ItemEntityRandom>();
                 int sub = 0;
                 Span sb;
                 if (!DerivedOf(
-                        mb, [](int n) { return n >= 311 && n <= 314; }, sub, sb))
+                        mb, [](int n) { return n >= machineRandom::kCoin && n <= machineRandom::kBomb; }, sub,
+                        sb))
                     return nullptr;
                 switch (sub) {
-                    case 311:
+                    case machineRandom::kCoin:
                         return std::make_shared<CoinMachinEntityRandom>();
-                    case 312:
+                    case machineRandom::kHeart:
                         return std::make_shared<HeartMachineEntityRandom>();
-                    case 313:
+                    case machineRandom::kGreenCrystal:
                         return std::make_shared<GreenCrystalMachineEntityRandom>();
-                    case 314:
+                    case machineRandom::kBomb:
                         return std::make_shared<BombMachineEntityRandom>();
                     default:
                         return std::make_shared<MachineEntityRandom>();
@@ -939,50 +945,50 @@ public:
         return Fields(msg, [&](const Field& f) {
             uint32_t u = 0;
             switch (f.number) {
-                case 4:
+                case gameRandom::kListChapter:
                     return RandomListElement(f, g.listChapter);
-                case 5:
+                case gameRandom::kShopEntityPool:
                     return RandomInto(f, g.shopEntityPool);
-                case 6:
+                case gameRandom::kBossRoomEntityPool:
                     return RandomInto(f, g.bossRoomEntityPool);
-                case 7:
+                case gameRandom::kHideRoomEntityPool:
                     return RandomInto(f, g.hideRoomEntityPool);
-                case 8:
+                case gameRandom::kHotWaxRoomEntityPool:
                     return RandomInto(f, g.hotWaxRoomEntityPool);
-                case 9:
+                case gameRandom::kAllItemPool:
                     return RandomInto(f, g.AllItemPool);
-                case 10:
+                case gameRandom::kTresureEntityPool:
                     return RandomInto(f, g.tresureEntityPool);
-                case 11:
+                case gameRandom::kChestSilverEntityPool:
                     // Its own root with no saved members: made by its constructor.
                     return Want(f, kLength) &&
                            Ref(f.bytes, Kind::ChestSilver, g.ChestSilverEntityPool,
                                Plain<ChestSilverEntityPool>(), [&](Span m, ChestSilverEntityPool&) {
                                    return Fields(m, [](const Field&) { return true; });
                                });
-                case 12:
+                case gameRandom::kChestGoldEntityPool:
                     return RandomInto(f, g.ChestGoldEntityPool);
-                case 13:
+                case gameRandom::kMachineCoinEntityPool:
                     return RandomInto(f, g.MachineCoinEntityPool);
-                case 14:
+                case gameRandom::kMachineHeartEntityPool:
                     return RandomInto(f, g.MachineHeartEntityPool);
-                case 15:
+                case gameRandom::kMachineGreenCrystalEntityPool:
                     return RandomInto(f, g.MachineGreenCrystalEntityPool);
-                case 16:
+                case gameRandom::kMachineBombEntityPool:
                     return RandomInto(f, g.MachineBombEntityPool);
-                case 17:
+                case gameRandom::kBossChallengeEntityPool:
                     return RandomInto(f, g.BossChallengeEntityPool);
-                case 18:
+                case gameRandom::kChallengeEntityPool:
                     return RandomInto(f, g.ChallengeEntityPool);
-                case 19:
+                case gameRandom::kTrinketEntityPool:
                     return RandomInto(f, g.TrinketEntityPool);
-                case 20:
+                case gameRandom::kActiveEntityPool:
                     return RandomInto(f, g.ActiveEntityPool);
-                case 21:
+                case gameRandom::kPassiveEntityPool:
                     return RandomInto(f, g.PassiveEntityPool);
-                case 22:
+                case gameRandom::kWeaponEntityPool:
                     return RandomInto(f, g.WeaponEntityPool);
-                case 23:
+                case gameRandom::kExpectItemGroup:
                     return U32(f, u) && (g.ExpectItemGroup.push_back(u), true);
                 default:
                     return true;
@@ -993,13 +999,13 @@ public:
     bool ChapterRandomFill(Span msg, ChapterRandom& c) {
         return Fields(msg, [&](const Field& f) {
             switch (f.number) {
-                case 4:
+                case chapterRandom::kChapterIndex:
                     return I32(f, c.chapterIndex);
-                case 5:
+                case chapterRandom::kRoomRandom:
                     return SubStreamInto(f, c.roomRandom);
-                case 6:
+                case chapterRandom::kSceneTableRandom:
                     return SubStreamInto(f, c.sceneTableRandom);
-                case 7:
+                case chapterRandom::kListRoom:
                     return RandomListElement(f, c.listRoom);
                 default:
                     return true;
@@ -1015,7 +1021,7 @@ public:
         return Want(f, kLength) && Ref(f.bytes, kind, slot, Plain<List>(), [&](Span m, List& l) {
                    return Fields(m, [&](const Field& g) {
                        switch (g.number) {
-                           case 2: {
+                           case ownRootList::kEntity: {
                                if (!Want(g, kLength)) return false;
                                std::shared_ptr<T> e;
                                if (!element(g.bytes, e)) return false;
@@ -1023,7 +1029,7 @@ public:
                                l.listEntityPool.push_back(std::move(e));
                                return true;
                            }
-                           case 3:
+                           case ownRootList::kCurIndex:
                                return I32(g, l.curIndex);
                            default:
                                return true;
@@ -1036,50 +1042,52 @@ public:
         using namespace framework;
         auto skipAll = [this](Span m) { return Fields(m, [](const Field&) { return true; }); };
         return Fields(msg, [&](const Field& f) {
-            if (f.number >= 250 && f.number <= 268) {
+            if (f.number >= roomRandom::kNormal && f.number <= roomRandom::kChallenge) {
                 if (!Want(f, kLength)) return false;
                 auto* hw = dynamic_cast<HotWaxRoomRandom*>(&r);
-                if (f.number != 256 || !hw) return skipAll(f.bytes);
+                if (f.number != roomRandom::kHotWax || !hw) return skipAll(f.bytes);
                 return Fields(f.bytes, [&](const Field& g) {
-                    return g.number == 11 ? SubStreamInto(g, hw->hotWaxRandom) : true;
+                    return g.number == hotWaxRoomRandom::kHotWaxRandom ? SubStreamInto(g, hw->hotWaxRandom)
+                                                                       : true;
                 });
             }
             switch (f.number) {
-                case 4:
+                case roomRandom::kRoomId:
                     return I32(f, r.roomId);
-                case 5:
+                case roomRandom::kItemUniqueId:
                     return I32(f, r.itemUniqueId);
-                case 6:
+                case roomRandom::kMonsterEntityList:
                     return OwnRootList(f, Kind::MonsterList, r.monsterEntityList,
                                        [&](Span w, std::shared_ptr<MonsterRandom>& e) {
                                            return Ref(w, Kind::MonsterStream, e, Plain<MonsterRandom>(),
                                                       [&](Span m, MonsterRandom&) { return skipAll(m); });
                                        });
-                case 7:
+                case roomRandom::kConsumableEntityList:
                     return OwnRootList(f, Kind::ConsumableList, r.consumableEntityList,
                                        [&](Span w, std::shared_ptr<ConsumableRandom>& e) {
                                            return Ref(w, Kind::ConsumableStream, e, Plain<ConsumableRandom>(),
                                                       [&](Span m, ConsumableRandom&) { return skipAll(m); });
                                        });
-                case 8:
+                case roomRandom::kItemEntityList:
                     return OwnRootList(f, Kind::ItemStreamList, r.itemEntityList,
                                        [&](Span w, std::shared_ptr<ItemEntityRandom>& e) {
                                            Field wrapped;
-                                           wrapped.number = 2;
+                                           wrapped.number = ownRootList::kEntity;
                                            wrapped.wireType = kLength;
                                            wrapped.bytes = w;
                                            return RandomInto(wrapped, e);
                                        });
-                case 9:
+                case roomRandom::kMonsterGroupRandom:
                     return SubStreamInto(f, r.monsterGroupRandom);
-                case 10:
+                case roomRandom::kBreakableEntityList:
                     return OwnRootList(f, Kind::BreakableList, r.breakableEntityList,
                                        [&](Span w, std::shared_ptr<BreakableRandom>& e) {
                                            return Ref(w, Kind::BreakableStream, e, Plain<BreakableRandom>(),
                                                       [&](Span m, BreakableRandom& b) {
                                                           return Fields(m, [&](const Field& g) {
-                                                              return g.number == 13 ? I32(g, b.uniqute)
-                                                                                    : true;
+                                                              return g.number == breakableRandom::kUniqute
+                                                                         ? I32(g, b.uniqute)
+                                                                         : true;
                                                           });
                                                       });
                                        });
@@ -1092,19 +1100,19 @@ public:
     bool ItemEntityFill(Span msg, framework::ItemEntityRandom& i) {
         return Fields(msg, [&](const Field& f) {
             switch (f.number) {
-                case 301:
+                case itemEntityRandom::kMachine:
                     // The machine kinds have no members of their own.
                     return Want(f, kLength) && Fields(f.bytes, [&](const Field& g) {
-                               return g.number >= 311 && g.number <= 314
+                               return g.number >= machineRandom::kCoin && g.number <= machineRandom::kBomb
                                           ? Want(g, kLength) &&
                                                 Fields(g.bytes, [](const Field&) { return true; })
                                           : true;
                            });
-                case 4:
+                case itemEntityRandom::kOwnerIsRoom:
                     return B(f, i.OwnerIsRoom);
-                case 5:
+                case itemEntityRandom::kDoWrolkNumber:
                     return I32(f, i.DoWrolkNumber);
-                case 6:
+                case itemEntityRandom::kUniqueId:
                     return I32(f, i.uniqueId);
                 default:
                     return true;
@@ -1116,27 +1124,27 @@ public:
         using namespace framework;
         return Fields(msg, [&](const Field& f) {
             switch (f.number) {
-                case 220: {
+                case tambl::kGameRandom: {
                     auto* g = dynamic_cast<GameRandom*>(&t);
                     return Want(f, kLength) &&
                            (g ? GameRandomFill(f.bytes, *g) : Fail("stream of another class"));
                 }
-                case 221: {
+                case tambl::kChapterRandom: {
                     auto* c = dynamic_cast<ChapterRandom*>(&t);
                     return Want(f, kLength) &&
                            (c ? ChapterRandomFill(f.bytes, *c) : Fail("stream of another class"));
                 }
-                case 222: {
+                case tambl::kRoomRandom: {
                     auto* r = dynamic_cast<RoomRandom*>(&t);
                     return Want(f, kLength) &&
                            (r ? RoomRandomFill(f.bytes, *r) : Fail("stream of another class"));
                 }
-                case 223: {
+                case tambl::kItemEntityRandom: {
                     auto* i = dynamic_cast<ItemEntityRandom*>(&t);
                     return Want(f, kLength) &&
                            (i ? ItemEntityFill(f.bytes, *i) : Fail("stream of another class"));
                 }
-                case 3: {
+                case tambl::kParent: {
                     if (!Want(f, kLength)) return false;
                     std::shared_ptr<BaseRandom> parent;
                     if (!RandomRef(f.bytes, parent)) return false;
@@ -1154,27 +1162,28 @@ public:
     bool RandomFill(Span msg, framework::BaseRandom& r) {
         return Fields(msg, [&](const Field& f) {
             switch (f.number) {
-                case 1:
+                case random::kStep:
                     if (!I32(f, r.step)) return false;
                     if (r.step < 0 || r.step > limits_.maxRandomStep) return Fail("stream step out of range");
                     return true;
-                case 2:
+                case random::kSeed:
                     return I32(f, r.seed);
-                case 200: {
+                case random::kEntityList: {
                     auto* list = dynamic_cast<framework::EntityList<uint32_t>*>(&r);
                     if (!Want(f, kLength) || !list) return Fail("stream of another class");
                     return Fields(f.bytes, [&](const Field& g) {
                         uint32_t u = 0;
                         switch (g.number) {
-                            case 2:
+                            case entityList::kEntity:
                                 return U32(g, u) && (list->listEntityPool.push_back(u), true);
-                            case 3:
+                            case entityList::kCurIndex:
                                 return I32(g, list->curIndex);
-                            case 210: {
+                            case entityList::kEntityPool: {
                                 auto* pool = dynamic_cast<framework::EntityPool*>(list);
                                 if (!Want(g, kLength) || !pool) return Fail("stream of another class");
                                 return Fields(g.bytes, [&](const Field& h) {
-                                    return h.number == 4 ? I32(h, pool->ExpectIndex) : true;
+                                    return h.number == entityPool::kExpectIndex ? I32(h, pool->ExpectIndex)
+                                                                                : true;
                                 });
                             }
                             default:
@@ -1182,7 +1191,7 @@ public:
                         }
                     });
                 }
-                case 201: {
+                case random::kTambl: {
                     auto* t = dynamic_cast<framework::TamblRandom*>(&r);
                     if (!Want(f, kLength) || !t) return Fail("stream of another class");
                     return TamblFill(f.bytes, *t);
@@ -1205,11 +1214,11 @@ public:
     bool SliceFill(Span msg, ItemSliceData& s) {
         return Fields(msg, [&](const Field& f) {
             switch (f.number) {
-                case 1:
+                case slice::kId:
                     return U32(f, s.id);
-                case 2:
+                case slice::kCount:
                     return I32(f, s.count);
-                case 3:
+                case slice::kBUnlock:
                     return B(f, s.bUnlock);
                 default:
                     return true;
@@ -1220,9 +1229,9 @@ public:
     bool CharLevelFill(Span msg, CharLevelData& c) {
         return Fields(msg, [&](const Field& f) {
             switch (f.number) {
-                case 1:
+                case charLevel::kId:
                     return U32(f, c.id);
-                case 2:
+                case charLevel::kLevel:
                     return I32(f, c.level);
                 default:
                     return true;
@@ -1235,36 +1244,36 @@ public:
             int32_t i = 0;
             uint32_t u = 0;
             switch (f.number) {
-                case 1:
+                case achievement::kAchievement:
                     return I32(f, i) && (a.Achievement.push_back(i), true);
-                case 2:
+                case achievement::kUnlockAchievementId:
                     return U32(f, u) && (a.UnlockAchievementId.push_back(u), true);
-                case 3:
+                case achievement::kCurUnlockAchievementId:
                     return U32(f, u) && (a.curUnlockAchievementId.push_back(u), true);
-                case 4:
+                case achievement::kCurUnlockItemId:
                     return U32(f, u) && (a.curUnlockItemId.push_back(u), true);
-                case 5: {
+                case achievement::kItemSliceDataList: {
                     if (!Want(f, kLength)) return false;
                     auto s = std::make_shared<ItemSliceData>();
                     if (!SliceFill(f.bytes, *s)) return false;
                     a.itemSliceDataList.push_back(std::move(s));
                     return true;
                 }
-                case 6:
+                case achievement::kOrgionUnlockItemSliceCount:
                     return I32(f, a.orgionUnlockItemSliceCount);
-                case 7:
+                case achievement::kOrgionUnlockAchievementCount:
                     return I32(f, a.orgionUnlockAchievementCount);
-                case 8:
+                case achievement::kAchievementAward:
                     return U32(f, u) && (a.AchievementAward.push_back(u), true);
-                case 9:
+                case achievement::kCurGameGetPassiveNumber:
                     return I32(f, a.CurGameGetPassiveNumber);
-                case 10:
+                case achievement::kCurGameGetHurtByTouch:
                     return I32(f, a.CurGameGetHurtByTouch);
-                case 11:
+                case achievement::kCurGameUseActiveItemNumber:
                     return I32(f, a.CurGameUseActiveItemNumber);
-                case 12:
+                case achievement::kCurGameAttack:
                     return I32(f, a.CurGameAttack);
-                case 13:
+                case achievement::kCurGameDropGoaldHeart:
                     return I32(f, a.CurGameDropGoaldHeart);
                 default:
                     return true;
@@ -1277,9 +1286,9 @@ public:
         return Fields(msg, [&](const Field& f) {
             int32_t i = 0;
             switch (f.number) {
-                case 1:
+                case game::kSaveTime:
                     return Want(f, kLength) && DateTime(f.bytes, g.saveTime);
-                case 2: {
+                case game::kHeroData: {
                     if (!Want(f, kLength)) return false;
                     std::shared_ptr<AvatarData> a = g.heroData;
                     if (!Ref(
@@ -1292,11 +1301,11 @@ public:
                     g.heroData = h;
                     return true;
                 }
-                case 3:
+                case game::kCurPos:
                     return Want(f, kLength) && VecBody(f.bytes, g.curPos);
-                case 4:
+                case game::kCurChapterIndex:
                     return I32(f, g.curChapterIndex);
-                case 5: {
+                case game::kChapterList: {
                     if (!Want(f, kLength)) return false;
                     if (!chaptersRead) g.chapterList.clear();  // this list replaces the constructor's
                     chaptersRead = true;
@@ -1306,98 +1315,98 @@ public:
                     g.chapterList.push_back(std::move(c));
                     return true;
                 }
-                case 8:
+                case game::kGold:
                     return I32(f, i) && (g.load_gold(i), true);
-                case 9:
+                case game::kItemSliceDataList:
                     return Want(f, kLength) &&
                            RefList(f.bytes, Kind::Slice, g.itemSliceDataList,
                                    [&](Span m, ItemSliceData& s) { return SliceFill(m, s); });
-                case 10:
+                case game::kCharLevelDataList:
                     return Want(f, kLength) &&
                            RefList(f.bytes, Kind::CharLevel, g.charLevelDataList,
                                    [&](Span m, CharLevelData& c) { return CharLevelFill(m, c); });
-                case 11:
+                case game::kPickUpFirstGreenCrystal:
                     return B(f, g.pickUpFirstGreenCrystal);
-                case 12:
+                case game::kPassGameCount:
                     return I32(f, g.passGameCount);
-                case 13:
+                case game::kTryCount:
                     return I32(f, g.tryCount);
-                case 14:
+                case game::kFailedCount:
                     return I32(f, g.failedCount);
-                case 15:
+                case game::kPetLevelDataList:
                     return Want(f, kLength) &&
                            RefList(f.bytes, Kind::CharLevel, g.petLevelDataList,
                                    [&](Span m, CharLevelData& c) { return CharLevelFill(m, c); });
-                case 16:
+                case game::kCurPetID:
                     return I32(f, g.curPetID);
-                case 17:
+                case game::kPetData:
                     if (!Want(f, kLength)) return false;
                     if (!g.petData) g.petData = std::make_shared<PetData>();
                     return PetFill(f.bytes, *g.petData);
-                case 19:
+                case game::kGameRandom:
                     return RandomInto(f, g.gameRandom);
-                case 20:
+                case game::kAttrNodeDataList:
                     return Want(f, kLength) &&
                            RefList(f.bytes, Kind::AttrNode, g.attrNodeDataList, [&](Span m, AttrNodeData& n) {
                                return Fields(m, [&](const Field& x) {
                                    switch (x.number) {
-                                       case 1:
+                                       case attrNode::kId:
                                            return I32(x, n.id);
-                                       case 2:
+                                       case attrNode::kLev:
                                            return I32(x, n.lev);
                                        default:
                                            return true;
                                    }
                                });
                            });
-                case 21:
+                case game::kPlayDataStatistics:
                     return Want(f, kLength) &&
                            Ref(f.bytes, Kind::Stats, g.playDataStatistics, Plain<PlayDataStatistics>(),
                                [&](Span m, PlayDataStatistics& s) {
                                    return Fields(m, [&](const Field& x) {
                                        switch (x.number) {
-                                           case 2:
+                                           case playStatistics::kGameTime:
                                                return I64(x, s.gameTime);
-                                           case 3:
+                                           case playStatistics::kKillEnemyCnt:
                                                return I64(x, s.killEnemyCnt);
-                                           case 4:
+                                           case playStatistics::kOpenChestCnt:
                                                return I32(x, s.openChestCnt);
-                                           case 5:
+                                           case playStatistics::kCleanRoomCnt:
                                                return I32(x, s.cleanRoomCnt);
-                                           case 6:
+                                           case playStatistics::kCleanSpecialRoomCnt:
                                                return I32(x, s.cleanSpecialRoomCnt);
                                            default:
                                                return true;
                                        }
                                    });
                                });
-                case 22:
+                case game::kTalentCost:
                     return I32(f, g.talentCost);
-                case 23:
+                case game::kLastDailyAwardTime:
                     return Str(f, g.lastDailyAwardTime);
-                case 24:
+                case game::kDailyAwardCnt:
                     return I32(f, g.dailyAwardCnt);
-                case 25:
+                case game::kGameLogicVersion:
                     return Str(f, g.gameLogicVersion);
-                case 26:
+                case game::kGuiderState:
                     return I64(f, g.guiderState);
-                case 27:
+                case game::kLockBomb:
                     return B(f, g.lockBomb);
-                case 28:
+                case game::kAchievementData:
                     return Want(f, kLength) &&
                            Ref(f.bytes, Kind::Achievement, g.achievementData, Plain<AchievementData>(),
                                [&](Span m, AchievementData& a) { return AchievementFill(m, a); });
-                case 30:
+                case game::kHasFreeRebornCard:
                     return B(f, g.HasFreeRebornCard);
-                case 31:
+                case game::kLastAd2GoldTime:
                     return Str(f, g.lastAd2GoldTime);
-                case 32:
+                case game::kTodayAd2GoldCnt:
                     return I32(f, g.todayAd2GoldCnt);
-                case 33:
+                case game::kEverGoComment:
                     return B(f, g.everGoComment);
-                case 34:
+                case game::kExtensionData1:
                     return Str(f, g.ExtensionData1);
-                case 35:
+                case game::kExtensionData2:
                     return Str(f, g.ExtensionData2);
                 default:
                     return true;
