@@ -223,9 +223,111 @@ void ForEachTarget(const std::vector<Ref<MonoBehaviour>>& targets,
         if (MonoBehaviour* m = t.get(); m && !m->IsDestroying()) fn(m);
 }
 
+
+using PairMap = std::map<PairKey, ContactPair>;
+
+enum class Phase { Enter, Stay, Exit };
+struct ContactEvent {
+    bool trigger;
+    Phase phase;
+    ContactPair pair;
+};
+
+// This step's events of one kind from the pairs of the last step and of this one.
+void DiffPairs(bool trigger, PairMap& prev, PairMap& now, std::vector<ContactEvent>& events) {
+    for (auto& [k, p] : prev)
+        if (!now.count(k) && p.a && p.b) events.push_back({trigger, Phase::Exit, p});
+    for (auto& [k, p] : now) events.push_back({trigger, prev.count(k) ? Phase::Stay : Phase::Enter, p});
+    prev = std::move(now);
+}
+
+// Callbacks may destroy either side at any moment: every use goes through the checked references.
+Collider* Live(const Ref<Collider>& r) {
+    Collider* c = r.get();
+    return Alive(c) ? c : nullptr;
+}
+
+void SendTrigger(Phase phase, const Ref<Collider>& self, const Ref<Collider>& other,
+                 std::vector<Ref<MonoBehaviour>>& targets) {
+    Collider* s = Live(self);
+    if (!s || !Live(other)) return;
+    TargetsOf(s, targets);
+    ForEachTarget(targets, [&](MonoBehaviour* m) {
+        Collider* o = Live(other);
+        if (!o) return;
+        auto call = [&] {
+            if (phase == Phase::Enter)
+                m->OnTriggerEnter(o);
+            else if (phase == Phase::Stay)
+                m->OnTriggerStay(o);
+            else
+                m->OnTriggerExit(o);
+        };
+        // By reference: a function object of this size would be copied to the heap per call.
+        Engine::SafeCall("OnTrigger", std::ref(call));
+    });
+}
+
+void SendCollision(Phase phase, const ContactPair& pair, bool flip, std::vector<Ref<MonoBehaviour>>& targets) {
+    const Ref<Collider>& self = flip ? pair.b : pair.a;
+    const Ref<Collider>& other = flip ? pair.a : pair.b;
+    Collider* s = Live(self);
+    Collider* o = Live(other);
+    if (!s || !o) return;
+    // Floors and walls hear nothing: no contact list is made for them.
+    TargetsOf(s, targets);
+    if (targets.empty()) return;
+    Collision col;
+    col.collider = o;
+    col.rigidbody = o->attachedRigidbody();
+    col.gameObject = o->gameObject();
+    for (ContactPoint cp : pair.contacts) {
+        if (flip) cp.normal = -cp.normal, std::swap(cp.thisCollider, cp.otherCollider);
+        col.contacts.push_back(cp);
+    }
+    ForEachTarget(targets, [&](MonoBehaviour* m) {
+        if (!Live(other) || !Live(self)) return;
+        auto call = [&] {
+            if (phase == Phase::Enter)
+                m->OnCollisionEnter(col);
+            else if (phase == Phase::Stay)
+                m->OnCollisionStay(col);
+            else
+                m->OnCollisionExit(col);
+        };
+        Engine::SafeCall("OnCollision", std::ref(call));
+    });
+}
+
+void Deliver(std::vector<ContactEvent>& events) {
+    // One list for all of this step's contacts, so it keeps its storage from one to the next.
+    std::vector<Ref<MonoBehaviour>> targets;
+    for (ContactEvent& e : events) {
+        if (!Live(e.pair.a) || !Live(e.pair.b)) continue;
+        if (e.trigger) {
+            SendTrigger(e.phase, e.pair.a, e.pair.b, targets);
+            SendTrigger(e.phase, e.pair.b, e.pair.a, targets);
+        } else {
+            SendCollision(e.phase, e.pair, false, targets);
+            SendCollision(e.phase, e.pair, true, targets);
+        }
+    }
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
+    // One wanted Bullet object: a body with its solid colliders, or a lone collider.
+    struct Group {
+        Rigidbody* body = nullptr;
+        Rigidbody* attached = nullptr;
+        std::vector<Collider*> parts;
+        bool trigger = false;
+    };
+    using ObjKey = std::pair<int, std::uint64_t>;
+    using Wanted = std::map<ObjKey, Group>;
+    using PartShape = std::pair<ShapeSpec, btTransform>;
+
     struct Filter : btOverlapFilterCallback {
         PhysicsWorld* world = nullptr;
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -255,8 +357,24 @@ struct PhysicsWorld::Impl {
     std::uint64_t nextSerial = 0;
     bool used = false;  // has held an object since it was made
     // Key: (0, body serial) for bodies, (1, collider serial) for lone colliders; ordered for determinism.
-    std::map<std::pair<int, std::uint64_t>, std::unique_ptr<Obj>> objs;
-    std::map<PairKey, ContactPair> triggerPairs, collisionPairs;
+    std::map<ObjKey, std::unique_ptr<Obj>> objs;
+    PairMap triggerPairs, collisionPairs;
+
+    // Sync's passes: group colliders by the body they move with, drop objects no longer wanted, then
+    // build or update each wanted object.
+    Wanted GroupColliders() const;
+    void DropUnwanted(const Wanted& want);
+    void SyncObj(const ObjKey& key, const Group& g, const glm::vec3& gravity);
+    static std::vector<float> Signature(const Group& g, const Transform* root, bool kinematic,
+                                        std::vector<PartShape>& specs);
+    void Build(Obj& o, const std::vector<PartShape>& specs, const btTransform& start);
+    static void PushBodyState(Obj& o, const Transform& root, const glm::vec3& gravity);
+
+    // Step's passes around Bullet's own step, then the contacts of each kind.
+    void ApplyForcesAndDrag(float dt);
+    void WriteBackBodies(float dt);
+    PairMap TriggerContacts(const std::uint32_t* ignoreMatrix);
+    PairMap CollisionContacts();
 
     Impl() {
         world.setGravity(btVector3(0, 0, 0));
@@ -379,17 +497,19 @@ void PhysicsWorld::Sync() {
         for (auto& [k, o] : im.objs) im.RemoveObj(*o), o->signature.clear();
         matrixDirty_ = false;
     }
-    struct Group {
-        Rigidbody* body = nullptr;
-        Rigidbody* attached = nullptr;
-        std::vector<Collider*> parts;
-        bool trigger = false;
-    };
-    std::map<std::pair<int, std::uint64_t>, Group> want;
+    const Impl::Wanted want = im.GroupColliders();
+    im.DropUnwanted(want);
+    for (auto& [key, g] : want) im.SyncObj(key, g, gravity);
+    im.world.updateAabbs();
+    im.world.computeOverlappingPairs();
+}
+
+PhysicsWorld::Impl::Wanted PhysicsWorld::Impl::GroupColliders() const {
+    Wanted want;
     // Registered bodies are the active and enabled ones, so the body a collider moves with is found by
     // its object and ancestors alone, without looking through their components.
     std::unordered_map<const GameObject*, Rigidbody*> bodyOnObject;
-    for (auto& [s, b] : im.bodies) {
+    for (auto& [s, b] : bodies) {
         if (!Alive(b)) continue;
         want[{0, s}].body = b;
         auto [it, fresh] = bodyOnObject.emplace(b->gameObject(), b);
@@ -401,7 +521,7 @@ void PhysicsWorld::Sync() {
                 return it->second ? it->second : c->attachedRigidbody();
         return nullptr;
     };
-    for (auto& [s, c] : im.colliders) {
+    for (auto& [s, c] : colliders) {
         if (!Alive(c)) continue;
         Rigidbody* attached = attachedOf(c);
         Rigidbody* rb = c->isTrigger() ? nullptr : attached;
@@ -414,155 +534,163 @@ void PhysicsWorld::Sync() {
             g.attached = attached;
         }
     }
-    for (auto it = im.objs.begin(); it != im.objs.end();) {
+    return want;
+}
+
+void PhysicsWorld::Impl::DropUnwanted(const Wanted& want) {
+    for (auto it = objs.begin(); it != objs.end();) {
         if (!want.count(it->first)) {
-            im.RemoveObj(*it->second);
-            it = im.objs.erase(it);
+            RemoveObj(*it->second);
+            it = objs.erase(it);
         } else {
             ++it;
         }
     }
+}
 
-    for (auto& [key, g] : want) {
-        auto& slot = im.objs[key];
-        if (!slot) slot = std::make_unique<Obj>();
-        Obj& o = *slot;
-        o.attached = g.body ? g.body : g.attached;
-        o.layerBits = 0;
-        for (const Collider* c : g.parts) o.layerBits |= 1u << (c->gameObject()->layer & 31);
-        Transform* root = g.body ? g.body->transform() : g.parts[0]->transform();
-        glm::vec3 rootPos = root->position();
-        glm::quat rootRot = root->rotation();
-        const bool kinematic = g.body && g.body->isKinematic;
-        if (kinematic && g.body->movePosition_) rootPos = *g.body->movePosition_;
-        if (kinematic && g.body->moveRotation_) rootRot = *g.body->moveRotation_;
-        if (!Finite(rootPos) || !Finite(glm::vec4(rootRot.x, rootRot.y, rootRot.z, rootRot.w))) {
-            // A broken pose would poison Bullet's trees; the object sits out until its pose is sane again.
-            im.RemoveObj(o);
-            o.signature.clear();
-            continue;
-        }
-
-        // Everything that needs a new Bullet object when it changes.
-        std::vector<float> sig;
-        sig.push_back(g.trigger ? 1.0f : 0.0f);
-        sig.push_back(kinematic ? 1.0f : 0.0f);
-        sig.push_back(g.body ? g.body->mass : 0.0f);
-        std::vector<std::pair<ShapeSpec, btTransform>> specs;
-        for (Collider* c : g.parts) {
-            ShapeSpec s = SpecOf(c);
-            glm::vec3 lp = s.centre;
-            glm::quat lr(1, 0, 0, 0);
-            if (g.body && c->transform() != root) RelativePose(c, root, lp, lr);
-            sig.insert(sig.end(), {float(s.type), s.dims.x, s.dims.y, s.dims.z, float(c->gameObject()->layer),
-                                   lp.x, lp.y, lp.z, lr.x, lr.y, lr.z, lr.w});
-            specs.emplace_back(s, Bt(lp, lr));
-        }
-
-        if (!o.co || sig != o.signature || g.parts != o.parts) {
-            im.RemoveObj(o);
-            o.body = g.body;
-            o.parts = g.parts;
-            o.trigger = g.trigger;
-            o.kinematic = kinematic;
-            o.signature = sig;
-            o.shapes.clear();
-            o.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(specs.size()));
-            for (auto& [s, tr] : specs) {
-                o.shapes.push_back(MakeShape(s));
-                o.compound->addChildShape(tr, o.shapes.back().get());
-            }
-            btCollisionShape* shape = o.compound.get();
-            // A lone collider at the object's origin needs no compound (cheaper contacts).
-            if (specs.size() == 1 && specs[0].second.getOrigin().isZero() &&
-                specs[0].second.getRotation() == btQuaternion::getIdentity())
-                shape = o.shapes[0].get();
-            if (specs.empty()) {
-                // A body without colliders still falls; it touches nothing.
-                o.shapes.push_back(std::make_unique<btSphereShape>(0.01f));
-                shape = o.shapes.back().get();
-            }
-            const btTransform start = Bt(rootPos, rootRot);
-            if (g.body) {
-                const float mass = kinematic ? 0.0f : std::max(g.body->mass, 1e-4f);
-                btVector3 inertia(0, 0, 0);
-                if (!kinematic) shape->calculateLocalInertia(mass, inertia);
-                o.motion = std::make_unique<btDefaultMotionState>(start);
-                btRigidBody::btRigidBodyConstructionInfo info(mass, o.motion.get(), shape, inertia);
-                auto body = std::make_unique<btRigidBody>(info);
-                o.rb = body.get();
-                o.co = std::move(body);
-                o.rb->setFlags(o.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-                if (kinematic)
-                    o.co->setCollisionFlags(o.co->getCollisionFlags() |
-                                            btCollisionObject::CF_KINEMATIC_OBJECT);
-                o.co->setActivationState(DISABLE_DEACTIVATION);
-                if (!kinematic && !specs.empty()) {
-                    btVector3 mn, mx;
-                    shape->getAabb(btTransform::getIdentity(), mn, mx);
-                    const btVector3 ext = mx - mn;
-                    const float smallest = std::max(std::min({ext.x(), ext.y(), ext.z()}), 0.01f);
-                    o.rb->setCcdMotionThreshold(smallest * 0.5f);
-                    o.rb->setCcdSweptSphereRadius(smallest * 0.2f);
-                }
-            } else {
-                o.motion.reset();
-                o.co = std::make_unique<btCollisionObject>();
-                o.co->setCollisionShape(shape);
-                o.co->setWorldTransform(start);
-                if (g.trigger)
-                    o.co->setCollisionFlags(o.co->getCollisionFlags() |
-                                            btCollisionObject::CF_NO_CONTACT_RESPONSE);
-                else
-                    o.co->setCollisionFlags(o.co->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
-            }
-            o.co->setCollisionFlags(o.co->getCollisionFlags() |
-                                    btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
-            o.co->setUserPointer(&o);
-            o.co->setFriction(0.6f);
-            const int group = btBroadphaseProxy::DefaultFilter;
-            const int mask = specs.empty() && g.body ? 0 : btBroadphaseProxy::AllFilter;
-            if (o.rb)
-                im.world.addRigidBody(o.rb, group, mask);
-            else
-                im.world.addCollisionObject(o.co.get(), group, mask);
-            o.lastPos = root->position();
-            o.lastRot = root->rotation();
-        }
-
-        if (o.dynamic()) {
-            Rigidbody* b = o.body;
-            // Moved by game code since the last step: teleport.
-            if (root->position() != o.lastPos || root->rotation() != o.lastRot) {
-                const btTransform tr = Bt(root->position(), root->rotation());
-                o.rb->setWorldTransform(tr);
-                o.rb->setInterpolationWorldTransform(tr);
-                o.motion->setWorldTransform(tr);
-                o.lastPos = root->position();
-                o.lastRot = root->rotation();
-            }
-            const std::uint32_t k = b->constraints;
-            const btVector3 lin(k & FreezePositionX ? 0.f : 1.f, k & FreezePositionY ? 0.f : 1.f,
-                                k & FreezePositionZ ? 0.f : 1.f);
-            const btVector3 ang(k & FreezeRotationX ? 0.f : 1.f, k & FreezeRotationY ? 0.f : 1.f,
-                                k & FreezeRotationZ ? 0.f : 1.f);
-            o.rb->setLinearFactor(lin);
-            o.rb->setAngularFactor(ang);
-            if (!Finite(b->velocity_)) b->velocity_ = glm::vec3(0.0f);
-            if (!Finite(b->angularVelocity_)) b->angularVelocity_ = glm::vec3(0.0f);
-            o.rb->setLinearVelocity(Bt(b->velocity_) * lin);
-            o.rb->setAngularVelocity(Bt(b->angularVelocity_) * ang);
-            const glm::vec3 g3 = b->useGravity ? b->customGravity.value_or(gravity) : glm::vec3(0.0f);
-            o.rb->setGravity(Bt(g3));
-        } else if (o.kinematic) {
-            // Only the motion state: Bullet derives the body's sweep velocity from the old pose to this one.
-            o.motion->setWorldTransform(Bt(rootPos, rootRot));
-        } else {
-            FollowTransform(o);
-        }
+void PhysicsWorld::Impl::SyncObj(const ObjKey& key, const Group& g, const glm::vec3& gravity) {
+    auto& slot = objs[key];
+    if (!slot) slot = std::make_unique<Obj>();
+    Obj& o = *slot;
+    o.attached = g.body ? g.body : g.attached;
+    o.layerBits = 0;
+    for (const Collider* c : g.parts) o.layerBits |= 1u << (c->gameObject()->layer & 31);
+    Transform* root = g.body ? g.body->transform() : g.parts[0]->transform();
+    glm::vec3 rootPos = root->position();
+    glm::quat rootRot = root->rotation();
+    const bool kinematic = g.body && g.body->isKinematic;
+    if (kinematic && g.body->movePosition_) rootPos = *g.body->movePosition_;
+    if (kinematic && g.body->moveRotation_) rootRot = *g.body->moveRotation_;
+    if (!Finite(rootPos) || !Finite(glm::vec4(rootRot.x, rootRot.y, rootRot.z, rootRot.w))) {
+        // A broken pose would poison Bullet's trees; the object sits out until its pose is sane again.
+        RemoveObj(o);
+        o.signature.clear();
+        return;
     }
-    im.world.updateAabbs();
-    im.world.computeOverlappingPairs();
+    std::vector<PartShape> specs;
+    std::vector<float> sig = Signature(g, root, kinematic, specs);
+    if (!o.co || sig != o.signature || g.parts != o.parts) {
+        RemoveObj(o);
+        o.body = g.body;
+        o.parts = g.parts;
+        o.trigger = g.trigger;
+        o.kinematic = kinematic;
+        o.signature = std::move(sig);
+        Build(o, specs, Bt(rootPos, rootRot));
+        o.lastPos = root->position();
+        o.lastRot = root->rotation();
+    }
+    if (o.dynamic())
+        PushBodyState(o, *root, gravity);
+    else if (o.kinematic)
+        // Only the motion state: Bullet derives the body's sweep velocity from the old pose to this one.
+        o.motion->setWorldTransform(Bt(rootPos, rootRot));
+    else
+        FollowTransform(o);
+}
+
+std::vector<float> PhysicsWorld::Impl::Signature(const Group& g, const Transform* root, bool kinematic,
+                                                 std::vector<PartShape>& specs) {
+    // Everything that needs a new Bullet object when it changes.
+    std::vector<float> sig;
+    sig.push_back(g.trigger ? 1.0f : 0.0f);
+    sig.push_back(kinematic ? 1.0f : 0.0f);
+    sig.push_back(g.body ? g.body->mass : 0.0f);
+    for (Collider* c : g.parts) {
+        ShapeSpec s = SpecOf(c);
+        glm::vec3 lp = s.centre;
+        glm::quat lr(1, 0, 0, 0);
+        if (g.body && c->transform() != root) RelativePose(c, root, lp, lr);
+        sig.insert(sig.end(), {float(s.type), s.dims.x, s.dims.y, s.dims.z, float(c->gameObject()->layer), lp.x,
+                               lp.y, lp.z, lr.x, lr.y, lr.z, lr.w});
+        specs.emplace_back(s, Bt(lp, lr));
+    }
+    return sig;
+}
+
+void PhysicsWorld::Impl::Build(Obj& o, const std::vector<PartShape>& specs, const btTransform& start) {
+    o.shapes.clear();
+    o.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(specs.size()));
+    for (auto& [s, tr] : specs) {
+        o.shapes.push_back(MakeShape(s));
+        o.compound->addChildShape(tr, o.shapes.back().get());
+    }
+    btCollisionShape* shape = o.compound.get();
+    // A lone collider at the object's origin needs no compound (cheaper contacts).
+    if (specs.size() == 1 && specs[0].second.getOrigin().isZero() &&
+        specs[0].second.getRotation() == btQuaternion::getIdentity())
+        shape = o.shapes[0].get();
+    if (specs.empty()) {
+        // A body without colliders still falls; it touches nothing.
+        o.shapes.push_back(std::make_unique<btSphereShape>(0.01f));
+        shape = o.shapes.back().get();
+    }
+    if (o.body) {
+        const float mass = o.kinematic ? 0.0f : std::max(o.body->mass, 1e-4f);
+        btVector3 inertia(0, 0, 0);
+        if (!o.kinematic) shape->calculateLocalInertia(mass, inertia);
+        o.motion = std::make_unique<btDefaultMotionState>(start);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, o.motion.get(), shape, inertia);
+        auto body = std::make_unique<btRigidBody>(info);
+        o.rb = body.get();
+        o.co = std::move(body);
+        o.rb->setFlags(o.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        if (o.kinematic)
+            o.co->setCollisionFlags(o.co->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        o.co->setActivationState(DISABLE_DEACTIVATION);
+        if (!o.kinematic && !specs.empty()) {
+            btVector3 mn, mx;
+            shape->getAabb(btTransform::getIdentity(), mn, mx);
+            const btVector3 ext = mx - mn;
+            const float smallest = std::max(std::min({ext.x(), ext.y(), ext.z()}), 0.01f);
+            o.rb->setCcdMotionThreshold(smallest * 0.5f);
+            o.rb->setCcdSweptSphereRadius(smallest * 0.2f);
+        }
+    } else {
+        o.motion.reset();
+        o.co = std::make_unique<btCollisionObject>();
+        o.co->setCollisionShape(shape);
+        o.co->setWorldTransform(start);
+        if (o.trigger)
+            o.co->setCollisionFlags(o.co->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        else
+            o.co->setCollisionFlags(o.co->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+    }
+    o.co->setCollisionFlags(o.co->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    o.co->setUserPointer(&o);
+    o.co->setFriction(0.6f);
+    const int group = btBroadphaseProxy::DefaultFilter;
+    const int mask = specs.empty() && o.body ? 0 : btBroadphaseProxy::AllFilter;
+    if (o.rb)
+        world.addRigidBody(o.rb, group, mask);
+    else
+        world.addCollisionObject(o.co.get(), group, mask);
+}
+
+void PhysicsWorld::Impl::PushBodyState(Obj& o, const Transform& root, const glm::vec3& gravity) {
+    Rigidbody* b = o.body;
+    // Moved by game code since the last step: teleport.
+    if (root.position() != o.lastPos || root.rotation() != o.lastRot) {
+        const btTransform tr = Bt(root.position(), root.rotation());
+        o.rb->setWorldTransform(tr);
+        o.rb->setInterpolationWorldTransform(tr);
+        o.motion->setWorldTransform(tr);
+        o.lastPos = root.position();
+        o.lastRot = root.rotation();
+    }
+    const std::uint32_t k = b->constraints;
+    const btVector3 lin(k & FreezePositionX ? 0.f : 1.f, k & FreezePositionY ? 0.f : 1.f,
+                        k & FreezePositionZ ? 0.f : 1.f);
+    const btVector3 ang(k & FreezeRotationX ? 0.f : 1.f, k & FreezeRotationY ? 0.f : 1.f,
+                        k & FreezeRotationZ ? 0.f : 1.f);
+    o.rb->setLinearFactor(lin);
+    o.rb->setAngularFactor(ang);
+    if (!Finite(b->velocity_)) b->velocity_ = glm::vec3(0.0f);
+    if (!Finite(b->angularVelocity_)) b->angularVelocity_ = glm::vec3(0.0f);
+    o.rb->setLinearVelocity(Bt(b->velocity_) * lin);
+    o.rb->setAngularVelocity(Bt(b->angularVelocity_) * ang);
+    const glm::vec3 g3 = b->useGravity ? b->customGravity.value_or(gravity) : glm::vec3(0.0f);
+    o.rb->setGravity(Bt(g3));
 }
 
 void PhysicsWorld::Step(float dt) {
@@ -575,22 +703,38 @@ void PhysicsWorld::Step(float dt) {
         bool& flag;
         ~Unset() { flag = false; }
     } unset{stepping_};
-    // Kinematic bodies sweep from their previous pose to the new one within this step.
-    for (auto& [k, o] : im.objs) {
-        if (!o->co) continue;
-        if (o->dynamic()) {
-            Rigidbody* b = o->body;
-            if (Finite(b->force_)) o->rb->applyCentralForce(Bt(b->force_));
-            // Drag as a per-step factor, 1 / (1 + drag * dt).
-            o->rb->setDamping(0, 0);
-            o->rb->setLinearVelocity(o->rb->getLinearVelocity() / (1.0f + std::max(b->drag, 0.0f) * dt));
-            o->rb->setAngularVelocity(o->rb->getAngularVelocity() /
-                                      (1.0f + std::max(b->angularDrag, 0.0f) * dt));
-        }
-    }
+    im.ApplyForcesAndDrag(dt);
     // Zero sub-steps: exactly one step of dt, the same however the frame was timed.
     im.world.stepSimulation(dt, 0, dt);
-    for (auto& [k, o] : im.objs) {
+    im.WriteBackBodies(dt);
+    // Volumes that ride on moved bodies follow them before testing contacts.
+    for (auto& [k, o] : im.objs)
+        if (o->co && !o->body) FollowTransform(*o);
+    im.world.updateAabbs();
+
+    PairMap triggers = im.TriggerContacts(ignoreMatrix);
+    PairMap collisions = im.CollisionContacts();
+    // Triggers, then collisions; each pair in serial order, exits before the others of the step.
+    std::vector<ContactEvent> events;
+    DiffPairs(true, im.triggerPairs, triggers, events);
+    DiffPairs(false, im.collisionPairs, collisions, events);
+    Deliver(events);
+}
+
+void PhysicsWorld::Impl::ApplyForcesAndDrag(float dt) {
+    for (auto& [k, o] : objs) {
+        if (!o->co || !o->dynamic()) continue;
+        Rigidbody* b = o->body;
+        if (Finite(b->force_)) o->rb->applyCentralForce(Bt(b->force_));
+        // Drag as a per-step factor, 1 / (1 + drag * dt).
+        o->rb->setDamping(0, 0);
+        o->rb->setLinearVelocity(o->rb->getLinearVelocity() / (1.0f + std::max(b->drag, 0.0f) * dt));
+        o->rb->setAngularVelocity(o->rb->getAngularVelocity() / (1.0f + std::max(b->angularDrag, 0.0f) * dt));
+    }
+}
+
+void PhysicsWorld::Impl::WriteBackBodies(float dt) {
+    for (auto& [k, o] : objs) {
         if (!o->co || !o->body) continue;
         Rigidbody* b = o->body;
         b->force_ = glm::vec3(0.0f);
@@ -601,6 +745,7 @@ void PhysicsWorld::Step(float dt) {
             b->velocity_ = Gl(o->rb->getLinearVelocity());
             b->angularVelocity_ = Gl(o->rb->getAngularVelocity());
         } else {
+            // Kinematic bodies swept from their previous pose to the new one within this step.
             const glm::vec3 prev = o->lastPos;
             glm::vec3 pos = t->position();
             if (b->movePosition_) t->SetPosition(*b->movePosition_), pos = *b->movePosition_;
@@ -612,14 +757,11 @@ void PhysicsWorld::Step(float dt) {
         o->lastPos = t->position();
         o->lastRot = t->rotation();
     }
+}
 
-    // Volumes that ride on moved bodies follow them before testing contacts.
-    for (auto& [k, o] : im.objs)
-        if (o->co && !o->body) FollowTransform(*o);
-    im.world.updateAabbs();
-
-    // Trigger contacts: each trigger tests what touches it now.
-    std::map<PairKey, ContactPair> triggers;
+PairMap PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix) {
+    // Each trigger tests what touches it now.
+    PairMap triggers;
     struct TriggerCb : btCollisionWorld::ContactResultCallback {
         const btCollisionObject* self;
         const Obj* selfObj;
@@ -651,13 +793,13 @@ void PhysicsWorld::Step(float dt) {
             return 0;
         }
     };
-    for (auto& [k, o] : im.objs) {
+    for (auto& [k, o] : objs) {
         if (!o->co || !o->trigger) continue;
         TriggerCb cb;
         cb.self = o->co.get();
         cb.selfObj = o.get();
         cb.ignore = ignoreMatrix;
-        im.world.contactTest(o->co.get(), cb);
+        world.contactTest(o->co.get(), cb);
         for (auto [mine, theirs, other] : cb.found) {
             if (mine == theirs || mine->gameObject() == theirs->gameObject()) continue;
             Rigidbody* ra = o->attached;
@@ -673,12 +815,15 @@ void PhysicsWorld::Step(float dt) {
             p.b = b;
         }
     }
+    return triggers;
+}
 
-    // Collision contacts from the solver's manifolds.
-    std::map<PairKey, ContactPair> collisions;
-    const int nm = im.dispatcher.getNumManifolds();
+PairMap PhysicsWorld::Impl::CollisionContacts() {
+    // From the solver's manifolds.
+    PairMap collisions;
+    const int nm = dispatcher.getNumManifolds();
     for (int i = 0; i < nm; ++i) {
-        btPersistentManifold* m = im.dispatcher.getManifoldByIndexInternal(i);
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
         const btCollisionObject* c0 = m->getBody0();
         const btCollisionObject* c1 = m->getBody1();
         if (!ObjOf(c0) || !ObjOf(c1) || ObjOf(c0)->trigger || ObjOf(c1)->trigger) continue;
@@ -705,88 +850,7 @@ void PhysicsWorld::Step(float dt) {
             p.contacts.push_back(cp);
         }
     }
-
-    // Deliver: triggers, then collisions; each pair in serial order, exits before the others of the step.
-    enum class Phase { Enter, Stay, Exit };
-    struct Event {
-        bool trigger;
-        Phase phase;
-        ContactPair pair;
-    };
-    std::vector<Event> events;
-    auto diff = [&](bool trig, std::map<PairKey, ContactPair>& prev, std::map<PairKey, ContactPair>& now) {
-        for (auto& [k, p] : prev)
-            if (!now.count(k) && p.a && p.b) events.push_back({trig, Phase::Exit, p});
-        for (auto& [k, p] : now) events.push_back({trig, prev.count(k) ? Phase::Stay : Phase::Enter, p});
-        prev = std::move(now);
-    };
-    diff(true, im.triggerPairs, triggers);
-    diff(false, im.collisionPairs, collisions);
-
-    // Callbacks may destroy either side at any moment: every use goes through the checked references.
-    auto live = [](const Ref<Collider>& r) -> Collider* {
-        Collider* c = r.get();
-        return Alive(c) ? c : nullptr;
-    };
-    // One list for all of this step's contacts, so it keeps its storage from one to the next.
-    std::vector<Ref<MonoBehaviour>> targets;
-    for (Event& e : events) {
-        if (!live(e.pair.a) || !live(e.pair.b)) continue;
-        if (e.trigger) {
-            auto send = [&](const Ref<Collider>& self, const Ref<Collider>& other) {
-                Collider* s = live(self);
-                if (!s || !live(other)) return;
-                TargetsOf(s, targets);
-                ForEachTarget(targets, [&](MonoBehaviour* m) {
-                    Collider* o = live(other);
-                    if (!o) return;
-                    auto call = [&] {
-                        if (e.phase == Phase::Enter)
-                            m->OnTriggerEnter(o);
-                        else if (e.phase == Phase::Stay)
-                            m->OnTriggerStay(o);
-                        else
-                            m->OnTriggerExit(o);
-                    };
-                    // By reference: a function object of this size would be copied to the heap per call.
-                    Engine::SafeCall("OnTrigger", std::ref(call));
-                });
-            };
-            send(e.pair.a, e.pair.b);
-            send(e.pair.b, e.pair.a);
-        } else {
-            auto send = [&](const Ref<Collider>& self, const Ref<Collider>& other, bool flip) {
-                Collider* s = live(self);
-                Collider* o = live(other);
-                if (!s || !o) return;
-                // Floors and walls hear nothing: no contact list is made for them.
-                TargetsOf(s, targets);
-                if (targets.empty()) return;
-                Collision col;
-                col.collider = o;
-                col.rigidbody = o->attachedRigidbody();
-                col.gameObject = o->gameObject();
-                for (ContactPoint cp : e.pair.contacts) {
-                    if (flip) cp.normal = -cp.normal, std::swap(cp.thisCollider, cp.otherCollider);
-                    col.contacts.push_back(cp);
-                }
-                ForEachTarget(targets, [&](MonoBehaviour* m) {
-                    if (!live(other) || !live(self)) return;
-                    auto call = [&] {
-                        if (e.phase == Phase::Enter)
-                            m->OnCollisionEnter(col);
-                        else if (e.phase == Phase::Stay)
-                            m->OnCollisionStay(col);
-                        else
-                            m->OnCollisionExit(col);
-                    };
-                    Engine::SafeCall("OnCollision", std::ref(call));
-                });
-            };
-            send(e.pair.a, e.pair.b, false);
-            send(e.pair.b, e.pair.a, true);
-        }
-    }
+    return collisions;
 }
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& dir, RaycastHit& hit, float maxDistance,
