@@ -18,6 +18,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/ComponentCast.h"
+#include "engine/physics/PartOverlap.h"
 
 namespace engine {
 namespace {
@@ -223,7 +224,6 @@ void ForEachTarget(const std::vector<Ref<MonoBehaviour>>& targets,
         if (MonoBehaviour* m = t.get(); m && !m->IsDestroying()) fn(m);
 }
 
-
 using PairMap = std::map<PairKey, ContactPair>;
 
 enum class Phase { Enter, Stay, Exit };
@@ -268,7 +268,8 @@ void SendTrigger(Phase phase, const Ref<Collider>& self, const Ref<Collider>& ot
     });
 }
 
-void SendCollision(Phase phase, const ContactPair& pair, bool flip, std::vector<Ref<MonoBehaviour>>& targets) {
+void SendCollision(Phase phase, const ContactPair& pair, bool flip,
+                   std::vector<Ref<MonoBehaviour>>& targets) {
     const Ref<Collider>& self = flip ? pair.b : pair.a;
     const Ref<Collider>& other = flip ? pair.a : pair.b;
     Collider* s = Live(self);
@@ -601,8 +602,8 @@ std::vector<float> PhysicsWorld::Impl::Signature(const Group& g, const Transform
         glm::vec3 lp = s.centre;
         glm::quat lr(1, 0, 0, 0);
         if (g.body && c->transform() != root) RelativePose(c, root, lp, lr);
-        sig.insert(sig.end(), {float(s.type), s.dims.x, s.dims.y, s.dims.z, float(c->gameObject()->layer), lp.x,
-                               lp.y, lp.z, lr.x, lr.y, lr.z, lr.w});
+        sig.insert(sig.end(), {float(s.type), s.dims.x, s.dims.y, s.dims.z, float(c->gameObject()->layer),
+                               lp.x, lp.y, lp.z, lr.x, lr.y, lr.z, lr.w});
         specs.emplace_back(s, Bt(lp, lr));
     }
     return sig;
@@ -760,59 +761,48 @@ void PhysicsWorld::Impl::WriteBackBodies(float dt) {
 }
 
 PairMap PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix) {
-    // Each trigger tests what touches it now.
+    // Each trigger tests what touches it now: overlap only, as a trigger never needs a depth.
     PairMap triggers;
-    struct TriggerCb : btCollisionWorld::ContactResultCallback {
-        const btCollisionObject* self;
-        const Obj* selfObj;
-        const std::uint32_t* ignore;
-        struct Found {
-            Collider* mine;
-            Collider* theirs;
-            const Obj* other;
-        };
-        std::vector<Found> found;
+    struct Candidates : btBroadphaseAabbCallback {
+        const Obj* self = nullptr;
+        const std::uint32_t* ignore = nullptr;
+        std::vector<const Obj*> found;
         // Pairs that can never report are dropped before the narrow phase, which is the costly part.
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            if (!ContactResultCallback::needsCollision(proxy)) return false;
+        bool process(const btBroadphaseProxy* proxy) override {
+            if (!(proxy->m_collisionFilterGroup & btBroadphaseProxy::AllFilter) ||
+                !(proxy->m_collisionFilterMask & btBroadphaseProxy::DefaultFilter))
+                return true;
             const Obj* other = ObjOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-            if (!other || other == selfObj) return false;
-            if (!selfObj->attached && !other->attached) return false;                     // two fixed volumes
-            if (selfObj->attached && selfObj->attached == other->attached) return false;  // one body
-            const int layer = selfObj->parts.empty() ? 0 : selfObj->parts[0]->gameObject()->layer & 31;
-            return (ignore[layer] & other->layerBits) != other->layerBits;
+            if (!other || other == self || !other->co) return true;
+            if (!self->attached && !other->attached) return true;                  // two fixed volumes
+            if (self->attached && self->attached == other->attached) return true;  // one body
+            const int layer = self->parts.empty() ? 0 : self->parts[0]->gameObject()->layer & 31;
+            if ((ignore[layer] & other->layerBits) != other->layerBits) found.push_back(other);
+            return true;
         }
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
-                                 const btCollisionObjectWrapper* w1, int, int i1) override {
-            if (cp.getDistance() > kContactSlop) return 0;
-            const bool selfFirst = w0->getCollisionObject() == self;
-            const btCollisionObject* other = selfFirst ? w1->getCollisionObject() : w0->getCollisionObject();
-            Collider* mine = PartOf(self, selfFirst ? i0 : i1);
-            Collider* theirs = PartOf(other, selfFirst ? i1 : i0);
-            if (mine && theirs) found.push_back({mine, theirs, ObjOf(other)});
-            return 0;
-        }
-    };
+    } candidates;
+    candidates.ignore = ignoreMatrix;
     for (auto& [k, o] : objs) {
         if (!o->co || !o->trigger) continue;
-        TriggerCb cb;
-        cb.self = o->co.get();
-        cb.selfObj = o.get();
-        cb.ignore = ignoreMatrix;
-        world.contactTest(o->co.get(), cb);
-        for (auto [mine, theirs, other] : cb.found) {
-            if (mine == theirs || mine->gameObject() == theirs->gameObject()) continue;
-            Rigidbody* ra = o->attached;
-            Rigidbody* rb = other->attached;
-            if (!ra && !rb) continue;  // two fixed volumes never report each other
-            if (ra && ra == rb) continue;
-            const int la = mine->gameObject()->layer & 31, lb = theirs->gameObject()->layer & 31;
-            if (ignoreMatrix[la] & (1u << lb)) continue;
-            Collider* a = mine->serial() < theirs->serial() ? mine : theirs;
-            Collider* b = a == mine ? theirs : mine;
-            auto& p = triggers[{a->serial(), b->serial()}];
-            p.a = a;
-            p.b = b;
+        candidates.self = o.get();
+        candidates.found.clear();
+        btVector3 mn, mx;
+        o->co->getCollisionShape()->getAabb(o->co->getWorldTransform(), mn, mx);
+        broadphase.aabbTest(mn, mx, candidates);
+        for (const Obj* other : candidates.found) {
+            physics_detail::ForEachTouchingPart(*o->co, *other->co, kContactSlop, [&](int mi, int ti) {
+                Collider* mine = PartOf(o->co.get(), mi);
+                Collider* theirs = PartOf(other->co.get(), ti);
+                if (!mine || !theirs) return;
+                if (mine == theirs || mine->gameObject() == theirs->gameObject()) return;
+                const int la = mine->gameObject()->layer & 31, lb = theirs->gameObject()->layer & 31;
+                if (ignoreMatrix[la] & (1u << lb)) return;
+                Collider* a = mine->serial() < theirs->serial() ? mine : theirs;
+                Collider* b = a == mine ? theirs : mine;
+                auto& p = triggers[{a->serial(), b->serial()}];
+                p.a = a;
+                p.b = b;
+            });
         }
     }
     return triggers;

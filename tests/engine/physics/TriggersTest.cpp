@@ -150,3 +150,118 @@ TEST_F(TriggerScene, PartsOfABodyAreFilteredOneByOneAndItsOwnTriggerIgnoresIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// One step's delivery order, which replays depend on: exits of the last step's trigger pairs, then this
+// step's trigger pairs in serial order whatever their phase, then collisions; in a pair the lower serial
+// hears first.
+TEST_F(PhysicsTest, AStepDeliversTriggerExitsThenTriggerPairsBySerialThenCollisions) {
+    for (const char* name : {"zoneA", "zoneB"}) {
+        BoxCollider* zone = Box(name, {name[4] == 'A' ? 0.0f : 10.0f, 0, 0}, {1, 1, 1});
+        zone->SetIsTrigger(true);
+        zone->gameObject()->AddComponent<ContactLog>();
+    }
+    Box("floor", {0, -10.5f, 0}, {20, 1, 20});
+    auto mover = [&](const char* name, glm::vec3 at) {
+        Rigidbody* b = Ball(name, at, 0.25f);
+        b->isKinematic = true;
+        b->gameObject()->AddComponent<ContactLog>();
+        return b;
+    };
+    Rigidbody* leaver = mover("leaver", {0, 0, 0});
+    mover("stayer", {10, 0, 0});
+    Rigidbody* comer = mover("comer", {0, 0, 5});
+    Ball("faller", {0, -9.75f, 0}, 0.25f)->gameObject()->AddComponent<ContactLog>();
+    Steps(10);  // the faller settles on the floor
+    ContactLog::lines().clear();
+    leaver->MovePosition({0, 0, -5});
+    comer->MovePosition({0, 0, 0});
+    Steps(1);
+    EXPECT_EQ(ContactLog::lines(),
+              (Lines{"zoneA:TriggerExit leaver", "leaver:TriggerExit zoneA", "zoneA:TriggerEnter comer",
+                     "comer:TriggerEnter zoneA", "zoneB:TriggerStay stayer", "stayer:TriggerStay zoneB",
+                     "faller:CollisionStay floor"}));
+}
+
+// What a trigger volume counts as touching, shape by shape: spheres by their exact figures, other pairs
+// within a hundredth (boxes with corners rounded by their margins); a volume off its object's centre
+// only where the boxes round its part and the other meet, and then boxes with sharp corners.
+struct TouchCase {
+    const char* name;
+    int zone;     // 0 box of 1, 1 sphere of radius 0.5, 2 upright capsule (radius 0.25, height 1),
+                  // 3 box of 1 centred at x = 1
+    int other;    // on a kinematic body: 0 box of 0.5, 1 sphere of radius 0.25, 2 capsule along x
+    float x;      // the other's position on the x axis
+    float turnY;  // the other's turn about y, in degrees
+    bool touches;
+};
+
+class TriggerTouch : public PhysicsTest, public ::testing::WithParamInterface<TouchCase> {};
+
+TEST_P(TriggerTouch, ReportsExactlyTheTouchingPairs) {
+    const TouchCase& c = GetParam();
+    GameObject* zoneGo = Make("zone", {0, 0, 0});
+    Collider* zone = nullptr;
+    if (c.zone == 0 || c.zone == 3) {
+        auto* b = zoneGo->AddComponent<BoxCollider>();
+        b->size = glm::vec3(1);
+        if (c.zone == 3) b->center = {1, 0, 0};
+        zone = b;
+    } else if (c.zone == 1) {
+        auto* s = zoneGo->AddComponent<SphereCollider>();
+        s->radius = 0.5f;
+        zone = s;
+    } else {
+        auto* k = zoneGo->AddComponent<CapsuleCollider>();
+        k->radius = 0.25f;
+        k->height = 1.0f;
+        zone = k;
+    }
+    zone->SetIsTrigger(true);
+    zoneGo->AddComponent<ContactLog>();
+    GameObject* go = Make("other", {c.x, 0, 0});
+    go->transform()->SetRotation(glm::angleAxis(glm::radians(c.turnY), glm::vec3(0, 1, 0)));
+    if (c.other == 0) {
+        go->AddComponent<BoxCollider>()->size = glm::vec3(0.5f);
+    } else if (c.other == 1) {
+        go->AddComponent<SphereCollider>()->radius = 0.25f;
+    } else {
+        auto* k = go->AddComponent<CapsuleCollider>();
+        k->radius = 0.25f;
+        k->height = 1.0f;
+        k->direction = 0;
+    }
+    go->AddComponent<Rigidbody>()->isKinematic = true;
+    Steps(1);
+    const Lines& lines = ContactLog::lines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "zone:TriggerEnter other") != lines.end(), c.touches)
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TriggerTouch,
+    ::testing::Values(TouchCase{"sphere_sphere_in", 1, 1, 0.749f, 0, true},
+                      TouchCase{"sphere_sphere_apart", 1, 1, 0.753f, 0, false},
+                      TouchCase{"box_box_in", 0, 0, 0.749f, 0, true},
+                      TouchCase{"box_box_within_slop", 0, 0, 0.758f, 0, true},
+                      TouchCase{"box_box_apart", 0, 0, 0.765f, 0, false},
+                      TouchCase{"box_turned_box_corner_in", 0, 0, 0.851f, 45, true},
+                      TouchCase{"box_turned_box_rounded_corner_short", 0, 0, 0.8536f, 45, false},
+                      TouchCase{"box_sphere_within_slop", 0, 1, 0.755f, 0, true},
+                      TouchCase{"box_sphere_apart", 0, 1, 0.765f, 0, false},
+                      TouchCase{"box_capsule_deep", 0, 2, 0.3f, 0, true},
+                      TouchCase{"box_capsule_within_slop", 0, 2, 1.005f, 0, true},
+                      TouchCase{"box_capsule_apart", 0, 2, 1.02f, 0, false},
+                      TouchCase{"capsule_capsule_within_slop", 2, 2, 0.755f, 0, true},
+                      TouchCase{"capsule_capsule_apart", 2, 2, 0.765f, 0, false},
+                      TouchCase{"sphere_box_deep", 1, 0, 0.0f, 30, true},
+                      TouchCase{"offset_box_sphere_in", 3, 1, 1.74f, 0, true},
+                      TouchCase{"offset_box_sphere_apart", 3, 1, 1.755f, 0, false},
+                      TouchCase{"offset_box_box_in", 3, 0, 1.748f, 0, true},
+                      TouchCase{"offset_box_box_apart", 3, 0, 1.753f, 0, false},
+                      TouchCase{"offset_box_turned_box_corner_in", 3, 0, 1.8516f, 45, true},
+                      TouchCase{"offset_box_missed_on_the_other_side", 3, 1, -0.3f, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
