@@ -1,10 +1,10 @@
 #include "app/save/SaveWire.h"
 
-#include "engine/script/PatchSlot.h"
-
 #include <google/protobuf/wire_format_lite.h>
 
 #include <cstring>
+
+#include "engine/script/PatchSlot.h"
 
 namespace Tamble::save {
 
@@ -20,13 +20,12 @@ constexpr int kMaxVarintBytes = 10;
 
 WireWriter::WireWriter() {
     TAMBLE_PATCH_CTOR("Tamble.WireWriter.WireWriter", this);
-    buffers_.resize(1);
 }
 
 std::string WireWriter::Take() {
     TAMBLE_PATCH(std::string, "Tamble.WireWriter.Take", this);
-    std::string s = std::move(buffers_.front());
-    buffers_.front().clear();
+    std::string s = std::move(buf_);
+    buf_.clear();
     return s;
 }
 
@@ -115,20 +114,20 @@ void WireWriter::StringAlways(int field, const std::string& v) {
     out().append(v);
 }
 
-void WireWriter::BeginMessage() {
-    TAMBLE_PATCH(void, "Tamble.WireWriter.BeginMessage", this);
-    ++depth_;
-    if (buffers_.size() <= depth_) buffers_.emplace_back();
-    buffers_[depth_].clear();
+size_t WireWriter::BeginMessage(int field) {
+    TAMBLE_PATCH(size_t, "Tamble.WireWriter.BeginMessage", this, field);
+    Tag(field, kLength);
+    buf_.push_back('\0');
+    return buf_.size() - 1;
 }
 
-void WireWriter::EndMessage(int field) {
-    TAMBLE_PATCH(void, "Tamble.WireWriter.EndMessage", this, field);
-    std::string& body = buffers_[depth_];
-    --depth_;
-    Tag(field, kLength);
-    Varint(body.size());
-    out().append(body);
+void WireWriter::EndMessage(size_t start) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.EndMessage", this, start);
+    const size_t len = buf_.size() - start - 1;
+    uint8_t tmp[kMaxVarintBytes];
+    const size_t n = size_t(CodedOutputStream::WriteVarint64ToArray(len, tmp) - tmp);
+    if (n > 1) buf_.insert(start + 1, n - 1, '\0');
+    std::memcpy(buf_.data() + start, tmp, n);
 }
 
 int64_t Field::AsSInt64() const {

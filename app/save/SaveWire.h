@@ -24,8 +24,8 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d);
 int64_t ToMs(const engine::DateTime& t);
 engine::DateTime FromMs(int64_t ms);
 
-// Writes one message of the save file. Nested messages are built in a buffer of
-// their own and copied in with their length once complete.
+// Writes one message of the save file into one buffer. A nested message leaves one
+// byte for its length, enough for most; a longer length moves the body up once.
 class WireWriter {
 public:
     // Scalars: a zero value is absent and writes nothing.
@@ -47,32 +47,32 @@ public:
     template <class F>
     void Message(int field, F&& body) {
         TAMBLE_PATCH(void, "Tamble.WireWriter.Message", this, field, body);
-        BeginMessage();
+        const size_t start = BeginMessage(field);
         body();
-        EndMessage(field);
+        EndMessage(start);
     }
 
     // The finished top-level message.
     const std::string& bytes() const {
         TAMBLE_PATCH(const std::string&, "Tamble.WireWriter.bytes", this);
-        return buffers_.front();
+        return buf_;
     }
     std::string Take();
 
     WireWriter();
 
 private:
-    void BeginMessage();
-    void EndMessage(int field);
+    // The offset of the message's length byte.
+    size_t BeginMessage(int field);
+    void EndMessage(size_t start);
     void Tag(int field, int wireType);
     void Varint(uint64_t v);
     std::string& out() {
         TAMBLE_PATCH(std::string&, "Tamble.WireWriter.out", this);
-        return buffers_[depth_];
+        return buf_;
     }
 
-    std::vector<std::string> buffers_;  // one per nesting level, reused
-    size_t depth_ = 0;
+    std::string buf_;
 };
 
 // A range of the input holding one message.
