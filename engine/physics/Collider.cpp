@@ -7,7 +7,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/physics/ComponentCast.h"
+#include "engine/core/ComponentCast.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -45,7 +45,7 @@ void Collider::HandleDisable() {
 Rigidbody* Collider::attachedRigidbody() const {
     for (const GameObject* go = gameObject(); go; go = go->parentObject())
         for (const auto& c : go->components())
-            if (Rigidbody* b = physics_detail::CastComponent<Rigidbody>(c.get());
+            if (Rigidbody* b = ComponentCast<Rigidbody>(c.get());
                 b && !b->IsDestroying() && b->isActiveAndEnabled())
                 return b;
     return nullptr;

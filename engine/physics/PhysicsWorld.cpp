@@ -17,7 +17,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/physics/ComponentCast.h"
+#include "engine/core/ComponentCast.h"
 #include "engine/physics/PartOverlap.h"
 
 namespace engine {
@@ -202,7 +202,7 @@ struct ContactPair {
 
 void AddBehaviours(const GameObject* go, std::vector<Ref<MonoBehaviour>>& targets) {
     for (const auto& c : go->components())
-        if (MonoBehaviour* m = physics_detail::CastComponent<MonoBehaviour>(c.get()); m && !m->IsDestroying())
+        if (MonoBehaviour* m = ComponentCast<MonoBehaviour>(c.get()); m && !m->IsDestroying())
             targets.emplace_back(m);
 }
 

@@ -10,12 +10,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 #include "engine/tween/DOTween.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/UIParticles.h"
-#include "engine/render/Material.h"
-#include "engine/render/Renderer.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -171,7 +171,9 @@ std::shared_ptr<Sprite> UISystem::LoadPackagedSprite(const std::string& path) {
 namespace {
 // World sprites named by templates resolve like UI images.
 const bool kSpriteResolverInstalled = [] {
-    SpriteRenderer::spriteResolver = [](const std::string& name) { return UISystem::Instance().ResolveSprite(name); };
+    SpriteRenderer::spriteResolver = [](const std::string& name) {
+        return UISystem::Instance().ResolveSprite(name);
+    };
     return true;
 }();
 }  // namespace
@@ -209,18 +211,18 @@ struct Walker {
         for (const auto& owned : go->components()) {
             Component* c = owned.get();
             if (c->IsDestroying() || c == go->transform()) continue;
-            if (auto* g = dynamic_cast<Graphic*>(c)) {
+            if (auto* g = ComponentCast<Graphic>(c)) {
                 if (g->enabled()) out.push_back(DrawnGraphic{g, place, clip, {}});
-            } else if (auto* cg = dynamic_cast<CanvasGroup*>(c)) {
+            } else if (auto* cg = ComponentCast<CanvasGroup>(c)) {
                 if (cg->ignoreParentGroups) group = GroupState{};
                 group.alpha *= cg->alpha();
                 group.interactable = group.interactable && cg->interactable();
                 group.blocksRaycasts = group.blocksRaycasts && cg->blocksRaycasts;
-            } else if (dynamic_cast<RectTransform*>(c)) {
+            } else if (ComponentCast<RectTransform>(c)) {
                 continue;
-            } else if (auto* m = dynamic_cast<Mask*>(c)) {
+            } else if (auto* m = ComponentCast<Mask>(c)) {
                 if (!mask) mask = m;
-            } else if (auto* m2 = dynamic_cast<RectMask2D*>(c)) {
+            } else if (auto* m2 = ComponentCast<RectMask2D>(c)) {
                 if (!rectMask) rectMask = m2;
             }
         }
@@ -269,12 +271,12 @@ std::vector<ScreenBatch> UISystem::BuildBatches() {
         if (vh.vertices.empty()) return;
         std::shared_ptr<RenderTexture> target = d.graphic->mainRenderTexture();
         std::shared_ptr<Texture> tex = target ? nullptr : d.graphic->mainTexture();
-        const bool grey = d.graphic->material && d.graphic->material->shader() &&
-                          d.graphic->material->shader()->desaturate;
+        const bool grey =
+            d.graphic->material && d.graphic->material->shader() && d.graphic->material->shader()->desaturate;
         bool sameClip = !batches.empty() && batches.back().clipRect.has_value() == d.clip.has_value() &&
                         (!d.clip || *batches.back().clipRect == *d.clip);
-        if (batches.empty() || batches.back().texture != tex || !sameClip || batches.back().desaturate != grey ||
-            batches.back().renderTexture || target) {
+        if (batches.empty() || batches.back().texture != tex || !sameClip ||
+            batches.back().desaturate != grey || batches.back().renderTexture || target) {
             batches.emplace_back();
             batches.back().texture = tex;
             batches.back().renderTexture = target;

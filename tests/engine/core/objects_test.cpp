@@ -166,6 +166,44 @@ TEST_F(ObjectsTest, FindSeesActiveObjectsByNameAndPath) {
     EXPECT_EQ(GameObject::Find("HUD"), nullptr);
 }
 
+// An interface that components take on beside their engine base, placed after it in memory.
+class Listener {
+public:
+    virtual ~Listener() = default;
+    virtual int Heard() const = 0;
+    int extra = 7;
+};
+class HearingMarker : public Marker, public Listener {
+public:
+    int Heard() const override { return 42; }
+};
+class OtherHearer : public Recorder, public Listener {
+public:
+    int Heard() const override { return 5; }
+};
+
+// Lookups by type answer as a cast would, however the components' types alternate and repeat: the
+// right object behind a second base, nothing for a type that is not one.
+TEST_F(ObjectsTest, GetComponentFindsEachTypeThroughEveryBaseWhateverWasAskedBefore) {
+    GameObject* go = GameObject::Create("go");
+    Marker* plain = go->AddComponent<Marker>();
+    HearingMarker* hearing = go->AddComponent<HearingMarker>();
+    OtherHearer* other = go->AddComponent<OtherHearer>();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(go->GetComponent<Marker>(), plain);
+        EXPECT_EQ(go->GetComponent<HearingMarker>(), hearing);
+        Listener* l = go->GetComponent<Listener>();
+        ASSERT_EQ(l, static_cast<Listener*>(hearing));
+        EXPECT_EQ(l->Heard(), 42);
+        EXPECT_EQ(go->GetComponents<Listener>(),
+                  (std::vector<Listener*>{static_cast<Listener*>(hearing), static_cast<Listener*>(other)}));
+        EXPECT_EQ(go->GetComponents<Listener>()[1]->Heard(), 5);
+        EXPECT_EQ(go->GetComponent<Recorder>(), static_cast<Recorder*>(other));
+        EXPECT_EQ(go->GetComponents<Marker>(), (std::vector<Marker*>{plain, hearing}));
+    }
+    EXPECT_EQ(GameObject::Create("bare")->GetComponent<Listener>(), nullptr);
+}
+
 TEST_F(ObjectsTest, GetComponentsInChildrenIsDepthFirstRootFirst) {
     // root(a, b) -> c1 -> c11 ; root -> c2 (inactive)
     GameObject* root = GameObject::Create("root");
