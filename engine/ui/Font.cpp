@@ -1,8 +1,13 @@
 #include "engine/ui/Font.h"
 
 #include <SDL2/SDL_ttf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 
 #include "engine/core/Log.h"
@@ -92,7 +97,17 @@ std::shared_ptr<Font> Font::Load(const std::string& path, int faceIndex) {
     f->faceIndex_ = faceIndex;
     f->atlas_ = std::make_shared<Texture>(kAtlasSize, kAtlasSize, Color(1, 1, 1, 0));
     f->atlas_->name = "FontAtlas";
-    f->ok_ = !path.empty() && InitTtf() && f->Face(16) != nullptr;
+    if (!path.empty()) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+            st.st_size <= INT_MAX) {
+            void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (map != MAP_FAILED) f->file_ = map, f->fileSize_ = size_t(st.st_size);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    f->ok_ = f->file_ && InitTtf() && f->Face(16) != nullptr;
     if (!f->ok_ && !path.empty()) Log::Error("Font: cannot open " + path);
     return f;
 }
@@ -100,6 +115,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path, int faceIndex) {
 Font::~Font() {
     for (auto& [size, face] : faces_)
         if (face) TTF_CloseFont(static_cast<TTF_Font*>(face));
+    if (file_) ::munmap(const_cast<void*>(file_), fileSize_);
 }
 
 void* Font::Face(int pixelSize) {
@@ -107,7 +123,9 @@ void* Font::Face(int pixelSize) {
     auto it = faces_.find(pixelSize);
     if (it != faces_.end()) return it->second;
     void* face = nullptr;
-    if (!path_.empty() && InitTtf()) face = TTF_OpenFontIndex(path_.c_str(), pixelSize, faceIndex_);
+    if (file_ && InitTtf())
+        if (SDL_RWops* rw = SDL_RWFromConstMem(file_, static_cast<int>(fileSize_)))
+            face = TTF_OpenFontIndexRW(rw, 1, pixelSize, faceIndex_);  // the face closes the reader
     faces_[pixelSize] = face;
     return face;
 }

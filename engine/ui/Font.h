@@ -40,6 +40,9 @@ private:
     bool Pack(int w, int h, int& x, int& y);
 
     std::string path_;
+    // The font file, mapped once: every size opens its face from the mapping, not from the file again.
+    const void* file_ = nullptr;
+    size_t fileSize_ = 0;
     int faceIndex_ = 0;
     bool ok_ = false;
     std::map<int, void*> faces_;

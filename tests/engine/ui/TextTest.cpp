@@ -1,4 +1,9 @@
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "UiTestSupport.h"
+#include "engine/core/Log.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Text.h"
 
@@ -39,6 +44,26 @@ TEST_F(TextTest, TheCjkFaceDrawsChineseLatinAndDigitsIntoTheAtlas) {
     }
     // A Chinese character is about twice as wide as a Latin letter.
     EXPECT_GT(font->GetGlyph(U'确', 32).advance, 1.5f * font->GetGlyph(U'a', 32).advance);
+}
+
+// The font file is opened once: a size first asked for after the file went away still has its glyphs
+// (each size used to open the file again), and a missing file gives an empty face.
+TEST_F(TextTest, EverySizeOfAFaceComesFromTheFileOpenedOnce) {
+    const std::filesystem::path copy =
+        std::filesystem::temp_directory_path() / ("tamble_font_" + std::to_string(::getpid()) + ".ttc");
+    std::filesystem::copy_file("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    auto font = Font::Load(copy.string(), 2);
+    std::filesystem::remove(copy);
+    ASSERT_TRUE(font->loaded());
+    for (int size : {16, 23, 48}) {
+        EXPECT_TRUE(font->GetGlyph(U'确', size).valid) << size;
+        EXPECT_GT(font->LineHeight(size), size * 0.9f) << size;
+    }
+    EXPECT_GT(font->GetGlyph(U'A', 48).advance, font->GetGlyph(U'A', 23).advance);
+    Log::Capture cap;
+    EXPECT_FALSE(Font::Load(copy.string(), 2)->loaded());
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "Font: cannot open"));
 }
 
 TEST_F(TextTest, EveryCharacterOwnsFourVerticesTagsIncluded) {
