@@ -17,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "tables/OtherTableManagers.h"
 #include "tests/e2e/boot/PackageEdit.h"
+#include "tests/e2e/boot/SharedPackage.h"
 #include "tests/support/LogRule.h"
 #include "tools/bundler/Bundler.h"
 
@@ -42,20 +43,32 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         fs::copy(built, dir / "package", fs::copy_options::recursive);
-        // The server's content: the sample content with one more story row.
-        fs::copy(fs::path(TAMBLE_SOURCE_DIR) / "content", dir / "content", fs::copy_options::recursive);
-        std::string story = Read(dir / "content" / "tables" / "STORY.json");
-        story.replace(
-            story.find("{\"rows\": ["), 10,
-            R"({"rows": [{"id": "from_server", "res": {"bundle": "other", "asset": "story_boss_slimeking"}, "newType": false},)");
-        std::ofstream(dir / "content" / "tables" / "STORY.json") << story;
-        bundler::Options o;
-        o.contentDir = dir / "content";
-        o.outDir = dir / "server";
-        // The server's hot-patch script is signed with the build's key, as a release server's would be.
-        o.signingKeyPem = Read(fs::path(TAMBLE_BINARY_DIR) / "hotfix-dev-key.pem");
-        bundler::Result r = bundler::Build(o);
-        ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
+        // The server's content, the same for every test: built once for all of them.
+        const fs::path made = sharedpackage::Get(
+            "resupdate-server",
+            "one more story row, signed with " + Read(fs::path(TAMBLE_BINARY_DIR) / "hotfix-dev-key.pem"),
+            [](const fs::path& out) {
+                // The sample content with one more story row.
+                fs::copy(fs::path(TAMBLE_SOURCE_DIR) / "content", out / "content",
+                         fs::copy_options::recursive);
+                std::string story = Read(out / "content" / "tables" / "STORY.json");
+                story.replace(
+                    story.find("{\"rows\": ["), 10,
+                    R"({"rows": [{"id": "from_server", "res": {"bundle": "other", "asset": "story_boss_slimeking"}, "newType": false},)");
+                std::ofstream(out / "content" / "tables" / "STORY.json") << story;
+                bundler::Options o;
+                o.contentDir = out / "content";
+                o.outDir = out / "server";
+                // The server's hot-patch script is signed with the build's key, as a release server's would
+                // be.
+                o.signingKeyPem = Read(fs::path(TAMBLE_BINARY_DIR) / "hotfix-dev-key.pem");
+                bundler::Result r = bundler::Build(o);
+                EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
+                return r.ok;
+            });
+        ASSERT_FALSE(made.empty());
+        // Each test may change its server's files.
+        fs::copy(made / "server", dir / "server", fs::copy_options::recursive);
     }
     void TearDown() override {
         if (server.is_running()) server.stop();

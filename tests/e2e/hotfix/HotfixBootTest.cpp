@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/EngineSetup.h"
@@ -15,6 +16,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/script/Signature.h"
+#include "tests/e2e/boot/SharedPackage.h"
 #include "tests/support/LogRule.h"
 #include "tools/bundler/Bundler.h"
 
@@ -48,27 +50,39 @@ protected:
         fs::remove_all(dir);
     }
     // The built package with its bundles rebuilt from the sample content carrying `script`, signed with
-    // `signingPem` and checked against `settingsPem`'s public half.
+    // `signingPem` (unsigned when empty) and trusting `trustedPem`'s public half. Tests that sign alike
+    // share one bundler run.
     fs::path PackageWith(const std::string& script, const std::string& signingPem,
-                         const std::string& settingsPem) {
-        fs::copy(built, dir / "package", fs::copy_options::recursive);
-        fs::copy(fs::path(TAMBLE_SOURCE_DIR) / "content", dir / "content", fs::copy_options::recursive);
-        std::ofstream(dir / "content" / "hotfix" / "GameHotfix.lua", std::ios::binary) << script;
-        bundler::Options o;
-        o.contentDir = dir / "content";
-        o.outDir = dir / "package";
-        o.signingKeyPem = signingPem;
-        o.settingsFile = dir / "content" / "boot" / "settings.json";
-        bundler::Result r = bundler::Build(o);
-        EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
-        if (!settingsPem.empty() && settingsPem != signingPem) {
+                         const std::string& trustedPem) {
+        const fs::path made = sharedpackage::Get(
+            signingPem.empty() ? "hotfix-unsigned" : "hotfix-signed", script + "\n" + signingPem,
+            [&](const fs::path& out) {
+                fs::copy(built, out / "package", fs::copy_options::recursive);
+                fs::copy(fs::path(TAMBLE_SOURCE_DIR) / "content", out / "content",
+                         fs::copy_options::recursive);
+                std::ofstream(out / "content" / "hotfix" / "GameHotfix.lua", std::ios::binary) << script;
+                bundler::Options o;
+                o.contentDir = out / "content";
+                o.outDir = out / "package";
+                o.signingKeyPem = signingPem;
+                o.settingsFile = out / "content" / "boot" / "settings.json";
+                bundler::Result r = bundler::Build(o);
+                EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
+                return r.ok;
+            });
+        EXPECT_FALSE(made.empty());
+        fs::copy(made / "package", dir / "package", fs::copy_options::recursive);
+        if (trustedPem != signingPem) {
             // The package trusts another key than the one that signed the script.
-            bundler::Options again = o;
-            again.signingKeyPem = settingsPem;
-            again.outDir = dir / "other";
-            EXPECT_TRUE(bundler::Build(again).ok);
-            fs::copy_file(dir / "other" / "settings.json", dir / "package" / "settings.json",
-                          fs::copy_options::overwrite_existing);
+            std::string publicKey, error;
+            EXPECT_TRUE(engine::script::PublicKeyHex(trustedPem, publicKey, &error)) << error;
+            const fs::path settingsFile = dir / "package" / "settings.json";
+            std::ifstream in(settingsFile, std::ios::binary);
+            nlohmann::json settings = nlohmann::json::parse(in, nullptr, false);
+            in.close();
+            EXPECT_TRUE(settings.is_object());
+            settings["hotfixPublicKey"] = publicKey;
+            std::ofstream(settingsFile, std::ios::binary | std::ios::trunc) << settings.dump(2) << "\n";
         }
         return dir / "package";
     }
@@ -124,7 +138,7 @@ TEST_F(HotfixBoot, AScriptSignedWithAnotherKeyIsRefusedWithOneLine) {
     std::string other, error;
     ASSERT_TRUE(engine::script::GenerateEd25519(other, &error));
     engine::Log::Capture cap;
-    Boot(PackageWith(kPatchUrl, other, DevKey()));
+    Boot(PackageWith(kPatchUrl, DevKey(), other));
     EXPECT_EQ(cap.Count(LogLevel::Error), 1);
     EXPECT_TRUE(cap.Contains(LogLevel::Error, "GameHotfix.lua refused"));
     EXPECT_EQ(LuaPatchMgr::Instance()->luaEnv, nullptr);
