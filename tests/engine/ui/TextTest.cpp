@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Text.h"
+#include "tests/support/LogRule.h"
 
 using namespace engine;
 using uitest::UiFixture;
@@ -61,9 +62,8 @@ TEST_F(TextTest, EverySizeOfAFaceComesFromTheFileOpenedOnce) {
         EXPECT_GT(font->LineHeight(size), size * 0.9f) << size;
     }
     EXPECT_GT(font->GetGlyph(U'A', 48).advance, font->GetGlyph(U'A', 23).advance);
-    Log::Capture cap;
+    testsupport::ExpectLog missing(LogLevel::Error, "Font: cannot open");
     EXPECT_FALSE(Font::Load(copy.string(), 2)->loaded());
-    EXPECT_TRUE(cap.Contains(LogLevel::Error, "Font: cannot open"));
 }
 
 TEST_F(TextTest, EveryCharacterOwnsFourVerticesTagsIncluded) {
