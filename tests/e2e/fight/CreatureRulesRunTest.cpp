@@ -36,9 +36,7 @@ protected:
     void SetUp() override {
         WalkFixture::SetUp();
         if (IsSkipped()) return;
-        ASSERT_NO_FATAL_FAILURE(BootToTitle());
-        ASSERT_NO_FATAL_FAILURE(StartFirstRun());
-        ASSERT_GT(RunUntil([] { return Tamble::Hero::instance && Game::curHeroData()->avatar; }, 200), 0);
+        ASSERT_NO_FATAL_FAILURE(BootIntoFirstRunWithHero());
         ASSERT_NO_FATAL_FAILURE(EnterFightingRoom());
     }
     // The first fighting room of the current chapter, its monsters awake.
@@ -173,9 +171,7 @@ TEST_F(FightRoom, ABatThatRunsIntoASideWallTellsItsTree) {
 // Hit groups know no sides: the hero's swing touches his own pet like any creature and is held by the
 // hit as any hit holds it, and the pet's record takes nothing from it.
 TEST_F(WalkFixture, TheHerosSwingTouchesHisOwnPetAndHoldsLikeAnyHit) {
-    BootToTitle();
-    StartFirstRun();
-    ASSERT_GT(RunUntil([] { return Tamble::Hero::instance && Game::curHeroData()->avatar; }, 200), 0);
+    ASSERT_NO_FATAL_FAILURE(BootIntoFirstRunWithHero());
     Game::SetPet(static_cast<int32_t>(Pet::kPetId));
     ASSERT_TRUE(SceneEntityManager::petFactory);
     SceneEntityManager::petFactory();

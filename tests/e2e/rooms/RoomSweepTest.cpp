@@ -70,9 +70,7 @@ protected:
     void SetUp() override {
         WalkFixture::SetUp();
         if (IsSkipped()) return;
-        ASSERT_NO_FATAL_FAILURE(BootToTitle());
-        ASSERT_NO_FATAL_FAILURE(StartFirstRun());
-        ASSERT_GT(RunUntil([] { return Tamble::Hero::instance && Game::curHeroData()->avatar; }, 200), 0);
+        ASSERT_NO_FATAL_FAILURE(BootIntoFirstRunWithHero());
         hero = Tamble::Hero::instance.get();
         // Hits from either side are blocked: the walk is about the monsters' bodies, not about
         // surviving them.

@@ -14,6 +14,8 @@
 #include "app/state/DungeonState.h"
 #include "app/state/GameStateManager.h"
 #include "app/state/StartState.h"
+#include "hero/Hero.h"
+#include "hero/HeroData.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Paths.h"
 #include "engine/input/Input.h"
@@ -70,6 +72,13 @@ protected:
     void StartFirstRun() {
         StartWindow::Instance()->NewGame();
         ASSERT_GT(RunUntil(InDungeon, 600), 0) << "the first room did not load";
+    }
+    // From boot to the first room with the hero's body in it, as the fight tests start.
+    void BootIntoFirstRunWithHero() {
+        ASSERT_NO_FATAL_FAILURE(BootToTitle());
+        ASSERT_NO_FATAL_FAILURE(StartFirstRun());
+        ASSERT_GT(RunUntil([] { return Tamble::Hero::instance && Game::curHeroData()->avatar; }, 200), 0)
+            << "the hero never came";
     }
 
 public:
