@@ -13,8 +13,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(AudioManager);
-
 std::shared_ptr<engine::AudioClip> AudioManager::ClipOf(const std::shared_ptr<engine::Asset>& asset) {
     TAMBLE_PATCH(std::shared_ptr<engine::AudioClip>, "Tamble.AudioManager.ClipOf", asset);
     auto sound = std::dynamic_pointer_cast<engine::SoundAsset>(asset);

@@ -8,8 +8,14 @@
 #include "app/AudioManager.h"
 #include "app/GameApp.h"
 #include "app/HotInput.h"
+#include "app/HotfixRecords.h"
+#include "app/LuaPatchMgr.h"
+#include "app/services/AdStandInPanel.h"
 #include "app/services/SDKMgr.h"
+#include "app/state/ChangeChapterState.h"
+#include "app/state/DungeonState.h"
 #include "app/state/GameStateManager.h"
+#include "app/state/HomeState.h"
 #include "app/state/StartState.h"
 #include "engine/core/BoundedJson.h"
 #include "engine/core/ComponentRegistry.h"
@@ -175,7 +181,7 @@ bool BootScene::Load() {
     return true;
 }
 
-void RegisterAppComponents() {
+void RegisterAppTypes() {
     auto& r = engine::ComponentRegistry::Instance();
     r.Register<GameApp>("GameApp");
     r.Register<SDKMgr>("SDKMgr");
@@ -186,6 +192,13 @@ void RegisterAppComponents() {
     r.Register<TimeManager>("TimeManager");
     r.Register<framework::CoroutineManager>("CoroutineManager");
     r.AddOperation("StartState", "PlayAni", &StartState::PlayAni);
+    r.Register<LuaPatchMgr>("LuaPatchMgr");
+    r.Register<HomeState>("HomeState");
+    r.Register<ChangeChapterState>("ChangeChapterState");
+    r.Register<DungeonState>("DungeonState");
+    r.AddOperation("DungeonState", "SetAIRunning", &DungeonState::SetAIRunning);
+    r.Register<AdStandInPanel>("AdStandInPanel");
+    RegisterHotfixRecords();
 }
 
 }  // namespace Tamble

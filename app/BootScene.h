@@ -20,7 +20,7 @@ public:
     static bool Load();
 };
 
-// Registers the shell's components by name (a static link may drop files that only templates name).
-void RegisterAppComponents();
+// The shell's components by name, and the records a hot-patch script reaches.
+void RegisterAppTypes();
 
 }  // namespace Tamble

@@ -3,20 +3,11 @@
 #include "app/BootScene.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/bt/BehaviorTree.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/http/HttpPump.h"
-#include "engine/nav/NavMeshAgent.h"
-#include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/DOTween.h"
-#include "framework/ai/CombatComponents.h"
-#include "framework/avatar/CreatureComponents.h"
-#include "dungeon/BreakableFragment.h"
-#include "items/ItemBase.h"
-#include "items/ItemChest.h"
-#include "monsters/MonsterSetup.h"
 #include "tables/engine/TblEngineBinding.h"
 
 namespace Tamble {
@@ -36,22 +27,11 @@ void InstallRenderer(const engine::EngineOptions& options) {
 }  // namespace
 
 void InstallEngineModules(const engine::EngineOptions& options) {
-    // Explicit registration: a static link may drop component files that only templates name.
-    engine::Physics::RegisterComponents();
-    engine::NavMeshAgent::RegisterComponent();
-    engine::bt::BehaviorTree::RegisterComponent();
     engine::AttachHttpToEngine();
     engine::AnimationSystem::InstallHook();
     engine::DOTween::InstallHook();
     InstallRenderer(options);
     engine::AudioSystem::Instance().Install(options.headless);
-    framework::RegisterCreatureComponents();
-    framework::RegisterCombatComponents();
-    RegisterAppComponents();
-    RegisterMonsterComponents();
-    RegisterItemComponents();
-    RegisterChestComponents();
-    RegisterDungeonObjects();
     // Tables and localisation read through the engine's bundles, log and folders.
     UseEngineTblPlatform();
 }

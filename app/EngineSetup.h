@@ -4,8 +4,9 @@
 
 namespace Tamble {
 
-// Plugs the engine modules into the frame loop (HTTP, animation, tweens, rendering, audio) and
-// registers their components once the engine is initialised; safe to call again after Engine::Reset.
+// Plugs the engine modules into the frame loop (HTTP, animation, tweens, rendering, audio) once the
+// engine is initialised; safe to call again after Engine::Reset. The game's start-up (game/GameSetup.h)
+// calls it before registering the types.
 void InstallEngineModules(const engine::EngineOptions& options);
 
 // The first scene from the package: the boot object, the managers and "/Client" with its windows. The

@@ -36,8 +36,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(GameApp);
-
 using framework::ABMgr;
 
 std::string BootSettings::PackagedPath() {

@@ -7,8 +7,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(InputManager);
-
 const std::map<engine::KeyCode, int>& HotInput::dictKeyBoard2JoyStick() {
     TAMBLE_PATCH((const std::map<engine::KeyCode, int>&), "Tamble.HotInput.dictKeyBoard2JoyStick");
     using engine::KeyCode;

@@ -1,13 +1,12 @@
-// The record members a hot-patch script reaches through its handles.
+#include "app/HotfixRecords.h"
+
 #include "app/Game.h"
 #include "engine/script/LuaStack.h"
 #include "hero/HeroData.h"
 
 namespace Tamble {
 
-namespace {
-
-const bool kRegistered = [] {
+void RegisterHotfixRecords() {
     engine::script::RecordMembers<Game>("Game")
         .Add("curPos", &Game::curPos)
         .Add("curChapterIndex", &Game::curChapterIndex)
@@ -17,10 +16,8 @@ const bool kRegistered = [] {
         .Add("talentCost", &Game::talentCost)
         .Add("heroData", &Game::heroData)
         .Property("gold", &Game::gold, &Game::set_gold);
-    engine::script::RecordMembers<HeroData>("HeroData").Property("coin", &HeroData::coin, &HeroData::set_coin);
-    return true;
-}();
-
-}  // namespace
+    engine::script::RecordMembers<HeroData>("HeroData")
+        .Property("coin", &HeroData::coin, &HeroData::set_coin);
+}
 
 }  // namespace Tamble

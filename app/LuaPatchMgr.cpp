@@ -15,7 +15,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(LuaPatchMgr);
 TAMBLE_REGISTER_RESET("app.hotfix", [] {
     LuaPatchMgr::hotfixs.clear();
     LuaPatchMgr::hotfixSignature.clear();

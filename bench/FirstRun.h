@@ -18,6 +18,7 @@
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
 #include "engine/core/Engine.h"
+#include "game/GameSetup.h"
 #include "ui/GameStateLoadingUGUI.h"
 #include "ui/StartWindow.h"
 
@@ -66,7 +67,7 @@ public:
         o.packageDir = package.string();
         if (!engine::Engine::Instance().Init(o)) return Fail("engine did not start");
         booted_ = true;
-        Tamble::InstallEngineModules(o);
+        Tamble::InstallGame(o);
         if (!Tamble::CreateBootScene()) return Fail("no boot scene");
         if (!RunUntil([] {
                 return !Tamble::GameStateManager::Instance()->IsLoading() &&

@@ -22,8 +22,6 @@ public:
     float weight = 0.f;
     int hits = 0;
 };
-TAMBLE_REGISTER_COMPONENT(BenchReceiver);
-TAMBLE_REGISTER_OPERATION(BenchReceiver, Hit);
 
 const char* kController = R"({
   "name": "bench", "defaultState": "idle",
@@ -48,6 +46,8 @@ struct Scene {
         using namespace engine;
         Engine::Instance().Reset();
         DOTween::Clear();
+        ComponentRegistry::Instance().Register<BenchReceiver>("BenchReceiver");
+        ComponentRegistry::Instance().AddOperation("BenchReceiver", "Hit", &BenchReceiver::Hit);
         std::string error;
         auto controller = AnimatorController::FromJson(nlohmann::json::parse(kController), &error);
         for (int i = 0; i < 100; ++i) {

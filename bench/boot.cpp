@@ -17,6 +17,7 @@
 #include "app/state/StartState.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/GameSetup.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ long BootOnce(const fs::path& data, bool paced) {
     o.packageDir = (fs::path(TAMBLE_BINARY_DIR) / "package").string();
     auto& eng = engine::Engine::Instance();
     if (!eng.Init(o)) return -1;
-    Tamble::InstallEngineModules(o);
+    Tamble::InstallGame(o);
     if (!Tamble::CreateBootScene()) return -1;
     for (long i = 1; i <= 2000; ++i) {
         eng.RunFrame();

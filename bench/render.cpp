@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/window/Window.h"
 #include "tests/e2e/render/SampleScene.h"
 
 namespace {
@@ -21,6 +22,7 @@ bool StartScene(bool headless, benchmark::State& state) {
     o.headless = headless;
     o.logToFile = false;
     o.targetFrameRate = 0;  // as fast as it goes
+    engine::InstallWindow();
     if (!eng.Init(o)) {
         state.SkipWithError("the window could not be opened");
         return false;

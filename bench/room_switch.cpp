@@ -14,6 +14,7 @@
 #include "dungeon/Gate.h"
 #include "engine/core/Engine.h"
 #include "framework/avatar/AvatarBase.h"
+#include "game/GameSetup.h"
 #include "ui/StartWindow.h"
 
 namespace {
@@ -55,7 +56,7 @@ void BM_RoomSwitch(benchmark::State& state) {
         state.SkipWithError("engine did not start");
         return;
     }
-    InstallEngineModules(o);
+    InstallGame(o);
     CreateBootScene();
     const int title = RunUntil(
         [] { return !GameStateManager::Instance()->IsLoading() && GameStateManager::Instance()->CurState() == StartState::Instance(); },

@@ -17,7 +17,13 @@ function(tamble_add_test_dir dir)
       set(libs ${mod})
     endif()
   endif()
-  target_link_libraries(${name} PRIVATE ${libs} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests that link the game start as the game does: every folder's types registered.
+  if("game" IN_LIST libs)
+    set(test_main test_game_main)
+  else()
+    set(test_main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${libs} test_support GTest::gtest GTest::gmock ${test_main})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests ${HTTPLIB_INCLUDE_DIR})
   target_compile_definitions(${name} PRIVATE
     TAMBLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -22,8 +22,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(BossRoomCreateMonster);
-
 namespace {
 Room* CurrentRoom() {
     const auto& game = Game::current();

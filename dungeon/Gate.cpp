@@ -25,10 +25,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(Gate);
-TAMBLE_REGISTER_COMPONENT(GateToNextChapter);
-TAMBLE_REGISTER_COMPONENT(GateToDungeon);
-
 using framework::Direction;
 using framework::PlayerState;
 

@@ -7,24 +7,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(ItemLevelConfig);
-TAMBLE_REGISTER_COMPONENT(RandomConsumable);
-TAMBLE_REGISTER_COMPONENT(Coin);
-TAMBLE_REGISTER_COMPONENT(Chest_Normal);
-TAMBLE_REGISTER_COMPONENT(Chest_Bronze);
-TAMBLE_REGISTER_COMPONENT(Chest_Silver);
-TAMBLE_REGISTER_COMPONENT(Chest_Gold);
-TAMBLE_REGISTER_COMPONENT(Heart);
-TAMBLE_REGISTER_COMPONENT(Heart_Half);
-TAMBLE_REGISTER_COMPONENT(Heart_Gray);
-TAMBLE_REGISTER_COMPONENT(Heart_GrayHalf);
-TAMBLE_REGISTER_COMPONENT(Key);
-TAMBLE_REGISTER_COMPONENT(Bomb);
-TAMBLE_REGISTER_COMPONENT(MonsterConfig);
-TAMBLE_REGISTER_COMPONENT(PetSpawnPos);
-TAMBLE_REGISTER_COMPONENT(CreateMonsterRect);
-TAMBLE_REGISTER_COMPONENT(DarkScene);
-
 void DarkScene::Awake() {
     TAMBLE_PATCH(void, "Tamble.DarkScene.Awake", this);
     _renderTarget = std::make_shared<engine::RenderTexture>(1280, 720, 24);
@@ -68,9 +50,3 @@ void CreateMonsterRect::Visit(engine::FieldVisitor& v) {
 }
 
 }  // namespace Tamble
-
-// Only level scenes name the markers: the game's link keeps this file through this symbol.
-extern "C" {
-extern const int tamble_dungeon_markers;
-const int tamble_dungeon_markers = 1;
-}

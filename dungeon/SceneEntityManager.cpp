@@ -21,8 +21,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(SceneEntityManager);
-
 namespace {
 
 constexpr const char* kObjectName = "SceneEntityManager";

@@ -114,6 +114,4 @@ engine::Routine SnowBallAvatar::Opening() {
     engine::Destroy(gameObject());
 }
 
-TAMBLE_REGISTER_COMPONENT(SnowBallAvatar);
-
 }  // namespace Tamble

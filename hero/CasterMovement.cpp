@@ -18,11 +18,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(SkillFollowToTarget);
-TAMBLE_REGISTER_COMPONENT(SkillJump);
-TAMBLE_REGISTER_COMPONENT(PlayBodyPartAnimation);
-TAMBLE_REGISTER_OPERATION(SkillJump, Move);
-
 engine::GameObject* FoeOf(const framework::AvatarBase* caster) {
     const bool friendly = caster && caster->gameObject()->tag == "TagFriend";
     return engine::GameObject::FindWithTag(friendly ? "TagEnemy" : "TagFriend");
@@ -167,7 +162,3 @@ void PlayBodyPartAnimation::OnDestroy() {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_caster_movement;
-const int tamble_hero_caster_movement = 1;

@@ -33,9 +33,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(Hero);
-TAMBLE_REGISTER_OPERATION(Hero, Bomb);
-
 engine::Ref<Hero> Hero::instance;
 TAMBLE_REGISTER_RESET("hero.instance", [] { Hero::instance.reset(); });
 

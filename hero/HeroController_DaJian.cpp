@@ -16,8 +16,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(HeroController_DaJian);
-
 using framework::PlayerState;
 
 namespace {
@@ -235,7 +233,3 @@ engine::Routine HeroController_DaJian::HeavyAttackLongPress() {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_hero_controller_da_jian;
-const int tamble_hero_hero_controller_da_jian = 1;

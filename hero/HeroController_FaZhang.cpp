@@ -20,8 +20,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(HeroController_FaZhang);
-
 void HeroController_FaZhang::Awake() {
     TAMBLE_PATCH(void, "Tamble.HeroController_FaZhang.Awake", this);
     HeroControllerBase::Awake();
@@ -131,7 +129,3 @@ void HeroController_FaZhang::FinishGodShield() {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_hero_controller_fa_zhang;
-const int tamble_hero_hero_controller_fa_zhang = 1;

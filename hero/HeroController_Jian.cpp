@@ -17,8 +17,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(HeroController_Jian);
-
 using framework::PlayerState;
 
 void HeroController_Jian::Awake() {
@@ -134,7 +132,3 @@ void HeroController_Jian::UpdateMovingInput() {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_hero_controller_jian;
-const int tamble_hero_hero_controller_jian = 1;

@@ -17,8 +17,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(SkillBallistic);
-
 namespace {
 std::shared_ptr<engine::Template> TemplateOf(const engine::GameObjectRef& ref) {
     return ref.object ? std::make_shared<engine::Template>(engine::Template::FromObject(ref.object.get()))
@@ -80,7 +78,3 @@ void SkillBallistic::OnDelayOver() {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_skill_ballistic;
-const int tamble_hero_skill_ballistic = 1;

@@ -25,12 +25,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(SkillCommon);
-TAMBLE_REGISTER_COMPONENT(Skill);
-TAMBLE_REGISTER_COMPONENT(SkillWeapon);
-TAMBLE_REGISTER_COMPONENT(SkillCard);
-TAMBLE_REGISTER_COMPONENT(SkillDDJ);
-
 std::map<std::string, engine::Ref<SkillBase>>& SkillBase::skillDic() {
     TAMBLE_PATCH((std::map<std::string, engine::Ref<SkillBase>>&), "Tamble.SkillBase.skillDic");
     static std::map<std::string, engine::Ref<SkillBase>> dic;

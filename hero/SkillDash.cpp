@@ -19,8 +19,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(SkillDash);
-
 namespace {
 glm::vec3 Flat(glm::vec3 v) {
     v.y = 0.f;
@@ -141,7 +139,3 @@ void SkillDash::OnSkillDestroy() {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_skill_dash;
-const int tamble_hero_skill_dash = 1;

@@ -11,9 +11,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_OPERATION(SkillDelay, OnSkillPause);
-TAMBLE_REGISTER_OPERATION(SkillDelay, OnSkillRestore);
-
 void SkillDelay::Visit(engine::FieldVisitor& v) {
     TAMBLE_PATCH(void, "Tamble.SkillDelay.Visit", this, v);
     v.Visit("shootDelay", shootDelay);

@@ -16,12 +16,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(SkillCreateBomb);
-TAMBLE_REGISTER_COMPONENT(SkillFollowToPlayer);
-TAMBLE_REGISTER_COMPONENT(SkillGravitation);
-TAMBLE_REGISTER_COMPONENT(SkillPush);
-TAMBLE_REGISTER_COMPONENT(SkillProtect);
-
 namespace {
 
 // The creatures a pull or a push moves: live, movable, not the caster, not using a skill above level 2.
@@ -114,7 +108,3 @@ void SkillPush::FixedUpdate() {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_skill_delay_kinds;
-const int tamble_hero_skill_delay_kinds = 1;

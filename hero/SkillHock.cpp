@@ -17,11 +17,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(SkillHock);
-TAMBLE_REGISTER_OPERATION(SkillHock, HockExtend);
-TAMBLE_REGISTER_OPERATION(SkillHock, HockWait);
-TAMBLE_REGISTER_OPERATION(SkillHock, HockBack);
-
 namespace {
 glm::vec3 MoveTowards(const glm::vec3& from, const glm::vec3& to, float step) {
     const glm::vec3 d = to - from;
@@ -174,7 +169,3 @@ void SkillHock::OnDestroy() {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_skill_hock;
-const int tamble_hero_skill_hock = 1;

@@ -26,8 +26,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(SkillMagicBall);
-
 namespace {
 
 struct Phase {
@@ -314,7 +312,3 @@ void SkillMagicBall::FixedUpdate() {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_skill_magic_ball;
-const int tamble_hero_skill_magic_ball = 1;

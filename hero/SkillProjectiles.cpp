@@ -25,12 +25,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(missileControl);
-TAMBLE_REGISTER_COMPONENT(MoveToTarget);
-TAMBLE_REGISTER_COMPONENT(xb2_she_S_01);
-TAMBLE_REGISTER_OPERATION(missileControl, ShowSkillRange);
-TAMBLE_REGISTER_OPERATION(xb2_she_S_01, Test);
-
 namespace {
 std::shared_ptr<engine::Template> TemplateOf(const engine::GameObjectRef& ref) {
     return ref.object ? std::make_shared<engine::Template>(engine::Template::FromObject(ref.object.get()))
@@ -258,7 +252,3 @@ void xb2_she_S_01::FixedUpdate() {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_skill_projectiles;
-const int tamble_hero_skill_projectiles = 1;

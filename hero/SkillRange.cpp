@@ -17,10 +17,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(SkillRange);
-TAMBLE_REGISTER_COMPONENT(SkillRangePlane);
-TAMBLE_REGISTER_OPERATION(SkillRange, Delete);
-
 std::vector<int>& SkillRange::m_UsedY() {
     TAMBLE_PATCH(std::vector<int>&, "Tamble.SkillRange.m_UsedY");
     static std::vector<int> used;
@@ -113,7 +109,3 @@ void SkillRangePlane::LateUpdate() {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_skill_range;
-const int tamble_hero_skill_range = 1;

@@ -13,9 +13,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(SkillRangeCtr_boss08_S02);
-TAMBLE_REGISTER_COMPONENT(SkillRangeCtr_boss10_S01);
-
 void SkillRangeCtr::Visit(engine::FieldVisitor& v) {
     TAMBLE_PATCH(void, "Tamble.SkillRangeCtr.Visit", this, v);
     v.Visit("delay", delay);
@@ -114,7 +111,3 @@ void SkillRangeCtr_boss10_S01::ShowRange() {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_skill_range_ctr;
-const int tamble_hero_skill_range_ctr = 1;

@@ -13,8 +13,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(SkillRaycast);
-
 void SkillRaycast::Visit(engine::FieldVisitor& v) {
     TAMBLE_PATCH(void, "Tamble.SkillRaycast.Visit", this, v);
     v.Visit("Fx", Fx);
@@ -95,7 +93,3 @@ void SkillRaycast::Fit(engine::Transform* t) {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_skill_raycast;
-const int tamble_hero_skill_raycast = 1;

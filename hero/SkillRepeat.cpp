@@ -14,9 +14,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UseRepeatSkill);
-TAMBLE_REGISTER_COMPONENT(SkillAimed);
-
 void SkillRepeat::Visit(engine::FieldVisitor& v) {
     TAMBLE_PATCH(void, "Tamble.SkillRepeat.Visit", this, v);
     v.Visit("shootDelay", shootDelay);
@@ -149,7 +146,3 @@ void SkillAimed::setSkillTransform(engine::GameObject* clone) {
 }
 
 }  // namespace Tamble
-
-// Named only by skill templates: the game links this file through hero/HeroComponents.cpp.
-extern const int tamble_hero_skill_repeat;
-const int tamble_hero_skill_repeat = 1;

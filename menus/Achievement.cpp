@@ -23,9 +23,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(Achievement);
-TAMBLE_REGISTER_OPERATION(Achievement, Continue);
-
 namespace {
 
 AchievementData* Record() {

@@ -38,12 +38,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(CharUpgrade);
-TAMBLE_REGISTER_OPERATION(CharUpgrade, OnClose);
-TAMBLE_REGISTER_OPERATION(CharUpgrade, OnUpgrade);
-TAMBLE_REGISTER_OPERATION(CharUpgrade, OnStartGame);
-TAMBLE_REGISTER_OPERATION(CharUpgrade, OnClickAR);
-
 namespace {
 
 const Table::HERO* HeroRow(uint32_t id, int32_t level) {

@@ -14,8 +14,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(EditorMap);
-
 namespace {
 
 template <class T>
@@ -174,9 +172,3 @@ void EditorMap::OnClickMapInput(const std::string&) {
 }
 
 }  // namespace Tamble
-
-// Nothing below the menus names this file; whoever links the game keeps it (game/CMakeLists.txt).
-extern "C" {
-extern const int tamble_menus_map_editor;
-const int tamble_menus_map_editor = 1;
-}

@@ -30,28 +30,18 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(Home);
-TAMBLE_REGISTER_COMPONENT(HotKeyTip);
-
 namespace {
 
 const Table::GuiderID kTalentGuides[] = {Table::GUIDER_ID_OPEN_TALENT1, Table::GUIDER_ID_OPEN_TALENT2,
                                          Table::GUIDER_ID_OPEN_TALENT3};
 
-// The home state, the home exit and the title's settings reach the windows through these.
-const bool kHooks = [] {
+}  // namespace
+
+void InstallHomeHooks() {
     HomeUi().showHome = [] { Home::Instance()->Show(); };
     HomeUi().showUnlockInformation = [] { UnlockInformation::Instance()->Show(); };
     HomeUi().leaveCodex = [] { ItemCollection::Instance()->LeaveGameStateClean(); };
     DungeonServices::showFight = [] { Home::Instance()->ShowFight(); };
-    return true;
-}();
-
-}  // namespace
-
-// Named by the game library's link options, so that every program linking the game keeps these hooks.
-extern "C" {
-int tamble_menus_hooks = 1;
 }
 
 const char* Home::EnumName(EnumBtn b) {
@@ -78,7 +68,6 @@ const char* Home::EnumName(EnumBtn b) {
 void Home::Awake() {
     TAMBLE_PATCH(void, "Tamble.Home.Awake", this);
     SingleWindow<Home>::Awake();
-    (void)kHooks;
     engine::GameObject* root = gameObject();
     m_BtnTemplate = FindChildDeep(root, "BtnTemplate");
     if (m_BtnTemplate) m_BtnTemplate->SetActive(false);

@@ -37,8 +37,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UIGM);
-
 namespace {
 
 bool ParseInt(const std::string& text, int& out) {
@@ -792,9 +790,3 @@ void UIGM::Page2_Save() {
 }
 
 }  // namespace Tamble
-
-// Nothing below the menus names this file; whoever links the game keeps it (game/CMakeLists.txt).
-extern "C" {
-extern const int tamble_menus_dev_panel;
-const int tamble_menus_dev_panel = 1;
-}

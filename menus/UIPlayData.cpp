@@ -20,9 +20,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UIPlayData);
-TAMBLE_REGISTER_OPERATION(UIPlayData, OnClickClose);
-
 namespace {
 
 constexpr float kScoreTweenSeconds = 1.5f;
@@ -218,11 +215,5 @@ TAMBLE_REGISTER_RESET("menus.playData", [] {
     Game::showPlayData = nullptr;
     DungeonServices::showPass = nullptr;
 });
-
-// Nothing below the menus names this file; whoever links the game keeps it (game/CMakeLists.txt).
-extern "C" {
-extern const int tamble_menus_play_data;
-const int tamble_menus_play_data = 1;
-}
 
 }  // namespace Tamble

@@ -24,8 +24,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UISetting);
-
 namespace {
 
 constexpr const char* kCountsUsedUp = "今日次数已用完，明日再试";
@@ -364,9 +362,3 @@ void UISetting::ShowWorkingMask() {
 }
 
 }  // namespace Tamble
-
-// Nothing below the menus names this file; whoever links the game keeps it (game/CMakeLists.txt).
-extern "C" {
-extern const int tamble_menus_settings;
-const int tamble_menus_settings = 1;
-}

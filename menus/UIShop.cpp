@@ -13,11 +13,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UIShop);
-TAMBLE_REGISTER_COMPONENT(UIShopItem);
-TAMBLE_REGISTER_OPERATION(UIShop, OnClickClose);
-TAMBLE_REGISTER_OPERATION(UIShopItem, OnClickBuy);
-
 void UIShop::Awake() {
     TAMBLE_PATCH(void, "Tamble.UIShop.Awake", this);
     SingleWindow<UIShop>::Awake();

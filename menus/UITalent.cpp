@@ -20,9 +20,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UITalent);
-TAMBLE_REGISTER_OPERATION(UITalent, OnClickClose);
-
 namespace {
 
 const Table::ATTR_NODE_LEV* LevelRow(Table::AttrNodeType id, int32_t lev) {

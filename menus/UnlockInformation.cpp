@@ -19,9 +19,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UnlockInformation);
-TAMBLE_REGISTER_OPERATION(UnlockInformation, Continue);
-
 namespace {
 
 AchievementData* Record() {

@@ -14,8 +14,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(BehaviorVariable);
-
 void BehaviorVariable::Visit(engine::FieldVisitor& visitor) {
     TAMBLE_PATCH(void, "Tamble.BehaviorVariable.Visit", this, visitor);
     visitor.Visit("ObserverTime", ObserverTime);

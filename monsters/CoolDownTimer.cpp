@@ -47,9 +47,6 @@ void CoolDownManager::Remove(CoolDownTimer* t) {
     std::erase(timerList, t);
 }
 
-TAMBLE_REGISTER_COMPONENT(Delay);
-TAMBLE_REGISTER_OPERATION(Delay, DelayFunc);
-
 namespace {
 void SetTreeActive(engine::GameObject* go, bool active) {
     for (engine::Transform* child : go->transform()->children()) SetTreeActive(child->gameObject(), active);

@@ -7,6 +7,7 @@
 #include "hero/SkillBase.h"
 #include "monsters/BehaviorVariable.h"
 #include "monsters/CheckWallAvatar.h"
+#include "monsters/CoolDownTimer.h"
 #include "monsters/Followers.h"
 #include "monsters/HazardAvatars.h"
 #include "monsters/Monster.h"
@@ -21,7 +22,7 @@
 
 namespace Tamble {
 
-void RegisterMonsterComponents() {
+void RegisterMonsterTypes() {
     auto& r = engine::ComponentRegistry::Instance();
     r.Register<AvatarNPC>("AvatarNPC");
     r.Register<Monster>("Monster");
@@ -51,6 +52,8 @@ void RegisterMonsterComponents() {
     r.Register<GuideSoundFxCtr>("GuideSoundFxCtr");
     r.AddOperation("GuideSoundFxCtr", "PlaySoundFx", &GuideSoundFxCtr::PlaySoundFx);
     r.Register<CollissionTest>("CollissionTest");
+    r.Register<Delay>("Delay");
+    r.AddOperation("Delay", "DelayFunc", &Delay::DelayFunc);
     RegisterBehaviorTasks();
     InstallMonsterLinks();
 }

@@ -14,8 +14,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(TimeManager);
-
 void TimeManager::Visit(engine::FieldVisitor& visitor) {
     TAMBLE_PATCH(void, "Tamble.TimeManager.Visit", this, visitor);
     visitor.Visit("timeScale", timeScale);

@@ -13,9 +13,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(AchievementItem);
-TAMBLE_REGISTER_COMPONENT(AchievementLayout);
-
 namespace {
 
 void SetSkipped(engine::Text* text, const std::string& value) {

@@ -23,8 +23,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(BackKey);
-
 namespace {
 
 // Sibling indices from the root down: a later path is drawn later, so above.

@@ -9,8 +9,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(CameraFade);
-
 void CameraFade::Awake() {
     TAMBLE_PATCH(void, "Tamble.CameraFade.Awake", this);
     m_FadeTexture = std::make_shared<engine::Texture>(1, 1, m_CurrentScreenOverlayColor);

@@ -18,8 +18,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(CaptureScreen);
-
 namespace {
 
 std::vector<uint8_t> ToRgba(const CaptureScreen::Tex2D& tex) {
@@ -151,9 +149,3 @@ void CaptureScreen::Visit(engine::FieldVisitor& v) {
 }
 
 }  // namespace Tamble
-
-// Nothing below the interface names this file; whoever links the game keeps it (game/CMakeLists.txt).
-extern "C" {
-extern const int tamble_ui_capture_screen;
-const int tamble_ui_capture_screen = 1;
-}

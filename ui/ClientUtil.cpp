@@ -466,18 +466,10 @@ void ClientUtil::RefreshShaderForEditor(engine::Material* mat) {
     mat->SetShader(engine::Shader::Find(mat->shader()->name));
 }
 
-// The game's side of the framework's callbacks is installed when the game links the UI (the app sits
-// below the UI and does not reach up to it); the symbol keeps this file in a static link.
-extern "C" {
-extern const int tamble_ui_client_util;
-const int tamble_ui_client_util = 1;
-}
-namespace {
-const bool kUtilInstalled = [] {
+// The game's side of the framework's callbacks (the framework sits below the UI).
+void InstallClientUtil() {
     static UtilForRuntime util;
     framework::Util::util = &util;
-    return true;
-}();
-}  // namespace
+}
 
 }  // namespace Tamble

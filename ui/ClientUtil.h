@@ -108,6 +108,9 @@ public:
     void Log(const std::string&) override { TAMBLE_PATCH(void, "Tamble.UtilForRuntime.Log", this); }
 };
 
+// Makes this folder's runtime the framework's utility callbacks.
+void InstallClientUtil();
+
 class Extension {
 public:
     // A plain null test: a destroyed but still referenced object is not null here.

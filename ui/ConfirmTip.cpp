@@ -7,10 +7,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(ConfirmTip);
-TAMBLE_REGISTER_OPERATION(ConfirmTip, OnOKClick);
-TAMBLE_REGISTER_OPERATION(ConfirmTip, OnCancelClick);
-
 static std::string Caption(const std::string& text) {
     if (text == ConfirmTip::kOkKey) return QNLocalizeEx::Localize(std::string("确 定"));
     if (text == ConfirmTip::kCancelKey) return QNLocalizeEx::Localize(std::string("取 消"));

@@ -8,8 +8,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(DropCtrItem);
-TAMBLE_REGISTER_COMPONENT(DropCtrLayout);
 TAMBLE_REGISTER_RESET("ui.dropCtrItem", [] {
     DropCtrItem::selectedItem.reset();
     DropCtrItem::selectedId = 0;

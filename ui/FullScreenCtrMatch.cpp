@@ -8,8 +8,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(FullScreenCtrMatch);
-
 void FullScreenCtrMatch::DoMatch() {
     TAMBLE_PATCH(void, "Tamble.FullScreenCtrMatch.DoMatch", this);
     if (!isFullScreenDevice || !isFullScreenDevice()) return;

@@ -16,9 +16,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(GameLocalConfig);
-TAMBLE_REGISTER_OPERATION(GameLocalConfig, OnClickContinue);
-
 namespace {
 
 engine::Ref<GameLocalConfig>& LiveRef() {

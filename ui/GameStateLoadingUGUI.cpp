@@ -6,8 +6,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(GameStateLoadingUGUI);
-
 void GameStateLoadingUGUI::Awake() {
     TAMBLE_PATCH(void, "Tamble.GameStateLoadingUGUI.Awake", this);
     SingleWindow<GameStateLoadingUGUI>::Awake();

@@ -69,8 +69,6 @@ void CHurtNumMonitor::RmvHurtNum(int c) {
     if (cnt <= 0) Reset();
 }
 
-TAMBLE_REGISTER_COMPONENT(HurtNum);
-
 void HurtNum::Visit(engine::FieldVisitor& v) {
     TAMBLE_PATCH(void, "Tamble.HurtNum.Visit", this, v);
     v.Visit("NormalNumTemplate", NormalNumTemplate);

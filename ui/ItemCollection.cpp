@@ -18,11 +18,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(ItemCollection);
-TAMBLE_REGISTER_COMPONENT(ItemCollectionItem);
-TAMBLE_REGISTER_COMPONENT(ItemCollectionLayout);
-TAMBLE_REGISTER_OPERATION(ItemCollection, OnClickClose);
-
 namespace {
 
 TAMBLE_REGISTER_RESET("ui.itemCollection", [] {

@@ -13,8 +13,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(ItemInfo);
-
 namespace {
 TAMBLE_REGISTER_RESET("ui.itemInfo", [] { ItemInfo::showItemInfoDelayId = 0; });
 

@@ -23,9 +23,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(Map);
-TAMBLE_REGISTER_OPERATION(Map, PushMap);
-
 namespace {
 
 void Toast(const char* text) {

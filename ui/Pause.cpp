@@ -15,15 +15,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(Pause);
-TAMBLE_REGISTER_OPERATION(Pause, OnContinueClick);
-TAMBLE_REGISTER_OPERATION(Pause, OnClickLocalConfig);
-TAMBLE_REGISTER_OPERATION(Pause, ShowGameLocalConfig);
-TAMBLE_REGISTER_OPERATION(Pause, OnResetGameClick);
-TAMBLE_REGISTER_OPERATION(Pause, OnClickRecordBtn);
-TAMBLE_REGISTER_OPERATION(Pause, OnClickCheckRealStartRecord);
-TAMBLE_REGISTER_OPERATION(UIReplayCtr, OnClickStopRecording);
-
 namespace {
 constexpr const char* kRecordingSprite = "UI/UIReplayCtr/luzhi_lu";
 constexpr const char* kWaitingSprite = "UI/UIReplayCtr/luzhi_huan";

@@ -27,8 +27,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(PayInfo);
-
 namespace {
 // The tag stands this high over the goods' spot, so it does not cover their sprite.
 constexpr float kTagLift = 1.6f;

@@ -9,12 +9,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(QNSelectable);
-TAMBLE_REGISTER_COMPONENT(QNButton);
-TAMBLE_REGISTER_COMPONENT(ButtonPress);
-TAMBLE_REGISTER_COMPONENT(ButtonLongPress);
-TAMBLE_REGISTER_OPERATION(ButtonLongPress, OnLongPress);
-
 bool QNSetPropertyUtility::SetColor(engine::Color& current, const engine::Color& value) {
     TAMBLE_PATCH(bool, "Tamble.QNSetPropertyUtility.SetColor", current, value);
     if (current.r == value.r && current.g == value.g && current.b == value.b && current.a == value.a)

@@ -14,11 +14,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(RebornConfirm);
-TAMBLE_REGISTER_OPERATION(RebornConfirm, OnGoldReborn);
-TAMBLE_REGISTER_OPERATION(RebornConfirm, OnAds);
-TAMBLE_REGISTER_OPERATION(RebornConfirm, OnCancel);
-
 namespace {
 
 void Toast(const char* text) {

@@ -24,8 +24,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(SceneArrow);
-
 namespace {
 
 constexpr const char* kChangeRoomHandler = "SceneArrow.OnChangeRoom";

@@ -10,9 +10,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(ScreenMatch);
-TAMBLE_REGISTER_COMPONENT(ScreenMatchChildFull);
-
 namespace {
 // Interface units per screen pixel, and the two insets in pixels.
 struct Insets {

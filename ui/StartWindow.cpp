@@ -18,15 +18,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(StartWindow);
-TAMBLE_REGISTER_OPERATION(StartWindow, OnClickStartGame);
-TAMBLE_REGISTER_OPERATION(StartWindow, OnClickSetting);
-TAMBLE_REGISTER_OPERATION(StartWindow, OnClickPrivacyBtn);
-TAMBLE_REGISTER_COMPONENT(PrivacyConfirm);
-TAMBLE_REGISTER_OPERATION(PrivacyConfirm, OnClickOK);
-TAMBLE_REGISTER_OPERATION(PrivacyConfirm, OnClickCancel);
-TAMBLE_REGISTER_OPERATION(PrivacyConfirm, OnClickLink);
-
 void StartWindow::Awake() {
     TAMBLE_PATCH(void, "Tamble.StartWindow.Awake", this);
     SingleWindow<StartWindow>::Awake();

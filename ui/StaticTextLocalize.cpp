@@ -31,8 +31,6 @@ bool ImageLocalizeAdapter::TrySetPackagedSprite(const std::string& path) {
     return true;
 }
 
-TAMBLE_REGISTER_COMPONENT(StaticTextLocalize);
-
 void StaticTextLocalize::Awake() {
     TAMBLE_PATCH(void, "Tamble.StaticTextLocalize.Awake", this);
     if (m_WorkOnAwake) Localize();

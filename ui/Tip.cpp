@@ -9,9 +9,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(Tip);
-TAMBLE_REGISTER_OPERATION(Tip, FadeOut);
-
 void Tip::Awake() {
     TAMBLE_PATCH(void, "Tamble.Tip.Awake", this);
     SingleWindow<Tip>::Awake();

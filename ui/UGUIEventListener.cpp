@@ -6,9 +6,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UGUIEventListener);
-TAMBLE_REGISTER_COMPONENT(Empty4Raycast);
-
 UGUIEventListener* UGUIEventListener::Get(engine::GameObject* go, UserData userData, bool canSelected) {
     TAMBLE_PATCH(UGUIEventListener*, "Tamble.UGUIEventListener.Get", go, userData, canSelected);
     if (!go) return nullptr;

@@ -6,8 +6,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UICameraFilter);
-
 void UICameraFilter::Awake() {
     TAMBLE_PATCH(void, "Tamble.UICameraFilter.Awake", this);
     SingleWindow<UICameraFilter>::Awake();

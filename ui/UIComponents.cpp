@@ -3,10 +3,14 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/ui/UIRegistry.h"
 #include "framework/avatar/EffectTimers.h"
+#include "ui/AchievementItem.h"
 #include "ui/BackKey.h"
 #include "ui/CameraFade.h"
+#include "ui/CaptureScreen.h"
 #include "ui/ChapterChange.h"
+#include "ui/ClientUtil.h"
 #include "ui/ConfirmTip.h"
+#include "ui/DropCtrItem.h"
 #include "ui/ExemptWindows.h"
 #include "ui/FullScreenCtrMatch.h"
 #include "ui/FxComponents.h"
@@ -14,6 +18,7 @@
 #include "ui/HotWaxUI.h"
 #include "ui/HurtNum.h"
 #include "ui/InfinitelyGridLayoutGroup.h"
+#include "ui/ItemCollection.h"
 #include "ui/ItemInfo.h"
 #include "ui/LinkImageText.h"
 #include "ui/Map.h"
@@ -44,7 +49,7 @@
 
 namespace Tamble {
 
-void RegisterUIComponents() {
+void RegisterUITypes() {
     engine::RegisterUIToolkitComponents();
     auto& r = engine::ComponentRegistry::Instance();
     r.Register<Tip>("Tip");
@@ -113,24 +118,37 @@ void RegisterUIComponents() {
     r.AddOperation("PrivacyConfirm", "OnClickCancel", &PrivacyConfirm::OnClickCancel);
     r.AddOperation("PrivacyConfirm", "OnClickLink", &PrivacyConfirm::OnClickLink);
     r.AddOperation("UIGMEntry", "OnClickEnter", &UIGMEntry::OnClickEnter);
-    RegisterHudComponents();
-    InstallShellUiHooks();
     r.Register<HurtNum>("HurtNum");
+    r.Register<AchievementItem>("AchievementItem");
+    r.Register<AchievementLayout>("AchievementLayout");
+    r.AddOperation("Map", "PushMap", &Map::PushMap);
+    r.Register<DropCtrItem>("DropCtrItem");
+    r.Register<DropCtrLayout>("DropCtrLayout");
+    r.AddOperation("Pause", "OnContinueClick", &Pause::OnContinueClick);
+    r.AddOperation("Pause", "OnClickLocalConfig", &Pause::OnClickLocalConfig);
+    r.AddOperation("Pause", "ShowGameLocalConfig", &Pause::ShowGameLocalConfig);
+    r.AddOperation("Pause", "OnResetGameClick", &Pause::OnResetGameClick);
+    r.AddOperation("Pause", "OnClickRecordBtn", &Pause::OnClickRecordBtn);
+    r.AddOperation("Pause", "OnClickCheckRealStartRecord", &Pause::OnClickCheckRealStartRecord);
+    r.AddOperation("UIReplayCtr", "OnClickStopRecording", &UIReplayCtr::OnClickStopRecording);
+    r.Register<ItemCollection>("ItemCollection");
+    r.Register<ItemCollectionItem>("ItemCollectionItem");
+    r.Register<ItemCollectionLayout>("ItemCollectionLayout");
+    r.AddOperation("ItemCollection", "OnClickClose", &ItemCollection::OnClickClose);
+    r.AddOperation("GameLocalConfig", "OnClickContinue", &GameLocalConfig::OnClickContinue);
+    r.AddOperation("UIHeroAR", "OnClickMask", &UIHeroAR::OnClickMask);
+    r.AddOperation("UIHeroAR", "OnClickClose", &UIHeroAR::OnClickClose);
+    r.AddOperation("RebornConfirm", "OnGoldReborn", &RebornConfirm::OnGoldReborn);
+    r.AddOperation("RebornConfirm", "OnAds", &RebornConfirm::OnAds);
+    r.AddOperation("RebornConfirm", "OnCancel", &RebornConfirm::OnCancel);
+    r.Register<CaptureScreen>("CaptureScreen");
+    RegisterHudComponents();
+    InstallClientUtil();
+    InstallShellUiHooks();
     InstallHurtNumLink();
     InstallServiceUiHooks();
     ItemInfo::InstallPickupHooks();
     InstallPayInfoHooks();
 }
-
-// The UI registers itself at start-up (the app sits below the UI and does not call up into it). Every
-// target that links the game asks the linker for this symbol (game/CMakeLists.txt), which keeps this file
-// and its initialiser in a static link too.
-extern "C" {
-extern const int tamble_ui_components;
-const int tamble_ui_components = 1;
-}
-namespace {
-const bool kRegistered = (RegisterUIComponents(), true);
-}  // namespace
 
 }  // namespace Tamble

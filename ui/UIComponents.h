@@ -2,8 +2,8 @@
 
 namespace Tamble {
 
-// Registers the UI toolkit's and the window framework's component types by name (a static link drops
-// registrations nobody refers to); call once at start-up, before layouts are instantiated.
-void RegisterUIComponents();
+// The UI toolkit's and the window framework's component types by name, and the hooks by which the
+// folders below reach the windows; call once at start-up, before layouts are instantiated.
+void RegisterUITypes();
 
 }  // namespace Tamble

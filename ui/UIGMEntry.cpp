@@ -11,9 +11,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UIGMEntry);
-TAMBLE_REGISTER_OPERATION(UIGMEntry, OnClickEnter);
-
 bool UIGMEntry::ShouldShow() {
     TAMBLE_PATCH(bool, "Tamble.UIGMEntry.ShouldShow");
     return engine::Engine::Instance().options().dev && engine::Prefs::GetInt(KEY_SHOW_ENTER_BTN, 0) == 1;

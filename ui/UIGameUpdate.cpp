@@ -8,8 +8,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UIGameUpdate);
-
 namespace {
 std::string Percent(float fraction) {
     return std::to_string(static_cast<int>(fraction * 100.f)) + "%";

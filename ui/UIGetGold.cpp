@@ -6,9 +6,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UIGetGold);
-TAMBLE_REGISTER_OPERATION(UIGetGold, OnCloseClick);
-
 void UIGetGold::Show(const std::string& tip, int cnt, Action hideCallback) {
     TAMBLE_PATCH(void, "Tamble.UIGetGold.Show", this, tip, cnt, hideCallback);
     if (m_Tip) {

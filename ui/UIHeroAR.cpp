@@ -6,10 +6,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UIHeroAR);
-TAMBLE_REGISTER_OPERATION(UIHeroAR, OnClickMask);
-TAMBLE_REGISTER_OPERATION(UIHeroAR, OnClickClose);
-
 void UIHeroAR::Show(const Table::HERO_UNLOCK* row) {
     TAMBLE_PATCH(void, "Tamble.UIHeroAR.Show", this, row);
     heroTbl = row;

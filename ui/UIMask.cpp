@@ -9,9 +9,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UIMask);
-TAMBLE_REGISTER_OPERATION(UIMask, OnClickMask);
-
 void UIMask::ShowMask(float maxTime, const std::string& clickTip, int clickHide, Action clickCallback) {
     TAMBLE_PATCH(void, "Tamble.UIMask.ShowMask", this, maxTime, clickTip, clickHide, clickCallback);
     if (IsVisible()) return;

@@ -17,8 +17,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UIStory);
-
 using framework::ABMgr;
 
 namespace {

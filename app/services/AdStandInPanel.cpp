@@ -16,8 +16,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(AdStandInPanel);
-
 namespace {
 
 engine::GameObject* Child(engine::GameObject* parent, const char* name, glm::vec2 anchorMin,

@@ -9,8 +9,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(ChangeChapterState);
-
 void ChangeChapterState::OnAllLoadEnd() {
     TAMBLE_PATCH(void, "Tamble.ChangeChapterState.OnAllLoadEnd", this);
     const auto& game = Game::current();

@@ -24,9 +24,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(DungeonState);
-TAMBLE_REGISTER_OPERATION(DungeonState, SetAIRunning);
-
 namespace {
 
 constexpr const char* kPreloadFX[] = {

@@ -23,8 +23,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(GameStateManager);
-
 using framework::ABMgr;
 
 ShellUiHooks& ShellUi() {

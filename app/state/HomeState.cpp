@@ -25,8 +25,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(HomeState);
-
 HomeUiHooks& HomeUi() {
     static HomeUiHooks hooks;
     return hooks;

@@ -18,9 +18,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(StartState);
-TAMBLE_REGISTER_OPERATION(StartState, PlayAni);
-
 engine::Routine StartState::LoadResOne(ProgressFn pro) {
     TAMBLE_PATCH_CO("Tamble.StartState.LoadResOne", this, pro);
     std::vector<engine::Routine> batch;

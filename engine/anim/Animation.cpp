@@ -8,8 +8,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(Animation);
-
 Animation::~Animation() {
     AnimationSystem::Remove(this);
 }

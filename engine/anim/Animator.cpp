@@ -8,8 +8,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(Animator);
-
 Animator::~Animator() {
     AnimationSystem::Remove(this);
 }

@@ -9,8 +9,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(AudioSource);
-
 AudioSource::~AudioSource() {
     Stop();
 }

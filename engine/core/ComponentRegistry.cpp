@@ -53,6 +53,12 @@ bool ComponentRegistry::AddOperation(const std::string& typeName, const std::str
     return e.operations.emplace(op, std::move(fn)).second;
 }
 
+std::size_t ComponentRegistry::OperationCount() const {
+    std::size_t n = 0;
+    for (const auto& entry : entries_) n += entry.second.operations.size();
+    return n;
+}
+
 const ComponentRegistry::Entry* ComponentRegistry::EntryOf(const Component& c) const {
     auto it = names_.find(std::type_index(typeid(c)));
     if (it == names_.end()) return nullptr;

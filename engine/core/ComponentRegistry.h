@@ -41,6 +41,8 @@ public:
     // Registered name of the component's dynamic type; "" when unregistered.
     std::string NameOf(const Component& c) const;
     std::vector<std::string> Names() const;
+    // Operations callable by name, over all types.
+    std::size_t OperationCount() const;
 
     // Operations. A call looks at the component's own type first, then at the registered types it
     // derives from (by name order).
@@ -91,19 +93,3 @@ private:
 };
 
 }  // namespace engine
-
-#define TAMBLE_CONCAT_INNER(a, b) a##b
-#define TAMBLE_CONCAT(a, b) TAMBLE_CONCAT_INNER(a, b)
-// At namespace scope in the component's .cpp: registers the type under its short class name.
-#define TAMBLE_REGISTER_COMPONENT(Type)                                       \
-    static const bool TAMBLE_CONCAT(tamble_registered_component_, __LINE__) = \
-        ::engine::ComponentRegistry::Instance().Register<Type>(::engine::ShortTypeName<Type>())
-// Registers a component type under an explicit name.
-#define TAMBLE_REGISTER_COMPONENT_AS(Type, Name)                              \
-    static const bool TAMBLE_CONCAT(tamble_registered_component_, __LINE__) = \
-        ::engine::ComponentRegistry::Instance().Register<Type>(Name)
-// Registers `Type::Method` (no argument, or one int/float/string/string-list argument) under "Method".
-#define TAMBLE_REGISTER_OPERATION(Type, Method)                                                        \
-    static const bool TAMBLE_CONCAT(tamble_registered_operation_, __LINE__) =                          \
-        ::engine::ComponentRegistry::Instance().AddOperation(::engine::ShortTypeName<Type>(), #Method, \
-                                                             &Type::Method)

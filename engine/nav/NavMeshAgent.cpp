@@ -12,9 +12,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(NavMeshAgent);
-TAMBLE_REGISTER_COMPONENT(NavMeshObstacle);
-
 namespace {
 
 // How far from the mesh an agent may stand and still be put on it.

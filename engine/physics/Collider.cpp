@@ -13,10 +13,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(BoxCollider);
-TAMBLE_REGISTER_COMPONENT(SphereCollider);
-TAMBLE_REGISTER_COMPONENT(CapsuleCollider);
-
 float PhysicMaterial::Combine(float a, float b, PhysicMaterialCombine ma, PhysicMaterialCombine mb) {
     switch (std::max(ma, mb)) {
         case PhysicMaterialCombine::Average:

@@ -9,8 +9,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(Rigidbody);
-
 Rigidbody::~Rigidbody() {
     PhysicsWorld::Get().Unregister(this);
 }

@@ -22,15 +22,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(Camera);
-TAMBLE_REGISTER_COMPONENT(Light);
-TAMBLE_REGISTER_COMPONENT(MeshFilter);
-TAMBLE_REGISTER_COMPONENT(MeshRenderer);
-TAMBLE_REGISTER_COMPONENT(SpriteRenderer);
-TAMBLE_REGISTER_COMPONENT(LineRenderer);
-TAMBLE_REGISTER_COMPONENT(ParticleSystem);
-TAMBLE_REGISTER_COMPONENT(Projector);
-
 namespace {
 constexpr const char* kHookKey = "engine.render";
 }
@@ -69,6 +60,7 @@ void RenderSystem::SetScreenSize(glm::ivec2 size) {
 }
 
 void RenderSystem::Install() {
+    RegisterComponents();  // as the animation and audio modules do when they install
     Engine& engine = Engine::Instance();
     if (engine.hasGLContext()) {
         auto gl = std::make_unique<GLRenderBackend>();
@@ -194,6 +186,18 @@ bool RenderSystem::SaveScreenshot(const std::string& path) {
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
     if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) return false;
     return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}
+
+void RenderSystem::RegisterComponents() {
+    auto& r = ComponentRegistry::Instance();
+    r.Register<Camera>("Camera");
+    r.Register<Light>("Light");
+    r.Register<MeshFilter>("MeshFilter");
+    r.Register<MeshRenderer>("MeshRenderer");
+    r.Register<SpriteRenderer>("SpriteRenderer");
+    r.Register<LineRenderer>("LineRenderer");
+    r.Register<ParticleSystem>("ParticleSystem");
+    r.Register<Projector>("Projector");
 }
 
 }  // namespace engine

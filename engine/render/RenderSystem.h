@@ -122,6 +122,9 @@ public:
 
     // Picks the backend: OpenGL when a GL context is current, otherwise null. Adds the Render hook.
     void Install();
+    // The rendering components by name (cameras, lights, meshes, sprites, lines, particles, projectors);
+    // Install calls it too.
+    static void RegisterComponents();
     void Uninstall();
     void SetBackend(std::unique_ptr<IRenderBackend> backend);
     IRenderBackend& backend() { return *backend_; }

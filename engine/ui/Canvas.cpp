@@ -26,9 +26,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(Canvas);
-TAMBLE_REGISTER_COMPONENT(CanvasGroup);
-
 namespace {
 // Every canvas that has woken, so the frame walk never has to visit the 3D scene's objects.
 std::vector<Ref<Canvas>>& AllCanvases() {
@@ -167,16 +164,6 @@ std::shared_ptr<Sprite> UISystem::LoadPackagedSprite(const std::string& path) {
     packaged_[*file] = sprite;
     return sprite;
 }
-
-namespace {
-// World sprites named by templates resolve like UI images.
-const bool kSpriteResolverInstalled = [] {
-    SpriteRenderer::spriteResolver = [](const std::string& name) {
-        return UISystem::Instance().ResolveSprite(name);
-    };
-    return true;
-}();
-}  // namespace
 
 namespace {
 

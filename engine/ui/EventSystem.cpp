@@ -12,9 +12,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(EventSystem);
-TAMBLE_REGISTER_COMPONENT(EventTrigger);
-
 namespace {
 std::vector<Ref<EventSystem>>& Systems() {
     static std::vector<Ref<EventSystem>> systems;

@@ -11,10 +11,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(Image);
-TAMBLE_REGISTER_COMPONENT(Mask);
-TAMBLE_REGISTER_COMPONENT(RectMask2D);
-
 void VertexHelper::AddQuad(const Rect& r, Color c, glm::vec4 uv) {
     vertices.push_back({{r.xMin(), r.yMin()}, {uv.x, uv.y}, c});
     vertices.push_back({{r.xMax(), r.yMin()}, {uv.z, uv.y}, c});

@@ -12,9 +12,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(InputField);
-TAMBLE_REGISTER_COMPONENT(Dropdown);
-
 void InputField::Start() {
     UpdateLabel();
 }

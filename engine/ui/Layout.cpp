@@ -9,10 +9,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(LayoutElement);
-TAMBLE_REGISTER_COMPONENT(GridLayoutGroup);
-TAMBLE_REGISTER_COMPONENT(ContentSizeFitter);
-
 void LayoutElement::Visit(FieldVisitor& v) {
     v.Visit("ignoreLayout", ignoreLayout);
     v.Visit("minWidth", minWidth);

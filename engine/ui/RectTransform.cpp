@@ -12,8 +12,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(RectTransform);
-
 void RectTransform::SetOffsetMin(glm::vec2 v) {
     glm::vec2 offset = v - (anchoredPosition - sizeDelta * pivot);
     sizeDelta -= offset;

@@ -10,8 +10,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(ScrollRect);
-
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float dt) {
     smoothTime = std::max(0.0001f, smoothTime);
     float omega = 2.f / smoothTime;

@@ -9,12 +9,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(Selectable);
-TAMBLE_REGISTER_COMPONENT(Button);
-TAMBLE_REGISTER_COMPONENT(Toggle);
-TAMBLE_REGISTER_COMPONENT(ToggleGroup);
-TAMBLE_REGISTER_COMPONENT(Slider);
-
 bool PersistentCalls::CallByName(GameObject* from, const std::string& name, const OperationArg& arg) {
     auto& reg = ComponentRegistry::Instance();
     for (GameObject* o = from; o; o = o->parentObject())

@@ -9,8 +9,6 @@
 
 namespace engine {
 
-TAMBLE_REGISTER_COMPONENT(Text);
-
 std::optional<Color> ParseRichTextColor(const std::string& raw) {
     std::string v = raw;
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())

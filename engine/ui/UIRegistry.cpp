@@ -1,6 +1,7 @@
 #include "engine/ui/UIRegistry.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -38,6 +39,10 @@ void RegisterUIToolkitComponents() {
     r.Register<ContentSizeFitter>("ContentSizeFitter");
     r.Register<InputField>("InputField");
     r.Register<Dropdown>("Dropdown");
+    // World sprites named by templates resolve like UI images.
+    SpriteRenderer::spriteResolver = [](const std::string& name) {
+        return UISystem::Instance().ResolveSprite(name);
+    };
 }
 
 }  // namespace engine

@@ -2,7 +2,8 @@
 
 namespace engine {
 
-// Registers every toolkit component type by name; safe to call more than once.
+// Registers every toolkit component type by name and lets world sprites resolve like UI images; safe
+// to call more than once.
 void RegisterUIToolkitComponents();
 
 }  // namespace engine

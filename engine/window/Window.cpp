@@ -307,14 +307,4 @@ void InstallWindow() {
         });
 }
 
-// Linking this module installs its window: every target that links it asks the linker for this symbol
-// (module.cmake), which keeps this file and so the initialiser below.
-extern "C" {
-extern const int tamble_window_module;
-const int tamble_window_module = 1;
-}
-namespace {
-const bool kInstalled = (InstallWindow(), true);
-}  // namespace
-
 }  // namespace engine

@@ -45,7 +45,7 @@ float ControllerAxisValue(int raw);
 // What the driver of the current graphics context says of itself; the defaults without a context.
 GraphicsInfo ReadGraphicsInfo();
 
-// Lets Engine::Init open windows. Linking this module already does it at start-up.
+// Lets Engine::Init open windows; a program that may open one calls it before Init.
 void InstallWindow();
 
 }  // namespace engine

@@ -19,6 +19,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/window/Window.h"
+#include "game/GameSetup.h"
 #include "ui/StartWindow.h"
 
 namespace shotrun {
@@ -77,8 +79,9 @@ inline int Start(int argc, char** argv, Runner& r,
     if (r.cl.options.packageDir.empty())
         r.cl.options.packageDir = std::string(TAMBLE_BINARY_DIR) + "/package";
     if (!r.cl.options.dataDir.empty()) engine::Paths::SetPersistentDir(r.cl.options.dataDir);
+    engine::InstallWindow();
     if (!engine::Engine::Instance().Init(r.cl.options)) return 1;
-    Tamble::InstallEngineModules(r.cl.options);
+    Tamble::InstallGame(r.cl.options);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Dependencies point down: engine <- framework <- tables <- framework/gameplay <- app and the gameplay
-// folders <- ui <- menus. No file includes a folder above its own; a source file may still reach the run
-// record (app/Game.h), the hub the game's records hang off. The engine's core includes only itself.
+// folders <- ui <- menus <- game. No file includes a folder above its own; a source file may still
+// reach the run record (app/Game.h), the hub the game's records hang off. The engine's core includes
+// only itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,7 +25,7 @@ constexpr Layer kLayers[] = {
     {"app/", 4},      {"hero/", 4},
     {"dungeon/", 4},  {"items/", 4},
     {"monsters/", 4}, {"ui/", 5},
-    {"menus/", 6},
+    {"menus/", 6},    {"game/", 7},  // the start-up that wires every folder
 };
 constexpr const char* kHub = "app/Game.h";
 
@@ -70,6 +71,8 @@ TEST(IncludeLayers, TheRuleJudgesEachKindOfInclude) {
         {"tables/TblLoader.h", "framework/core/Singleton.h", true},
         {"dungeon/Room.h", "items/ItemSliceData.h", true},  // gameplay folders are peers
         {"menus/SettingUI.cpp", "ui/SingleWindow.h", true},
+        {"game/GameSetup.cpp", "menus/MenuTypes.h", true},
+        {"menus/MenuTypes.cpp", "game/GameSetup.h", false},
         {"engine/core/Engine.cpp", "engine/render/RenderSystem.h", false},
         {"engine/render/RenderSystem.cpp", "engine/core/Engine.h", true},
         {"engine/render/Renderer.h", "framework/core/Util.h", false},

@@ -68,7 +68,7 @@ protected:
     void SetUp() override {
         CreatureTest::SetUp();
         engine::bt::BehaviorTree::RegisterComponent();
-        RegisterMonsterComponents();
+        RegisterMonsterTypes();
         engine::bt::GlobalVariables::Instance().Reset();
         engine::bt::BehaviorLibrary::Instance().Reset();
         std::vector<std::uint8_t> bytes;

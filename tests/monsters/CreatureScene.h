@@ -24,7 +24,7 @@ protected:
         engine::Physics::RegisterComponents();
         framework::RegisterCreatureComponents();
         framework::GameLayers::Register();
-        Tamble::RegisterMonsterComponents();
+        Tamble::RegisterMonsterTypes();
     }
     void TearDown() override { engine::Engine::Instance().Reset(); }
     static void Frames(int n) {

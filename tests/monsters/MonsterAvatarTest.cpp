@@ -55,7 +55,7 @@ protected:
         engine::Time::SetTimeScale(1.f);
         framework::RegisterCreatureComponents();
         engine::bt::BehaviorTree::RegisterComponent();
-        RegisterMonsterComponents();
+        RegisterMonsterTypes();
         framework::AvatarResourceBase::ClearAll();
     }
     void TearDown() override {

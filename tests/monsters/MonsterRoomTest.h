@@ -50,6 +50,7 @@
 #include "framework/gameplay/avatar/AvatarData.h"
 #include "framework/stats/FixedStat.h"
 #include "framework/stats/FluidStat.h"
+#include "game/GameSetup.h"
 #include "hero/HeroData.h"
 #include "monsters/BehaviorAssets.h"
 #include "monsters/Monster.h"
@@ -58,7 +59,6 @@
 #include "tables/MonsterTableManager.h"
 #include "tables/OtherTableManagers.h"
 #include "ui/HurtNum.h"
-#include "ui/UIComponents.h"
 
 namespace monster_room {
 
@@ -104,8 +104,8 @@ public:
         framework::RegisterCreatureComponents();
         framework::RegisterCombatComponents();
         framework::GameLayers::Register();
-        Tamble::RegisterUIComponents();
-        Tamble::RegisterMonsterComponents();
+        Tamble::RegisterGameTypes();
+        Tamble::RegisterMonsterTypes();
         Tamble::InstallHurtNumLink();
         // Every room starts cold, so two rooms load alike, frame for frame.
         framework::AvatarResourceBase::ClearAll();

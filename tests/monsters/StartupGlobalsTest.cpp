@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "game/GameSetup.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(StartupGlobalsTest, StartUpDeclaresTheGlobalTreeVariables) {
     engine::Paths::SetPersistentDir(data);
     engine::Engine::Instance().Reset();
     engine::bt::GlobalVariables::Instance().Reset();
-    Tamble::InstallEngineModules(engine::Engine::Instance().options());
+    Tamble::InstallGame(engine::Engine::Instance().options());
 
     engine::Log::Capture log;
     ASSERT_TRUE(Tamble::CreateBootScene());

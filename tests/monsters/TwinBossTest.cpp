@@ -52,7 +52,7 @@ protected:
         framework::RegisterCreatureComponents();
         engine::bt::BehaviorTree::RegisterComponent();
         engine::bt::BehaviorLibrary::Instance().Reset();
-        RegisterMonsterComponents();
+        RegisterMonsterTypes();
         engine::Random::Seed(3);
         // The common tree only waits; the test reads its events.
         const nlohmann::json tree = {{"variables",

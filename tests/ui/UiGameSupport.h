@@ -15,11 +15,11 @@
 #include "engine/tween/DOTween.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "game/GameSetup.h"
 #include "monsters/TimeManager.h"
 #include "tables/QNLocalize.h"
 #include "tests/support/LogRule.h"
 #include "ui/SingleWindow.h"
-#include "ui/UIComponents.h"
 
 namespace uigame {
 
@@ -37,7 +37,7 @@ protected:
     testsupport::UnlistedBundles unlisted_{"icon/other", "icon/card", "ui/play_data"};
     void SetUp() override {
         engine::Engine::Instance().Reset();
-        Tamble::RegisterUIComponents();
+        Tamble::RegisterGameTypes();
         engine::RenderSystem::Instance().SetScreenSize({1280, 720});
         client = Load("Client", nullptr);
         client->name = "Client";

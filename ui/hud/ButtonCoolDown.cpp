@@ -18,9 +18,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(ButtonCoolDown);
-TAMBLE_REGISTER_COMPONENT(WeaponSkillButtonUGUI);
-
 namespace {
 constexpr const char* kFlash = "FX_UI_Flash01";
 

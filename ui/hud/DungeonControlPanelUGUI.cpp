@@ -29,10 +29,7 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(DungeonControlPanelUGUI);
 // Called after a delay by name.
-TAMBLE_REGISTER_OPERATION(DungeonControlPanelUGUI, SlashActiveItemEnergy);
-TAMBLE_REGISTER_OPERATION(DungeonControlPanelUGUI, StopRechargeFX);
 
 namespace {
 // The hero hooks this HUD fills point at it; they go with it at an engine reset.
@@ -497,6 +494,9 @@ void RegisterHudComponents() {
                    pressOp(&DungeonControlPanelUGUI::RefreshHeavyAttackButton));
     r.AddOperation("DungeonControlPanelUGUI", "RefreshDodgeButton",
                    pressOp(&DungeonControlPanelUGUI::RefreshDodgeButton));
+    r.AddOperation("DungeonControlPanelUGUI", "SlashActiveItemEnergy",
+                   &DungeonControlPanelUGUI::SlashActiveItemEnergy);
+    r.AddOperation("DungeonControlPanelUGUI", "StopRechargeFX", &DungeonControlPanelUGUI::StopRechargeFX);
 }
 
 }  // namespace Tamble

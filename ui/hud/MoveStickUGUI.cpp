@@ -6,8 +6,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(MoveStickUGUI);
-
 void MoveStickUGUI::Awake() {
     TAMBLE_PATCH(void, "Tamble.MoveStickUGUI.Awake", this);
     SingleWindow<MoveStickUGUI>::Awake();

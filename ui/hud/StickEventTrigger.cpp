@@ -15,8 +15,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(StickEventTrigger);
-
 void StickEventTrigger::Awake() {
     TAMBLE_PATCH(void, "Tamble.StickEventTrigger.Awake", this);
     canvas = framework::Util::FindInParents<engine::Canvas>(gameObject(), true);

@@ -11,8 +11,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(Strength);
-
 void Strength::Awake() {
     TAMBLE_PATCH(void, "Tamble.Strength.Awake", this);
     if (!slider) slider = GetComponent<engine::Slider>();

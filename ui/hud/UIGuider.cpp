@@ -16,8 +16,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_COMPONENT(UIGuider);
-
 namespace {
 
 int64_t Bit(Table::GuiderID id) {

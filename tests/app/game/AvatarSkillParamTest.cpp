@@ -5,6 +5,7 @@
 
 #include "common.pb.h"
 #include "engine/core/ComponentRegistry.h"
+#include "support/ProbeTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MonoBehaviour.h"

@@ -50,7 +50,7 @@ class SwitchTest : public uigame::UiGameFixture {
 protected:
     void SetUp() override {
         UiGameFixture::SetUp();
-        RegisterAppComponents();
+        RegisterAppTypes();
         gTrace = &trace;
         mgr = engine::GameObject::Create("GameStateManager")->AddComponent<GameStateManager>();
         loading = LoadWindow<GameStateLoadingUGUI>("GameStateLoadingUGUI");

@@ -50,6 +50,7 @@
 #include "framework/core/Util.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/scene/Level.h"
+#include "game/GameSetup.h"
 #include "hero/HeroData.h"
 #include "hero/HudLink.h"
 #include "items/ItemBase.h"
@@ -248,7 +249,7 @@ private:
         // Counted from the first object on: the boot scene makes the windows and managers.
         engine::Reach::Enable(true);
         engine::Time::SetNow(opt_.now);
-        InstallEngineModules(o);
+        InstallGame(o);
         if (!CreateBootScene()) {
             res_.faults.push_back("error: no boot scene");
             return false;

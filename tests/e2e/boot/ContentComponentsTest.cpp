@@ -1,6 +1,6 @@
-// Every component type that the game's content names is known once the game's modules are installed.
-// A type whose file the linker dropped (nothing in code names it, only templates do) would otherwise
-// show only as an error line when its object is built.
+// Every component type that the game's content names is known once the game is installed. A type that
+// no folder's registration function names (only templates do) would otherwise show only as an error
+// line when its object is built.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "app/EngineSetup.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
+#include "game/GameSetup.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(ContentComponents, EveryTypeTheContentNamesIsRegistered) {
     o.headless = true;
     o.logToFile = false;
     ASSERT_TRUE(engine::Engine::Instance().Init(o));
-    Tamble::InstallEngineModules(o);
+    Tamble::InstallGame(o);
     types.erase("Transform");  // every object has one: the template reader fills it in place
     for (const std::string& type : types)
         EXPECT_TRUE(engine::ComponentRegistry::Instance().Has(type)) << type << " is named by content only";

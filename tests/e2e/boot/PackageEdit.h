@@ -17,6 +17,7 @@
 #include "engine/assets/Bundle.h"
 #include "engine/assets/Hash.h"
 #include "engine/core/Engine.h"
+#include "game/GameSetup.h"
 
 namespace packageedit {
 
@@ -68,7 +69,7 @@ inline bool BootToTitle(const std::filesystem::path& data, const std::filesystem
     o.dataDir = data.string();
     o.packageDir = package.string();
     if (!engine::Engine::Instance().Init(o)) return false;
-    Tamble::InstallEngineModules(o);
+    Tamble::InstallGame(o);
     if (!Tamble::CreateBootScene()) return false;
     for (int i = 0; i < frames; ++i) {
         engine::Engine::Instance().RunFrame();

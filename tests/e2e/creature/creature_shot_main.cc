@@ -21,6 +21,7 @@
 #include "engine/render/Lighting.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/window/Window.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/CreatureComponents.h"
 #include "framework/avatar/PlayerStateManager.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     cl.options.logToFile = false;
     if (cl.options.frames < 0) cl.options.frames = 20;
     auto& eng = engine::Engine::Instance();
+    engine::InstallWindow();
     if (!eng.Init(cl.options)) return 1;
     engine::Physics::RegisterComponents();
     engine::AnimationSystem::InstallHook();

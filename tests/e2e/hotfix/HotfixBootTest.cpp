@@ -16,6 +16,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/script/Signature.h"
+#include "game/GameSetup.h"
 #include "tests/e2e/boot/SharedPackage.h"
 #include "tests/support/LogRule.h"
 #include "tools/bundler/Bundler.h"
@@ -94,7 +95,7 @@ protected:
         o.packageDir = package.string();
         ASSERT_TRUE(engine::Engine::Instance().Init(o));
         booted = true;
-        InstallEngineModules(o);
+        InstallGame(o);
         ASSERT_TRUE(CreateBootScene());
         for (int i = 0; i < 400; ++i) {
             engine::Engine::Instance().RunFrame();

@@ -7,6 +7,7 @@
 #include "engine/core/CommandLine.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/window/Window.h"
 #include "monsters/HazardData.h"
 #include "tests/e2e/monsters/MonsterShotScene.h"
 #include "tests/monsters/MonsterRoomTest.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     const int frames = cl.options.frames > 0 ? static_cast<int>(cl.options.frames) : 8;
     cl.options.frames = -1;
     auto& eng = engine::Engine::Instance();
+    engine::InstallWindow();
     if (!eng.Init(cl.options)) return 1;
     engine::AudioSystem::Instance().Install(true);
     monster_room::Room room;

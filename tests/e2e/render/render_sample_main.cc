@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/window/Window.h"
 #include "tests/e2e/render/SampleScene.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     cl.options.logToFile = false;
     if (cl.options.frames < 0) cl.options.frames = 10;
     auto& eng = engine::Engine::Instance();
+    engine::InstallWindow();
     if (!eng.Init(cl.options)) return 1;
     engine::RenderSystem::Instance().Install();
     engine::AudioSystem::Instance().Install(eng.headless());

@@ -11,6 +11,7 @@
 #include "engine/core/DeviceInfo.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/GameSetup.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ protected:
         o.packageDir = package.string();
         ASSERT_TRUE(engine::Engine::Instance().Init(o));
         booted = true;
-        InstallEngineModules(o);
+        InstallGame(o);
         ASSERT_TRUE(CreateBootScene());
     }
     void TearDown() override {

@@ -13,6 +13,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/window/Window.h"
+#include "game/GameSetup.h"
 
 int main(int argc, char** argv) {
     std::string dataDir, shot;
@@ -30,8 +32,9 @@ int main(int argc, char** argv) {
     o.dataDir = dataDir;
     o.packageDir = std::string(TAMBLE_BINARY_DIR) + "/package";
     auto& eng = engine::Engine::Instance();
+    engine::InstallWindow();
     if (!eng.Init(o)) return 1;
-    Tamble::InstallEngineModules(o);
+    Tamble::InstallGame(o);
     if (!Tamble::CreateBootScene()) return 1;
     auto atTitle = [] {
         Tamble::GameStateManager* m = Tamble::GameStateManager::Instance();

@@ -20,6 +20,7 @@
 #include "engine/core/Paths.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
+#include "game/GameSetup.h"
 #include "ui/StartWindow.h"
 
 namespace walk {
@@ -57,7 +58,7 @@ protected:
         o.dev = dev;
         ASSERT_TRUE(engine::Engine::Instance().Init(o));
         booted = true;
-        InstallEngineModules(o);
+        InstallGame(o);
         ASSERT_TRUE(CreateBootScene());
     }
     void BootToTitle(bool dev = false) {

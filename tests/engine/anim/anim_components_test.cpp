@@ -12,6 +12,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/assets/Asset.h"
 #include "engine/core/ComponentRegistry.h"
+#include "support/ProbeTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"

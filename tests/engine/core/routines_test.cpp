@@ -7,6 +7,7 @@
 
 #include "EngineFixture.h"
 #include "engine/core/ComponentRegistry.h"
+#include "support/ProbeTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"

@@ -2,6 +2,7 @@
 
 #include "EngineFixture.h"
 #include "engine/core/ComponentRegistry.h"
+#include "support/ProbeTypes.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"

@@ -11,6 +11,7 @@
 #include "engine/render/Projector.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/window/Window.h"
 
 using namespace engine;
 
@@ -28,6 +29,7 @@ protected:
         o.width = 320;
         o.height = 180;
         o.targetFrameRate = 0;
+        engine::InstallWindow();
         if (!Engine::Instance().Init(o) || !Engine::Instance().hasGLContext()) {
             Engine::Instance().Shutdown();
             GTEST_SKIP() << "no OpenGL context";

@@ -10,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/PreviewStage.h"
 #include "engine/ui/RawImage.h"
+#include "engine/window/Window.h"
 
 using namespace engine;
 using uitest::UiFixture;
@@ -90,6 +91,7 @@ protected:
         o.width = 320;
         o.height = 180;
         o.targetFrameRate = 0;
+        engine::InstallWindow();
         if (!Engine::Instance().Init(o) || !Engine::Instance().hasGLContext()) {
             Engine::Instance().Shutdown();
             GTEST_SKIP() << "no OpenGL context";

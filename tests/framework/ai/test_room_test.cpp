@@ -17,7 +17,10 @@
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Lighting.h"
+#include "engine/render/RenderSystem.h"
 #include "framework/ai/AIActions.h"
 #include "framework/ai/AIManager.h"
 #include "framework/ai/CombatComponents.h"
@@ -45,6 +48,9 @@ protected:
         engine::Engine::Instance().Reset();
         engine::Time::SetTimeScale(1.f);
         engine::AnimationSystem::InstallHook();
+        engine::Physics::RegisterComponents();
+        engine::NavMeshAgent::RegisterComponent();
+        engine::RenderSystem::RegisterComponents();
         RegisterCreatureComponents();
         RegisterCombatComponents();
         std::string error;

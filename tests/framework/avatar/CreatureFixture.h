@@ -16,8 +16,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/CreatureComponents.h"
@@ -69,6 +72,9 @@ protected:
         engine::Time::SetTimeScale(1.f);
         engine::Time::SetFixedDeltaTime(0.025f);
         engine::AnimationSystem::InstallHook();
+        engine::Physics::RegisterComponents();
+        engine::NavMeshAgent::RegisterComponent();
+        engine::RenderSystem::RegisterComponents();
         framework::RegisterCreatureComponents();
         std::string error;
         ASSERT_TRUE(engine::AnimationLibrary::LoadController("fixture_creature",

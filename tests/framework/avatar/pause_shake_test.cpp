@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/ComponentRegistry.h"
+#include "support/ProbeTypes.h"
 #include "framework/avatar/AnimationComponents.h"
 #include "framework/avatar/AvatarAttribute.h"
 #include "framework/avatar/Fades.h"

@@ -25,6 +25,7 @@
 #include "engine/physics/Collider.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
+#include "game/GameSetup.h"
 #include "hero/Hero.h"
 #include "hero/HeroControllerBase.h"
 #include "hero/HeroData.h"
@@ -54,7 +55,7 @@ protected:
         o.packageDir = package.string();
         ASSERT_TRUE(engine::Engine::Instance().Init(o));
         booted = true;
-        Tamble::InstallEngineModules(o);
+        Tamble::InstallGame(o);
         ASSERT_TRUE(Tamble::CreateBootScene());
         ASSERT_GT(RunUntil(
                       [] {

@@ -20,6 +20,7 @@
 #include "engine/ui/RectTransform.h"
 #include "framework/stats/FixedStat.h"
 #include "framework/stats/FluidStat.h"
+#include "game/GameSetup.h"
 #include "hero/HeroControllerBase.h"
 #include "hero/HeroData.h"
 #include "hero/HeroHooks.h"
@@ -31,7 +32,6 @@
 #include "tests/support/LogRule.h"
 #include "tests/tables/TableTestSupport.h"
 #include "ui/ItemInfo.h"
-#include "ui/UIComponents.h"
 #include "ui/hud/DungeonControlPanelUGUI.h"
 #include "ui/hud/MoveStickUGUI.h"
 #include "ui/hud/UIGuider.h"
@@ -150,7 +150,7 @@ protected:
         CreatureTest::SetUp();
         LoadTestRows();
         engine::Time::SetFixedDeltaTime(0.02f);
-        Tamble::RegisterUIComponents();
+        Tamble::RegisterGameTypes();
         engine::RenderSystem::Instance().SetScreenSize({1280, 720});
         client = Load("Client", nullptr);
         Load("EventSystem", nullptr);

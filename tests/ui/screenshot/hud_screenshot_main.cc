@@ -16,17 +16,18 @@
 #include "engine/core/Template.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/window/Window.h"
 #include "framework/assets/ABMgr.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/stats/FixedStat.h"
 #include "framework/stats/FluidStat.h"
+#include "game/GameSetup.h"
 #include "hero/HeroData.h"
 #include "hero/HudLink.h"
 #include "tables/ItemTableManager.h"
 #include "tables/OtherTableManagers.h"
 #include "tables/QNLocalize.h"
 #include "tests/e2e/render/SampleScene.h"
-#include "ui/UIComponents.h"
 #include "ui/hud/DungeonControlPanelUGUI.h"
 #include "ui/hud/UIGuider.h"
 
@@ -91,9 +92,10 @@ int main(int argc, char** argv) {
     cl.options.logToFile = false;
     if (cl.options.frames < 0) cl.options.frames = 40;
     auto& eng = engine::Engine::Instance();
+    engine::InstallWindow();
     if (!eng.Init(cl.options)) return 1;
     engine::RenderSystem::Instance().Install();
-    Tamble::RegisterUIComponents();
+    Tamble::RegisterGameTypes();
     Tamble::QNLocalize::Instance()->m_Language = Tamble::QNLocalize::zh_CN;
     std::string error;
     if (!sample::LoadRenderScene(std::string(TAMBLE_SOURCE_DIR) + "/content/scenes/sample_render.json",

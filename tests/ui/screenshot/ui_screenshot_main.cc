@@ -11,10 +11,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/window/Window.h"
+#include "game/GameSetup.h"
 #include "tables/QNLocalize.h"
 #include "ui/ConfirmTip.h"
 #include "ui/Tip.h"
-#include "ui/UIComponents.h"
 
 namespace {
 
@@ -44,9 +45,10 @@ int main(int argc, char** argv) {
     cl.options.logToFile = false;
     if (cl.options.frames < 0) cl.options.frames = 20;
     auto& eng = engine::Engine::Instance();
+    engine::InstallWindow();
     if (!eng.Init(cl.options)) return 1;
     engine::RenderSystem::Instance().Install();
-    Tamble::RegisterUIComponents();
+    Tamble::RegisterGameTypes();
     Tamble::QNLocalize::Instance()->m_Language = Tamble::QNLocalize::zh_CN;
     engine::GameObject* client = Load("Client", nullptr);
     if (!client || !Load("EventSystem", nullptr)) return 1;

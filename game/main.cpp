@@ -17,6 +17,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/window/Window.h"
+#include "game/GameSetup.h"
 
 // The developer window preview lives in the interface layer above this one; the entry point links it.
 namespace Tamble {
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
     // An open-ended headless run (no display) keeps the frame rate of play instead of spinning.
     cl.options.paceHeadless = cl.options.headless && cl.options.frames < 0;
 
+    engine::InstallWindow();
     auto& eng = engine::Engine::Instance();
     if (!eng.Init(cl.options)) {
         std::fprintf(stderr, "tamble: the window could not be opened; try --headless\n");
@@ -106,7 +109,7 @@ int main(int argc, char** argv) {
             eng.Quit();
         });
     }
-    Tamble::InstallEngineModules(cl.options);
+    Tamble::InstallGame(cl.options);
     if (!cl.uiPreview.empty()) {
         Tamble::StartUiPreview(cl.uiPreview);
     } else if (!Tamble::CreateBootScene()) {

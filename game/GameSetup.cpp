@@ -1,0 +1,52 @@
+#include "game/GameSetup.h"
+
+#include <string>
+
+#include "app/BootScene.h"
+#include "app/EngineSetup.h"
+#include "dungeon/DungeonTypes.h"
+#include "engine/bt/BehaviorTree.h"
+#include "engine/bt/TaskRegistry.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/UIRegistry.h"
+#include "framework/ai/CombatComponents.h"
+#include "framework/avatar/CreatureComponents.h"
+#include "hero/HeroTypes.h"
+#include "items/ItemTypes.h"
+#include "menus/MenuTypes.h"
+#include "monsters/MonsterSetup.h"
+#include "ui/UIComponents.h"
+
+namespace Tamble {
+
+void RegisterGameTypes() {
+    engine::Physics::RegisterComponents();
+    engine::NavMeshAgent::RegisterComponent();
+    engine::bt::BehaviorTree::RegisterComponent();
+    engine::RenderSystem::RegisterComponents();
+    engine::RegisterUIToolkitComponents();
+    framework::RegisterCreatureComponents();
+    framework::RegisterCombatComponents();
+    RegisterAppTypes();
+    RegisterHeroTypes();
+    RegisterDungeonTypes();
+    RegisterItemTypes();
+    RegisterMonsterTypes();
+    RegisterUITypes();
+    RegisterMenuTypes();
+}
+
+void InstallGame(const engine::EngineOptions& options) {
+    InstallEngineModules(options);
+    RegisterGameTypes();
+    const auto& registry = engine::ComponentRegistry::Instance();
+    engine::Log::Info(std::to_string(registry.Names().size()) + " component types, " +
+                      std::to_string(registry.OperationCount()) + " operations, " +
+                      std::to_string(engine::bt::TaskRegistry::Instance().Names().size()) + " tasks");
+}
+
+}  // namespace Tamble
