@@ -23,6 +23,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/window/Window.h"
 #include "framework/avatar/CreatureComponents.h"
+#include "hero/HeroTypes.h"
 #include "hero/SkillRange.h"
 #include "tests/e2e/hero/HeroShotScene.h"
 
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
         render.RequestScreenshot(cl.options.screenshot, static_cast<int>(cl.options.frames));
     engine::AudioSystem::Instance().Install(eng.headless());
     framework::RegisterCreatureComponents();
-    Tamble::SkillRange::m_UsedY().clear();  // links the marker's components in
+    Tamble::RegisterHeroTypes();
     std::string error;
     if (!BuildScene(&error)) {
         engine::Log::Error("Hero scene: " + error);
