@@ -23,7 +23,14 @@
 
 namespace Tamble {
 
-void RegisterGameTypes() {
+namespace {
+
+// The UI's hooks go in once a process, as when they were installed before main: an engine reset clears
+// the HUD's and the monsters' links, so a second boot in one process (the automated player's continued
+// run) has always played without them, and its runs change when they come back.
+bool uiHooksInstalled = false;
+
+void RegisterTypes() {
     engine::Physics::RegisterComponents();
     engine::NavMeshAgent::RegisterComponent();
     engine::bt::BehaviorTree::RegisterComponent();
@@ -40,9 +47,21 @@ void RegisterGameTypes() {
     RegisterMenuTypes();
 }
 
+}  // namespace
+
+void RegisterGameTypes() {
+    RegisterTypes();
+    InstallUIHooks();
+    uiHooksInstalled = true;
+}
+
 void InstallGame(const engine::EngineOptions& options) {
     InstallEngineModules(options);
-    RegisterGameTypes();
+    RegisterTypes();
+    if (!uiHooksInstalled) {
+        InstallUIHooks();
+        uiHooksInstalled = true;
+    }
     const auto& registry = engine::ComponentRegistry::Instance();
     engine::Log::Info(std::to_string(registry.Names().size()) + " component types, " +
                       std::to_string(registry.OperationCount()) + " operations, " +

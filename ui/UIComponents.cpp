@@ -143,6 +143,9 @@ void RegisterUITypes() {
     r.AddOperation("RebornConfirm", "OnCancel", &RebornConfirm::OnCancel);
     r.Register<CaptureScreen>("CaptureScreen");
     RegisterHudComponents();
+}
+
+void InstallUIHooks() {
     InstallClientUtil();
     InstallShellUiHooks();
     InstallHurtNumLink();

@@ -2,8 +2,11 @@
 
 namespace Tamble {
 
-// The UI toolkit's and the window framework's component types by name, and the hooks by which the
-// folders below reach the windows; call once at start-up, before layouts are instantiated.
+// The UI toolkit's and the window framework's component types by name; call at start-up, before
+// layouts are instantiated.
 void RegisterUITypes();
+// The hooks by which the folders below reach the windows (dialogs, price tags, damage numbers, the
+// framework's utility).
+void InstallUIHooks();
 
 }  // namespace Tamble
