@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/http/HttpPump.h"
+#include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/DOTween.h"
 #include "tables/engine/TblEngineBinding.h"
@@ -27,6 +28,7 @@ void InstallRenderer(const engine::EngineOptions& options) {
 }  // namespace
 
 void InstallEngineModules(const engine::EngineOptions& options) {
+    engine::Input::Install();
     engine::AttachHttpToEngine();
     engine::AnimationSystem::InstallHook();
     engine::DOTween::InstallHook();

@@ -56,8 +56,10 @@ glm::vec2 FromWindow(glm::vec2 p) {
 }
 
 void Sync();
+void EnsureHook();
 
 void Sync() {
+    EnsureHook();
     State& s = S();
     std::int64_t frame = Time::frameCount();
     if (s.frame == frame) return;
@@ -149,12 +151,14 @@ void Sync() {
     }
 }
 
-// Installed with the engine, so that events of frames before the first read are not lost.
-const bool kHookInstalled = [] {
+bool hookInstalled = false;  // the hook stands through engine resets, so once a process is enough
+
+void EnsureHook() {
+    if (hookInstalled) return;
+    hookInstalled = true;
     Engine::Instance().AddHook(
         FramePhase::Input, "engine.input", [] { Sync(); }, true);
-    return true;
-}();
+}
 
 bool Held(KeyCode k) {
     return S().held.count(static_cast<int>(k)) > 0;
@@ -265,12 +269,17 @@ Touch Input::GetTouch(int index) {
     return t;
 }
 
+void Input::Install() {
+    EnsureHook();
+}
+
 void Input::Reset() {
     S() = State{};
 }
 
 namespace {
 void Queue(InputEvent::Type type, int key, glm::vec2 pos = {}) {
+    EnsureHook();  // a scripted event may come before anything reads input
     InputEvent e;
     e.type = type;
     e.key = key;
@@ -294,6 +303,7 @@ void ScriptedInput::ReleaseJoystickButton(int b) {
     Queue(InputEvent::Type::JoyButtonUp, b);
 }
 void ScriptedInput::MoveStick(glm::vec2 value) {
+    EnsureHook();
     for (int axis = 0; axis < 2; ++axis) {
         InputEvent e;
         e.type = InputEvent::Type::JoyAxis;

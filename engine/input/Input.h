@@ -113,6 +113,11 @@ public:
     static int touchCount();
     static Touch GetTouch(int index);
 
+    // Reads the platform's events at every frame's input phase, so that events of frames before the
+    // first read are not lost. The game's start-up calls it; the first read or scripted event does
+    // when nothing else has.
+    static void Install();
+
     // Forgets all held state (engine reset, tests).
     static void Reset();
 };

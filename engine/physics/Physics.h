@@ -119,8 +119,8 @@ public:
     // Pushes transform and component changes into the physics world without stepping (queries do this).
     static void SyncTransforms();
 
-    // Registers Rigidbody and the colliders by name for templates and level scenes. Their source files also
-    // register them when linked; calling this at start-up makes sure a static link keeps them.
+    // Registers Rigidbody and the colliders by name for templates and level scenes; the game's start-up
+    // calls it. Safe to call again.
     static void RegisterComponents();
 
     // Drops every body and restores gravity and the collision matrix (tests).

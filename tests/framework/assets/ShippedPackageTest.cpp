@@ -1,5 +1,6 @@
 #include "AssetsFixture.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/RenderSystem.h"
 #include "tests/support/LogRule.h"
 
 namespace assets_test {
@@ -9,7 +10,9 @@ namespace {
 class ShippedPackageTest : public AssetsTest {};
 
 TEST_F(ShippedPackageTest, BootContentLoadsFromTheBuiltPackage) {
-    // The lines this test provokes on purpose.
+    // The renderer's types, as the engine's start-up registers them; the animation and physics modules
+    // are not started here, and the lines their types provoke are expected.
+    engine::RenderSystem::RegisterComponents();
     const testsupport::ExpectLog expected1(engine::LogLevel::Error,
                                            "Unknown component type 'Animator' on 'Logo@brenvolaster'");
     const testsupport::ExpectLog expected2(engine::LogLevel::Error,

@@ -95,6 +95,8 @@ protected:
         Game::SetCurrent(nullptr);
     }
 
+    // The pickups the drops place ask for their templates and icons, which a fixture built in code lacks.
+    testsupport::UnlistedBundles unlisted_{"scene_item", "other", "icon/other"};
     framework::TamblRandom root{4242}, twinRoot{4242};
     std::shared_ptr<framework::RoomRandom> stream, twin;
     std::shared_ptr<Game> game;

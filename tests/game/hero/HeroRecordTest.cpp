@@ -27,6 +27,7 @@
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
 #include "tables/TblLoader.h"
+#include "tests/support/LogRule.h"
 
 namespace {
 
@@ -443,6 +444,8 @@ protected:
         ItemData::handlers().plain.clear();
         HeroRecord::TearDown();
     }
+    // The goods and pickups placed in the shop ask for their icons, which a fixture built in code lacks.
+    testsupport::UnlistedBundles unlisted_{"icon/other"};
     std::shared_ptr<Room> room;
     std::vector<std::pair<int32_t, int32_t>> achievements;
 };

@@ -22,6 +22,7 @@
 #include "items/ItemPoolManager.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
+#include "tests/support/LogRule.h"
 
 namespace {
 
@@ -627,6 +628,8 @@ TEST_F(ItemEffects, KeyTrinketsWaiveTheirCosts) {
 }
 
 TEST_F(ItemEffects, LocketHealsOnEverySpendEvenAFreeOne) {
+    // The replaced clip drops as a pickup, whose icon a fixture built in code lacks.
+    const testsupport::UnlistedBundles unlisted{"icon/other"};
     Hearts(12, 4, 0);
     hero->PickUpTrinket(Make("PAPER_CLIP"));
     hero->set_greenCrystal(3);
