@@ -234,8 +234,13 @@ void ToemsMonsterData::SetAvatar(framework::AvatarBase* a) {
 
 void ToemsMonsterData::OnInitMonster(MonsterData* md) {
     TAMBLE_PATCH(void, "Tamble.ToemsMonsterData.OnInitMonster", this, md);
+    if (md == this) return;  // its own start: the room lists it right after
     framework::AvatarBase* self = LiveAvatar();
-    if (!self || self->Dead()) {
+    // A totem its room no longer lists lends nothing: when the room loads its monsters again, the old
+    // totem's creature stands until the end of the frame, and a shield lent from it would outlive it.
+    const bool listed = room_ && std::find(room_->enemyDataList.begin(), room_->enemyDataList.end(),
+                                           static_cast<MonsterData*>(this)) != room_->enemyDataList.end();
+    if (!self || self->Dead() || !listed) {
         Unsubscribe();  // a destroyed totem lends nothing, also in a room entered again
         return;
     }
