@@ -230,13 +230,18 @@ bool ABLoadResOperation::Update() {
 
 void ABLoadResOperation::DropRefusedDownload(bool assetIsListed) {
     // A bundle that holds the asset but whose content was refused would be met again on every
-    // start: a downloaded copy leaves the cache, so the next start fetches it anew.
+    // start: a downloaded copy leaves the cache and the version list names the packaged copy again,
+    // so the next start plays that one (and asks a server that is back for its copy anew).
     if (!assetIsListed) return;
     m_ContentRefused = true;
-    engine::BundleCache* cache = ABMgr::Instance() ? ABMgr::Instance()->downloadCache() : nullptr;
-    if (cache && cache->Remove(m_AssetBundleName))
+    ABMgr* mgr = ABMgr::Instance();
+    engine::BundleCache* cache = mgr ? mgr->downloadCache() : nullptr;
+    const bool dropped = cache && cache->Remove(m_AssetBundleName);
+    const bool fellBack = mgr && mgr->FallBackToPackaged(m_AssetBundleName);
+    if (dropped || fellBack)
         Util::LogWarning("ABMgr: downloaded bundle " + m_AssetBundleName +
-                         " dropped from the cache: its content was refused");
+                         (dropped ? " dropped from the cache" : " no longer listed") +
+                         ": its content was refused" + (fellBack ? "; the packaged copy is used from the next start" : ""));
 }
 
 bool ABLoadResOperation::IsDone() const {

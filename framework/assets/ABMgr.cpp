@@ -362,6 +362,16 @@ void ABMgr::AdvanceBackground() {
     }
 }
 
+bool ABMgr::FallBackToPackaged(const std::string& bundleName) {
+    const BundleInfo* local = m_LocalInfoMgr.Find(bundleName);
+    const BundleInfoMgr* pkg = PackagedList();
+    const BundleInfo* packaged = pkg ? pkg->Find(bundleName) : nullptr;
+    if (!local || !packaged || local->hash == packaged->hash) return false;
+    m_LocalInfoMgr.ChangeOrAddData(*packaged, true);
+    m_DependencyCache.erase(bundleName);
+    return true;
+}
+
 // ---------------------------------------------------------------- bundle queue
 
 const BundleInfoMgr* ABMgr::PackagedList() {

@@ -139,6 +139,10 @@ public:
     // Most downloads that ran at the same time so far (for tests and diagnostics).
     int peakConcurrentDownloads() const { return m_PeakDownloads; }
     engine::BundleCache* downloadCache() { return m_Cache.get(); }
+    // A downloaded bundle whose content was refused: its version-list entry goes back to the packaged
+    // copy's (and is saved), so the next start loads that copy instead of asking the server for the
+    // refused one. False when there is no packaged copy or the entry already is its.
+    bool FallBackToPackaged(const std::string& bundleName);
     // Empties the download cache: the manager's own, else the one in the persistent folder.
     static void CleanCache();
 

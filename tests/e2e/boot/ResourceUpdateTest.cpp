@@ -13,6 +13,7 @@
 #include "app/EngineSetup.h"
 #include "app/state/GameStateManager.h"
 #include "app/state/StartState.h"
+#include "engine/bt/Variables.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "tables/OtherTableManagers.h"
@@ -148,32 +149,32 @@ TEST_F(ResourceUpdate, ARefusedDownloadedBundleLeavesTheCacheAndTheNextStartDoes
     const int port = Serve();
     UseServer(port);
     const fs::path cached = dir / "data" / "BundleCache" / "bundles" / "behavior";
-    // The lines this test provokes on purpose: the refusal, and on the next start the server's copy,
-    // named by the version list kept from the first, asked of a server that is gone.
-    const testsupport::ExpectLog refused(engine::LogLevel::Error, "ABMgr: tree \"GlobalVariables\" refused");
-    const testsupport::ExpectLog dropped(engine::LogLevel::Warn,
-                                         "ABMgr: downloaded bundle behavior dropped from the cache");
-    const testsupport::ExpectLog noGlobals(
-        engine::LogLevel::Warn, "Global tree variables: GlobalVariables of bundle behavior did not load");
-    const testsupport::ExpectLog serverGone(engine::LogLevel::Warn,
-                                            "ABMgr: server version file: Failed to connect");
-    const testsupport::ExpectLog bundleGone(engine::LogLevel::Warn, "ABMgr: bundle behavior from http://");
-    const testsupport::ExpectLog assetGone(engine::LogLevel::Warn,
-                                           "cannot load GlobalVariables of bundle behavior");
     {
+        // The lines the first start writes on purpose: the refusal and what it costs this start.
+        const testsupport::ExpectLog refused(engine::LogLevel::Error, "ABMgr: tree \"GlobalVariables\" refused");
+        const testsupport::ExpectLog dropped(
+            engine::LogLevel::Warn,
+            "ABMgr: downloaded bundle behavior dropped from the cache: its content was refused; the packaged "
+            "copy is used from the next start");
+        const testsupport::ExpectLog noGlobals(
+            engine::LogLevel::Warn, "Global tree variables: GlobalVariables of bundle behavior did not load");
         engine::Log::Capture cap;
         ASSERT_TRUE(BootToTitle());
         EXPECT_EQ(cap.Count(engine::LogLevel::Error), 1);
         EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "GlobalVariables"));
-        EXPECT_TRUE(cap.Contains(engine::LogLevel::Warn, "behavior dropped from the cache"));
     }
     EXPECT_TRUE(!fs::exists(cached) || fs::is_empty(cached)) << "the refused copy is still cached";
-    // The next start, with the server gone, meets no refused content.
+    // The next start, with the server gone, plays the packaged copy: only the server's absence is said.
     server.stop();
     serving.join();
+    const testsupport::ExpectLog serverGone(engine::LogLevel::Warn,
+                                            "ABMgr: server version file: Failed to connect");
     engine::Log::Capture cap;
     ASSERT_TRUE(BootToTitle());
-    EXPECT_FALSE(cap.Contains("nested deeper"));
+    EXPECT_EQ(cap.Count(engine::LogLevel::Warn), 1);
+    EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
+    EXPECT_NE(engine::bt::GlobalVariables::Instance().GetVariable("difficulty"), nullptr)
+        << "the packaged tree globals did not load";
     EXPECT_TRUE(StoryTableManager::Instance().HasKey("guide"));
 }
 
