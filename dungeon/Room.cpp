@@ -1,6 +1,8 @@
 #include "dungeon/Room.h"
 
 #include <algorithm>
+#include <optional>
+#include <typeindex>
 
 #include "app/Game.h"
 #include "app/services/SDKMgr.h"
@@ -607,12 +609,17 @@ void Room::OnChangeState(framework::PlayerStateManager* psm, framework::PlayerSt
     using framework::PlayerState;
     engine::GameObject* go = psm ? psm->gameObject() : nullptr;
     if (!go) return;
-    // The blink lives in the UI; it is reached by its registered name.
+    // The blink lives in the UI; it is reached by its registered name. Its type is learnt once: a
+    // registered name keeps its type for the whole process.
     static constexpr const char* kBlink = "OutLineBlink";
     auto& registry = engine::ComponentRegistry::Instance();
+    static std::optional<std::type_index> blinkType;
+    if (!blinkType)
+        if (const auto probe = registry.Create(kBlink)) blinkType.emplace(typeid(*probe));
+    if (!blinkType) return;
     const auto removeBlink = [&] {
         for (const auto& c : go->components())
-            if (c && !c->IsDestroying() && registry.NameOf(*c) == kBlink) engine::Destroy(c.get());
+            if (c && !c->IsDestroying() && std::type_index(typeid(*c)) == *blinkType) engine::Destroy(c.get());
     };
     const PlayerState left = psm->LastStateType();
     if (left == PlayerState::Skill || left == PlayerState::SkillReset) removeBlink();
