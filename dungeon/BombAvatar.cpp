@@ -207,19 +207,6 @@ void BombAvatar::InstallRoomHooks() {
                     return !r || r.get() == bomb;
                 });
     });
-    ItemEffectLinks::createBomb = [](glm::vec3 position, framework::AvatarBase* creator,
-                                     std::function<void(engine::GameObject*, AvatarData*)> onCreate) {
-        Create(position, creator, [onCreate](BombAvatar* bomb) {
-            if (onCreate && bomb) onCreate(bomb->gameObject(), bomb->record.get());
-        });
-    };
-    ItemEffectLinks::bombNow = [](RoomBomb& bomb) {
-        if (auto* b = dynamic_cast<BombAvatar*>(&bomb)) b->BombNow();
-    };
-    ItemEffectLinks::createSceneBomb = [](glm::vec3 position, int32_t count, float delay) {
-        if (SceneEntityManager* m = SceneEntityManager::Instance())
-            m->createBomb(position, nullptr, count, delay, nullptr);
-    };
     HeroHooks::createBomb = [](glm::vec3 position, framework::AvatarBase* creator) {
         Create(position, creator, nullptr);
     };

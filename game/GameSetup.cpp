@@ -19,6 +19,7 @@
 #include "items/ItemTypes.h"
 #include "menus/MenuTypes.h"
 #include "monsters/MonsterSetup.h"
+#include "ui/ItemUiLink.h"
 #include "ui/UIComponents.h"
 
 namespace Tamble {
@@ -49,8 +50,16 @@ void RegisterTypes() {
 
 }  // namespace
 
+void InstallInterfaces() {
+    // The implementations live as long as the process, so no reset or second start leaves a slot
+    // pointing at a freed one.
+    static ItemUiLink itemUi;
+    ItemUi::Install(&itemUi);
+}
+
 void RegisterGameTypes() {
     RegisterTypes();
+    InstallInterfaces();
     InstallUIHooks();
     uiHooksInstalled = true;
 }
@@ -58,6 +67,7 @@ void RegisterGameTypes() {
 void InstallGame(const engine::EngineOptions& options) {
     InstallEngineModules(options);
     RegisterTypes();
+    InstallInterfaces();
     if (!uiHooksInstalled) {
         InstallUIHooks();
         uiHooksInstalled = true;

@@ -4,6 +4,10 @@
 
 namespace Tamble {
 
+// The real implementation of every interface a lower folder calls up through (the null ones answer
+// until then). Both calls below make it; safe to call again.
+void InstallInterfaces();
+
 // Every component type, operation and behaviour-tree task by name, folder by folder from the engine
 // up, and the UI's hooks. The tests register through this; safe to call again.
 void RegisterGameTypes();

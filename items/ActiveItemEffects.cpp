@@ -1,5 +1,6 @@
 // Active items: used from the HUD slot; true spends the charge, false keeps it.
 #include "app/Game.h"
+#include "dungeon/BombAvatar.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/Room.h"
 #include "engine/core/GameObject.h"
@@ -11,7 +12,6 @@
 #include "hero/Hero.h"
 #include "hero/HeroData.h"
 #include "hero/SkillBase.h"
-#include "items/ItemEffectLinks.h"
 #include "items/ItemEffectUtil.h"
 #include "items/ItemPoolManager.h"
 #include "monsters/MonsterData.h"
@@ -41,12 +41,12 @@ void BuffEach(uint32_t buff) {
 }
 
 void RollRoom(Room* room, std::initializer_list<int32_t> types) {
-    if (!room || !ItemEffectLinks::rollItemByType) return;
-    for (int32_t t : types) ItemEffectLinks::rollItemByType(*room, t);
+    if (!room) return;
+    for (int32_t t : types) room->RollItemByType(t);
 }
 
 void RollConsumables(Room* room, ItemData& item) {
-    if (room && ItemEffectLinks::rollConsumableItem) ItemEffectLinks::rollConsumableItem(*room, item);
+    if (room) room->RollConsumableItem(item);
 }
 
 framework::StatBase* BonusStat(HeroData* hero, bool crit) {
@@ -98,13 +98,11 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
         if (!d0) return true;
         HeroData* hero = item.heroData();
         if (hero && !hero->hasBuffByType(kBuffTypeProtect)) {
-            const bool survives =
-                ItemEffectLinks::tryMakeDamage && ItemEffectLinks::tryMakeDamage(2, kDamageNormal);
-            if (!survives) {
+            if (!hero->TryMakeDamage(2, kDamageNormal)) {
                 Tip("没有足够的[JX]或[HX]");
                 return false;
             }
-            if (ItemEffectLinks::makeDamage) ItemEffectLinks::makeDamage(2, kDamageNormal);
+            hero->MakeDamage(2, kDamageNormal);
         }
         DamageEach(*d0);
         return true;
@@ -120,7 +118,7 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
         return true;
     };
     use["MOMS_BOX"] = [](ItemData& item) {
-        if (ItemEffectLinks::dropItemTrinket) ItemEffectLinks::dropItemTrinket(HeroPos(item.heroData()));
+        ItemPoolManager::DropItem_Trinket(HeroPos(item.heroData()));
         return true;
     };
     use["MOMS_BOTTLE_OF_PILLS"] = [](ItemData& item) {
@@ -130,7 +128,7 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
     use["D10"] = [](ItemData& item) {
         // Nothing rolled (no monster missing or none to draw): the charge stays.
         Room* room = item.curRoom();
-        return room && ItemEffectLinks::rollMonsters && ItemEffectLinks::rollMonsters(*room);
+        return room && room->RollMonsters();
     };
     use["D20"] = [](ItemData& item) {
         if (InShop(item.curRoom())) {
@@ -213,7 +211,7 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
         for (const auto& ref : bombs) {
             auto* bomb = dynamic_cast<RoomBomb*>(ref.get());
             if (!bomb || !hero->avatar || bomb->creator() != hero->avatar) continue;
-            if (ItemEffectLinks::bombNow) ItemEffectLinks::bombNow(*bomb);
+            if (auto* avatar = dynamic_cast<BombAvatar*>(bomb)) avatar->BombNow();
             ++set;
         }
         if (set == 0) {
@@ -233,15 +231,12 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
     plain["REMOTE_DETONATOR_DISPOSE"] = releaseDetonation;
     use["MR_BOOM"] = [](ItemData& item) {
         HeroData* hero = item.heroData();
-        if (!ItemEffectLinks::createBomb) return true;
         const auto d0 = P0(item);
-        ItemEffectLinks::createBomb(HeroPos(hero), hero ? hero->avatar : nullptr,
-                                    [d0](engine::GameObject* go, AvatarData* data) {
-                                        if (go) go->transform()->SetLocalScale(glm::vec3(2.f));
-                                        auto* bomb = dynamic_cast<BombData*>(data);
-                                        if (bomb && d0 && bomb->atk())
-                                            bomb->atk()->SetBase(bomb->atk()->Base() + *d0);
-                                    });
+        BombAvatar::Create(HeroPos(hero), hero ? hero->avatar : nullptr, [d0](BombAvatar* avatar) {
+            avatar->transform()->SetLocalScale(glm::vec3(2.f));
+            BombData* bomb = avatar->record.get();
+            if (bomb && d0 && bomb->atk()) bomb->atk()->SetBase(bomb->atk()->Base() + *d0);
+        });
         return true;
     };
     pickUp["MR_BOOM_PICKUP"] = [](ItemData& item, bool flag) { OneTimeBombs(item, flag); };
@@ -265,7 +260,7 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
             Tip("没有足够的[HX]或[JX]");
             return false;
         }
-        if (ItemEffectLinks::subtractHPOrAramour) ItemEffectLinks::subtractHPOrAramour(2);
+        hero->SubtractHPOrAramour(2);
         RoomLongBonus(item, true, "FEEL_MY_PAIN_onChangeRoom");
         return true;
     };
@@ -311,7 +306,7 @@ void RegisterActiveItemEffects(ItemData::Handlers& table) {
         const auto& game = Game::current();
         Chapter* chapter = game ? game->curChapter() : nullptr;
         if (!chapter || !chapter->roomArray) return false;
-        if (ItemEffectLinks::roomBusy && ItemEffectLinks::roomBusy()) return false;
+        if (Room::CurRoomBusy()) return false;
         // Without another room the draw below would never end: refused, the charge stays.
         bool any = false;
         for (int32_t x = 0; x < Chapter::ROOM_COLUMN_COUNT && !any; ++x)

@@ -24,7 +24,7 @@ bool InKind(Room* room, int32_t kind) {
 }
 
 bool Busy() {
-    return ItemEffectLinks::roomBusy && ItemEffectLinks::roomBusy();
+    return Room::CurRoomBusy();
 }
 
 // A cell a teleport may go to: a room with a scene row that is not the current one.
@@ -85,9 +85,8 @@ int32_t Doubled(int32_t current) {
 void RollRoom(ItemData& item, std::initializer_list<int32_t> types, bool consumables) {
     Room* room = item.curRoom();
     if (!room) return;
-    if (ItemEffectLinks::rollItemByType)
-        for (int32_t t : types) ItemEffectLinks::rollItemByType(*room, t);
-    if (consumables && ItemEffectLinks::rollConsumableItem) ItemEffectLinks::rollConsumableItem(*room, item);
+    for (int32_t t : types) room->RollItemByType(t);
+    if (consumables) room->RollConsumableItem(item);
 }
 
 // The chapter-long minimap reveal of a card: its predicates stay until the next chapter change.
@@ -295,7 +294,7 @@ void RegisterCardEffects(ItemData::Handlers& table) {
         for (int32_t i = 0; i < n; ++i) {
             const glm::vec3 at = HeroPos(hero);
             if (next(0, 10) > 5) {
-                if (ItemEffectLinks::dropItemActive) ItemEffectLinks::dropItemActive(at);
+                ItemPoolManager::DropItem_Active(at);
             } else {
                 DropAt(ItemPoolManager::DropItem_Passive(), at);
             }

@@ -30,8 +30,8 @@
 #include "hero/HeroHooks.h"
 #include "hero/HudLink.h"
 #include "items/ItemData.h"
-#include "items/ItemEffectLinks.h"
 #include "items/ItemPoolManager.h"
+#include "items/ItemUi.h"
 #include "table.pb.h"
 
 namespace Tamble {
@@ -249,14 +249,14 @@ void ItemBase::SetTouchedItem() {
     if (IGuider* guider = HudLink::guider())
         guider->TryShowGuider(IsChest(iTbl) ? GUIDER_ID_OPEN_CHEST : GUIDER_ID_PICK_UP);
     itemTouched = this;
-    if (refreshItemInfo) refreshItemInfo();
+    ItemUi::Get().RefreshItemInfo();
 }
 
 void ItemBase::ClearTouchedItem() {
     TAMBLE_PATCH(void, "Tamble.ItemBase.ClearTouchedItem", this);
     if (itemTouched.get() != this) return;
     itemTouched = nullptr;
-    if (refreshItemInfo) refreshItemInfo();
+    ItemUi::Get().RefreshItemInfo();
     if (IGuider* guider = HudLink::guider()) {
         guider->TryClearGuiderByID(GUIDER_ID_PICK_UP, true);
         guider->TryClearGuiderByID(GUIDER_ID_OPEN_CHEST, true);
@@ -269,7 +269,7 @@ void ItemBase::OnDestroy() {
     // Not through ClearTouchedItem's ref test: this object's Ref already reads null while it goes.
     if (!itemTouched || itemTouched.get() == this) {
         itemTouched = nullptr;
-        if (refreshItemInfo) refreshItemInfo();
+        ItemUi::Get().RefreshItemInfo();
     }
 }
 
@@ -325,8 +325,8 @@ engine::SpriteRenderer* ItemBase::MakeSprite(const std::string& path) {
     auto* sr = go->AddComponent<engine::SpriteRenderer>();
     if (!path.empty()) {
         if (auto sprite = engine::UISystem::Instance().LoadPackagedSprite(path)) sr->sprite = sprite;
-    } else if (loadItemSprite) {
-        loadItemSprite(sr, iTbl);
+    } else {
+        ItemUi::Get().LoadItemSprite(sr, iTbl);
     }
     return sr;
 }
@@ -480,27 +480,6 @@ void ItemBase::InstallRoomHooks() {
         const std::shared_ptr<ItemData> shared = record.shared_from_this();
         pickup->Init(shared, startPos.value_or(record.pos), 0.3f);
         return true;
-    };
-    // The dice items and cards re-roll the current room through these.
-    ItemEffectLinks::rollItemByType = [](Room& room, int32_t type) { room.RollItemByType(type); };
-    ItemEffectLinks::rollConsumableItem = [](Room& room, ItemData& user) { room.RollConsumableItem(user); };
-    ItemEffectLinks::rollMonsters = [](Room& room) { return room.RollMonsters(); };
-    ItemEffectLinks::roomBusy = [] { return Room::CurRoomBusy(); };
-    ItemEffectLinks::dropItemTrinket = [](glm::vec3 at) { ItemPoolManager::DropItem_Trinket(at); };
-    ItemEffectLinks::dropItemActive = [](glm::vec3 at) { ItemPoolManager::DropItem_Active(at); };
-    // The hero record's damage rules, for effects that pay with hearts or hurt the hero.
-    ItemEffectLinks::tryMakeDamage = [](int32_t damage, int32_t type) {
-        HeroData* hero = Game::curHeroData();
-        return hero && hero->TryMakeDamage(damage, type);
-    };
-    ItemEffectLinks::makeDamage = [](int32_t damage, int32_t type) {
-        if (HeroData* hero = Game::curHeroData()) hero->MakeDamage(damage, type);
-    };
-    ItemEffectLinks::subtractHPOrAramour = [](int32_t amount) {
-        if (HeroData* hero = Game::curHeroData()) hero->SubtractHPOrAramour(amount);
-    };
-    ItemEffectLinks::subtractAramourOrHP = [](int32_t amount) {
-        if (HeroData* hero = Game::curHeroData()) hero->SubtractAramourOrHP(amount);
     };
     HeroHooks::hasTouchedItem = [] { return static_cast<bool>(itemTouched); };
     HeroHooks::pickUpTouchedItem = [] {

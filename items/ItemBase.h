@@ -33,11 +33,6 @@ class ItemBase : public engine::MonoBehaviour {
 public:
     // The pickup the hero stands on and may take with the attack key.
     static inline engine::Ref<ItemBase> itemTouched;
-    // ItemInfo::RefreshItem (the tooltip), installed by the tooltip window.
-    static inline std::function<void()> refreshItemInfo;
-    // ClientUtil::LoadItemSprite(renderer, row, -1, none), installed by the UI; unset: the packaged
-    // sprite "UI/Item/<asset>" when there is one.
-    static inline std::function<void(engine::SpriteRenderer* sr, const Table::ITEM* row)> loadItemSprite;
 
     // The record this object shows; the room's list owns it.
     std::shared_ptr<ItemData> data;

@@ -27,6 +27,7 @@
 #include "items/ItemMachine.h"
 #include "items/ItemPoolManager.h"
 #include "items/ItemSell.h"
+#include "items/ItemUi.h"
 #include "monsters/PlayDataStatistics.h"
 #include "table.pb.h"
 #include "tables/QNLocalize.h"
@@ -34,7 +35,7 @@
 namespace Tamble {
 
 // The carried bonus lives for the process in the game; tests start it afresh.
-// Tests start the carried bonus afresh; loadSprite is installed once per process by the UI.
+// Tests start the carried bonus afresh.
 TAMBLE_REGISTER_RESET("items.chests", [] { ItemChest::addtionWeight = 0; });
 
 namespace {
@@ -245,7 +246,7 @@ void ItemLockedChest::LoadRes() {
     switch (data ? data->chestKeyType : 0) {
         case Table::ITEM_TYPE_RED_HEART:
         case Table::ITEM_TYPE_GRAY_HEART:
-            if (loadSprite) loadSprite(sr, "icon/other", "xinsuo");
+            ItemUi::Get().LoadSprite(sr, "icon/other", "xinsuo");
             break;
         case Table::ITEM_TYPE_GREEN_CRYSTAL:
             sr->sprite = engine::UISystem::Instance().LoadPackagedSprite("UI/Item/fuwen");

@@ -31,9 +31,6 @@ public:
     // The carried bonus of the rolls, shared by every chest for the life of the process: it is never
     // saved and never reset between runs.
     static inline int32_t addtionWeight = 0;
-    // ClientUtil::LoadSprite(renderer, bundle, asset), installed by the UI.
-    static inline std::function<void(engine::SpriteRenderer*, const std::string& bundle, const std::string& asset)>
-        loadSprite;
 
     bool opened = false;
     bool loaded = false;

@@ -21,25 +21,10 @@
 namespace Tamble {
 
 TAMBLE_REGISTER_RESET("items.effectLinks", [] {
-    ItemEffectLinks::tryMakeDamage = nullptr;
-    ItemEffectLinks::makeDamage = nullptr;
-    ItemEffectLinks::subtractHPOrAramour = nullptr;
-    ItemEffectLinks::subtractAramourOrHP = nullptr;
-    ItemEffectLinks::rollItemByType = nullptr;
-    ItemEffectLinks::rollConsumableItem = nullptr;
-    ItemEffectLinks::rollMonsters = nullptr;
-    ItemEffectLinks::roomBusy = nullptr;
-    ItemEffectLinks::dropItemTrinket = nullptr;
-    ItemEffectLinks::dropItemActive = nullptr;
-    ItemEffectLinks::createBomb = nullptr;
-    ItemEffectLinks::createSceneBomb = nullptr;
-    ItemEffectLinks::bombNow = nullptr;
     ItemEffectLinks::onBombLater.Clear();
     ItemEffectLinks::showLayoutFuncs.Clear();
     ItemEffectLinks::showAllSpecRoomIconFuncs.Clear();
     ItemEffectLinks::showHideRoomFuncs.Clear();
-    ItemEffectLinks::refreshPriceTags = nullptr;
-    ItemEffectLinks::itemIconText = nullptr;
 });
 
 namespace effects {

@@ -18,6 +18,7 @@
 #include "hero/HeroServices.h"
 #include "hero/HudLink.h"
 #include "items/ItemData.h"
+#include "items/ItemUi.h"
 #include "monsters/HazardAvatars.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
@@ -198,7 +199,7 @@ void ItemSlice::LoadRes() {
     pic->transform()->SetLocalPosition(glm::vec3(0.f, 0.f, -0.1f));
     pic->transform()->SetLocalScale(glm::vec3(0.8f));
     auto* sr = pic->AddComponent<engine::SpriteRenderer>();
-    if (loadItemSprite) loadItemSprite(sr, iTbl);
+    ItemUi::Get().LoadItemSprite(sr, iTbl);
 }
 
 void ItemSlice::OnPickUp() {

@@ -14,6 +14,7 @@
 #include "hero/HeroServices.h"
 #include "items/ItemData.h"
 #include "items/ItemPoolManager.h"
+#include "items/ItemUi.h"
 #include "table.pb.h"
 #include "tables/QNLocalize.h"
 
@@ -37,8 +38,8 @@ void ItemSell::LoadRes() {
     engine::SpriteRenderer* sr = MakeSprite(type == Table::ITEM_TYPE_BOMB ? "UI/Item/bomb" : "");
     sr->transform()->SetLocalScale(glm::vec3(1.0f));
     // A card shows its number over its face; skill cards have none.
-    if (type == Table::ITEM_TYPE_CARD && iTbl->effect_func() != "SKILL" && addCardNum)
-        addCardNum(iTbl->card_num(), sr->transform());
+    if (type == Table::ITEM_TYPE_CARD && iTbl->effect_func() != "SKILL")
+        ItemUi::Get().AddCardNum(iTbl->card_num(), sr->transform());
 }
 
 void ItemSell::OnPickUp() {

@@ -16,9 +16,6 @@ namespace Tamble {
 // Goods for sale in a shop: bought with coins, after which the item lies where the goods stood.
 class ItemSell : public ItemBase {
 public:
-    // ClientUtil::AddCardNum(value, parent): the number digits on a card, installed by the UI.
-    static inline std::function<void(int value, engine::Transform* parent)> addCardNum;
-
     void Init(const std::shared_ptr<ItemData>& record, glm::vec3 throwStartPos, float flyTime) override;
     void OnPickUp() override;
     float itemRadius() const override {

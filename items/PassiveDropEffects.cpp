@@ -3,7 +3,9 @@
 #include <array>
 
 #include "app/Game.h"
+#include "dungeon/BombAvatar.h"
 #include "dungeon/Room.h"
+#include "dungeon/SceneEntityManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
@@ -14,6 +16,7 @@
 #include "items/ItemEffectLinks.h"
 #include "items/ItemEffectUtil.h"
 #include "items/ItemPoolManager.h"
+#include "items/ItemUi.h"
 #include "monsters/MonsterData.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
@@ -55,8 +58,7 @@ void RemoveDropCount(ItemData& item, const std::string& name) {
 
 void RefreshTagsInShop(ItemData& item) {
     Room* room = item.curRoom();
-    if (room && room->sceneType() == Room::SCENE_TYPE_SHOP && ItemEffectLinks::refreshPriceTags)
-        ItemEffectLinks::refreshPriceTags();
+    if (room && room->sceneType() == Room::SCENE_TYPE_SHOP) ItemUi::Get().RefreshPriceTags();
 }
 
 // Both bomb handlers belong to no item: one subscription serves every copy.
@@ -70,13 +72,11 @@ void ButtBombs(RoomBomb*, glm::vec3) {
 void ScatterBombs(RoomBomb* bomb, glm::vec3 position) {
     HeroData* hero = CurHero();
     if (!bomb || !hero || !hero->avatar || bomb->creator() != hero->avatar) return;
-    if (!ItemEffectLinks::createBomb) return;
     // The small bombs' creator is the exploding bomb, so they never scatter again.
     auto* creator = dynamic_cast<framework::AvatarBase*>(bomb);
     for (const glm::vec3& offset : kScatter)
-        ItemEffectLinks::createBomb(position + offset, creator, [](engine::GameObject* go, AvatarData*) {
-            if (go) go->transform()->SetLocalScale(glm::vec3(0.5f));
-        });
+        BombAvatar::Create(position + offset, creator,
+                           [](BombAvatar* small) { small->transform()->SetLocalScale(glm::vec3(0.5f)); });
 }
 
 void CurseBombs(int32_t damage) {
@@ -89,8 +89,9 @@ void CurseBombs(int32_t damage) {
         for (int i = 0; i < 5; ++i)
             at.push_back(level->spawnPosList[static_cast<size_t>(engine::Random::Range(0, count))]);
     }
-    if (!ItemEffectLinks::createSceneBomb) return;
-    for (const glm::vec3& p : at) ItemEffectLinks::createSceneBomb(p, 1, 0.15f);
+    SceneEntityManager* scene = SceneEntityManager::Instance();
+    if (!scene) return;
+    for (const glm::vec3& p : at) scene->createBomb(p, nullptr, 1, 0.15f, nullptr);
 }
 
 }  // namespace
@@ -157,7 +158,7 @@ void RegisterPassiveDropEffects(ItemData::Handlers& table) {
         HeroData* hero = item.heroData();
         for (uint32_t id : {kRedHeart, kGreenCrystal, kBomb, kCoin}) DropAtHero(hero, id);
         ItemPoolManager::DropConsumable_Card(HeroPos(hero), ItemDraw(item), false);
-        if (ItemEffectLinks::dropItemTrinket) ItemEffectLinks::dropItemTrinket(HeroPos(hero));
+        ItemPoolManager::DropItem_Trinket(HeroPos(hero));
     };
     pickUp["BOGO_BOMBS"] = [](ItemData& item, bool) {
         AddDropCount(item, "BOGO_BOMBS_addDropItemCountFunc", kBomb);

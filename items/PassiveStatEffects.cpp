@@ -9,8 +9,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/script/PatchSlot.h"
 #include "hero/HeroData.h"
-#include "items/ItemEffectLinks.h"
 #include "items/ItemEffectUtil.h"
+#include "items/ItemUi.h"
 #include "monsters/MonsterData.h"
 #include "tables/QNLocalize.h"
 
@@ -262,7 +262,7 @@ void RegisterPassiveStatEffects(ItemData::Handlers& table) {
                 if (!h || !h->hp() || !h->armour()) return false;
                 if (h->hp()->Current() + h->armour()->Current() < 4) return false;
                 const std::string text = QNLocalizeEx::LocalizeFormat(
-                    "对自己造成2个{0}的伤害，给主动道具充满能量？", ItemEffectLinks::ItemIconText(111, 50));
+                    "对自己造成2个{0}的伤害，给主动道具充满能量？", ItemUi::Get().ItemIconText(111, 50));
                 std::weak_ptr<ItemData> weak = self.weak_from_this();
                 ItemData* raw = weak.expired() ? &self : nullptr;
                 DungeonServices::Confirm(text, [weak, raw] {
@@ -272,7 +272,7 @@ void RegisterPassiveStatEffects(ItemData::Handlers& table) {
                     if (!hh) return;
                     hh->RechargeActiveItem(true, ActionType::None);
                     // Not a hit: no damage hook reacts to the trade.
-                    if (ItemEffectLinks::subtractAramourOrHP) ItemEffectLinks::subtractAramourOrHP(4);
+                    hh->SubtractAramourOrHP(4);
                 });
                 return true;
             }));

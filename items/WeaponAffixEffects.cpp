@@ -1,6 +1,7 @@
 // Weapon affixes: bound while the weapon is held. The avatar runs "_PICKUP" with false on every weapon
 // change and model load, so each sets itself up completely and sets (never adds) its bonuses.
 #include "app/Game.h"
+#include "dungeon/BombAvatar.h"
 #include "dungeon/Room.h"
 #include "dungeon/SnowBallAvatar.h"
 #include "engine/bt/BehaviorTree.h"
@@ -15,7 +16,6 @@
 #include "framework/core/Yielders.h"
 #include "framework/scene/Level.h"
 #include "hero/HeroData.h"
-#include "items/ItemEffectLinks.h"
 #include "items/ItemEffectUtil.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterData.h"
@@ -82,7 +82,7 @@ engine::Routine WaitForBomb(glm::vec3 at) {
     const engine::WaitForSeconds& delay = framework::Yielders::GetWaitForSeconds(0.2f);
     co_await delay;
     HeroData* hero = CurHero();
-    if (ItemEffectLinks::createBomb) ItemEffectLinks::createBomb(at, hero ? hero->avatar : nullptr, nullptr);
+    BombAvatar::Create(at, hero ? hero->avatar : nullptr, nullptr);
 }
 
 // The ally joins the room current when it arrives; none (the run ended, a state between rooms) skips it.

@@ -110,14 +110,6 @@ void ItemInfo::RefreshItem() {
     info->touchedShown_ = true;
 }
 
-void ItemInfo::InstallPickupHooks() {
-    TAMBLE_PATCH(void, "Tamble.ItemInfo.InstallPickupHooks");
-    ItemBase::refreshItemInfo = [] { RefreshItem(); };
-    ItemBase::loadItemSprite = [](engine::SpriteRenderer* sr, const Table::ITEM* row) {
-        ClientUtil::LoadItemSprite(sr, row, -1, {});
-    };
-}
-
 void ItemInfo::ShowRow(const Table::ITEM* row, bool autoHide) {
     TAMBLE_PATCH(void, "Tamble.ItemInfo.ShowRow", this, row, autoHide);
     showItemInfo = true;

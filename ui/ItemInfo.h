@@ -32,8 +32,6 @@ public:
     // The touched pickup's tooltip (ItemBase::itemTouched), unless a held slot's tooltip is showing;
     // hidden when nothing with a row is touched.
     static void RefreshItem();
-    // Gives the pickups their tooltip refresh and icon loader.
-    static void InstallPickupHooks();
     // The row currently shown (tests and the layout).
     const Table::ITEM* shownRow() const {
         TAMBLE_PATCH(const Table::ITEM*, "Tamble.ItemInfo.shownRow", this);

@@ -18,10 +18,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "hero/HeroHud.h"
-#include "items/ItemChest.h"
 #include "items/ItemData.h"
-#include "items/ItemEffectLinks.h"
-#include "items/ItemSell.h"
 #include "tables/QNLocalize.h"
 #include "ui/ClientUtil.h"
 
@@ -54,13 +51,6 @@ std::string PayInfo::PriceText(ItemData& item) {
 void PayInfo::Awake() {
     TAMBLE_PATCH(void, "Tamble.PayInfo.Awake", this);
     SingleWindow<PayInfo>::Awake();
-    // A discount that comes or goes in a shop redraws the tags at the new prices.
-    ItemEffectLinks::refreshPriceTags = [] {
-        if (PayInfo* w = PayInfo::Instance()) {
-            w->Hide();
-            w->Show();
-        }
-    };
 }
 
 void PayInfo::OnShow() {
@@ -142,11 +132,6 @@ void InstallPayInfoHooks() {
             w->Hide();
             w->Show();
         }
-    };
-    ItemChest::loadSprite = [](engine::SpriteRenderer* sr, const std::string& bundle,
-                               const std::string& asset) { ClientUtil::LoadSprite(sr, bundle, asset); };
-    ItemSell::addCardNum = [](int value, engine::Transform* parent) {
-        ClientUtil::AddCardNum(value, parent);
     };
     HeroHud::Get().removePriceTag = [](ItemData& goods) {
         if (PayInfo* w = PayInfo::Instance()) w->RemoveItem(goods);

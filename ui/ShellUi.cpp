@@ -7,7 +7,6 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "framework/avatar/AvatarResourceBase.h"
-#include "items/ItemEffectLinks.h"
 #include "ui/CameraFade.h"
 #include "ui/ClientUtil.h"
 #include "ui/ConfirmTip.h"
@@ -93,9 +92,6 @@ void InstallShellUiHooks() {
     };
     DungeonServices::greenCrystalIcon = [](int size) {
         return ClientUtil::ItemTypeToIconText(Table::ITEM_TYPE_GREEN_CRYSTAL, size);
-    };
-    ItemEffectLinks::itemIconText = [](int32_t type, int32_t size) {
-        return ClientUtil::ItemTypeToIconText(static_cast<Table::ItemType>(type), size);
     };
 }
 

@@ -21,7 +21,6 @@
 #include "items/ItemBase.h"
 #include "items/ItemChest.h"
 #include "items/ItemData.h"
-#include "items/ItemEffectLinks.h"
 #include "items/ItemMachine.h"
 #include "engine/anim/Animator.h"
 #include "items/ItemSell.h"
@@ -210,8 +209,7 @@ TEST_F(ShopRun, ACoinMachineBreaksOnPlayWorkNumberPlusOneAndTheRoomKeepsTheHeroD
             // A second into the scene the hero's gesture is over: only the play keeps him in.
             Frames(40);
             ASSERT_TRUE(machine->running);
-            EXPECT_TRUE(ItemEffectLinks::roomBusy && ItemEffectLinks::roomBusy())
-                << "teleports are refused too";
+            EXPECT_TRUE(Room::CurRoomBusy()) << "teleports are refused too";
             for (const auto& g : framework::Level::Instance->gateList)
                 if (Gate* gate = g ? g->GetComponent<Gate>() : nullptr)
                     gate->OnTriggerEnter(framework::AvatarBase::mainAvatar->HurtCollider());

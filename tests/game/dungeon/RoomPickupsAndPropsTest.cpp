@@ -35,6 +35,7 @@
 #include "hero/Hero.h"
 #include "items/ItemEffectLinks.h"
 #include "items/ItemPickups.h"
+#include "items/ItemPoolManager.h"
 #include "monsters/MonsterData.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
@@ -296,35 +297,31 @@ TEST_F(RoomLoot, RerollsReplaceTheMatchingRecordsAtTheirSpotsAndLeaveTheOthers) 
     }
 }
 
-// ---- what item effects reach through their links ----
+// ---- what item effects call ----
 
 TEST_F(RoomLoot, ItemEffectsReachTheHeroRecordTheRoomAndTheBombs) {
     hero->hp()->SetBase(6);
     hero->hp()->SetCurrent(6);
     hero->armour()->SetCurrent(2);
-    ASSERT_TRUE(ItemEffectLinks::tryMakeDamage && ItemEffectLinks::subtractHPOrAramour &&
-                ItemEffectLinks::subtractAramourOrHP && ItemEffectLinks::makeDamage);
-    EXPECT_TRUE(ItemEffectLinks::tryMakeDamage(7, HeroData::kDamageNormal)) << "8 half hearts outlast 7";
-    EXPECT_FALSE(ItemEffectLinks::tryMakeDamage(8, HeroData::kDamageNormal));
-    ItemEffectLinks::subtractHPOrAramour(1);
+    EXPECT_TRUE(hero->TryMakeDamage(7, HeroData::kDamageNormal)) << "8 half hearts outlast 7";
+    EXPECT_FALSE(hero->TryMakeDamage(8, HeroData::kDamageNormal));
+    hero->SubtractHPOrAramour(1);
     EXPECT_EQ(hero->hp()->Current(), 5);
     EXPECT_EQ(hero->armour()->Current(), 2);
-    ItemEffectLinks::subtractAramourOrHP(3);
+    hero->SubtractAramourOrHP(3);
     EXPECT_EQ(hero->armour()->Current(), 0);
     EXPECT_EQ(hero->hp()->Current(), 4);
-    ItemEffectLinks::makeDamage(1, HeroData::kDamageNormal);
+    hero->MakeDamage(1, HeroData::kDamageNormal);
     EXPECT_EQ(hero->hp()->Current(), 3);
 
-    ASSERT_TRUE(ItemEffectLinks::roomBusy);
-    EXPECT_FALSE(ItemEffectLinks::roomBusy());
+    EXPECT_FALSE(Room::CurRoomBusy());
     ItemBase* holder = Lay(Table::ITEM_TYPE_COIN, glm::vec3(-4.f, 0.f, -4.f));
     room->SetBusy(holder, true);
-    EXPECT_TRUE(ItemEffectLinks::roomBusy());
+    EXPECT_TRUE(Room::CurRoomBusy());
     room->SetBusy(holder, false);
 
-    ASSERT_TRUE(ItemEffectLinks::dropItemTrinket);
     const size_t before = room->itemDataList.size();
-    ItemEffectLinks::dropItemTrinket(glm::vec3(3.f, 0.f, 3.f));
+    ItemPoolManager::DropItem_Trinket(glm::vec3(3.f, 0.f, 3.f));
     ASSERT_EQ(room->itemDataList.size(), before + 1);
     EXPECT_EQ(room->itemDataList.back()->pos, glm::vec3(3.f, 0.f, 3.f));
 
@@ -333,8 +330,7 @@ TEST_F(RoomLoot, ItemEffectsReachTheHeroRecordTheRoomAndTheBombs) {
                                      [&heard](RoomBomb*, glm::vec3 at) { heard.push_back(at); });
     BombAvatar* bomb = Bomb({1.f, 0.f, 2.f}, nullptr, 10.f);
     Frames(1);
-    ASSERT_TRUE(ItemEffectLinks::bombNow);
-    ItemEffectLinks::bombNow(*bomb);
+    bomb->BombNow();
     EXPECT_TRUE(bomb->m_Exploded);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_NEAR(heard[0].x, 1.f, 1e-3f) << "the explosion is heard where it went off";

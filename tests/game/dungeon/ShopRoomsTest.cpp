@@ -9,6 +9,7 @@
 #include "engine/core/Random.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
 #include "items/ItemSell.h"
+#include "items/ItemUi.h"
 #include "table.pb.h"
 #include "tests/support/LogRule.h"
 
@@ -170,14 +171,23 @@ TEST_F(Rooms, OnlyTheShopOpensForAGreenCrystalOrForFree) {
 
 TEST_F(Rooms, GoodsStandOnTheirSpotAndACardShowsItsNumber) {
     auto room = EnterRoom<RoomShop, framework::ShopRoomRandom>(Room::SCENE_TYPE_SHOP);
-    std::vector<std::pair<int, engine::Transform*>> digits;
-    struct Restore {
-        decltype(ItemSell::addCardNum) saved = ItemSell::addCardNum;
-        ~Restore() { ItemSell::addCardNum = saved; }
-    } restore;
-    ItemSell::addCardNum = [&digits](int value, engine::Transform* parent) {
-        digits.push_back({value, parent});
-    };
+    // The card digits the goods ask the windows for; everything else goes to the installed windows.
+    struct CardDigits final : IItemUi {
+        IItemUi& real = ItemUi::Get();
+        std::vector<std::pair<int, engine::Transform*>> digits;
+        void AddCardNum(int value, engine::Transform* parent) override { digits.push_back({value, parent}); }
+        void RefreshPriceTags() override { real.RefreshPriceTags(); }
+        void RefreshItemInfo() override { real.RefreshItemInfo(); }
+        void LoadItemSprite(engine::SpriteRenderer* sr, const Table::ITEM* row) override {
+            real.LoadItemSprite(sr, row);
+        }
+        void LoadSprite(engine::SpriteRenderer* sr, const std::string& bundle, const std::string& asset) override {
+            real.LoadSprite(sr, bundle, asset);
+        }
+        std::string ItemIconText(int32_t type, int32_t size) override { return real.ItemIconText(type, size); }
+    } windows;
+    const ItemUi::Scoped fake(&windows);
+    std::vector<std::pair<int, engine::Transform*>>& digits = windows.digits;
     struct Case {
         const char* name;
         uint32_t id;

@@ -181,7 +181,6 @@ public:
         ItemEffectLinks::showLayoutFuncs.Clear();
         ItemEffectLinks::showAllSpecRoomIconFuncs.Clear();
         ItemEffectLinks::onBombLater.Clear();
-        ItemEffectLinks::rollConsumableItem = nullptr;
         Game::SetCurrent(nullptr);
         Game::SetCurHeroData(nullptr);
         ItemPoolManager::ResetStatics();
