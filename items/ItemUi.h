@@ -26,7 +26,8 @@ public:
     // The info window follows the item the hero touches (or hides when none).
     virtual void RefreshItemInfo() = 0;
     virtual void LoadItemSprite(engine::SpriteRenderer* sr, const Table::ITEM* row) = 0;
-    virtual void LoadSprite(engine::SpriteRenderer* sr, const std::string& bundle, const std::string& asset) = 0;
+    virtual void LoadSprite(engine::SpriteRenderer* sr, const std::string& bundle,
+                            const std::string& asset) = 0;
     // The digits of a card's count over goods.
     virtual void AddCardNum(int value, engine::Transform* parent) = 0;
     // The inline icon of an item kind, for a text.

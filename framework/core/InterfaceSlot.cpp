@@ -21,7 +21,8 @@ TAMBLE_REGISTER_RESET("framework.nullCalls", [] { Logged().clear(); });
 
 void NullCalled(const char* method) {
     if (!engine::Engine::Instance().options().dev) return;
-    if (Logged().insert(method).second) engine::Log::Warn(std::string("No implementation installed: ") + method);
+    if (Logged().insert(method).second)
+        engine::Log::Warn(std::string("No implementation installed: ") + method);
 }
 
 }  // namespace framework

@@ -34,11 +34,10 @@ TEST_F(Wiring, TheBootedGameReachesEveryInterfaceThroughItsRealImplementation) {
     ASSERT_NO_FATAL_FAILURE(StartFirstRun());
     Game::current()->ChangeToNewChapter(1);
     ASSERT_GT(RunUntil(InDungeon, 600), 0);
-    const Room::SceneType kinds[] = {Room::SCENE_TYPE_NORMAL,    Room::SCENE_TYPE_TREASURE,
-                                     Room::SCENE_TYPE_SHOP,      Room::SCENE_TYPE_CHALLENGE,
-                                     Room::SCENE_TYPE_ROLLING,   Room::SCENE_TYPE_HIDE,
-                                     Room::SCENE_TYPE_HOT_WAX,   Room::SCENE_TYPE_BOSS_CHALLENGE,
-                                     Room::SCENE_TYPE_BOSS};
+    const Room::SceneType kinds[] = {
+        Room::SCENE_TYPE_NORMAL,    Room::SCENE_TYPE_TREASURE,       Room::SCENE_TYPE_SHOP,
+        Room::SCENE_TYPE_CHALLENGE, Room::SCENE_TYPE_ROLLING,        Room::SCENE_TYPE_HIDE,
+        Room::SCENE_TYPE_HOT_WAX,   Room::SCENE_TYPE_BOSS_CHALLENGE, Room::SCENE_TYPE_BOSS};
     std::vector<int> entered;
     for (Room::SceneType kind : kinds) {
         SCOPED_TRACE(static_cast<int>(kind));
@@ -55,8 +54,10 @@ TEST_F(Wiring, TheBootedGameReachesEveryInterfaceThroughItsRealImplementation) {
         Frames(40);  // the pickups, goods and models arrive
         entered.push_back(static_cast<int>(kind));
     }
-    EXPECT_GE(entered.size(), 3u) << "chapter 1 of the first run has a normal room, a treasure room and a shop";
-    for (const Slot& s : kSlots) EXPECT_FALSE(s.isNull()) << s.name << " went back to its null implementation";
+    EXPECT_GE(entered.size(), 3u)
+        << "chapter 1 of the first run has a normal room, a treasure room and a shop";
+    for (const Slot& s : kSlots)
+        EXPECT_FALSE(s.isNull()) << s.name << " went back to its null implementation";
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ TEST_F(InterfaceSlotTest, ANullCallIsLoggedOncePerMethodAndStartOnlyForADevelope
         bool dev;
         int lines;  // of each method, for three calls of each
     };
-    const Case cases[] = {{"a developer's start", true, 1}, {"a second start", true, 1}, {"a player's start", false, 0}};
+    const Case cases[] = {
+        {"a developer's start", true, 1}, {"a second start", true, 1}, {"a player's start", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(Start(c.dev));

@@ -181,10 +181,13 @@ TEST_F(Rooms, GoodsStandOnTheirSpotAndACardShowsItsNumber) {
         void LoadItemSprite(engine::SpriteRenderer* sr, const Table::ITEM* row) override {
             real.LoadItemSprite(sr, row);
         }
-        void LoadSprite(engine::SpriteRenderer* sr, const std::string& bundle, const std::string& asset) override {
+        void LoadSprite(engine::SpriteRenderer* sr, const std::string& bundle,
+                        const std::string& asset) override {
             real.LoadSprite(sr, bundle, asset);
         }
-        std::string ItemIconText(int32_t type, int32_t size) override { return real.ItemIconText(type, size); }
+        std::string ItemIconText(int32_t type, int32_t size) override {
+            return real.ItemIconText(type, size);
+        }
     } windows;
     const ItemUi::Scoped fake(&windows);
     std::vector<std::pair<int, engine::Transform*>>& digits = windows.digits;
