@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs a screenshot binary under xvfb-run at 1280x720 and reads its PNG back. The including test defines
+// Runs a screenshot binary under Xvfb at 1280x720 and reads its PNG back. The including test defines
 // the stb_image implementation; this header only needs its declarations.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Screenshot runners under xvfb-run at 1280x720, each in its own folder with a data folder of its own.
+// Screenshot runners under Xvfb at 1280x720, each in its own folder with a data folder of its own.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,11 +16,12 @@
 namespace e2e {
 
 inline bool HasXvfb() {
-    return std::system("command -v xvfb-run > /dev/null 2>&1") == 0;
+    return std::system("command -v Xvfb > /dev/null 2>&1") == 0;
 }
 
+// A display of its own for each run: parallel tests never share one (see the script).
 inline std::string XvfbCommand(const std::string& exe) {
-    return std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + exe;
+    return std::string(TAMBLE_VIRTUAL_DISPLAY) + " -s \"-screen 0 1280x720x24\" " + exe;
 }
 
 // A fresh folder named after `tag` and this process. Its data folder has the privacy consent given, so

@@ -1,4 +1,4 @@
-# Boot scripts: the real executable, headless and (when xvfb-run exists) in a window.
+# Boot scripts: the real executable, headless and (when Xvfb exists) in a window.
 set(E2E_DATA ${CMAKE_BINARY_DIR}/e2e-data)
 add_test(NAME e2e_headless_frames
          COMMAND $<TARGET_FILE:tamble> --headless --frames 10 --data-dir ${E2E_DATA}/headless)
@@ -15,10 +15,9 @@ add_test(NAME e2e_log_in_data_dir
          COMMAND sh -c "rm -rf '${E2E_DATA}/log' && $<TARGET_FILE:tamble> --headless --frames 3 --data-dir '${E2E_DATA}/log' && grep -q 'Stopped after 3 frames' '${E2E_DATA}/log/tamble.log'")
 set_tests_properties(e2e_log_in_data_dir PROPERTIES LABELS e2e TIMEOUT 60)
 
-find_program(XVFB_RUN xvfb-run)
-if(XVFB_RUN)
+if(VIRTUAL_DISPLAY)
   add_test(NAME e2e_windowed_frames
-           COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24"
+           COMMAND ${VIRTUAL_DISPLAY} -s "-screen 0 1280x720x24"
                    $<TARGET_FILE:tamble> --frames 5 --data-dir ${E2E_DATA}/windowed
                    --screenshot ${E2E_DATA}/windowed/last.png)
   set_tests_properties(e2e_windowed_frames PROPERTIES LABELS e2e TIMEOUT 120

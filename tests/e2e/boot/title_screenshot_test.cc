@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(TitleScreenshot, ShowsTheLogoAndTheTitleWindow) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     const fs::path dir = e2e::ShotFolder("title");
     const fs::path shot = dir / "title.png";
     e2e::RunInXvfb(TAMBLE_EXE, "--frames 200 --screenshot " + shot.string(), dir, "out.txt");

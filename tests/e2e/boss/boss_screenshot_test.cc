@@ -43,7 +43,7 @@ int Differing(const ScreenshotImage& img, const Box& b, glm::vec3 ground, float 
 }
 
 TEST(BossScreenshot, TheBossRoomAfterItsPayOutAndTheChapterMapShowWhatTheyShould) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     const fs::path dir = e2e::ShotFolder("bossshot");
     const fs::path shot = dir / "boss.png", mapShot = dir / "boss_map.png", points = dir / "points.txt";
     ASSERT_TRUE(e2e::RunInXvfb(BOSS_SHOT_EXE, "--screenshot " + shot.string(), dir))

@@ -1,4 +1,4 @@
-# The chapter 1 boss room after its pay-out and the chapter map after it, in a window under xvfb-run: a
+# The chapter 1 boss room after its pay-out and the chapter map after it, in a window under Xvfb: a
 # runner on the game library writes both pictures and the screen rectangles to check; the check reads them.
 # Both are .cc files, so the per-folder test glob leaves them alone.
 add_executable(boss_shot ${CMAKE_CURRENT_LIST_DIR}/boss_shot_main.cc)

@@ -1,4 +1,4 @@
-// Runs the creature screenshot under xvfb-run and checks it: the creature's body shows the hurt tint where
+// Runs the creature screenshot under Xvfb and checks it: the creature's body shows the hurt tint where
 // the camera puts it, its blob shadow darkens the floor at its feet, and the rest of the floor is plain.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,7 +22,7 @@ using e2e::ScreenshotImage;
 const auto Str = e2e::ColourText;
 
 TEST(CreatureScreenshotE2E, CreatureShowsWithItsShadowAndHurtTint) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ScreenshotImage img;
     ASSERT_NO_FATAL_FAILURE(e2e::RunShotAndLoad(CREATURE_SHOT_EXE, "tamble_creature_", 20, img));
 

@@ -1,4 +1,4 @@
-# The test creature in a window under xvfb-run: a runner that loads it from the built package with its
+# The test creature in a window under Xvfb: a runner that loads it from the built package with its
 # shadow and a hurt tint and writes a screenshot, and the check that runs it. Both are .cc files, so the
 # per-folder test glob leaves them alone.
 add_executable(creature_shot ${CMAKE_CURRENT_LIST_DIR}/creature_shot_main.cc)

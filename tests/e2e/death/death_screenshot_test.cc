@@ -33,7 +33,7 @@ protected:
         }
     }
     void SetUp() override {
-        if (dir.empty()) GTEST_SKIP() << "xvfb-run is not installed";
+        if (dir.empty()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(ran) << "runner failed, see " << dir / "log.txt";
     }
     // Pixels of the rectangle (inset by `in`) that pass `pick`, as a share of its area.

@@ -1,4 +1,4 @@
-# The revive dialog and the run result in a window under xvfb-run: a runner built on the game library
+# The revive dialog and the run result in a window under Xvfb: a runner built on the game library
 # writes both pictures and the screen rectangles of their parts; the check reads them. Both are .cc
 # files, so the per-folder test glob leaves them alone.
 add_executable(death_shot ${CMAKE_CURRENT_LIST_DIR}/death_shot_main.cc)

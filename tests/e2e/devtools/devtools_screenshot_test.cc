@@ -35,7 +35,7 @@ protected:
         panel.Load((dir / "setting_panel.png").string());
     }
     void SetUp() override {
-        if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+        if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(ran) << "runner failed, see " << dir / "log.txt";
         ASSERT_EQ(setting.w, 1280);
         ASSERT_EQ(panel.w, 1280);

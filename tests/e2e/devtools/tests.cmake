@@ -3,7 +3,7 @@ if(TARGET test_e2e_devtools)
   target_link_libraries(test_e2e_devtools PRIVATE cpp-httplib)
 endif()
 
-# The settings window and the developer panel in a window under xvfb-run: a runner built on the game
+# The settings window and the developer panel in a window under Xvfb: a runner built on the game
 # library writes the pictures and the rectangles to check; the check reads both (.cc files, so the
 # per-folder test glob leaves them alone).
 add_executable(devtools_shot ${CMAKE_CURRENT_LIST_DIR}/devtools_shot_main.cc)

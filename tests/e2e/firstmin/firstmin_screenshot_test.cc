@@ -30,7 +30,7 @@ double Brightness(const e2e::PngRegion& img, glm::vec4 r) {
 }
 
 TEST(FirstMinutesScreenshot, TheWeaponSkillBubbleShowsWholeAndUnderThePauseWindow) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     const fs::path dir = e2e::ShotFolder("firstminshot");
     const fs::path shot = dir / "room.png", cooling = dir / "room-cooldown.png",
                    paused = dir / "room-paused.png", points = dir / "points.txt";

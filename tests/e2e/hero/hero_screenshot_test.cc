@@ -1,4 +1,4 @@
-// Runs the hero screenshot under xvfb-run and checks it: the ground marker tints the floor red over
+// Runs the hero screenshot under Xvfb and checks it: the ground marker tints the floor red over
 // its footprint and not beyond, and the god shield tints the space around the hero.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,7 +22,7 @@ using e2e::ScreenshotImage;
 const auto Str = e2e::ColourText;
 
 TEST(HeroScreenshotE2E, TheMarkerAndTheShieldShow) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ScreenshotImage img;
     ASSERT_NO_FATAL_FAILURE(e2e::RunShotAndLoad(HERO_SHOT_EXE, "tamble_hero_", 10, img));
 

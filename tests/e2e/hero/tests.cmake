@@ -1,4 +1,4 @@
-# The staff hero in its god shield beside a ground warning marker, in a window under xvfb-run: a runner
+# The staff hero in its god shield beside a ground warning marker, in a window under Xvfb: a runner
 # that builds the scene from the built package and writes a screenshot, and the check that runs it.
 add_executable(hero_shot ${CMAKE_CURRENT_LIST_DIR}/hero_shot_main.cc)
 target_link_libraries(hero_shot PRIVATE game)

@@ -44,7 +44,7 @@ protected:
         shots.notice.Load((dir / "home_notice.png").string());
     }
     void SetUp() override {
-        if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+        if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(ran) << "runner failed, see " << dir / "log.txt";
         ASSERT_EQ(shots.level.w, 1280);
         ASSERT_EQ(shots.home.w, 1280);

@@ -1,4 +1,4 @@
-# The home screen in a window under xvfb-run: a runner built on the game library writes the pictures and
+# The home screen in a window under Xvfb: a runner built on the game library writes the pictures and
 # the screen rectangles of what they show; the check reads both. Both are .cc files, so the per-folder
 # test glob leaves them alone.
 add_executable(home_shot ${CMAKE_CURRENT_LIST_DIR}/home_shot_main.cc)

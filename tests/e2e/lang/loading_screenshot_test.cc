@@ -29,7 +29,7 @@ bool InRect(int x, int y, int h, glm::vec4 r) {
 }
 
 TEST(LoadingScreenshot, TheBackdropCoversTheLoadedRoomAndTheTitleIsEnglish) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     const fs::path dir = e2e::ShotFolder("loadingshot");
     const fs::path shot = dir / "loading.png", points = dir / "points.txt";
     ::setenv("LC_ALL", "C.UTF-8", 1);  // English, for the runner this starts

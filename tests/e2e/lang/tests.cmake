@@ -1,4 +1,4 @@
-# The loading screen in a window under xvfb-run: the runner writes a picture at the end of two switches
+# The loading screen in a window under Xvfb: the runner writes a picture at the end of two switches
 # and where the loading title sits; the check reads both. Both are .cc files, so the per-folder test
 # glob leaves them alone.
 add_executable(loading_shot ${CMAKE_CURRENT_LIST_DIR}/loading_shot_main.cc)

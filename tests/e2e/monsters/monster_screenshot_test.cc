@@ -1,4 +1,4 @@
-// Runs the monster screenshot under xvfb-run and checks that the damage number shows: bright digit pixels
+// Runs the monster screenshot under Xvfb and checks that the damage number shows: bright digit pixels
 // over the slime's head where there is only background without it, and the slime's green body below.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@ using e2e::ScreenshotImage;
 const auto Str = e2e::ColourText;
 
 TEST(MonsterScreenshotE2E, TheDamageNumberFloatsOverTheSlime) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ScreenshotImage img;
     ASSERT_NO_FATAL_FAILURE(e2e::RunShotAndLoad(MONSTER_SHOT_EXE, "tamble_monster_", 8, img));
 

@@ -1,4 +1,4 @@
-// Runs the windowed sample scene under xvfb-run and checks its screenshot: not blank, and the scene's
+// Runs the windowed sample scene under Xvfb and checks its screenshot: not blank, and the scene's
 // colours where the camera puts each object.
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ engine::Projection SceneCamera() {
 }  // namespace
 
 TEST(RenderScreenshotE2E, SampleSceneShowsItsColoursWhereExpected) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     auto shot =
         std::filesystem::temp_directory_path() / ("tamble_render_e2e_" + std::to_string(getpid()) + ".png");
     std::filesystem::remove(shot);
@@ -113,7 +113,7 @@ TEST(RenderScreenshotE2E, SampleSceneShowsItsColoursWhereExpected) {
 
 // The game executable's own --screenshot path: under xvfb it writes a PNG of the window at the last frame.
 TEST(RenderScreenshotE2E, GameExecutableWritesAScreenshot) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     if (!std::filesystem::exists(TAMBLE_EXE)) GTEST_SKIP() << "the game executable is not built";
     auto dir =
         std::filesystem::temp_directory_path() / ("tamble_render_e2e_data_" + std::to_string(getpid()));

@@ -1,4 +1,4 @@
-# The windowed sample-scene runner and the screenshot check that runs it under xvfb-run. Both are .cc
+# The windowed sample-scene runner and the screenshot check that runs it under Xvfb. Both are .cc
 # files, so the per-folder test glob leaves them alone and they link only the engine.
 add_executable(render_sample_scene ${CMAKE_CURRENT_LIST_DIR}/render_sample_main.cc)
 target_link_libraries(render_sample_scene PRIVATE engine)

@@ -25,7 +25,7 @@ using e2e::ScreenshotImage;
 const auto Str = e2e::ColourText;
 
 TEST(LootScreenshot, PickupsAPropAndALitBombShowOnTheFloor) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     const fs::path dir = e2e::ShotFolder("lootshot");
     const fs::path shot = dir / "loot.png", points = dir / "points.txt";
     ASSERT_TRUE(e2e::RunInXvfb(LOOT_SHOT_EXE, "--screenshot " + shot.string(), dir))

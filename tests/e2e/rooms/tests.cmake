@@ -1,4 +1,4 @@
-# A room with pickups, a prop and a lit bomb in a window under xvfb-run: a runner built on the game library
+# A room with pickups, a prop and a lit bomb in a window under Xvfb: a runner built on the game library
 # writes the picture and the screen points of what it shows; the check reads both. Both are .cc files, so
 # the per-folder test glob leaves them alone.
 add_executable(loot_shot ${CMAKE_CURRENT_LIST_DIR}/loot_shot_main.cc)

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(AdPanelScreenshot, ThePanelCoversTheTitleWithItsCardAndCountdownThenPays) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     const fs::path dir = e2e::ShotFolder("adpanel");
     const fs::path shot = dir / "ad.png";
     EXPECT_TRUE(e2e::RunInXvfb(AD_PANEL_EXE, "--shot " + shot.string(), dir, "out.txt"))

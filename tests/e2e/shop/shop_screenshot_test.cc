@@ -60,7 +60,7 @@ void TakeShot(const std::string& mode, const std::string& tag, Shot& shot) {
 }
 
 TEST(ShopScreenshot, TheShopShowsAPriceTagOverEveryGoodsItem) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     Shot shot;
     ASSERT_NO_FATAL_FAILURE(TakeShot("", "shop", shot));
     const ScreenshotImage& img = shot.img;
@@ -100,7 +100,7 @@ TEST(ShopScreenshot, TheShopShowsAPriceTagOverEveryGoodsItem) {
 }
 
 TEST(ShopScreenshot, TheGambleRoomShowsEveryMachine) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     Shot shot;
     ASSERT_NO_FATAL_FAILURE(TakeShot("--gamble", "gamble", shot));
     const std::vector<Box> machines = shot.Named("machine");

@@ -1,4 +1,4 @@
-# The chapter 1 shop in a window under xvfb-run: a runner on the game library writes the picture and the
+# The chapter 1 shop in a window under Xvfb: a runner on the game library writes the picture and the
 # price tags' screen rectangles; the check reads both. Both are .cc files, so the per-folder test glob
 # leaves them alone.
 add_executable(shop_shot ${CMAKE_CURRENT_LIST_DIR}/shop_shot_main.cc)

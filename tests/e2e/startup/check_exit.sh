@@ -1,13 +1,13 @@
 #!/bin/sh
-# Exit codes and stops of the real executable. Usage: check_exit.sh TAMBLE WORKDIR MODE [XVFB_RUN]
+# Exit codes and stops of the real executable. Usage: check_exit.sh TAMBLE WORKDIR MODE [VIRTUAL_DISPLAY]
 #   stopped-startup   headless, open-ended, no packaged version file: ends by itself, exit 1
 #   bad-data-dir      a persistent folder that cannot be created: exit 1 before the engine starts
 #   headless-shot     --screenshot with --headless: a usage error, exit 2
-#   bad-shot          windowed (under XVFB_RUN), screenshot into a missing folder: exit 1
+#   bad-shot          windowed (under VIRTUAL_DISPLAY), screenshot into a missing folder: exit 1
 #   sigterm, sigint   headless, open-ended: paced frames, log written while running, clean stop, exit 0
 #   no-display        windowed without any display: SDL's off-screen fallback is refused, exit 1
 #   offscreen-asked   windowed with SDL_VIDEODRIVER=offscreen: drawn off screen as asked, exit 0
-#   quiet-audio       windowed (under XVFB_RUN) on a machine without a sound card: the audio probe
+#   quiet-audio       windowed (under VIRTUAL_DISPLAY) on a machine without a sound card: the audio probe
 #                     prints nothing of its own (no "ALSA lib" lines), the log says which backend plays
 set -u
 tamble=$1 work=$2 mode=$3 xvfb=${4:-}
@@ -44,9 +44,9 @@ case $mode in
     grep -q -- '--screenshot needs a window and cannot be used with --headless' "$out" || fail "no usage line"
     [ ! -e "$work/data/tamble.log" ] || fail "the game ran" ;;
   bad-shot)
-    [ -n "$xvfb" ] || { echo "PASS $mode (no xvfb-run)"; exit 0; }
-    # The game's own exit code, not xvfb-run's (which can fail cleaning up after itself).
-    run "$xvfb" -a -s "-screen 0 1280x720x24" sh -c '"$0" "$@"; echo "game exit code $?"' "$tamble" --frames 3 \
+    [ -n "$xvfb" ] || { echo "PASS $mode (no Xvfb)"; exit 0; }
+    # The game's own exit code, not the display wrapper's.
+    run "$xvfb" -s "-screen 0 1280x720x24" sh -c '"$0" "$@"; echo "game exit code $?"' "$tamble" --frames 3 \
       --data-dir "$work/data" --screenshot "$work/no-such-folder/shot.png"
     rc=$(sed -n 's/^game exit code //p' "$out")
     [ "$rc" = 1 ] || fail "exit code $rc, expected 1"
@@ -95,8 +95,8 @@ case $mode in
     [ $rc -eq 0 ] || fail "exit code $rc, expected 0"
     grep -q 'Engine started with a window' "$out" || fail "no windowed start" ;;
   quiet-audio)
-    [ -n "$xvfb" ] || { echo "PASS $mode (no xvfb-run)"; exit 0; }
-    run "$xvfb" -a -s "-screen 0 1280x720x24" env -u SDL_AUDIODRIVER "$tamble" --frames 3 --data-dir "$work/data"
+    [ -n "$xvfb" ] || { echo "PASS $mode (no Xvfb)"; exit 0; }
+    run "$xvfb" -s "-screen 0 1280x720x24" env -u SDL_AUDIODRIVER "$tamble" --frames 3 --data-dir "$work/data"
     grep -q '\[info\] Audio: ' "$out" || fail "no audio line"
     if grep -q 'ALSA lib' "$out"; then fail "the audio probe printed ALSA's errors"; fi ;;
   *) echo "unknown mode $mode"; exit 2 ;;

@@ -8,14 +8,9 @@ foreach(mode loads empty-package bad-package)
 endforeach()
 
 # Exit codes of failed runs and the clean stop on SIGTERM and SIGINT.
-find_program(XVFB_RUN xvfb-run)
-set(E2E_XVFB "")
-if(XVFB_RUN)
-  set(E2E_XVFB ${XVFB_RUN})
-endif()
 set(E2E_EXIT_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/check_exit.sh)
 foreach(mode stopped-startup bad-data-dir headless-shot bad-shot sigterm sigint no-display offscreen-asked quiet-audio)
   add_test(NAME e2e_exit_${mode}
-           COMMAND sh ${E2E_EXIT_SCRIPT} $<TARGET_FILE:tamble> ${CMAKE_BINARY_DIR}/e2e-data/exit-${mode} ${mode} "${E2E_XVFB}")
+           COMMAND sh ${E2E_EXIT_SCRIPT} $<TARGET_FILE:tamble> ${CMAKE_BINARY_DIR}/e2e-data/exit-${mode} ${mode} "${VIRTUAL_DISPLAY}")
   set_tests_properties(e2e_exit_${mode} PROPERTIES LABELS e2e TIMEOUT 90 PASS_REGULAR_EXPRESSION "PASS ${mode}")
 endforeach()

@@ -26,7 +26,7 @@ using e2e::ScreenshotImage;
 const auto Str = e2e::ColourText;
 
 TEST(WalkScreenshot, TheFirstRoomShowsTheHeroAndItsOpenClosedAndRuneDoors) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     const fs::path dir = e2e::ShotFolder("walkshot");
     const fs::path shot = dir / "room.png", points = dir / "points.txt";
     ASSERT_TRUE(e2e::RunInXvfb(WALK_SHOT_EXE, "--screenshot " + shot.string(), dir))

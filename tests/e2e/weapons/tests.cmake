@@ -1,4 +1,4 @@
-# The staff hero with a ground marker and the god shield in the first room, in a window under xvfb-run: a
+# The staff hero with a ground marker and the god shield in the first room, in a window under Xvfb: a
 # runner built on the game library writes the pictures and the screen points, the check reads them. Both
 # are .cc files, so the per-folder test glob leaves them alone.
 add_executable(weapon_shot ${CMAKE_CURRENT_LIST_DIR}/weapon_shot_main.cc)

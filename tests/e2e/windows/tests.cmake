@@ -1,4 +1,4 @@
-# The minimap and the tuning window in a window under xvfb-run: a runner built on the game library
+# The minimap and the tuning window in a window under Xvfb: a runner built on the game library
 # writes the pictures and the screen rectangles of their parts; the check reads them. Both are .cc
 # files, so the per-folder test glob leaves them alone.
 add_executable(windows_shot ${CMAKE_CURRENT_LIST_DIR}/windows_shot_main.cc)

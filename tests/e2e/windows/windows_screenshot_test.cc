@@ -26,7 +26,7 @@ protected:
         rects = e2e::ReadRects(dir / "points.txt");
     }
     void SetUp() override {
-        if (dir.empty()) GTEST_SKIP() << "xvfb-run is not installed";
+        if (dir.empty()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(ran) << "runner failed, see " << dir / "log.txt";
     }
     // Pixels of the rectangle (inset by `in`) that pass `pick`, as a share of its area.

@@ -17,7 +17,7 @@ using namespace engine;
 
 namespace {
 
-// Needs a display with OpenGL 3.3 (ctest runs this suite under xvfb-run); skips cleanly otherwise.
+// Needs a display with OpenGL 3.3 (ctest runs this suite under Xvfb); skips cleanly otherwise.
 class GLRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -79,7 +79,7 @@ TEST_F(UiFixture, RawImageOfAStageDrawsItsRenderTarget) {
 
 namespace {
 
-// The OpenGL case needs a display (ctest runs it under xvfb-run); it skips cleanly otherwise.
+// The OpenGL case needs a display (ctest runs it under Xvfb); it skips cleanly otherwise.
 class PreviewStageGL : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -74,7 +74,7 @@ protected:
         stbi_image_free(data);
     }
     void SetUp() override {
-        if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+        if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_EQ(exitCode, 0) << "see " << UI_SHOT_DIR << "/preview.log";
         ASSERT_EQ(shot.w, 1280);
         ASSERT_EQ(shot.h, 720);

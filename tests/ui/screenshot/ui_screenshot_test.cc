@@ -46,7 +46,7 @@ Ink Measure(const Image& img, int x0, int y0, int x1, int y1, float threshold = 
 }
 
 TEST(UiScreenshot, ConfirmationOverToastShowsItsTexts) {
-    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     std::filesystem::create_directories(UI_SHOT_DIR);
     const std::string png = std::string(UI_SHOT_DIR) + "/confirm_over_toast.png";
     std::filesystem::remove(png);
