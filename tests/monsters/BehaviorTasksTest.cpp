@@ -535,6 +535,29 @@ TEST_F(TaskTest, MovementTasksEndWhereTheirRulesPoint) {
          {0.f},
          TaskStatus::Success,
          {4, 0, 0}},
+        // The offset (2, 0, 2) turned to the creature's side of the hero (left of it and below); the
+        // "self" kinds aim at their target exactly as their bases do.
+        {"diff to the target",
+         {{"type", "MoveDiffToTarget"}, {"minOffset", {2, 0, 2}}, {"maxOffset", {2, 0, 2}}, {"target", hero}},
+         {0, 0, 0},
+         {3, 0, 1},
+         {},
+         TaskStatus::Success,
+         {1, 0, -1}},
+        {"diff to self",
+         {{"type", "MoveDiffToSelf"}, {"minOffset", {2, 0, 2}}, {"maxOffset", {2, 0, 2}}, {"target", hero}},
+         {0, 0, 0},
+         {3, 0, 1},
+         {},
+         TaskStatus::Success,
+         {1, 0, -1}},
+        {"offset to self",
+         {{"type", "MoveOffsetToSelf"}, {"minOffset", {2, 0, 2}}, {"maxOffset", {2, 0, 2}}, {"target", hero}},
+         {0, 0, 0},
+         {3, 0, 1},
+         {},
+         TaskStatus::Success,
+         {1, 0, -1}},
     };
     for (const Case& c : cases) {
         Monster* self = MakeMonster("walker", c.self);

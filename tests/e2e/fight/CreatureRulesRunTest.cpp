@@ -1,7 +1,7 @@
 // Creature rules in a real run, on the monsters of the first fighting room.
+#include "dungeon/Chapter.h"
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
-#include "dungeon/SceneEntityManager.h"
 #include "engine/bt/BehaviorTree.h"
 #include "engine/core/Bounds.h"
 #include "engine/core/GameObject.h"
@@ -23,41 +23,13 @@
 #include "monsters/MovementTasks.h"
 #include "monsters/Pet.h"
 #include "tests/e2e/FloorRooms.h"
-#include "tests/e2e/walk/WalkFixture.h"
+#include "tests/e2e/fight/FightRoom.h"
 
 namespace walk {
 namespace {
 
 using framework::AvatarAttribute;
 using framework::AvatarBase;
-
-class FightRoom : public WalkFixture {
-protected:
-    void SetUp() override {
-        WalkFixture::SetUp();
-        if (IsSkipped()) return;
-        ASSERT_NO_FATAL_FAILURE(BootIntoFirstRunWithHero());
-        ASSERT_NO_FATAL_FAILURE(EnterFightingRoom());
-    }
-    // The first fighting room of the current chapter, its monsters awake.
-    static void EnterFightingRoom() {
-        const Vec pos = e2e::PosOfFirstRoom(Room::SCENE_TYPE_NORMAL);
-        ASSERT_NE(pos, Vec(-1, -1)) << "the floor has no fighting room";
-        Gate::lastTeleportDir = framework::Direction::None();
-        if (Game::current()->curPos != pos) {
-            ASSERT_TRUE(Game::current()->ChangeRoom(pos));
-            ASSERT_GT(RunUntil(InDungeon, 600), 0);
-        }
-        ASSERT_GT(RunUntil([] { return CurRoom()->aiRunning; }, 200), 0);
-        ASSERT_GT(CurRoom()->EnemyDataCount(), 0);
-    }
-    static Room* CurRoom() { return Game::current()->curRoom(); }
-    static AvatarBase* FirstMonster() {
-        for (MonsterData* md : CurRoom()->enemyDataListCopy())
-            if (AvatarBase* a = md ? md->LiveAvatar() : nullptr; a && !a->Dead()) return a;
-        return nullptr;
-    }
-};
 
 // The colour added over the model's renderers, as the shader reads it.
 engine::Color AddedColour(framework::Model& model) {
@@ -172,10 +144,25 @@ TEST_F(FightRoom, ABatThatRunsIntoASideWallTellsItsTree) {
 // hit as any hit holds it, and the pet's record takes nothing from it.
 TEST_F(WalkFixture, TheHerosSwingTouchesHisOwnPetAndHoldsLikeAnyHit) {
     ASSERT_NO_FATAL_FAILURE(BootIntoFirstRunWithHero());
+    // A run that has its pet (as a taken offer leaves it) brings it along into the next room the game
+    // loads; a room without monsters keeps the swing to the hero and the pet.
     Game::SetPet(static_cast<int32_t>(Pet::kPetId));
-    ASSERT_TRUE(SceneEntityManager::petFactory);
-    SceneEntityManager::petFactory();
-    ASSERT_GT(RunUntil([] { return Pet::current() != nullptr; }, 200), 0) << "the pet never came";
+    ASSERT_EQ(Pet::current(), nullptr);
+    Vec quiet(-1, -1);
+    Chapter* chapter = Game::current()->curChapter();
+    for (int y = 0; y < chapter->roomArray->Height() && quiet == Vec(-1, -1); ++y)
+        for (int x = 0; x < chapter->roomArray->Width(); ++x)
+            if (auto r = (*chapter->roomArray)[Vec(x, y)];
+                r && r->pos != Game::current()->curPos && r->sceneType() != Room::SCENE_TYPE_INVALID &&
+                r->MonsterCount() == 0) {
+                quiet = r->pos;
+                break;
+            }
+    ASSERT_NE(quiet, Vec(-1, -1)) << "the floor has no second room without monsters";
+    Gate::lastTeleportDir = framework::Direction::None();
+    ASSERT_TRUE(Game::current()->ChangeRoom(quiet));
+    ASSERT_GT(RunUntil([] { return InDungeon() && Pet::current() != nullptr; }, 600), 0)
+        << "the pet never came";
     Frames(10);
     Pet::SetAI(false);
     Pet* pet = Pet::current();

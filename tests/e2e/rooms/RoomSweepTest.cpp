@@ -185,7 +185,16 @@ protected:
         if (room->EnemyDataCount() == 0) return std::nullopt;  // a room without monsters
         EXPECT_GT(Fight(4000), 0) << what << ": monsters left " << room->EnemyDataCount();
         EXPECT_TRUE(room->passed) << what;
-        Frames(200);  // death animations and drops
+        // The dead go when their death has played out; a slow machine may need more frames than a
+        // quick one, so the wait is for that, within a budget.
+        EXPECT_GT(RunUntil(
+                      [] {
+                          const Remains r = Count();
+                          return r.deadCreatures == 0 && r.monsters == 0;
+                      },
+                      2000),
+                  0)
+            << what << ": the dead stayed";
         return Count();
     }
 

@@ -20,8 +20,10 @@
 #include "engine/core/Paths.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
+#include "framework/core/Util.h"
 #include "game/GameSetup.h"
 #include "ui/StartWindow.h"
+#include "ui/UIStory.h"
 
 namespace walk {
 
@@ -69,10 +71,15 @@ protected:
                 400),
             0);
     }
-    // A new player's first run, as the title starts it once the story has played.
+    // A new player's first run, as the player starts it: a tap on the title's start button, the story
+    // played through, the first room loaded.
     void StartFirstRun() {
-        StartWindow::Instance()->NewGame();
-        ASSERT_GT(RunUntil(InDungeon, 600), 0) << "the first room did not load";
+        engine::GameObject* start =
+            framework::Util::Find(StartWindow::Instance()->gameObject(), "StartBtn", false, false);
+        // The title takes taps once it has opened: the player taps again until the story starts.
+        for (int i = 0; i < 40 && !UIStory::Instance()->IsVisible(); ++i) ASSERT_NO_FATAL_FAILURE(Tap(start));
+        ASSERT_TRUE(UIStory::Instance()->IsVisible()) << "the taps did not start the story";
+        ASSERT_GT(RunUntil(InDungeon, 2000), 0) << "the first room did not load";
     }
     // From boot to the first room with the hero's body in it, as the fight tests start.
     void BootIntoFirstRunWithHero() {
