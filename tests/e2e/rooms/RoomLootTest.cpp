@@ -109,8 +109,8 @@ protected:
     // The first run, moved on to chapter 1, standing in the start room's first normal neighbour.
     Room* EnterFightRoom(uint64_t seed) {
         BootToTitle();
-        engine::Random::Seed(seed);  // the unseeded draws too, so one seed is one run
         StartFirstRun();
+        engine::Random::Seed(seed);  // the unseeded draws too, so one seed is one run
         Game::current()->ChangeToNewChapter(1);
         EXPECT_GT(RunUntil(InDungeon, 400), 0);
         toNormal = NormalNeighbour();
