@@ -50,6 +50,8 @@ void TblLoader::LoadTables(std::function<void()> allTblComplete, std::function<v
     m_OneFrameWorkCnt = oneFrameWorkCnt;
     m_NextRequest = 0;
     m_RequestCount = m_TblMgrs.size();
+    // Every manager answers each load, also one that kept its rows from an earlier load.
+    m_TblHandlingCnt = static_cast<int>(m_TblMgrs.size());
     m_WaitedBeforeRequest = false;
     TblPlatform::Get().startTask([this] { return IE_LoadTables(); });
 }

@@ -246,6 +246,14 @@ protected:
     TblDictionary<K, T> m_DicData;
     std::vector<std::function<void()>> m_OnTblHandled;
 
+    void NotifyHandled() {
+        TAMBLE_PATCH(void, "Tamble.TblMgr.NotifyHandled", this);
+        m_Handled = true;
+        auto callbacks = m_OnTblHandled;
+        for (auto& cb : callbacks)
+            if (cb) cb();
+    }
+
 private:
     void GuardedAdd(T* row) {
         TAMBLE_PATCH(void, "Tamble.TblMgr.GuardedAdd", this, row);
@@ -254,13 +262,6 @@ private:
         } catch (const std::exception& e) {
             LogRowError(*row, std::string("indexing failed: ") + e.what());
         }
-    }
-    void NotifyHandled() {
-        TAMBLE_PATCH(void, "Tamble.TblMgr.NotifyHandled", this);
-        m_Handled = true;
-        auto callbacks = m_OnTblHandled;
-        for (auto& cb : callbacks)
-            if (cb) cb();
     }
 
     static T_1*& Slot() {
@@ -286,8 +287,14 @@ public:
     void LoadRes() override {
         TAMBLE_PATCH(void, "Tamble.BaseTblMgr.LoadRes", this);
         // The managers outlive an engine restart in the same process (a continue after a quit in the
-        // tests): the rows from the same package stay, and are not asked for a second time.
-        if (this->IsHandled()) return;
+        // tests): the rows from the same package stay and are not read again. The file is still
+        // fetched, so that the boot takes the frames a first boot takes and the session after it
+        // replays as in a new process.
+        if (this->IsHandled()) {
+            TblPlatform::Get().loadBytesAsset("table", Table::TableAssetName(this->RowName()),
+                                              [this](const std::string*) { this->NotifyHandled(); });
+            return;
+        }
         TblPlatform::Get().loadBytesAsset("table", Table::TableAssetName(this->RowName()),
                                           [this](const std::string* bytes) { this->OnResLoaded(bytes); });
     }
