@@ -59,6 +59,11 @@ inline nlohmann::json ReportJson(const Options& o, const Result& r) {
     j["runSeeds"] = r.runSeeds;
     j["faults"] = r.faults;
     j["roomsByKind"] = r.roomsByKind;
+    j["roomLog"] = r.roomLog;
+    j["quitRoom"] = r.quitRoom;
+    j["layouts"] = r.layouts;
+    j["roomsAtQuit"] = r.roomsAtQuit;
+    j["titleFrame"] = r.titleFrame;
     j["cjkTexts"] = std::vector<std::string>(r.cjkTexts.begin(), r.cjkTexts.end());
     j["reach"] = r.reach;
     j["registered"] = r.registered;

@@ -36,9 +36,11 @@ TEST_F(AutoPlay, TheSameSeedAndInputGiveTheSameSaveFileAfterTheSameFrames) {
     std::string saves[2];
     nlohmann::json reports[2];
     for (int i = 0; i < 2; ++i) {
-        const fs::path data = base / ("replay" + std::to_string(i)), report = base / ("report" + std::to_string(i) + ".json");
-        const std::string cmd = std::string(AUTOPLAY_EXE) + " --seed 5 --runs 1 --frames 3000 --data " + data.string() +
-                                " --report " + report.string() + " > " + (base / "log.txt").string() + " 2>&1";
+        const fs::path data = base / ("replay" + std::to_string(i)),
+                       report = base / ("report" + std::to_string(i) + ".json");
+        const std::string cmd = std::string(AUTOPLAY_EXE) + " --seed 5 --runs 1 --frames 3000 --data " +
+                                data.string() + " --report " + report.string() + " > " +
+                                (base / "log.txt").string() + " 2>&1";
         fs::create_directories(base);
         std::system(cmd.c_str());
         saves[i] = Bytes(data / "TambleSave.save");
@@ -55,6 +57,41 @@ TEST_F(AutoPlay, TheSameSeedAndInputGiveTheSameSaveFileAfterTheSameFrames) {
     EXPECT_TRUE(saves[0] == saves[1]) << "the replay wrote another save file";
     EXPECT_EQ(reports[0]["roomsByKind"], reports[1]["roomsByKind"]);
     EXPECT_EQ(reports[0]["reach"], reports[1]["reach"]);
+}
+
+// One player quits mid-chapter in the second run and continues, another plays straight through: the
+// continue brings back the chapter the run was in, room for room, and the rooms they both entered
+// before the quit came with the same pickups.
+TEST_F(AutoPlay, AContinuedRunKeepsTheChapterOfOnePlayedStraightThrough) {
+    nlohmann::json reports[2];
+    const char* how[2] = {" --no-quit", " --continue-after 400"};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path report = base / ("continue" + std::to_string(i) + ".json");
+        const std::string cmd = std::string(AUTOPLAY_EXE) + " --seed 3 --runs 2 --frames 12000" + how[i] +
+                                " --report " + report.string() + " > " + (base / "log.txt").string() +
+                                " 2>&1";
+        fs::create_directories(base);
+        std::system(cmd.c_str());
+        reports[i] = nlohmann::json::parse(Bytes(report), nullptr, false);
+        ASSERT_TRUE(reports[i].is_object()) << "no report, see " << base / "log.txt";
+    }
+    const nlohmann::json &straight = reports[0], &continued = reports[1];
+    ASSERT_EQ(continued.value("continues", 0), 1) << "the second player never quit";
+    EXPECT_TRUE(continued["faults"].empty()) << continued["faults"].dump();
+    EXPECT_GT(continued["roomLog"].size(), continued.value("roomsAtQuit", 0u))
+        << "no room entered after the continue";
+    int chapters = 0;
+    for (const auto& [chapter, grid] : straight["layouts"].items()) {
+        if (!continued["layouts"].contains(chapter)) continue;
+        ++chapters;
+        EXPECT_EQ(grid, continued["layouts"][chapter]) << chapter;
+    }
+    EXPECT_GE(chapters, 3) << "too few chapters in common";
+    for (const auto& [room, log] : straight["roomLog"].items()) {
+        if (!continued["roomLog"].contains(room)) continue;
+        EXPECT_EQ(log.front(), continued["roomLog"][room].front()) << room << " is of another kind";
+        if (room.rfind("run 0", 0) == 0) EXPECT_EQ(log, continued["roomLog"][room]) << room;
+    }
 }
 
 // Two new players one after the other in one process (the way the tests boot): each one's save goes
@@ -75,10 +112,31 @@ TEST_F(AutoPlay, ASecondBootOnAnotherDataFolderSavesThere) {
     EXPECT_FALSE(saves[1].empty()) << "the second player's save went elsewhere";
 }
 
+// The same player twice in one process: the second boot keeps the first one's table rows, and still
+// comes to the title on the same frame, so its session replays the first one's frames.
+TEST_F(AutoPlay, ASecondBootInOneProcessReachesTheTitleOnTheSameFrame) {
+    opt.seed = 5;
+    opt.runs = 1;
+    opt.quitMidRun = false;
+    opt.frameLimit = 40 * 40;  // the title, the story, the first room
+    Result results[2];
+    for (int i = 0; i < 2; ++i) {
+        opt.data = base / ("session" + std::to_string(i));
+        results[i] = PlayFresh(opt);
+    }
+    ASSERT_GT(results[0].titleFrame, 0) << "the title never stood";
+    EXPECT_EQ(results[0].titleFrame, results[1].titleFrame);
+    EXPECT_GE(RoomCount(results[0]), 1);
+    EXPECT_EQ(results[0].roomLog, results[1].roomLog);
+    EXPECT_EQ(results[0].reach, results[1].reach);
+}
+
 TEST(AutoPlayScreen, CjkIsToldFromOtherText) {
     const std::pair<const char*, bool> cases[] = {
-        {"Attack", false},  {"", false},           {"攻击", true},        {"Gold: 200", false},
-        {"x\u3001y", true},   {"\u00e9t\u00e9", false}, {"\uff01", true},        {"\xf0\xa0\x80\x80", true},
+        {"Attack", false},       {"", false},
+        {"攻击", true},          {"Gold: 200", false},
+        {"x\u3001y", true},      {"\u00e9t\u00e9", false},
+        {"\uff01", true},        {"\xf0\xa0\x80\x80", true},
         {"\xe2\x80\x94", false},
     };
     for (const auto& [text, cjk] : cases) EXPECT_EQ(HasCjk(text), cjk) << text;

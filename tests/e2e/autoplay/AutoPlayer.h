@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/EngineSetup.h"
@@ -30,6 +31,7 @@
 #include "app/state/GameStateManager.h"
 #include "app/state/HomeState.h"
 #include "app/state/StartState.h"
+#include "dungeon/BreakableFragment.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
@@ -148,6 +150,13 @@ struct Result {
     std::map<std::string, int> roomsByKind;  // rooms entered, by kind
     std::set<std::string> cjkTexts;          // texts with CJK characters shown with English chosen
     std::vector<int32_t> runSeeds;
+    // Per run, chapter and room ("run 0 chapter 1 (3,2)"): its kind, then the item rows that came to lie
+    // in it, in the order they appeared.
+    std::map<std::string, std::vector<std::string>> roomLog;
+    int roomsAtQuit = 0;                         // distinct rooms entered before it
+    int titleFrame = 0;                          // the frame the title first stood loaded
+    std::map<std::string, std::string> layouts;  // per run and chapter, its rooms' cells and kinds
+    std::string quitRoom;  // the room the session quit in (its pickups come back with the continue)
     nlohmann::json reach;       // the engine's reach counters
     nlohmann::json registered;  // what the booted game has, by the same kinds
 };
@@ -248,6 +257,7 @@ private:
         booted_ = true;
         // Counted from the first object on: the boot scene makes the windows and managers.
         engine::Reach::Enable(true);
+        seenItems_.clear();
         engine::Time::SetNow(opt_.now);
         InstallGame(o);
         if (!CreateBootScene()) {
@@ -497,6 +507,8 @@ private:
             // The player closes the game mid-run; the next start continues from the save.
             quitDone_ = true;
             quitNow_ = true;
+            res_.quitRoom = roomKey_;
+            res_.roomsAtQuit = int(res_.roomLog.size());
             return;
         }
         if (opt_.keepAlive && record->hp() && !record->hp()->IsMax())
@@ -510,6 +522,8 @@ private:
         Key(engine::KeyCode::J, false);
         doing_ = "looting";
         if (Loot(*room)) return;
+        doing_ = "bombing";
+        if (Bombing(*room)) return;
         doing_ = "to the portal";
         if (ToNextChapter()) return;
         doing_ = "travelling";
@@ -520,6 +534,29 @@ private:
         const auto key = std::make_pair(game.curChapterIndex, std::make_pair(game.curPos.X, game.curPos.Y));
         if (key == lastRoomKey_) return;
         lastRoomKey_ = key;
+        roomKey_ = "run " + std::to_string(res_.runsStarted - 1) + " chapter " +
+                   std::to_string(game.curChapterIndex) + " (" + std::to_string(game.curPos.X) + "," +
+                   std::to_string(game.curPos.Y) + ")";
+        // The chapter's rooms as the run knows them, on every room entered (a continue reads them
+        // from the save): the last word stands.
+        if (Chapter* chapter = game.curChapter(); chapter && chapter->roomArray) {
+            std::string grid;
+            auto& cells = *chapter->roomArray;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    if (const Vec p(x, y);
+                        cells.CheckBounds(p) && cells[p] && cells[p]->sceneType() != Room::SCENE_TYPE_INVALID)
+                        grid += "(" + std::to_string(x) + "," + std::to_string(y) + ")" +
+                                KindName(cells[p]->sceneType()) + " ";
+            res_.layouts["run " + std::to_string(res_.runsStarted - 1) + " chapter " +
+                         std::to_string(game.curChapterIndex)] = grid;
+        }
+        // Pickups are noted on the first visit only: a later one finds what was left lying.
+        firstVisit_ = !res_.roomLog.count(roomKey_);
+        if (firstVisit_) res_.roomLog[roomKey_].push_back(KindName(room.sceneType()));
+        seenItems_.clear();
+        bombTries_.clear();
+        bombFrames_ = 0;
         ++res_.roomsByKind[KindName(room.sceneType())];
         ++roomsThisRun_;
         atDoorFrames_ = 0;
@@ -630,11 +667,80 @@ private:
         return h ? h->coin() : 0;
     }
 
+    // With bombs in hand and the room calm: the wall of a hidden room next door, then the props that
+    // only a bomb breaks. Lay one beside it (the bomb key), step well away, wait for the blast.
+    bool Bombing(Room& room) {
+        HeroData* h = Game::curHeroData();
+        framework::Level* level = framework::Level::Instance.get();
+        if (bombFrames_ > 0) {
+            // Away from the fuse, towards the room's middle.
+            --bombFrames_;
+            Key(engine::KeyCode::H, false);
+            const glm::vec3 away =
+                bombAt_ + glm::normalize(glm::vec3(-bombAt_.x, 0.f, -bombAt_.z) + glm::vec3(1e-4f)) * 4.f;
+            WalkTo(away, 0.3f);
+            return true;
+        }
+        if (!room.passed || !h || h->bomb <= 0 || !level) return false;
+        std::optional<glm::vec3> target;
+        float reach = 0.f;
+        for (const auto& ref : level->gateList) {
+            engine::GameObject* go = ref.get();
+            Gate* gate = go ? go->GetComponent<Gate>() : nullptr;
+            auto dest = gate ? gate->destRoom() : nullptr;
+            if (!dest || dest->sceneType() != Room::SCENE_TYPE_HIDE || !dest->locked) continue;
+            const glm::vec3 at = go->transform()->position();
+            if (bombTries_[Key3(at)] >= 2) continue;
+            // Just inside the wall.
+            target = at + glm::normalize(glm::vec3(-at.x, 0.f, -at.z) + glm::vec3(1e-4f)) * 1.2f;
+            reach = 0.4f;
+            break;
+        }
+        if (!target && h->bomb > 1)
+            for (const auto& p : BreakableFragment::breakableList()) {
+                if (!p || p->IsGateBlock() || p->breakableType != BreakableFragment::Bomb ||
+                    !p->gameObject()->activeInHierarchy())
+                    continue;
+                const glm::vec3 at = p->transform()->position();
+                if (bombTries_[Key3(at)] >= 2) continue;
+                target = at;
+                reach = 1.0f;
+                break;
+            }
+        if (!target) return false;
+        target_ = "bomb at (" + std::to_string(int(target->x)) + "," + std::to_string(int(target->z)) + ")";
+        const glm::vec3 me = Hero()->transform()->position();
+        if (Flat(*target - me) > reach + 0.3f && ++bombWalk_ < 40 * 8) {
+            WalkTo(*target, reach);
+            return true;
+        }
+        bombWalk_ = 0;
+        ++bombTries_[Key3(*target)];
+        Stick({0.f, 0.f});
+        Key(engine::KeyCode::H, true);
+        bombAt_ = *target;
+        bombFrames_ = 40 * 3;  // a fuse of 2 s, and a little more
+        return true;
+    }
+    static std::tuple<int, int> Key3(glm::vec3 p) {
+        return {int(std::lround(p.x * 2)), int(std::lround(p.z * 2))};
+    }
+
     // The boss room's exit portal, once it stands.
     bool ToNextChapter() {
         GateToNextChapter* portal = GateToNextChapter::instance.get();
         if (!portal || !portal->gameObject()->activeInHierarchy()) return false;
-        WalkTo(portal->transform()->position(), 0.f);
+        const glm::vec3 at = portal->transform()->position();
+        // It rises where the boss fell, often round the hero, and asks only a hero who walks in while
+        // the room is calm: one standing in it steps out and comes back.
+        if (Flat(Hero()->transform()->position() - at) < 1.f) ++atDoorFrames_;
+        if (atDoorFrames_ > 40) {
+            ++atDoorFrames_;
+            WalkTo(at + glm::vec3(0.f, 0.f, 3.f), 0.f);
+            if (atDoorFrames_ > 120) atDoorFrames_ = 0;
+            return true;
+        }
+        WalkTo(at, 0.f);
         return true;
     }
 
@@ -681,15 +787,21 @@ private:
     }
 
     // The first cell on a shortest way through rooms to the nearest room not entered; the boss room
-    // only when nothing else is left. Hidden rooms need a bomb on their wall and are left out.
+    // only when nothing else is left, and again when every room is entered (its portal leads on).
+    // A hidden room counts once its wall is blown; a challenge room only while the hero may go in.
     Vec NextStep(Chapter& chapter, Vec from) {
         auto& grid = *chapter.roomArray;
+        HeroData* h = Game::curHeroData();
         auto usable = [&](Vec p) {
             if (!grid.CheckBounds(p)) return false;
             auto r = grid[p];
-            if (!r || r->sceneType() == Room::SCENE_TYPE_INVALID || r->sceneType() == Room::SCENE_TYPE_HIDE)
-                return false;
-            HeroData* h = Game::curHeroData();
+            if (!r || r->sceneType() == Room::SCENE_TYPE_INVALID) return false;
+            if (r->sceneType() == Room::SCENE_TYPE_HIDE) return !r->locked;
+            if (!r->passed && h && h->hp()) {
+                const auto& hp = *h->hp();
+                if (r->sceneType() == Room::SCENE_TYPE_CHALLENGE && hp.Current() != hp.Base()) return false;
+                if (r->sceneType() == Room::SCENE_TYPE_BOSS_CHALLENGE && hp.Current() >= 3) return false;
+            }
             if (r->locked && !r->entered && (!h || h->greenCrystal <= 0)) return false;
             // A challenge room's door lets in only on full red hearts, a boss challenge's only on less
             // than three: a player who may not enter goes elsewhere.
@@ -700,7 +812,7 @@ private:
             }
             return true;
         };
-        for (int pass = 0; pass < 2; ++pass) {
+        for (int pass = 0; pass < 3; ++pass) {
             std::map<std::pair<int, int>, Vec> came;
             std::deque<Vec> queue{from};
             came[{from.X, from.Y}] = from;
@@ -709,12 +821,13 @@ private:
                 queue.pop_front();
                 auto r = grid[p];
                 const bool boss = r->sceneType() == Room::SCENE_TYPE_BOSS;
-                if (!(p == from) && !r->entered && (pass == 1 || !boss)) {
+                const bool goal = pass == 2 ? boss : !r->entered && (pass == 1 || !boss);
+                if (!(p == from) && goal) {
                     Vec step = p;
                     while (!(came[{step.X, step.Y}] == from)) step = came[{step.X, step.Y}];
                     return step;
                 }
-                // Entered rooms pass the way on; an unentered boss room ends it.
+                // Entered rooms pass the way on; an unentered room ends it.
                 if (!(p == from) && !r->entered) continue;
                 for (Vec d : {Vec(0, 1), Vec(1, 0), Vec(0, -1), Vec(-1, 0)}) {
                     const Vec q(p.X + d.X, p.Y + d.Y);
@@ -795,13 +908,27 @@ private:
             lastToken_ = token;
             Progress();
         }
+        if (s == StartState::Instance() && !loading && res_.titleFrame == 0) res_.titleFrame = res_.frames;
         if (res_.frames % 20 == 0) ReadScreen();
+        NoteDrops();
         if (res_.frames - lastProgress_ > opt_.stuckFrames) {
             res_.stuck = true;
             res_.stuckWhere = Where();
         }
     }
     void Progress() { lastProgress_ = res_.frames; }
+    // Every pickup that comes to lie in the room, once, by its row: a replay compares them.
+    void NoteDrops() {
+        if (Loading() || States()->CurState() != DungeonState::Instance() || roomKey_.empty() || !firstVisit_)
+            return;
+        for (engine::GameObject* go : engine::GameObject::AllObjects()) {
+            if (!go || !go->activeInHierarchy()) continue;
+            auto* item = go->GetComponent<ItemBase>();
+            // By the object's id: an address may come back for a later pickup.
+            if (!item || !item->data || !seenItems_.insert(go->GetInstanceID()).second) continue;
+            res_.roomLog[roomKey_].push_back(std::to_string(item->data->tableID()));
+        }
+    }
     static int ItemCount() {
         int n = 0;
         for (engine::GameObject* go : engine::GameObject::AllObjects())
@@ -843,6 +970,23 @@ private:
         }
         if (!doing_.empty()) w += ", " + doing_;
         if (!target_.empty()) w += " " + target_;
+        // The chapter's rooms: kind, then e(ntered), p(assed), l(ocked).
+        if (game)
+            if (Chapter* chapter = game->curChapter(); chapter && chapter->roomArray) {
+                w += "; rooms:";
+                auto& grid = *chapter->roomArray;
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8; ++x) {
+                        const Vec p(x, y);
+                        if (!grid.CheckBounds(p) || !grid[p] ||
+                            grid[p]->sceneType() == Room::SCENE_TYPE_INVALID)
+                            continue;
+                        const auto& r = grid[p];
+                        w += " (" + std::to_string(x) + "," + std::to_string(y) + ")" +
+                             KindName(r->sceneType()) + (r->entered ? "e" : "") + (r->passed ? "p" : "") +
+                             (r->locked ? "l" : "");
+                    }
+            }
         // The doors, for telling a door that never opens from a player that walks past it.
         if (framework::Level* level = framework::Level::Instance.get()) {
             w += "; doors:";
@@ -876,6 +1020,12 @@ private:
     Options opt_;
     Result res_;
     std::string doing_, target_;  // what the player was after, for the stuck report
+    std::string roomKey_;         // the room the drops are noted for
+    bool firstVisit_ = false;
+    std::set<int> seenItems_;
+    int bombFrames_ = 0, bombWalk_ = 0;
+    glm::vec3 bombAt_{0.f};
+    std::map<std::tuple<int, int>, int> bombTries_;  // bombs laid at each spot in this room
     LogWatch watch_;
     bool chapterJumped_ = false;
     bool booted_ = false, quitNow_ = false, quitDone_ = false, heroChosen_ = false, everInRun_ = false;

@@ -1,7 +1,7 @@
 // The automated player as a program: plays one session per seed on a fresh data folder, writes the
 // report, and exits 1 on an error or warning line, a stuck state or a run that never started.
-//   autoplay [--seed N] [--runs N] [--frames N] [--data DIR (kept)] [--report FILE] [--fail-on-cjk] [--strict
-//   (every check fails)]
+//   autoplay [--seed N] [--runs N] [--frames N] [--continue-after N | --no-quit] [--data DIR (kept)]
+//   [--report FILE] [--fail-on-cjk] [--strict (every check fails)]
 //            [--keep-alive] [--chapter N] [--long [--seeds N]]
 // --long plays seeds 1 to 100 and prints the figures over all of them (not run by CI).
 #include <unistd.h>
@@ -43,6 +43,12 @@ int main(int argc, char** argv) {
             opt.onlyChapter = std::atoi(next().c_str());
         else if (a == "--strict")
             opt.failOnCjk = true;  // every check fails the session
+        else if (a == "--continue-after") {
+            // Quit in the second run after this many frames of it, then continue.
+            opt.quitMidRun = true;
+            opt.quitAfterFrames = std::atoi(next().c_str());
+        } else if (a == "--no-quit")
+            opt.quitMidRun = false;
         else if (a == "--frames")
             opt.frameLimit = std::atoi(next().c_str());
         else if (a == "--data")
