@@ -8,6 +8,7 @@
 #include "dungeon/Room.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/core/Reach.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/avatar/HitBox.h"
@@ -17,7 +18,6 @@
 #include "monsters/HazardData.h"
 #include "monsters/MonsterLinks.h"
 #include "tables/MonsterTableManager.h"
-#include "engine/core/Reach.h"
 
 namespace Tamble {
 
@@ -27,8 +27,14 @@ MonsterLinks& MonsterLinks::Get() {
     return links;
 }
 
-// Every link may hold what the reset destroys; their owners install them again.
-TAMBLE_REGISTER_RESET("monsters.links", [] { MonsterLinks::Get() = MonsterLinks{}; });
+// Every link may hold what the reset destroys; their owners install them again at the next boot. The
+// damage numbers' link holds nothing and the UI installs it once per process: it stays, or a second
+// engine start in the process shows no damage numbers.
+TAMBLE_REGISTER_RESET("monsters.links", [] {
+    auto damageNumbers = std::move(MonsterLinks::Get().showDamageNumber);
+    MonsterLinks::Get() = MonsterLinks{};
+    MonsterLinks::Get().showDamageNumber = std::move(damageNumbers);
+});
 
 MonsterData::MonsterData(const Table::MONSTER& row) : mTbl(row) {
     TAMBLE_PATCH_CTOR("Tamble.MonsterData.MonsterData", this, row);

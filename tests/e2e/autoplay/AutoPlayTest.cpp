@@ -112,23 +112,29 @@ TEST_F(AutoPlay, ASecondBootOnAnotherDataFolderSavesThere) {
     EXPECT_FALSE(saves[1].empty()) << "the second player's save went elsewhere";
 }
 
-// The same player twice in one process: the second boot keeps the first one's table rows, and still
-// comes to the title on the same frame, so its session replays the first one's frames.
-TEST_F(AutoPlay, ASecondBootInOneProcessReachesTheTitleOnTheSameFrame) {
+// The same player twice in one process: the second boot keeps the first one's table rows and still
+// comes to the title on the same frame, and nothing of the first session's fights is left over for
+// the second (its damage numbers, the effect and sound caches), so it plays the same frames into the
+// same save file.
+TEST_F(AutoPlay, ASecondSessionInOneProcessPlaysLikeTheFirst) {
     opt.seed = 5;
     opt.runs = 1;
     opt.quitMidRun = false;
-    opt.frameLimit = 40 * 40;  // the title, the story, the first room
+    opt.frameLimit = 3000;  // a few rooms in
     Result results[2];
+    std::string saves[2];
     for (int i = 0; i < 2; ++i) {
         opt.data = base / ("session" + std::to_string(i));
         results[i] = PlayFresh(opt);
+        saves[i] = Bytes(opt.data / "TambleSave.save");
     }
     ASSERT_GT(results[0].titleFrame, 0) << "the title never stood";
     EXPECT_EQ(results[0].titleFrame, results[1].titleFrame);
-    EXPECT_GE(RoomCount(results[0]), 1);
+    ASSERT_GE(RoomCount(results[0]), 3) << "the session never got far from the first room";
     EXPECT_EQ(results[0].roomLog, results[1].roomLog);
     EXPECT_EQ(results[0].reach, results[1].reach);
+    EXPECT_FALSE(saves[0].empty());
+    EXPECT_TRUE(saves[0] == saves[1]) << "the second session wrote another save file";
 }
 
 TEST(AutoPlayScreen, CjkIsToldFromOtherText) {
