@@ -65,15 +65,19 @@ TEST_F(AutoPlay, TheSameSeedAndInputGiveTheSameSaveFileAfterTheSameFrames) {
 TEST_F(AutoPlay, AContinuedRunKeepsTheChapterOfOnePlayedStraightThrough) {
     nlohmann::json reports[2];
     const char* how[2] = {" --no-quit", " --continue-after 400"};
+    // The two players at once: each is a whole session of two runs.
+    std::string both;
+    fs::create_directories(base);
+    for (int i = 0; i < 2; ++i)
+        both += std::string(AUTOPLAY_EXE) + " --seed 3 --runs 2 --frames 10000" + how[i] + " --report " +
+                (base / ("continue" + std::to_string(i) + ".json")).string() + " > " +
+                (base / ("log" + std::to_string(i) + ".txt")).string() + " 2>&1 & ";
+    std::system((both + "wait").c_str());
     for (int i = 0; i < 2; ++i) {
-        const fs::path report = base / ("continue" + std::to_string(i) + ".json");
-        const std::string cmd = std::string(AUTOPLAY_EXE) + " --seed 3 --runs 2 --frames 12000" + how[i] +
-                                " --report " + report.string() + " > " + (base / "log.txt").string() +
-                                " 2>&1";
-        fs::create_directories(base);
-        std::system(cmd.c_str());
-        reports[i] = nlohmann::json::parse(Bytes(report), nullptr, false);
-        ASSERT_TRUE(reports[i].is_object()) << "no report, see " << base / "log.txt";
+        reports[i] =
+            nlohmann::json::parse(Bytes(base / ("continue" + std::to_string(i) + ".json")), nullptr, false);
+        ASSERT_TRUE(reports[i].is_object())
+            << "no report, see " << base / ("log" + std::to_string(i) + ".txt");
     }
     const nlohmann::json &straight = reports[0], &continued = reports[1];
     ASSERT_EQ(continued.value("continues", 0), 1) << "the second player never quit";
