@@ -797,11 +797,6 @@ private:
             auto r = grid[p];
             if (!r || r->sceneType() == Room::SCENE_TYPE_INVALID) return false;
             if (r->sceneType() == Room::SCENE_TYPE_HIDE) return !r->locked;
-            if (!r->passed && h && h->hp()) {
-                const auto& hp = *h->hp();
-                if (r->sceneType() == Room::SCENE_TYPE_CHALLENGE && hp.Current() != hp.Base()) return false;
-                if (r->sceneType() == Room::SCENE_TYPE_BOSS_CHALLENGE && hp.Current() >= 3) return false;
-            }
             if (r->locked && !r->entered && (!h || h->greenCrystal <= 0)) return false;
             // A challenge room's door lets in only on full red hearts, a boss challenge's only on less
             // than three: a player who may not enter goes elsewhere.
