@@ -4,6 +4,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Material.h"
 #include "framework/avatar/EffectTimers.h"
@@ -27,6 +28,18 @@ engine::Ref<engine::AudioSource>& SharedSource() {
     return source;
 }
 }  // namespace
+
+// The caches hold templates, clips and shaders of the engine that loaded them: a restarted engine
+// loads its own, and plays with the sound settings a fresh start has.
+TAMBLE_REGISTER_RESET("framework.avatarResource", [] {
+    AvatarResourceBase::ClearAll();
+    AvatarResourceBase::face_tex_hurt.reset();
+    SharedSource() = nullptr;
+    AvatarResourceBase::audioSysOn = true;
+    AvatarResourceBase::audioOn = true;
+    AvatarResourceBase::audioVolume = 1.f;
+    AvatarResourceBase::soundsPlayed = 0;
+});
 
 void AvatarResourceBase::AddClip(const std::string& soundName, std::shared_ptr<engine::AudioClip> audioClip) {
     if (!audioClip) return;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Renderer.h"
 #include "framework/avatar/AvatarBase.h"
@@ -16,6 +17,9 @@ std::shared_ptr<engine::Template>& SharedTemplate() {
     return t;
 }
 }  // namespace
+
+// The template belongs to the engine that loaded it.
+TAMBLE_REGISTER_RESET("framework.shadow", [] { SharedTemplate().reset(); });
 
 void Shadow::SetTemplate(std::shared_ptr<engine::Template> t) {
     SharedTemplate() = std::move(t);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/avatar/AvatarResourceBase.h"
 #include "tests/e2e/autoplay/AutoPlayReport.h"
 
 namespace {
@@ -131,6 +132,11 @@ TEST_F(AutoPlay, ASecondSessionInOneProcessPlaysLikeTheFirst) {
         opt.data = base / ("session" + std::to_string(i));
         results[i] = PlayFresh(opt);
         saves[i] = Bytes(opt.data / "TambleSave.save");
+        // The session's engine is gone: so are the effects and sounds it loaded.
+        EXPECT_TRUE(framework::AvatarResourceBase::fxTemplateDic.empty()) << "session " << i;
+        ASSERT_TRUE(results[i].reach.contains("sound")) << "session " << i << " played no sound";
+        for (const auto& [clip, n] : results[i].reach["sound"].items())
+            EXPECT_FALSE(framework::AvatarResourceBase::ClipLoaded(clip)) << clip << " outlived session " << i;
     }
     ASSERT_GT(results[0].titleFrame, 0) << "the title never stood";
     EXPECT_EQ(results[0].titleFrame, results[1].titleFrame);
