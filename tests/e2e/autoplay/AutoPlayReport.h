@@ -64,6 +64,8 @@ inline nlohmann::json ReportJson(const Options& o, const Result& r) {
     j["layouts"] = r.layouts;
     j["roomsAtQuit"] = r.roomsAtQuit;
     j["titleFrame"] = r.titleFrame;
+    j["bossRooms"] = r.bossRooms;
+    j["machinePlays"] = r.machinePlays;
     j["cjkTexts"] = std::vector<std::string>(r.cjkTexts.begin(), r.cjkTexts.end());
     j["reach"] = r.reach;
     j["registered"] = r.registered;
@@ -82,6 +84,9 @@ struct Figures {
     std::map<std::string, int> rooms;
     std::map<std::string, std::set<std::string>> distinct;  // reach kind -> names met
     std::map<std::string, int> faultKinds;
+    std::map<std::string, int> bossRows;      // monster rows fought in boss rooms, by sessions
+    std::map<std::string, int> machinePlays;  // by machine
+    std::vector<std::string> stuckWhere;      // "seed: where"
 
     void Add(const Result& r) {
         ++sessions;
@@ -92,6 +97,10 @@ struct Figures {
         cjk += int(r.cjkTexts.size());
         for (const auto& f : r.faults) ++faultKinds[f.substr(0, 120)];
         for (const auto& [k, n] : r.roomsByKind) rooms[k] += n;
+        std::set<std::string> rows;
+        for (const auto& [room, met] : r.bossRooms) rows.insert(met.begin(), met.end());
+        for (const auto& row : rows) ++bossRows[row];
+        for (const auto& [k, n] : r.machinePlays) machinePlays[k] += n;
         for (auto it = r.reach.begin(); it != r.reach.end(); ++it)
             for (auto n = it.value().begin(); n != it.value().end(); ++n) distinct[it.key()].insert(n.key());
     }
@@ -102,6 +111,11 @@ struct Figures {
         for (const auto& [k, n] : rooms) s << " " << k << " " << n;
         s << "\ndistinct:";
         for (const auto& [k, names] : distinct) s << " " << k << " " << names.size();
+        s << "\nboss rooms:";
+        for (const auto& [row, n] : bossRows) s << " " << row << " (" << n << ")";
+        s << "\nmachine plays:";
+        for (const auto& [k, n] : machinePlays) s << " " << k << " " << n;
+        for (const auto& w : stuckWhere) s << "\n  stuck: " << w;
         for (const auto& [f, n] : faultKinds) s << "\n  " << n << "x " << f;
         return s.str();
     }

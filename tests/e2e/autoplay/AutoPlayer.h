@@ -57,6 +57,7 @@
 #include "hero/HudLink.h"
 #include "items/ItemBase.h"
 #include "items/ItemData.h"
+#include "items/ItemMachine.h"
 #include "items/ItemSell.h"
 #include "menus/CharUpgrade.h"
 #include "menus/UIPlayData.h"
@@ -78,7 +79,8 @@ namespace fs = std::filesystem;
 using namespace Tamble;
 
 // Lines the game and the framework write while the player plays. The framework's own lines go to the
-// game's callback object, which drops them; this one keeps them (and forwards the rest).
+// game's callback object, which drops them; this one writes them to the engine's log as warnings
+// (and forwards them), so one capture sees both, and so does a test's log rule.
 class LogWatch : public framework::IUtilForRuntime {
 public:
     LogWatch() {
@@ -102,23 +104,21 @@ public:
     }
     bool IsNowWebGLEditor() override { return inner_ && inner_->IsNowWebGLEditor(); }
     void Log(const std::string& message) override {
-        framework_.push_back(message);
+        engine::Log::Warn("framework: " + message);
         if (inner_) inner_->Log(message);
     }
-    // Warning and error lines of the game's log, then every line of the framework's.
+    // The warning and error lines, the framework's among them.
     std::vector<std::string> Faults() const {
         std::vector<std::string> out;
         for (const auto& l : cap_.lines())
             if (l.level == engine::LogLevel::Warn || l.level == engine::LogLevel::Error)
                 out.push_back((l.level == engine::LogLevel::Warn ? "warning: " : "error: ") + l.text);
-        for (const auto& l : framework_) out.push_back("framework: " + l);
         return out;
     }
 
 private:
     framework::IUtilForRuntime* inner_ = nullptr;
     engine::Log::Capture cap_;
-    std::vector<std::string> framework_;
 };
 
 struct Options {
@@ -157,6 +157,9 @@ struct Result {
     int titleFrame = 0;                          // the frame the title first stood loaded
     std::map<std::string, std::string> layouts;  // per run and chapter, its rooms' cells and kinds
     std::string quitRoom;  // the room the session quit in (its pickups come back with the continue)
+    // Per boss room entered ("run 0 chapter 1 (3,2)"): the monster rows fought there, "id model".
+    std::map<std::string, std::set<std::string>> bossRooms;
+    std::map<std::string, int> machinePlays;  // plays begun at the gamble machines, by machine
     nlohmann::json reach;       // the engine's reach counters
     nlohmann::json registered;  // what the booted game has, by the same kinds
 };
@@ -578,6 +581,10 @@ private:
             const float d = Flat(a->transform()->position() - hero->transform()->position());
             if (d < best) best = d, target = a;
         }
+        if (room.sceneType() == Room::SCENE_TYPE_BOSS)
+            for (MonsterData* m : room.enemyDataListCopy())
+                if (m && m->LiveAvatar())
+                    res_.bossRooms[roomKey_].insert(std::to_string(m->mTbl.id()) + " " + m->mTbl.model_name());
         if (hpSum != lastMonsterHp_) {
             lastMonsterHp_ = hpSum;
             Progress();
@@ -636,6 +643,8 @@ private:
             if (!item || item->collecting || !item->data) continue;
             if (gaveUp_.count(item->data.get())) continue;
             if (dynamic_cast<ItemSell*>(item) && (!game || item->data->Price() > CoinsOf())) continue;
+            if (auto* m = dynamic_cast<ItemMachine*>(item); m && !m->running && (m->bombed || !CanPay(*m)))
+                continue;
             const float d = Flat(item->transform()->position() - me);
             if (d < best) best = d, target = item;
         }
@@ -653,6 +662,18 @@ private:
             gaveUp_.insert(target->data.get());  // unreachable or refused: a player walks on
             return false;
         }
+        if (auto* m = dynamic_cast<ItemMachine*>(target)) {
+            // A machine's scene plays out before the next paid press; each play begun is counted.
+            if (m->running) {
+                if (!machineRunning_) ++res_.machinePlays[MachineName(*m)];
+                machineRunning_ = true;
+                tries = 0;
+                Stick({0.f, 0.f});
+                Key(engine::KeyCode::J, false);
+                return true;
+            }
+            machineRunning_ = false;
+        }
         if (ItemBase::itemTouched.get() == target) {
             Stick({0.f, 0.f});
             Key(engine::KeyCode::J, (tries / 4) % 2 == 0);
@@ -661,6 +682,23 @@ private:
         Key(engine::KeyCode::J, false);
         WalkTo(target->transform()->position(), 0.f);
         return true;
+    }
+    // A player pays what it can spare: one coin, crystal or bomb (a bomb kept for the walls), or a heart
+    // while two are left over.
+    static bool CanPay(const ItemMachine& m) {
+        HeroData* h = Game::curHeroData();
+        if (!h) return false;
+        if (dynamic_cast<const ItemMachineHeart*>(&m))
+            return h->hp() && h->armour() && h->hp()->Current() + h->armour()->Current() >= 5;
+        if (dynamic_cast<const ItemMachineGreenCrystal*>(&m)) return h->greenCrystal >= 1;
+        if (dynamic_cast<const ItemMachineBomb*>(&m)) return h->bomb >= 2;
+        return h->coin() >= 1;
+    }
+    static const char* MachineName(const ItemMachine& m) {
+        if (dynamic_cast<const ItemMachineHeart*>(&m)) return "heart";
+        if (dynamic_cast<const ItemMachineGreenCrystal*>(&m)) return "greenCrystal";
+        if (dynamic_cast<const ItemMachineBomb*>(&m)) return "bomb";
+        return "coin";
     }
     static int CoinsOf() {
         HeroData* h = Game::curHeroData();
@@ -1016,7 +1054,7 @@ private:
     Result res_;
     std::string doing_, target_;  // what the player was after, for the stuck report
     std::string roomKey_;         // the room the drops are noted for
-    bool firstVisit_ = false;
+    bool firstVisit_ = false, machineRunning_ = false;
     std::set<int> seenItems_;
     int bombFrames_ = 0, bombWalk_ = 0;
     glm::vec3 bombAt_{0.f};

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
         autoplay::Result r = autoplay::PlayFresh(opt);
         autoplay::WriteReport(base / ("report_seed" + std::to_string(s) + ".json"), opt, r);
         all.Add(r);
+        if (r.stuck) all.stuckWhere.push_back("seed " + std::to_string(s) + ": " + r.stuckWhere);
         const std::string verdict = autoplay::Verdict(opt, r);
         std::printf("seed %d: %d runs, %d victories, %d deaths, %d rooms%s%s\n", s, r.runsStarted,
                     r.victories, r.deaths, autoplay::RoomCount(r), verdict.empty() ? "" : ": ",
