@@ -253,10 +253,13 @@ TEST_F(MonsterAvatarTest, ShieldBreaksOnTheEighthBlockedHit) {
 }
 
 TEST_F(MonsterAvatarTest, DeathPlaysBothEffectsOffsetByTheLastHit) {
-    for (const char* fx : {Monster::kDeathFx1, Monster::kDeathFx2}) {
-        nlohmann::json t = {{"name", fx}, {"components", {{{"type", "Transform"}}}}};
-        framework::AvatarResourceBase::fxTemplateDic[fx] = std::make_shared<engine::Template>(t);
-    }
+    // Loaded effects go with an engine reset: each case loads them again.
+    auto loadFx = [] {
+        for (const char* fx : {Monster::kDeathFx1, Monster::kDeathFx2}) {
+            nlohmann::json t = {{"name", fx}, {"components", {{{"type", "Transform"}}}}};
+            framework::AvatarResourceBase::fxTemplateDic[fx] = std::make_shared<engine::Template>(t);
+        }
+    };
     struct Case {
         const char* what;
         float moveX;
@@ -274,6 +277,7 @@ TEST_F(MonsterAvatarTest, DeathPlaysBothEffectsOffsetByTheLastHit) {
         engine::Engine::Instance().Reset();
         framework::RegisterCreatureComponents();
         engine::bt::BehaviorTree::RegisterComponent();
+        loadFx();
         Monster* m = Make("dying", -1, true);
         m->transform()->SetPosition({2.f, 0.5f, 3.f});
         auto* psm = m->PsmNoAdd();
