@@ -96,6 +96,36 @@ TEST_F(SampleTables, FirstRunSeedAndItsTutorialLayout) {
     }
 }
 
+// A fixed layout keeps its special rooms off the way: from the start, normal rooms alone lead to the
+// boss. A challenge room admits only a hero on full hearts, a shop or treasure room a hero with a
+// crystal, and a hidden room one with a bomb; on the only way on, any of them can end a run.
+TEST_F(SampleTables, EveryFixedLayoutReachesItsBossThroughNormalRooms) {
+    ASSERT_FALSE(MapTableManager::Instance().GetDictionary().empty());
+    for (const auto& [id, map] : MapTableManager::Instance().GetDictionary()) {
+        ASSERT_EQ(map->mapinfo_size(), 48) << "MAP " << id;
+        auto kind = [&](int x, int y) { return Table::Typed::mapinfo(*map, x + 8 * y); };
+        std::vector<std::pair<int, int>> todo;
+        std::set<std::pair<int, int>> seen;
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 6; ++y)
+                if (kind(x, y) == Table::SCENE_TYPE_START) todo.push_back({x, y});
+        ASSERT_EQ(todo.size(), 1u) << "MAP " << id << " has one start";
+        bool boss = false;
+        while (!todo.empty()) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            if (!seen.insert({x, y}).second) continue;
+            for (const auto& [dx, dy] : {std::pair{0, -1}, {1, 0}, {0, 1}, {-1, 0}}) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || nx >= 8 || ny < 0 || ny >= 6) continue;
+                boss = boss || kind(nx, ny) == Table::SCENE_TYPE_BOSS;
+                if (kind(nx, ny) == Table::SCENE_TYPE_NORMAL) todo.push_back({nx, ny});
+            }
+        }
+        EXPECT_TRUE(boss) << "MAP " << id << ": the boss room lies behind a room not everyone may enter";
+    }
+}
+
 TEST_F(SampleTables, HeroesWeaponsAndPet) {
     auto& items = ItemTableManager::Instance();
     std::set<std::string> professions;
