@@ -37,8 +37,10 @@
 #include "dungeon/Room.h"
 #include "engine/bt/TaskRegistry.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Bounds.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Reach.h"
@@ -46,6 +48,8 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "framework/avatar/AvatarBase.h"
@@ -219,6 +223,135 @@ inline bool HasCjk(const std::string& s) {
     return false;
 }
 
+// The spots of the room where the hero's body fits. The level's navigation mesh is baked for agents
+// narrower than the hero, so it leads through gaps he cannot pass: the player keeps its own grid, from
+// the solid boxes of the level's obstacle layer (walls, obstacles, the walls of hidden rooms).
+class FreeFloor {
+public:
+    // From the level as it stands: the boxes, and the grid over them.
+    void Build(framework::AvatarBase* hero) {
+        boxes_.clear();
+        cells_.clear();
+        const int layer = engine::Layers::NameToLayer("Obstacle");
+        if (!hero || layer < 0) return;
+        radius_ = 0.5f;
+        if (auto* body = hero->gameObject()->GetComponent<engine::CapsuleCollider>())
+            radius_ = body->radius * std::max(hero->transform()->lossyScale().x, hero->transform()->lossyScale().z);
+        glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+        for (engine::GameObject* go : engine::GameObject::AllObjects()) {
+            if (!go || go->layer != layer || !go->activeInHierarchy() || go->IsDestroying()) continue;
+            for (engine::Collider* c : go->GetComponents<engine::Collider>()) {
+                if (!c->enabled() || c->isTrigger() || c->attachedRigidbody()) continue;
+                const engine::Bounds b = c->bounds();
+                // The floor slab and what hangs above the hero stop nobody.
+                if (b.max().y < 0.2f || b.min().y > 1.8f) continue;
+                boxes_.push_back({glm::vec2(b.min().x, b.min().z), glm::vec2(b.max().x, b.max().z)});
+                lo = glm::min(lo, boxes_.back().lo);
+                hi = glm::max(hi, boxes_.back().hi);
+            }
+        }
+        if (boxes_.empty()) return;
+        origin_ = glm::max(lo, glm::vec2(-30.f));
+        hi = glm::min(hi, glm::vec2(30.f));
+        nx_ = int((hi.x - origin_.x) / kStep) + 1;
+        nz_ = int((hi.y - origin_.y) / kStep) + 1;
+        cells_.assign(size_t(nx_ * nz_), 0);
+        for (int z = 0; z < nz_; ++z)
+            for (int x = 0; x < nx_; ++x) cells_[size_t(z * nx_ + x)] = Fits(Centre(x, z)) ? 1 : 0;
+    }
+    bool Built() const { return !cells_.empty(); }
+
+    // Where to head for now on a way to `to` that the hero fits through: the farthest spot of the way
+    // he sees in a straight line, or `to` itself once beside it. None without such a way.
+    std::optional<glm::vec3> Aim(glm::vec3 me, glm::vec3 to) const {
+        std::vector<int> way = Way(me, to, 2.f);
+        if (way.empty()) return std::nullopt;
+        const glm::vec2 from(me.x, me.z);
+        // At the way's end (a door's trigger lies in its wall), or in plain sight: straight on.
+        if (way.size() == 1 || Clear(from, glm::vec2(to.x, to.z))) return to;
+        for (size_t i = way.size(); i-- > 1;) {
+            const glm::vec2 c = Centre(way[i] % nx_, way[i] / nx_);
+            if (Clear(from, c)) return glm::vec3(c.x, me.y, c.y);
+        }
+        const glm::vec2 c = Centre(way[1] % nx_, way[1] / nx_);
+        return glm::vec3(c.x, me.y, c.y);
+    }
+    // Whether the hero can come within `near` of `to`.
+    bool Reaches(glm::vec3 me, glm::vec3 to, float near) const { return !Way(me, to, near).empty(); }
+
+private:
+    static constexpr float kStep = 0.2f;
+    struct Box {
+        glm::vec2 lo, hi;
+    };
+    glm::vec2 Centre(int x, int z) const { return origin_ + glm::vec2(float(x), float(z)) * kStep; }
+    bool Fits(glm::vec2 p) const {
+        for (const Box& b : boxes_) {
+            const glm::vec2 d = glm::max(glm::max(b.lo - p, p - b.hi), glm::vec2(0.f));
+            if (glm::dot(d, d) < (radius_ + 0.03f) * (radius_ + 0.03f)) return false;
+        }
+        return true;
+    }
+    bool Clear(glm::vec2 a, glm::vec2 b) const {
+        const int n = int(glm::length(b - a) / 0.1f) + 1;
+        for (int i = 1; i <= n; ++i)
+            if (!Fits(a + (b - a) * (float(i) / float(n)))) return false;
+        return true;
+    }
+    bool Free(int x, int z) const {
+        return x >= 0 && z >= 0 && x < nx_ && z < nz_ && cells_[size_t(z * nx_ + x)];
+    }
+    // The free cell nearest p, within `reach`; -1 when none.
+    int Nearest(glm::vec2 p, float reach) const {
+        const glm::vec2 g = (p - origin_) / kStep;
+        const int r = int(reach / kStep) + 1, cx = int(std::lround(g.x)), cz = int(std::lround(g.y));
+        int best = -1;
+        float bestD = reach * reach;
+        for (int z = cz - r; z <= cz + r; ++z)
+            for (int x = cx - r; x <= cx + r; ++x) {
+                if (!Free(x, z)) continue;
+                const glm::vec2 d = Centre(x, z) - p;
+                if (glm::dot(d, d) <= bestD) bestD = glm::dot(d, d), best = z * nx_ + x;
+            }
+        return best;
+    }
+    // Cells from the hero's to the one nearest `to` (within `near`), breadth first over the free ones;
+    // a diagonal step only past two free sides.
+    std::vector<int> Way(glm::vec3 me, glm::vec3 to, float near) const {
+        if (!Built()) return {};
+        const int start = Nearest(glm::vec2(me.x, me.z), 1.f), goal = Nearest(glm::vec2(to.x, to.z), near);
+        if (start < 0 || goal < 0) return {};
+        std::vector<int> came(cells_.size(), -1);
+        std::deque<int> queue{start};
+        came[size_t(start)] = start;
+        while (!queue.empty() && came[size_t(goal)] < 0) {
+            const int c = queue.front();
+            queue.pop_front();
+            const int x = c % nx_, z = c / nx_;
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if ((dx == 0 && dz == 0) || !Free(x + dx, z + dz)) continue;
+                    if (dx != 0 && dz != 0 && (!Free(x + dx, z) || !Free(x, z + dz))) continue;
+                    const int n = (z + dz) * nx_ + x + dx;
+                    if (came[size_t(n)] >= 0) continue;
+                    came[size_t(n)] = c;
+                    queue.push_back(n);
+                }
+        }
+        if (came[size_t(goal)] < 0) return {};
+        std::vector<int> way{goal};
+        while (way.back() != start) way.push_back(came[size_t(way.back())]);
+        std::reverse(way.begin(), way.end());
+        return way;
+    }
+
+    std::vector<Box> boxes_;
+    std::vector<uint8_t> cells_;
+    glm::vec2 origin_{0.f};
+    int nx_ = 0, nz_ = 0;
+    float radius_ = 0.5f;
+};
+
 class AutoPlayer {
 public:
     explicit AutoPlayer(Options o) : opt_(std::move(o)) {}
@@ -385,6 +518,12 @@ private:
             return;
         }
         if (Dialogs()) return;
+        // On each new room and load, and now and then for walls blown away (not by the level's
+        // address, which a second session in the process may meet again for another level).
+        if (floorDirty_ || res_.frames % 20 == 0) {
+            floorDirty_ = false;
+            floor_.Build(Hero());
+        }
         const IGameState* s = States()->CurState();
         if (s == StartState::Instance())
             Title();
@@ -558,6 +697,7 @@ private:
         firstVisit_ = !res_.roomLog.count(roomKey_);
         if (firstVisit_) res_.roomLog[roomKey_].push_back(KindName(room.sceneType()));
         seenItems_.clear();
+        floorDirty_ = true;
         bombTries_.clear();
         bombFrames_ = 0;
         ++res_.roomsByKind[KindName(room.sceneType())];
@@ -650,9 +790,10 @@ private:
         }
         if (!target) return false;
         engine::NavMeshPath path;
-        if (engine::NavMesh::CalculatePath(me, target->transform()->position(), engine::NavMesh::AllAreas,
-                                           path) &&
-            path.status != engine::NavMeshPathStatus::PathComplete) {
+        const glm::vec3 at = target->transform()->position();
+        if (floor_.Built() ? !floor_.Reaches(me, at, kTouch)
+                           : engine::NavMesh::CalculatePath(me, at, engine::NavMesh::AllAreas, path) &&
+                                 path.status != engine::NavMeshPathStatus::PathComplete) {
             gaveUp_.insert(target->data.get());  // out of reach (inside an obstacle, beyond a wall)
             return true;
         }
@@ -881,8 +1022,10 @@ private:
         const glm::vec3 me = hero->transform()->position();
         glm::vec3 aim = to;
         engine::NavMeshPath path;
-        if (engine::NavMesh::CalculatePath(me, to, engine::NavMesh::AllAreas, path) &&
-            path.corners.size() > 1) {
+        if (std::optional<glm::vec3> step = floor_.Aim(me, to)) {
+            aim = *step;
+        } else if (engine::NavMesh::CalculatePath(me, to, engine::NavMesh::AllAreas, path) &&
+                   path.corners.size() > 1) {
             for (const glm::vec3& c : path.corners)
                 if (Flat(c - me) > 0.3f) {
                     aim = c;
@@ -931,6 +1074,7 @@ private:
             if (s == StartState::Instance() && lastState_ == HomeState::Instance()) everInRun_ = false;
             lastState_ = s;
             lastLoading_ = loading;
+            floorDirty_ = true;
             lastChapter_ = chapter;
             Progress();
         }
@@ -1050,8 +1194,11 @@ private:
         }
     }
 
+    static constexpr float kTouch = 1.0f;  // how near a pickup's middle the hero touches it
     Options opt_;
     Result res_;
+    FreeFloor floor_;
+    bool floorDirty_ = true;
     std::string doing_, target_;  // what the player was after, for the stuck report
     std::string roomKey_;         // the room the drops are noted for
     bool firstVisit_ = false, machineRunning_ = false;

@@ -6,9 +6,9 @@ target_link_libraries(autoplay PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
 target_include_directories(autoplay PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(autoplay PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(autoplay content_package boot_package packaged_resources)
-# Seed 5 stays out of CI: in chapter 2 it walks into the gap between two obstacles, narrower than the
-# hero; `autoplay --long` counts it.
-foreach(seed 3 4 9)
+# Seed 5 once walked into a gap between two obstacles that the navigation mesh leads through and the
+# hero does not fit; seed 4 met the challenge room of a fixed layout on its only way on.
+foreach(seed 3 4 5)
   add_test(NAME e2e_autoplay_seed${seed}
            COMMAND autoplay --seed ${seed} --strict --report ${CMAKE_BINARY_DIR}/e2e-data/autoplay/report_seed${seed}.json)
   set_tests_properties(e2e_autoplay_seed${seed} PROPERTIES LABELS e2e TIMEOUT 300)
