@@ -781,7 +781,7 @@ private:
             if (!go || !go->activeInHierarchy() || go->IsDestroying()) continue;
             auto* item = go->GetComponent<ItemBase>();
             if (!item || item->collecting || !item->data) continue;
-            if (gaveUp_.count(item->data.get())) continue;
+            if (gaveUp_.count(item->data)) continue;
             if (dynamic_cast<ItemSell*>(item) && (!game || item->data->Price() > CoinsOf())) continue;
             if (auto* m = dynamic_cast<ItemMachine*>(item); m && !m->running && (m->bombed || !CanPay(*m)))
                 continue;
@@ -794,13 +794,13 @@ private:
         if (floor_.Built() ? !floor_.Reaches(me, at, kTouch)
                            : engine::NavMesh::CalculatePath(me, at, engine::NavMesh::AllAreas, path) &&
                                  path.status != engine::NavMeshPathStatus::PathComplete) {
-            gaveUp_.insert(target->data.get());  // out of reach (inside an obstacle, beyond a wall)
+            gaveUp_.insert(target->data);  // out of reach (inside an obstacle, beyond a wall)
             return true;
         }
         // By record: a refused pickup (a heart at full health) is rebuilt as a new object.
-        int& tries = itemTries_[target->data.get()];
+        int& tries = itemTries_[target->data];
         if (++tries > 40 * 8) {
-            gaveUp_.insert(target->data.get());  // unreachable or refused: a player walks on
+            gaveUp_.insert(target->data);  // unreachable or refused: a player walks on
             return false;
         }
         if (auto* m = dynamic_cast<ItemMachine*>(target)) {
@@ -1222,8 +1222,10 @@ private:
     std::optional<glm::vec2> tapUp_;
     std::map<int, bool> keys_;
     std::map<std::string, std::map<std::string, int64_t>> reach_;
-    std::map<const ItemData*, int> itemTries_;
-    std::set<const ItemData*> gaveUp_;
+    // By record, held weakly: a record's address may come back for a later drop, and a replay must not
+    // depend on whether it does (a weak hold keeps the address taken).
+    std::map<std::weak_ptr<ItemData>, int, std::owner_less<>> itemTries_;
+    std::set<std::weak_ptr<ItemData>, std::owner_less<>> gaveUp_;
     std::pair<int, std::pair<int, int>> lastRoomKey_{-9, {0, 0}};
 };
 
