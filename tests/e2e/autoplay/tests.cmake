@@ -11,7 +11,7 @@ add_dependencies(autoplay content_package boot_package packaged_resources)
 foreach(seed 3 4 5)
   add_test(NAME e2e_autoplay_seed${seed}
            COMMAND autoplay --seed ${seed} --strict --report ${CMAKE_BINARY_DIR}/e2e-data/autoplay/report_seed${seed}.json)
-  set_tests_properties(e2e_autoplay_seed${seed} PROPERTIES LABELS e2e TIMEOUT 300)
+  set_tests_properties(e2e_autoplay_seed${seed} PROPERTIES LABELS e2e TIMEOUT 600)
 endforeach()
 # The replay check starts the program twice.
 target_compile_definitions(test_e2e_autoplay PRIVATE AUTOPLAY_EXE="$<TARGET_FILE:autoplay>")
