@@ -60,6 +60,7 @@
 #include "menus/UIPlayData.h"
 #include "menus/UnlockInformation.h"
 #include "monsters/MonsterData.h"
+#include "tests/e2e/autoplay/DevTools.h"
 #include "tables/MonsterTableManager.h"
 #include "ui/ChapterChange.h"
 #include "ui/ConfirmTip.h"
@@ -135,6 +136,12 @@ struct Options {
     // The reach run of one chapter: the first run goes there from its first room (as a developer's
     // chapter switch would), and the session ends once the run leaves it. -1: the whole session.
     int onlyChapter = -1;
+    // The game started with --dev, and the player makes the hero strong through the developer panel's
+    // drop tool (strength items at each run's start, hearts when low): runs that reach the last chapter.
+    bool devStrong = false;
+    // The game started with --dev, and the player drops share `dropShare` of `dropShares` of the item
+    // table's rows through the drop tool, one at a time, and takes and uses each (the reach sessions).
+    int dropShare = 0, dropShares = 0;
     // The local date at every boot: the save file records it, so a replay fixes it.
     engine::DateTime now{2026, 3, 14, 12, 0, 0, 0};
 };
@@ -148,6 +155,7 @@ struct Result {
     std::map<std::string, int> roomsByKind;  // rooms entered, by kind
     std::set<std::string> cjkTexts;          // texts with CJK characters shown with English chosen
     std::vector<int32_t> runSeeds;
+    DevHands::Stats dev;  // the developer panel's use
     nlohmann::json reach;       // the engine's reach counters
     nlohmann::json registered;  // what the booted game has, by the same kinds
 };
@@ -209,7 +217,10 @@ inline bool HasCjk(const std::string& s) {
 
 class AutoPlayer {
 public:
-    explicit AutoPlayer(Options o) : opt_(std::move(o)) {}
+    explicit AutoPlayer(Options o) : opt_(std::move(o)) {
+        if (opt_.devStrong || opt_.dropShares > 0) dev_ = std::make_unique<DevHands>();
+        if (opt_.dropShares > 0) round_ = std::make_unique<DropRound>(opt_.dropShare, opt_.dropShares);
+    }
     ~AutoPlayer() { Shutdown(); }
 
     // Plays the whole session: boot, title, the runs, the quit and the continue. Returns what it met.
@@ -240,6 +251,7 @@ private:
         o.headless = true;
         o.logToFile = false;
         o.dataDir = opt_.data.string();
+        o.dev = opt_.devStrong || opt_.dropShares > 0;
         o.packageDir = opt_.package.string();
         if (!engine::Engine::Instance().Init(o)) {
             res_.faults.push_back("error: the engine did not start");
@@ -275,6 +287,7 @@ private:
     }
     Result Finish() {
         ReleaseAll();
+        if (dev_) res_.dev = dev_->stats();
         for (auto& f : watch_.Faults()) res_.faults.push_back(f);
         KeepReach();
         if (booted_) res_.registered = Registered();
@@ -372,6 +385,7 @@ private:
             return;
         }
         if (Dialogs()) return;
+        if (dev_ && dev_->Think()) return;
         const IGameState* s = States()->CurState();
         if (s == StartState::Instance())
             Title();
@@ -499,6 +513,7 @@ private:
             quitNow_ = true;
             return;
         }
+        if (dev_ && DevPlan(*record)) return;
         if (opt_.keepAlive && record->hp() && !record->hp()->IsMax())
             record->hp()->SetCurrent(record->hp()->Max());
         const float hp = record->hp() ? float(record->hp()->Current()) : 0.f;
@@ -598,8 +613,11 @@ private:
             auto* item = go->GetComponent<ItemBase>();
             if (!item || item->collecting || !item->data) continue;
             if (gaveUp_.count(item->data.get())) continue;
+            if (round_ && round_->handled().count(item->data->tableID())) continue;
             if (dynamic_cast<ItemSell*>(item) && (!game || item->data->Price() > CoinsOf())) continue;
-            const float d = Flat(item->transform()->position() - me);
+            // The drop tool's row waiting to be taken comes first.
+            const bool wanted = round_ && item->data->tableID() == round_->Wanted();
+            const float d = Flat(item->transform()->position() - me) - (wanted ? 1000.f : 0.f);
             if (d < best) best = d, target = item;
         }
         if (!target) return false;
@@ -873,8 +891,56 @@ private:
         }
     }
 
+    // What the developer panel is asked for: strength at each run's first room, hearts when low.
+    // True when it took the frame (a walk to a free spot for the next drop).
+    bool DevPlan(HeroData& record) {
+        const auto& game = Game::current();
+        if (round_ && (opt_.onlyChapter < 0 || (game && game->curChapterIndex == opt_.onlyChapter)))
+            if (auto spot = round_->Step(*dev_, Hero()->transform()->position())) {
+                doing_ = "to a free spot for the drop tool";
+                WalkTo(*spot, 0.1f);
+                return true;
+            }
+        if (std::getenv("DEVTRACE") && res_.frames % 40 == 0 && record.hp()) { auto p = Hero()->transform()->position(); std::fprintf(stderr, "HP %d ch %d room %s hp %d/%d armour %d pos %.1f %.1f %.1f monsters %zu\n", res_.frames, game ? game->curChapterIndex : -1, game && game->curRoom() ? KindName(game->curRoom()->sceneType()) : "-", record.hp()->Current(), record.hp()->Max(), record.armour() ? record.armour()->Current() : -1, p.x, p.y, p.z, game && game->curRoom() ? game->curRoom()->enemyDataList.size() : 0); }
+        if (!opt_.devStrong || !dev_->Idle()) return false;
+        if (devRun_ != res_.runsStarted) {
+            devRun_ = res_.runsStarted;
+            dev_->Order(StrongStart());
+            return false;
+        }
+        // Each chapter straight to its boss: the card that leads there, dropped, taken and played.
+        if (game && devChapter_ != std::make_pair(devRun_, game->curChapterIndex)) {
+            devChapter_ = {devRun_, game->curChapterIndex};
+            dev_->Order({{kToTheBoss, 1}});
+            return false;
+        }
+        Room* room = game ? game->curRoom() : nullptr;
+        if (record.card && record.card->tableID() == kToTheBoss && room &&
+            room->sceneType() != Room::SCENE_TYPE_BOSS && ++devCardFrames_ % 40 == 0)
+            if (auto* hud = dynamic_cast<DungeonControlPanelUGUI*>(HudLink::hud()); hud && hud->Card)
+                dev_->TapSoon(hud->Card->gameObject());
+        const auto* hp = record.hp();
+        if (hp && hp->Current() * 5 <= hp->Max() * 3 && !HeartsLying())
+            dev_->Order({{kRedHeart, 8}, {kGrayHeart, 4}});
+        return false;
+    }
+    static bool HeartsLying() {
+        for (engine::GameObject* go : engine::GameObject::AllObjects()) {
+            if (!go || !go->activeInHierarchy()) continue;
+            auto* item = go->GetComponent<ItemBase>();
+            if (item && item->data && !item->collecting &&
+                (item->data->tableID() == kRedHeart || item->data->tableID() == kGrayHeart))
+                return true;
+        }
+        return false;
+    }
+
     Options opt_;
     Result res_;
+    std::unique_ptr<DevHands> dev_;
+    std::unique_ptr<DropRound> round_;
+    int devRun_ = 0, devCardFrames_ = 0;
+    std::pair<int, int> devChapter_{-1, -1};
     std::string doing_, target_;  // what the player was after, for the stuck report
     LogWatch watch_;
     bool chapterJumped_ = false;

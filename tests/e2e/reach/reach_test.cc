@@ -32,17 +32,18 @@ std::string Lines(const std::vector<std::string>& v) {
 
 // The sessions, each "seed and switches": one as CI's seeds play (two runs, a quit and a continue,
 // home between), and one for each later chapter, which the first run goes to from its first room with
-// the hero's health kept up. Fixed: the player replays byte for byte, so the met set is the same at
-// every run.
+// the hero's health kept up; there the player drops its share of the item rows with the developer
+// panel's drop tool, takes and uses each, and ends with the card to the boss room. Fixed: the player
+// replays byte for byte, so the met set is the same at every run.
 const char* const kSessions[] = {
     "--seed 3",
-    "--seed 3 --runs 1 --keep-alive --chapter 1",
-    "--seed 3 --runs 1 --keep-alive --chapter 2",
-    "--seed 3 --runs 1 --keep-alive --chapter 3",
-    "--seed 3 --runs 1 --keep-alive --chapter 4",
-    "--seed 3 --runs 1 --keep-alive --chapter 5",
-    "--seed 3 --runs 1 --keep-alive --chapter 6",
-    "--seed 3 --runs 1 --keep-alive --chapter 7",
+    "--seed 3 --runs 1 --keep-alive --chapter 1 --dev-drops 0/7",
+    "--seed 3 --runs 1 --keep-alive --chapter 2 --dev-drops 1/7",
+    "--seed 3 --runs 1 --keep-alive --chapter 3 --dev-drops 2/7",
+    "--seed 3 --runs 1 --keep-alive --chapter 4 --dev-drops 3/7",
+    "--seed 3 --runs 1 --keep-alive --chapter 5 --dev-drops 4/7",
+    "--seed 3 --runs 1 --keep-alive --chapter 6 --dev-drops 5/7",
+    "--seed 3 --runs 1 --keep-alive --chapter 7 --dev-drops 6/7",
 };
 
 TEST(Reach, EveryRegisteredTypeIsMetByThePlayerOrListedWithItsReason) {
@@ -73,7 +74,10 @@ TEST(Reach, EveryRegisteredTypeIsMetByThePlayerOrListedWithItsReason) {
     const nlohmann::json file = ReadJson(fs::path(TAMBLE_SOURCE_DIR) / "content" / "reach_exempt.json");
     ASSERT_TRUE(file.is_object()) << "content/reach_exempt.json is not a JSON object";
 
-    const reach::Names met = reach::Met(reports);
+    reach::Names met;
+    const reach::Names exempt = reach::Listed(file, "exempt");
+    for (const auto& r : reports)
+        reach::Merge(met, r.contains("devPanel") ? reach::MetWithoutExempt(r, exempt) : reach::Met({r}));
     const reach::Findings f = reach::Check(registered, met, file);
     EXPECT_TRUE(f.unlisted.empty()) << "neither met by the player nor listed in content/reach_exempt.json:"
                                     << Lines(f.unlisted);
@@ -127,6 +131,18 @@ TEST(Reach, TheCheckTellsUnlistedStaleTestOnlyAndUnexplainedNames) {
         EXPECT_EQ(f.nowMet, c.nowMet) << c.file;
         EXPECT_EQ(f.noReason, c.noReason) << c.file;
     }
+}
+
+TEST(Reach, ASessionWithTheDeveloperPanelMeetsItsDeveloperOnlyTypesWithoutFailingTheCheck) {
+    const auto file = nlohmann::json::parse(R"({"exempt": {"component": {"UIGM": "developer panel"}}})");
+    const auto report = nlohmann::json::parse(R"({"reach": {"component": {"UIGM": 1, "Hero": 2}}})");
+    const reach::Names met = reach::MetWithoutExempt(report, reach::Listed(file, "exempt"));
+    EXPECT_EQ(met.at("component"), (std::set<std::string>{"Hero"}));
+    const reach::Findings f = reach::Check({{"component", {"UIGM", "Hero"}}}, met, file);
+    EXPECT_TRUE(f.notTestOnly.empty());
+    // The same names met without the panel fail.
+    EXPECT_EQ(reach::Check({{"component", {"UIGM", "Hero"}}}, reach::Met({report}), file).notTestOnly,
+              (std::vector<std::string>{"component UIGM"}));
 }
 
 TEST(Reach, MonstersCountByModelAndRoomsByKind) {
