@@ -63,7 +63,9 @@ inline nlohmann::json ReportJson(const Options& o, const Result& r) {
     j["reach"] = r.reach;
     j["registered"] = r.registered;
     if (o.devStrong || o.dropShares > 0)
-        j["devPanel"] = {{"opened", r.dev.panelOpened}, {"drops", r.dev.drops}, {"refused", r.dev.refused},
+        j["devPanel"] = {{"opened", r.dev.panelOpened},
+                         {"drops", r.dev.drops},
+                         {"refused", r.dev.refused},
                          {"lastTip", r.dev.lastTip}};
     j["verdict"] = Verdict(o, r);
     return j;

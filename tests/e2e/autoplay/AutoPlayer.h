@@ -60,8 +60,8 @@
 #include "menus/UIPlayData.h"
 #include "menus/UnlockInformation.h"
 #include "monsters/MonsterData.h"
-#include "tests/e2e/autoplay/DevTools.h"
 #include "tables/MonsterTableManager.h"
+#include "tests/e2e/autoplay/DevTools.h"
 #include "ui/ChapterChange.h"
 #include "ui/ConfirmTip.h"
 #include "ui/Pause.h"
@@ -155,7 +155,7 @@ struct Result {
     std::map<std::string, int> roomsByKind;  // rooms entered, by kind
     std::set<std::string> cjkTexts;          // texts with CJK characters shown with English chosen
     std::vector<int32_t> runSeeds;
-    DevHands::Stats dev;  // the developer panel's use
+    DevHands::Stats dev;        // the developer panel's use
     nlohmann::json reach;       // the engine's reach counters
     nlohmann::json registered;  // what the booted game has, by the same kinds
 };
@@ -618,6 +618,12 @@ private:
             // The drop tool's row waiting to be taken comes first.
             const bool wanted = round_ && item->data->tableID() == round_->Wanted();
             const float d = Flat(item->transform()->position() - me) - (wanted ? 1000.f : 0.f);
+            // One it stands on waits for the attack key, and only the touched one takes it: pickups
+            // lying on top of each other are taken in that order.
+            if (item == ItemBase::itemTouched.get() && !wanted) {
+                target = item;
+                best = -2000.f;
+            }
             if (d < best) best = d, target = item;
         }
         if (!target) return false;
@@ -901,7 +907,11 @@ private:
                 WalkTo(*spot, 0.1f);
                 return true;
             }
-        if (std::getenv("DEVTRACE") && res_.frames % 40 == 0 && record.hp()) { auto p = Hero()->transform()->position(); std::fprintf(stderr, "HP %d ch %d room %s hp %d/%d armour %d pos %.1f %.1f %.1f monsters %zu\n", res_.frames, game ? game->curChapterIndex : -1, game && game->curRoom() ? KindName(game->curRoom()->sceneType()) : "-", record.hp()->Current(), record.hp()->Max(), record.armour() ? record.armour()->Current() : -1, p.x, p.y, p.z, game && game->curRoom() ? game->curRoom()->enemyDataList.size() : 0); }
+        if (opt_.devStrong && dev_->Waiting() && NearDoor(Hero()->transform()->position())) {
+            doing_ = "away from the doors for the drop tool";
+            WalkTo(DropRound::FreeSpot(Hero()->transform()->position()), 0.1f);
+            return true;
+        }
         if (!opt_.devStrong || !dev_->Idle()) return false;
         if (devRun_ != res_.runsStarted) {
             devRun_ = res_.runsStarted;

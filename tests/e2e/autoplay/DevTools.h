@@ -26,19 +26,20 @@
 #include "engine/core/Reach.h"
 #include "engine/core/Ref.h"
 #include "engine/input/Input.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/scene/Level.h"
 #include "hero/HeroData.h"
 #include "hero/HudLink.h"
-#include "engine/nav/NavMesh.h"
 #include "items/ItemBase.h"
 #include "items/ItemData.h"
 #include "menus/UIGM.h"
 #include "tables/ItemTableManager.h"
-#include "ui/hud/DungeonControlPanelUGUI.h"
 #include "ui/StartWindow.h"
+#include "ui/hud/DungeonControlPanelUGUI.h"
 
 namespace autoplay {
 
@@ -56,18 +57,31 @@ constexpr uint32_t kToTheBoss = 61007;  // the card that moves the hero to the c
 // mantle and the holy water against hits, three spare lives (1UP, Judas' shadow, the ankh), the bow
 // that doubles hearts, and coins for the shops.
 inline std::vector<DropOrder> StrongStart() {
-    return {{31999, 10}, {31999, 10}, {31999, 10}, {31000, 10}, {31000, 10}, {32013, 1}, {32015, 1},
+    return {{31999, 10}, {31999, 10}, {31999, 10}, {31000, 10}, {31000, 10},      {32013, 1}, {32015, 1},
             {32022, 1},  {32020, 1},  {32021, 1},  {32008, 1},  {kGrayHeart, 10}, {101, 50}};
+}
+
+// Within three steps of one of the room's doors.
+inline bool NearDoor(glm::vec3 at) {
+    framework::Level* level = framework::Level::Instance.get();
+    if (!level) return false;
+    for (const auto& ref : level->gateList) {
+        engine::GameObject* go = ref.get();
+        if (!go) continue;
+        const glm::vec3 d = go->transform()->position() - at;
+        if (glm::length(glm::vec2(d.x, d.z)) < 3.f) return true;
+    }
+    return false;
 }
 
 class DevHands {
 public:
     // What the hands did, for the report.
     struct Stats {
-        int panelOpened = 0;   // the panel shown from the entry button
-        int drops = 0;         // drop presses the tool answered with its success message
-        int refused = 0;       // drop presses answered otherwise
-        std::string lastTip;   // the tool's last message
+        int panelOpened = 0;  // the panel shown from the entry button
+        int drops = 0;        // drop presses the tool answered with its success message
+        int refused = 0;      // drop presses answered otherwise
+        std::string lastTip;  // the tool's last message
     };
 
     // Queues presses of the drop tool, made the next time the hero stands in a room.
@@ -75,6 +89,8 @@ public:
         for (const DropOrder& o : orders) orders_.push_back(o);
     }
     bool Idle() const { return orders_.empty() && phase_ == Phase::None && !hudTap_; }
+    // Orders wait and the panel is not open yet (the hero stands by a door).
+    bool Waiting() const { return !orders_.empty() && phase_ == Phase::None; }
     // A tap on a button of the game's own screen, made by the hands' next free frame in a room.
     void TapSoon(engine::GameObject* go) { hudTap_ = go; }
     const Stats& stats() const { return stats_; }
@@ -181,6 +197,9 @@ private:
         if (phase_ >= Phase::FocusId && phase_ <= Phase::Drop && !Shown(tool)) phase_ = Phase::Tab;
         switch (phase_) {
             case Phase::None:
+                // Not by a door: what falls there lies in the door's way, and the walk onto it
+                // would lead through the door.
+                if (hero && NearDoor(hero->transform()->position())) return false;
                 phase_ = Phase::Open;
                 [[fallthrough]];
             case Phase::Open:
@@ -305,12 +324,14 @@ public:
     // pickups: a drop there would be hidden under what lies already (and a thrown-back item too).
     std::optional<glm::vec3> Step(DevHands& hands, glm::vec3 hero) {
         if (!started_) Start();
+        // An order waits for the hero to stand away from the doors: there, or stay.
+        if (hands.Waiting()) return NearDoor(hero) ? FreeSpot(hero) : hero;
         if (Done() || !hands.Idle()) return std::nullopt;
         const Table::ITEM* row = rows_[next_];
         ++frames_;
         switch (stage_) {
             case Stage::Clear:
-                if (frames_ > 40 * 4 || NearestLying(hero) > kClear) {
+                if (frames_ > 40 * 4 || (NearestLying(hero) > kClear && !NearDoor(hero))) {
                     stage_ = Stage::Drop;
                     return std::nullopt;
                 }
@@ -377,8 +398,10 @@ private:
         if (boss) rows_.push_back(boss);
     }
     static bool Moves(const std::string& effect) {
-        static const std::set<std::string> kMoving = {"TELEPORT",     "IV_THE_EMPEROR", "O_THE_FOOL",
-                                                      "IX_THE_HERMIT", "XVII_THE_STARS", "XVIII_THE_MOON"};
+        // (and the card that pays with the hero's life)
+        static const std::set<std::string> kMoving = {"TELEPORT",      "IV_THE_EMPEROR", "O_THE_FOOL",
+                                                      "IX_THE_HERMIT", "XVII_THE_STARS", "XVIII_THE_MOON",
+                                                      "SUICIDE_KING"};
         return kMoving.count(effect) != 0;
     }
     static int64_t Uses(const std::string& effect) {
@@ -412,7 +435,10 @@ private:
         for (const glm::vec3& p : Lying()) best = std::min(best, Flat(p - at));
         return best;
     }
-    // Of the places round the hero that the walk can reach, the one farthest from every pickup.
+
+public:
+    // Of the places round the hero that the walk can reach and that lie away from the doors, the one
+    // farthest from every pickup.
     static glm::vec3 FreeSpot(glm::vec3 hero) {
         glm::vec3 best = hero;
         float bestGap = -1.f;
@@ -424,12 +450,14 @@ private:
                 if (!engine::NavMesh::CalculatePath(hero, p, engine::NavMesh::AllAreas, path) ||
                     path.status != engine::NavMeshPathStatus::PathComplete)
                     continue;
+                if (NearDoor(p)) continue;
                 const float gap = NearestLying(p);
                 if (gap > bestGap) bestGap = gap, best = p;
             }
         return best;
     }
     // A row not taken or not used gets one more try, after the others (before the boss card).
+private:
     void Next(bool took) {
         const Table::ITEM* row = rows_[next_];
         if (!took && retried_.insert(row->id()).second) {

@@ -417,17 +417,21 @@ TEST_F(DevPanel, ATesterInARoomDropsByTappingTheEntryTheTabAndTheToolAndTypingTh
     engine::GameObject* entry = Under(engine::GameObject::Find("UIGMEntry"), "EnterBtn");
     ASSERT_TRUE(entry && entry->activeInHierarchy());
     // The loading screen's backdrop fades out over it first.
-    RunUntil([entry] {
-        const auto hits = engine::EventSystem::current()->RaycastAll(CenterOf(entry));
-        return !hits.empty() && hits.front().gameObject.get() == entry;
-    }, 200);
+    RunUntil(
+        [entry] {
+            const auto hits = engine::EventSystem::current()->RaycastAll(CenterOf(entry));
+            return !hits.empty() && hits.front().gameObject.get() == entry;
+        },
+        200);
     ASSERT_NO_FATAL_FAILURE(Tap(entry));
     ASSERT_TRUE(panel->IsVisible());
     // Shown again, the panel makes its tabs anew.
-    RunUntil([this] {
-        engine::GameObject* tab = FindChildDeep(panel->gameObject(), "Tab1");
-        return tab && tab->activeInHierarchy();
-    }, 100);
+    RunUntil(
+        [this] {
+            engine::GameObject* tab = FindChildDeep(panel->gameObject(), "Tab1");
+            return tab && tab->activeInHierarchy();
+        },
+        100);
     ASSERT_NO_FATAL_FAILURE(Tap(FindChildDeep(panel->gameObject(), "Tab1")));
     ASSERT_TRUE(Page(1)->activeSelf());
     ASSERT_NO_FATAL_FAILURE(Tap(Under(Page(1), "DropCtrEnter")));
