@@ -525,6 +525,12 @@ private:
         Key(engine::KeyCode::J, false);
         doing_ = "looting";
         if (Loot(*room)) return;
+        if (round_ && !round_->Done() && game->curChapterIndex == opt_.onlyChapter) {
+            // The round of drops goes on where the hero stands (the boss room, once the card led there).
+            doing_ = "waiting for the drop tool";
+            Stick({0.f, 0.f});
+            return;
+        }
         doing_ = "to the portal";
         if (ToNextChapter()) return;
         doing_ = "travelling";
@@ -901,7 +907,9 @@ private:
     // True when it took the frame (a walk to a free spot for the next drop).
     bool DevPlan(HeroData& record) {
         const auto& game = Game::current();
-        if (round_ && (opt_.onlyChapter < 0 || (game && game->curChapterIndex == opt_.onlyChapter)))
+        Room* here = game ? game->curRoom() : nullptr;
+        const bool quiet = here && (here->passed || here->enemyDataList.empty());  // fights come first
+        if (round_ && quiet && (opt_.onlyChapter < 0 || game->curChapterIndex == opt_.onlyChapter))
             if (auto spot = round_->Step(*dev_, Hero()->transform()->position())) {
                 doing_ = "to a free spot for the drop tool";
                 WalkTo(*spot, 0.1f);

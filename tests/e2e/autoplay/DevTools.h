@@ -307,9 +307,9 @@ private:
 
 // The reach sessions' round of the item table: every row the drop tool lists that holds an effect
 // (weapons too, for their affixes), dealt round the sessions, one row at a time: dropped, picked up
-// through the player's own walk, and for active items and cards used from the HUD. Rows that move the
-// hero to another room come last; the card to the boss room ends every share, so that each session
-// fights its chapter's boss.
+// through the player's own walk, and for active items and cards used from the HUD. The card to the boss
+// room comes first, so that each session fights its chapter's boss and drops the rest in the cleared
+// boss room; rows that move the hero to another room come last.
 class DropRound {
 public:
     DropRound(int share, int shares) : share_(share), shares_(shares) {}
@@ -393,9 +393,9 @@ private:
             if (i++ % shares_ != share_ || row->id() == kToTheBoss) continue;
             (Moves(row->effect_func()) ? move : stay).push_back(row);
         }
-        rows_ = stay;
-        rows_.insert(rows_.end(), move.begin(), move.end());
         if (boss) rows_.push_back(boss);
+        rows_.insert(rows_.end(), stay.begin(), stay.end());
+        rows_.insert(rows_.end(), move.begin(), move.end());
     }
     static bool Moves(const std::string& effect) {
         // (and the card that pays with the hero's life)
@@ -456,14 +456,12 @@ public:
             }
         return best;
     }
-    // A row not taken or not used gets one more try, after the others (before the boss card).
+    // A row not taken or not used gets one more try, after the others.
 private:
     void Next(bool took) {
         const Table::ITEM* row = rows_[next_];
         if (!took && retried_.insert(row->id()).second) {
-            auto at = rows_.end();
-            if (rows_.back()->id() == kToTheBoss && row->id() != kToTheBoss) --at;
-            rows_.insert(at, row);
+            rows_.push_back(row);
         } else {
             handled_.insert(row->id());
         }
