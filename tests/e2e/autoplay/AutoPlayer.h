@@ -625,8 +625,8 @@ private:
             const bool wanted = round_ && item->data->tableID() == round_->Wanted();
             const float d = Flat(item->transform()->position() - me) - (wanted ? 1000.f : 0.f);
             // One it stands on waits for the attack key, and only the touched one takes it: pickups
-            // lying on top of each other are taken in that order.
-            if (item == ItemBase::itemTouched.get() && !wanted) {
+            // lying on top of each other (the drop tool's) are taken in that order.
+            if (dev_ && item == ItemBase::itemTouched.get() && !wanted) {
                 target = item;
                 best = -2000.f;
             }

@@ -32,18 +32,18 @@ std::string Lines(const std::vector<std::string>& v) {
 
 // The sessions, each "seed and switches": one as CI's seeds play (two runs, a quit and a continue,
 // home between), and one for each later chapter, which the first run goes to from its first room with
-// the hero's health kept up; there the player drops its share of the item rows with the developer
-// panel's drop tool, takes and uses each, and ends with the card to the boss room. Fixed: the player
-// replays byte for byte, so the met set is the same at every run.
+// the hero's health kept up. Fixed: the player replays byte for byte, so the met set is the same at
+// every run. A session may use the developer panel (`--dev-drops K/N`): what it meets of the
+// developer-only types is its own doing.
 const char* const kSessions[] = {
     "--seed 3",
-    "--seed 3 --runs 1 --keep-alive --chapter 1 --dev-drops 0/7",
-    "--seed 3 --runs 1 --keep-alive --chapter 2 --dev-drops 1/7",
-    "--seed 3 --runs 1 --keep-alive --chapter 3 --dev-drops 2/7",
-    "--seed 3 --runs 1 --keep-alive --chapter 4 --dev-drops 3/7",
-    "--seed 3 --runs 1 --keep-alive --chapter 5 --dev-drops 4/7",
-    "--seed 3 --runs 1 --keep-alive --chapter 6 --dev-drops 5/7",
-    "--seed 3 --runs 1 --keep-alive --chapter 7 --dev-drops 6/7",
+    "--seed 3 --runs 1 --keep-alive --chapter 1",
+    "--seed 3 --runs 1 --keep-alive --chapter 2",
+    "--seed 3 --runs 1 --keep-alive --chapter 3",
+    "--seed 3 --runs 1 --keep-alive --chapter 4",
+    "--seed 3 --runs 1 --keep-alive --chapter 5",
+    "--seed 3 --runs 1 --keep-alive --chapter 6",
+    "--seed 3 --runs 1 --keep-alive --chapter 7",
 };
 
 TEST(Reach, EveryRegisteredTypeIsMetByThePlayerOrListedWithItsReason) {
