@@ -223,9 +223,14 @@ void HitBoxGroup::Touch(HitBox* box, engine::Collider* other) {
 void HitBoxGroup::Stay(HitBox* box, engine::Collider* other) {
     // Only a target the box has left needs its stay; in a busy room nearly every stay finds all its
     // targets inside, and the owner lookup below (a cast per component up the hierarchy) is their cost.
-    if (outside_ == 0 ||
-        std::none_of(targets_.begin(), targets_.end(), [](const auto& e) { return e.first && !e.second.inside; }))
-        return;
+    if (outside_ == 0 || !other) return;
+    // A target is keyed by its avatar's object, which is the other's own or one above it: when none of
+    // those is a target outside, the owner lookup would find nothing to bring back.
+    bool mayBeOutside = false;
+    for (const engine::GameObject* go = other->gameObject(); go && !mayBeOutside; go = go->parentObject())
+        mayBeOutside = std::any_of(targets_.begin(), targets_.end(),
+                                   [go](const auto& e) { return !e.second.inside && e.first.get() == go; });
+    if (!mayBeOutside) return;
     auto* target = other ? other->GetComponentInParent<AvatarBase>() : nullptr;
     if (!target || target == Attacker()) return;
     for (auto& [key, t] : targets_)
