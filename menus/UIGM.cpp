@@ -359,7 +359,9 @@ void UIGM::OnHide() {
 
 int UIGM::ShowPageCnt() {
     TAMBLE_PATCH(int, "Tamble.UIGM.ShowPageCnt", this);
-    return 1;
+    // Page 1 gets a tab too: without one its drop tool cannot be reached by a tap. Page 2's switches
+    // are read by nothing and stay without one.
+    return 2;
 }
 
 void UIGM::OnTabClick(int flag, bool state) {

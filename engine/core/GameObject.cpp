@@ -24,6 +24,18 @@ Object::~Object() {
     handle_->object = nullptr;
 }
 
+namespace {
+std::uint64_t hierarchyEpoch = 0;  // only grows: a stale count can never come back
+}  // namespace
+
+std::uint64_t HierarchyEpoch() {
+    return hierarchyEpoch;
+}
+
+void internal::HierarchyChanged() {
+    ++hierarchyEpoch;
+}
+
 void Destroy(Object* object) {
     if (!object || object->destroying_ || object->destroyPending_) return;
     if (dynamic_cast<Transform*>(object)) {
@@ -186,6 +198,7 @@ void ObjectStore::RefreshBehaviour(Behaviour* b) {
                   go->activeInHierarchy();
     if (should == b->enabledReported_) return;
     b->enabledReported_ = should;
+    internal::HierarchyChanged();
     if (should)
         Engine::SafeCall("OnEnable", b, [b] { b->HandleEnable(); });
     else
@@ -226,6 +239,7 @@ void ObjectStore::DestroyObjectNow(GameObject* go) {
     CollectTree(go, tree);
     std::vector<Ref<GameObject>> refs(tree.begin(), tree.end());
     for (GameObject* g : tree) g->destroying_ = true;
+    internal::HierarchyChanged();
     // OnDisable for everything that was enabled, then OnDestroy, root first, depth first.
     for (auto& r : refs) {
         GameObject* g = r.get();
@@ -277,6 +291,7 @@ void ObjectStore::DestroyComponentNow(Component* c) {
     if (!go) return;
     Ref<Component> ref(c);
     c->destroying_ = true;
+    internal::HierarchyChanged();
     if (auto* b = dynamic_cast<Behaviour*>(c)) RefreshBehaviour(b);
     if (auto* mb = dynamic_cast<MonoBehaviour*>(c)) {
         Routines::StopAll(mb);
@@ -336,6 +351,7 @@ void GameObject::Attach(std::unique_ptr<Component> c, bool awake) {
     raw->gameObject_ = this;
     raw->name = name;
     components_.push_back(std::move(c));
+    internal::HierarchyChanged();
     if (Reach::enabled())
         if (std::string type = ComponentRegistry::Instance().NameOf(*raw); !type.empty())
             Reach::Note("component", type);

@@ -25,7 +25,9 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider*) {}
-    virtual void OnTriggerStay(Collider*) {}
+    // The base stay does nothing and notes that it was reached, so contact delivery skips a behaviour
+    // without a stay of its own from then on (an override must not call it).
+    virtual void OnTriggerStay(Collider*) { quietTriggerStay_ = true; }
     virtual void OnTriggerExit(Collider*) {}
     virtual void OnCollisionEnter(const Collision&) {}
     virtual void OnCollisionStay(const Collision&) {}
@@ -44,6 +46,7 @@ public:
     bool IsInvoking(std::string_view name) const;
 
     bool started() const { return started_; }
+    bool quietTriggerStay() const { return quietTriggerStay_; }
 
 protected:
     void HandleEnable() override;
@@ -54,6 +57,7 @@ private:
     friend class Engine;
     friend class ObjectStore;
     bool started_ = false;
+    bool quietTriggerStay_ = false;
     int listIndex_ = -1;  // slot in the engine's behaviour list
 };
 

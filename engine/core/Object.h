@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,13 @@ private:
     bool destroying_ = false;
     std::shared_ptr<ObjectHandle> handle_;
 };
+
+// Counts changes to what objects hold: a component added or torn down, a parent changed, a behaviour
+// enabled or disabled. A list made from a hierarchy at one count still stands while the count does.
+std::uint64_t HierarchyEpoch();
+namespace internal {
+void HierarchyChanged();
+}  // namespace internal
 
 // Deferred to the end of the current frame (see docs/engine.md). Null is ignored.
 void Destroy(Object* object);

@@ -296,6 +296,12 @@ void ScriptedInput::PressKey(KeyCode key) {
 void ScriptedInput::ReleaseKey(KeyCode key) {
     Queue(InputEvent::Type::KeyUp, static_cast<int>(key));
 }
+void ScriptedInput::TypeText(const std::string& text) {
+    InputEvent e;
+    e.type = InputEvent::Type::Text;
+    e.text = text;
+    Engine::Instance().QueueInputEvent(e);
+}
 void ScriptedInput::PressJoystickButton(int b) {
     Queue(InputEvent::Type::JoyButtonDown, b);
 }

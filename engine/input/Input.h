@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glm/vec2.hpp>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -127,6 +128,8 @@ class ScriptedInput {
 public:
     static void PressKey(KeyCode key);
     static void ReleaseKey(KeyCode key);
+    // Typed text, as the platform hands it over (to the selected text field).
+    static void TypeText(const std::string& text);
     static void PressJoystickButton(int button);
     static void ReleaseJoystickButton(int button);
     // The left stick as a pad reports it (-1..1 per axis, y up), before the dead zone.

@@ -61,6 +61,31 @@ bool BoxesOverlap(const btVector3& ha, const btTransform& ta, const btVector3& h
     return true;
 }
 
+// The solid the distance solve works on before the margin rounds it out, as half extents of a box in
+// the part's frame: a box's inner box, a capsule's segment along its axis, a sphere's centre.
+bool CoreBox(const btCollisionShape* s, btVector3& half) {
+    switch (s->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE:
+            half = static_cast<const btBoxShape*>(s)->getHalfExtentsWithoutMargin();
+            return true;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* c = static_cast<const btCapsuleShape*>(s);
+            half.setZero();
+            half[c->getUpAxis()] = c->getHalfHeight();
+            return true;
+        }
+        case SPHERE_SHAPE_PROXYTYPE:
+            half.setZero();
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The box test allows near-parallel edges a sliver (kFudge above); overlapping cores count as touching
+// only when the margins and the slop are far wider than that sliver.
+constexpr btScalar kSureReach = 1e-3f;
+
 // Lone shapes meet as Bullet's closest-point test has them (boxes rounded by their margins, like any
 // convex pair); the parts of a compound as its contact test has them (boxes with sharp corners).
 bool Touch(const Part& a, const Part& b, bool compound, float slop) {
@@ -76,6 +101,15 @@ bool Touch(const Part& a, const Part& b, bool compound, float slop) {
     if (!a.shape->isConvex() || !b.shape->isConvex()) return false;
     const auto* ca = static_cast<const btConvexShape*>(a.shape);
     const auto* cb = static_cast<const btConvexShape*>(b.shape);
+    // Most pairs of a crowded room are settled by two box tests on the shapes' cores before the
+    // distance solve: cores that overlap touch; a core that misses the other's core grown by both
+    // margins and the slop is apart. Only the band between the two needs the distance.
+    btVector3 coreA, coreB;
+    if (CoreBox(a.shape, coreA) && CoreBox(b.shape, coreB)) {
+        const btScalar reach = ca->getMargin() + cb->getMargin() + slop;
+        if (!BoxesOverlap(coreA + btVector3(reach, reach, reach), a.pose, coreB, b.pose)) return false;
+        if (reach > kSureReach && BoxesOverlap(coreA, a.pose, coreB, b.pose)) return true;
+    }
     btVector3 guess = b.pose.getOrigin() - a.pose.getOrigin();
     if (guess.fuzzyZero()) guess = btVector3(1, 0, 0);
     btGjkEpaSolver2::sResults r;

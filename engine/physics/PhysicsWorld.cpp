@@ -206,39 +206,63 @@ void AddBehaviours(const GameObject* go, std::vector<Ref<MonoBehaviour>>& target
             targets.emplace_back(m);
 }
 
-// The behaviours told about a collider's contacts: its object's, then its body's object's. Filled into
-// the caller's list, which keeps its storage from one contact to the next.
-void TargetsOf(Collider* c, std::vector<Ref<MonoBehaviour>>& targets) {
-    targets.clear();
-    if (!Alive(c)) return;
-    GameObject* own = c->gameObject();
-    Rigidbody* rb = c->attachedRigidbody();
-    GameObject* bodyGo = rb ? rb->gameObject() : nullptr;
-    AddBehaviours(own, targets);
-    if (bodyGo && bodyGo != own) AddBehaviours(bodyGo, targets);
-}
+// The behaviours told about a collider's contacts: its object's, then its body's object's. A busy room
+// tells the same colliders of hundreds of stays a step, so each list is kept for the step and made again
+// only once a component, a parent or an enabled state anywhere has changed since it was made.
+class Targets {
+public:
+    const std::vector<Ref<MonoBehaviour>>& Of(Collider* c) {
+        Entry& e = lists_[c->serial()];
+        if (!e.made || e.epoch != HierarchyEpoch()) {
+            e.list.clear();
+            GameObject* own = c->gameObject();
+            Rigidbody* rb = c->attachedRigidbody();
+            GameObject* bodyGo = rb ? rb->gameObject() : nullptr;
+            AddBehaviours(own, e.list);
+            if (bodyGo && bodyGo != own) AddBehaviours(bodyGo, e.list);
+            e.epoch = HierarchyEpoch();
+            e.made = true;
+        }
+        return e.list;
+    }
 
-void ForEachTarget(const std::vector<Ref<MonoBehaviour>>& targets,
-                   const std::function<void(MonoBehaviour*)>& fn) {
-    for (auto& t : targets)
-        if (MonoBehaviour* m = t.get(); m && !m->IsDestroying()) fn(m);
-}
+private:
+    struct Entry {
+        std::vector<Ref<MonoBehaviour>> list;
+        std::uint64_t epoch = 0;
+        bool made = false;
+    };
+    std::unordered_map<std::uint64_t, Entry> lists_;
+};
 
-using PairMap = std::map<PairKey, ContactPair>;
+// A pair list of one kind, ordered by the pair's serials.
+struct KeyedPair {
+    PairKey key;
+    ContactPair pair;
+};
+using PairList = std::vector<KeyedPair>;
 
 enum class Phase { Enter, Stay, Exit };
 struct ContactEvent {
     bool trigger;
     Phase phase;
-    ContactPair pair;
+    const ContactPair* pair;  // in the step's lists, which outlive the delivery
 };
 
-// This step's events of one kind from the pairs of the last step and of this one.
-void DiffPairs(bool trigger, PairMap& prev, PairMap& now, std::vector<ContactEvent>& events) {
-    for (auto& [k, p] : prev)
-        if (!now.count(k) && p.a && p.b) events.push_back({trigger, Phase::Exit, p});
-    for (auto& [k, p] : now) events.push_back({trigger, prev.count(k) ? Phase::Stay : Phase::Enter, p});
-    prev = std::move(now);
+// This step's events of one kind from the pairs of the last step and of this one: exits first, then the
+// pairs of now, each group in serial order.
+void DiffPairs(bool trigger, const PairList& prev, const PairList& now, std::vector<ContactEvent>& events) {
+    auto less = [](const KeyedPair& x, const KeyedPair& y) { return x.key < y.key; };
+    std::size_t j = 0;
+    for (const KeyedPair& p : prev) {
+        while (j < now.size() && now[j].key < p.key) ++j;
+        if ((j == now.size() || now[j].key != p.key) && p.pair.a && p.pair.b)
+            events.push_back({trigger, Phase::Exit, &p.pair});
+    }
+    for (const KeyedPair& p : now) {
+        const bool was = std::binary_search(prev.begin(), prev.end(), p, less);
+        events.push_back({trigger, was ? Phase::Stay : Phase::Enter, &p.pair});
+    }
 }
 
 // Callbacks may destroy either side at any moment: every use goes through the checked references.
@@ -247,12 +271,15 @@ Collider* Live(const Ref<Collider>& r) {
     return Alive(c) ? c : nullptr;
 }
 
-void SendTrigger(Phase phase, const Ref<Collider>& self, const Ref<Collider>& other,
-                 std::vector<Ref<MonoBehaviour>>& targets) {
+void SendTrigger(Phase phase, const Ref<Collider>& self, const Ref<Collider>& other, Targets& targets) {
     Collider* s = Live(self);
     if (!s || !Live(other)) return;
-    TargetsOf(s, targets);
-    ForEachTarget(targets, [&](MonoBehaviour* m) {
+    // The list as it stands now: it is made again only at the next event's look, never under this loop.
+    for (const Ref<MonoBehaviour>& target : targets.Of(s)) {
+        MonoBehaviour* m = target.get();
+        if (!m || m->IsDestroying()) continue;
+        // A behaviour without a stay of its own does nothing with one.
+        if (phase == Phase::Stay && m->quietTriggerStay()) continue;
         Collider* o = Live(other);
         if (!o) return;
         auto call = [&] {
@@ -265,19 +292,18 @@ void SendTrigger(Phase phase, const Ref<Collider>& self, const Ref<Collider>& ot
         };
         // By reference: a function object of this size would be copied to the heap per call.
         Engine::SafeCall("OnTrigger", std::ref(call));
-    });
+    }
 }
 
-void SendCollision(Phase phase, const ContactPair& pair, bool flip,
-                   std::vector<Ref<MonoBehaviour>>& targets) {
+void SendCollision(Phase phase, const ContactPair& pair, bool flip, Targets& targets) {
     const Ref<Collider>& self = flip ? pair.b : pair.a;
     const Ref<Collider>& other = flip ? pair.a : pair.b;
     Collider* s = Live(self);
     Collider* o = Live(other);
     if (!s || !o) return;
     // Floors and walls hear nothing: no contact list is made for them.
-    TargetsOf(s, targets);
-    if (targets.empty()) return;
+    const std::vector<Ref<MonoBehaviour>>& list = targets.Of(s);
+    if (list.empty()) return;
     Collision col;
     col.collider = o;
     col.rigidbody = o->attachedRigidbody();
@@ -286,7 +312,9 @@ void SendCollision(Phase phase, const ContactPair& pair, bool flip,
         if (flip) cp.normal = -cp.normal, std::swap(cp.thisCollider, cp.otherCollider);
         col.contacts.push_back(cp);
     }
-    ForEachTarget(targets, [&](MonoBehaviour* m) {
+    for (const Ref<MonoBehaviour>& target : list) {
+        MonoBehaviour* m = target.get();
+        if (!m || m->IsDestroying()) continue;
         if (!Live(other) || !Live(self)) return;
         auto call = [&] {
             if (phase == Phase::Enter)
@@ -297,20 +325,20 @@ void SendCollision(Phase phase, const ContactPair& pair, bool flip,
                 m->OnCollisionExit(col);
         };
         Engine::SafeCall("OnCollision", std::ref(call));
-    });
+    }
 }
 
-void Deliver(std::vector<ContactEvent>& events) {
-    // One list for all of this step's contacts, so it keeps its storage from one to the next.
-    std::vector<Ref<MonoBehaviour>> targets;
-    for (ContactEvent& e : events) {
-        if (!Live(e.pair.a) || !Live(e.pair.b)) continue;
+void Deliver(const std::vector<ContactEvent>& events) {
+    Targets targets;
+    for (const ContactEvent& e : events) {
+        const ContactPair& pair = *e.pair;
+        if (!Live(pair.a) || !Live(pair.b)) continue;
         if (e.trigger) {
-            SendTrigger(e.phase, e.pair.a, e.pair.b, targets);
-            SendTrigger(e.phase, e.pair.b, e.pair.a, targets);
+            SendTrigger(e.phase, pair.a, pair.b, targets);
+            SendTrigger(e.phase, pair.b, pair.a, targets);
         } else {
-            SendCollision(e.phase, e.pair, false, targets);
-            SendCollision(e.phase, e.pair, true, targets);
+            SendCollision(e.phase, pair, false, targets);
+            SendCollision(e.phase, pair, true, targets);
         }
     }
 }
@@ -359,7 +387,10 @@ struct PhysicsWorld::Impl {
     bool used = false;  // has held an object since it was made
     // Key: (0, body serial) for bodies, (1, collider serial) for lone colliders; ordered for determinism.
     std::map<ObjKey, std::unique_ptr<Obj>> objs;
-    PairMap triggerPairs, collisionPairs;
+    PairList triggerPairs, collisionPairs;
+    // Colliders gone while a step delivers its events: their pairs leave the new lists after it.
+    std::vector<std::uint64_t> goneWhileStepping;
+    bool pairsResetWhileStepping = false;
 
     // Sync's passes: group colliders by the body they move with, drop objects no longer wanted, then
     // build or update each wanted object.
@@ -374,8 +405,8 @@ struct PhysicsWorld::Impl {
     // Step's passes around Bullet's own step, then the contacts of each kind.
     void ApplyForcesAndDrag(float dt);
     void WriteBackBodies(float dt);
-    PairMap TriggerContacts(const std::uint32_t* ignoreMatrix);
-    PairMap CollisionContacts();
+    PairList TriggerContacts(const std::uint32_t* ignoreMatrix);
+    PairList CollisionContacts();
 
     Impl() {
         world.setGravity(btVector3(0, 0, 0));
@@ -417,6 +448,13 @@ void EnsureHook() {
 }
 }  // namespace
 
+namespace {
+void DropPairsOf(PairList& triggers, PairList& collisions, std::uint64_t serial) {
+    for (PairList* pairs : {&triggers, &collisions})
+        std::erase_if(*pairs, [serial](const KeyedPair& p) { return p.key.first == serial || p.key.second == serial; });
+}
+}  // namespace
+
 void PhysicsWorld::Register(Collider* c) {
     if (c->registered_) return;
     FreshWorldIfEmpty();
@@ -439,10 +477,9 @@ void PhysicsWorld::Unregister(Collider* c) {
             o->signature.clear();
         }
     }
-    for (auto* pairs : {&impl_->triggerPairs, &impl_->collisionPairs})
-        for (auto it = pairs->begin(); it != pairs->end();)
-            it = (it->first.first == c->serial_ || it->first.second == c->serial_) ? pairs->erase(it)
-                                                                                   : std::next(it);
+    DropPairsOf(impl_->triggerPairs, impl_->collisionPairs, c->serial_);
+    // A step's delivery holds this step's pairs apart from the lists: they lose it once it is over.
+    if (stepping_) impl_->goneWhileStepping.push_back(c->serial_);
 }
 
 void PhysicsWorld::Register(Rigidbody* b) {
@@ -470,6 +507,7 @@ void PhysicsWorld::Reset() {
     impl_->objs.clear();
     impl_->triggerPairs.clear();
     impl_->collisionPairs.clear();
+    if (stepping_) impl_->pairsResetWhileStepping = true;
     for (auto& [s, c] : impl_->colliders) c->registered_ = false;
     for (auto& [s, b] : impl_->bodies) b->registered_ = false;
     impl_->colliders.clear();
@@ -704,6 +742,8 @@ void PhysicsWorld::Step(float dt) {
         bool& flag;
         ~Unset() { flag = false; }
     } unset{stepping_};
+    im.goneWhileStepping.clear();
+    im.pairsResetWhileStepping = false;
     im.ApplyForcesAndDrag(dt);
     // Zero sub-steps: exactly one step of dt, the same however the frame was timed.
     im.world.stepSimulation(dt, 0, dt);
@@ -713,13 +753,22 @@ void PhysicsWorld::Step(float dt) {
         if (o->co && !o->body) FollowTransform(*o);
     im.world.updateAabbs();
 
-    PairMap triggers = im.TriggerContacts(ignoreMatrix);
-    PairMap collisions = im.CollisionContacts();
+    PairList triggers = im.TriggerContacts(ignoreMatrix);
+    PairList collisions = im.CollisionContacts();
     // Triggers, then collisions; each pair in serial order, exits before the others of the step.
     std::vector<ContactEvent> events;
-    DiffPairs(true, im.triggerPairs, triggers, events);
-    DiffPairs(false, im.collisionPairs, collisions, events);
+    const PairList lastTriggers = std::move(im.triggerPairs);
+    const PairList lastCollisions = std::move(im.collisionPairs);
+    im.triggerPairs.clear();
+    im.collisionPairs.clear();
+    DiffPairs(true, lastTriggers, triggers, events);
+    DiffPairs(false, lastCollisions, collisions, events);
     Deliver(events);
+    // The pairs of now are the next step's last ones, less those of colliders gone in the callbacks.
+    if (im.pairsResetWhileStepping) return;
+    im.triggerPairs = std::move(triggers);
+    im.collisionPairs = std::move(collisions);
+    for (std::uint64_t serial : im.goneWhileStepping) DropPairsOf(im.triggerPairs, im.collisionPairs, serial);
 }
 
 void PhysicsWorld::Impl::ApplyForcesAndDrag(float dt) {
@@ -760,9 +809,14 @@ void PhysicsWorld::Impl::WriteBackBodies(float dt) {
     }
 }
 
-PairMap PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix) {
+PairList PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix) {
     // Each trigger tests what touches it now: overlap only, as a trigger never needs a depth.
-    PairMap triggers;
+    struct Found {
+        PairKey key;
+        Collider* a;
+        Collider* b;
+    };
+    std::vector<Found> found;
     struct Candidates : btBroadphaseAabbCallback {
         const Obj* self = nullptr;
         const std::uint32_t* ignore = nullptr;
@@ -799,18 +853,22 @@ PairMap PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix) {
                 if (ignoreMatrix[la] & (1u << lb)) return;
                 Collider* a = mine->serial() < theirs->serial() ? mine : theirs;
                 Collider* b = a == mine ? theirs : mine;
-                auto& p = triggers[{a->serial(), b->serial()}];
-                p.a = a;
-                p.b = b;
+                found.push_back({{a->serial(), b->serial()}, a, b});
             });
         }
     }
+    // A pair met from both of its triggers is one pair.
+    std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
+    PairList triggers;
+    triggers.reserve(found.size());
+    for (const Found& f : found)
+        if (triggers.empty() || triggers.back().key != f.key) triggers.push_back({f.key, {f.a, f.b, {}}});
     return triggers;
 }
 
-PairMap PhysicsWorld::Impl::CollisionContacts() {
-    // From the solver's manifolds.
-    PairMap collisions;
+PairList PhysicsWorld::Impl::CollisionContacts() {
+    // From the solver's manifolds, each pair's points in manifold order.
+    std::map<PairKey, ContactPair> collisions;
     const int nm = dispatcher.getNumManifolds();
     for (int i = 0; i < nm; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -840,7 +898,10 @@ PairMap PhysicsWorld::Impl::CollisionContacts() {
             p.contacts.push_back(cp);
         }
     }
-    return collisions;
+    PairList out;
+    out.reserve(collisions.size());
+    for (auto& [k, p] : collisions) out.push_back({k, std::move(p)});
+    return out;
 }
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& dir, RaycastHit& hit, float maxDistance,

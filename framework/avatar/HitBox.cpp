@@ -105,9 +105,15 @@ void HitBox::Visit(engine::FieldVisitor& v) {
     v.Visit("RRangeOffsetZ", RRangeOffsetZ);
 }
 
+void HitBoxGroup::SetInside(Target& t, bool inside) {
+    if (t.inside != inside) outside_ += inside ? -1 : 1;
+    t.inside = inside;
+}
+
 void HitBoxGroup::SetUp() {
     boxes_.clear();
     targets_.clear();
+    outside_ = 0;
     spent_.clear();
     hurtAvatarCount_ = 0;
     testing_ = false;
@@ -137,7 +143,7 @@ void HitBoxGroup::Replaced(HitBox* box) {
     for (auto& [go, t] : targets_) {
         std::erase_if(t.hitBy, [box](const auto& r) { return !r || r.get() == box; });
         // Until the physics step says where the box is now.
-        if (boxes_.size() == 1) t.inside = false;
+        if (boxes_.size() == 1) SetInside(t, false);
     }
 }
 
@@ -204,11 +210,12 @@ void HitBoxGroup::Touch(HitBox* box, engine::Collider* other) {
         if (key.get() == go) rec = &t;
     if (!rec) {
         targets_.emplace_back(go, Target{});
+        ++outside_;  // a new record starts outside
         rec = &targets_.back().second;
         rec->avatar = target;
         rec->psm = target->PsmNoAdd();
     }
-    rec->inside = true;
+    SetInside(*rec, true);
     // A touch in an active window is tested at once; the step goes on testing it while it stays.
     if (testing_) HitTest(*rec, box);
 }
@@ -216,14 +223,20 @@ void HitBoxGroup::Touch(HitBox* box, engine::Collider* other) {
 void HitBoxGroup::Stay(HitBox* box, engine::Collider* other) {
     // Only a target the box has left needs its stay; in a busy room nearly every stay finds all its
     // targets inside, and the owner lookup below (a cast per component up the hierarchy) is their cost.
-    if (std::none_of(targets_.begin(), targets_.end(), [](const auto& e) { return e.first && !e.second.inside; }))
-        return;
+    if (outside_ == 0 || !other) return;
+    // A target is keyed by its avatar's object, which is the other's own or one above it: when none of
+    // those is a target outside, the owner lookup would find nothing to bring back.
+    bool mayBeOutside = false;
+    for (const engine::GameObject* go = other->gameObject(); go && !mayBeOutside; go = go->parentObject())
+        mayBeOutside = std::any_of(targets_.begin(), targets_.end(),
+                                   [go](const auto& e) { return !e.second.inside && e.first.get() == go; });
+    if (!mayBeOutside) return;
     auto* target = other ? other->GetComponentInParent<AvatarBase>() : nullptr;
     if (!target || target == Attacker()) return;
     for (auto& [key, t] : targets_)
         if (key.get() == target->gameObject() && !t.inside) {
             // Back inside after a placement moved the box (no enter comes for what it still covers).
-            t.inside = true;
+            SetInside(t, true);
             if (testing_) HitTest(t, box);
             return;
         }
@@ -233,7 +246,7 @@ void HitBoxGroup::Leave(HitBox* /*box*/, engine::Collider* other) {
     auto* target = other ? other->GetComponentInParent<AvatarBase>() : nullptr;
     if (!target) return;
     for (auto& [key, t] : targets_)
-        if (key.get() == target->gameObject()) t.inside = false;
+        if (key.get() == target->gameObject()) SetInside(t, false);
 }
 
 void HitBoxGroup::HitStep(float dt) {
@@ -248,6 +261,7 @@ void HitBoxGroup::HitStep(float dt) {
             if (boxes_[b]) HitTest(targets_[i].second, boxes_[b].get());
     }
     std::erase_if(targets_, [](const auto& e) { return !e.first || !e.second.avatar; });
+    outside_ = static_cast<int>(std::count_if(targets_.begin(), targets_.end(), [](const auto& e) { return !e.second.inside; }));
 }
 
 HurtInfo HitBoxGroup::MakeHurtInfo(const HitBox* box, AvatarBase* target) const {

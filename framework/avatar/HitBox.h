@@ -121,9 +121,11 @@ private:
     // False when the box gave no hit (filtered or spent); a blocked hit counts as given.
     bool HitTest(Target& target, HitBox* box);
     HurtInfo MakeHurtInfo(const HitBox* box, AvatarBase* target) const;
+    void SetInside(Target& t, bool inside);
 
     std::vector<engine::Ref<HitBox>> boxes_;
     std::vector<std::pair<engine::Ref<engine::GameObject>, Target>> targets_;  // in touch order
+    int outside_ = 0;  // targets whose inside flag is off, live or not: none, and no stay needs a look
     std::vector<engine::Ref<HitBox>> spent_;  // loseEffectAfterHit boxes that hit in this activation
     int hurtAvatarCount_ = 0;
     bool soundPlayed_ = false;  // the hurt sound of this activation

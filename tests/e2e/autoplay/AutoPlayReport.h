@@ -69,6 +69,11 @@ inline nlohmann::json ReportJson(const Options& o, const Result& r) {
     j["cjkTexts"] = std::vector<std::string>(r.cjkTexts.begin(), r.cjkTexts.end());
     j["reach"] = r.reach;
     j["registered"] = r.registered;
+    if (o.devStrong || o.dropShares > 0)
+        j["devPanel"] = {{"opened", r.dev.panelOpened},
+                         {"drops", r.dev.drops},
+                         {"refused", r.dev.refused},
+                         {"lastTip", r.dev.lastTip}};
     j["verdict"] = Verdict(o, r);
     return j;
 }

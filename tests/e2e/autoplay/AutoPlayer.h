@@ -68,6 +68,7 @@
 #include "menus/UnlockInformation.h"
 #include "monsters/MonsterData.h"
 #include "tables/MonsterTableManager.h"
+#include "tests/e2e/autoplay/DevTools.h"
 #include "ui/ChapterChange.h"
 #include "ui/ConfirmTip.h"
 #include "ui/Pause.h"
@@ -141,6 +142,12 @@ struct Options {
     // The reach run of one chapter: the first run goes there from its first room (as a developer's
     // chapter switch would), and the session ends once the run leaves it. -1: the whole session.
     int onlyChapter = -1;
+    // The game started with --dev, and the player makes the hero strong through the developer panel's
+    // drop tool (strength items at each run's start, hearts when low): runs that reach the last chapter.
+    bool devStrong = false;
+    // The game started with --dev, and the player drops share `dropShare` of `dropShares` of the item
+    // table's rows through the drop tool, one at a time, and takes and uses each (the reach sessions).
+    int dropShare = 0, dropShares = 0;
     // The local date at every boot: the save file records it, so a replay fixes it.
     engine::DateTime now{2026, 3, 14, 12, 0, 0, 0};
 };
@@ -164,6 +171,7 @@ struct Result {
     // Per boss room entered ("run 0 chapter 1 (3,2)"): the monster rows fought there, "id model".
     std::map<std::string, std::set<std::string>> bossRooms;
     std::map<std::string, int> machinePlays;  // plays begun at the gamble machines, by machine
+    DevHands::Stats dev;        // the developer panel's use
     nlohmann::json reach;       // the engine's reach counters
     nlohmann::json registered;  // what the booted game has, by the same kinds
 };
@@ -354,7 +362,10 @@ private:
 
 class AutoPlayer {
 public:
-    explicit AutoPlayer(Options o) : opt_(std::move(o)) {}
+    explicit AutoPlayer(Options o) : opt_(std::move(o)) {
+        if (opt_.devStrong || opt_.dropShares > 0) dev_ = std::make_unique<DevHands>();
+        if (opt_.dropShares > 0) round_ = std::make_unique<DropRound>(opt_.dropShare, opt_.dropShares);
+    }
     ~AutoPlayer() { Shutdown(); }
 
     // Plays the whole session: boot, title, the runs, the quit and the continue. Returns what it met.
@@ -385,6 +396,7 @@ private:
         o.headless = true;
         o.logToFile = false;
         o.dataDir = opt_.data.string();
+        o.dev = opt_.devStrong || opt_.dropShares > 0;
         o.packageDir = opt_.package.string();
         if (!engine::Engine::Instance().Init(o)) {
             res_.faults.push_back("error: the engine did not start");
@@ -421,6 +433,7 @@ private:
     }
     Result Finish() {
         ReleaseAll();
+        if (dev_) res_.dev = dev_->stats();
         for (auto& f : watch_.Faults()) res_.faults.push_back(f);
         KeepReach();
         if (booted_) res_.registered = Registered();
@@ -524,6 +537,7 @@ private:
             floorDirty_ = false;
             floor_.Build(Hero());
         }
+        if (dev_ && dev_->Think()) return;
         const IGameState* s = States()->CurState();
         if (s == StartState::Instance())
             Title();
@@ -653,6 +667,7 @@ private:
             res_.roomsAtQuit = int(res_.roomLog.size());
             return;
         }
+        if (dev_ && DevPlan(*record)) return;
         if (opt_.keepAlive && record->hp() && !record->hp()->IsMax())
             record->hp()->SetCurrent(record->hp()->Max());
         const float hp = record->hp() ? float(record->hp()->Current()) : 0.f;
@@ -666,6 +681,12 @@ private:
         if (Loot(*room)) return;
         doing_ = "bombing";
         if (Bombing(*room)) return;
+        if (round_ && !round_->Done() && game->curChapterIndex == opt_.onlyChapter) {
+            // The round of drops goes on where the hero stands (the boss room, once the card led there).
+            doing_ = "waiting for the drop tool";
+            Stick({0.f, 0.f});
+            return;
+        }
         doing_ = "to the portal";
         if (ToNextChapter()) return;
         doing_ = "travelling";
@@ -782,10 +803,19 @@ private:
             auto* item = go->GetComponent<ItemBase>();
             if (!item || item->collecting || !item->data) continue;
             if (gaveUp_.count(item->data)) continue;
+            if (round_ && round_->handled().count(item->data->tableID())) continue;
             if (dynamic_cast<ItemSell*>(item) && (!game || item->data->Price() > CoinsOf())) continue;
             if (auto* m = dynamic_cast<ItemMachine*>(item); m && !m->running && (m->bombed || !CanPay(*m)))
                 continue;
-            const float d = Flat(item->transform()->position() - me);
+            // The drop tool's row waiting to be taken comes first.
+            const bool wanted = round_ && item->data->tableID() == round_->Wanted();
+            const float d = Flat(item->transform()->position() - me) - (wanted ? 1000.f : 0.f);
+            // One it stands on waits for the attack key, and only the touched one takes it: pickups
+            // lying on top of each other (the drop tool's) are taken in that order.
+            if (dev_ && item == ItemBase::itemTouched.get() && !wanted) {
+                target = item;
+                best = -2000.f;
+            }
             if (d < best) best = d, target = item;
         }
         if (!target) return false;
@@ -1194,11 +1224,65 @@ private:
         }
     }
 
+    // What the developer panel is asked for: strength at each run's first room, hearts when low.
+    // True when it took the frame (a walk to a free spot for the next drop).
+    bool DevPlan(HeroData& record) {
+        const auto& game = Game::current();
+        Room* here = game ? game->curRoom() : nullptr;
+        const bool quiet = here && (here->passed || here->enemyDataList.empty());  // fights come first
+        if (round_ && quiet && (opt_.onlyChapter < 0 || game->curChapterIndex == opt_.onlyChapter))
+            if (auto spot = round_->Step(*dev_, Hero()->transform()->position())) {
+                doing_ = "to a free spot for the drop tool";
+                WalkTo(*spot, 0.1f);
+                return true;
+            }
+        if (opt_.devStrong && dev_->Waiting() && NearDoor(Hero()->transform()->position())) {
+            doing_ = "away from the doors for the drop tool";
+            WalkTo(DropRound::FreeSpot(Hero()->transform()->position()), 0.1f);
+            return true;
+        }
+        if (!opt_.devStrong || !dev_->Idle()) return false;
+        if (devRun_ != res_.runsStarted) {
+            devRun_ = res_.runsStarted;
+            dev_->Order(StrongStart());
+            return false;
+        }
+        // Each chapter straight to its boss: the card that leads there, dropped, taken and played.
+        if (game && devChapter_ != std::make_pair(devRun_, game->curChapterIndex)) {
+            devChapter_ = {devRun_, game->curChapterIndex};
+            dev_->Order({{kToTheBoss, 1}});
+            return false;
+        }
+        Room* room = game ? game->curRoom() : nullptr;
+        if (record.card && record.card->tableID() == kToTheBoss && room &&
+            room->sceneType() != Room::SCENE_TYPE_BOSS && ++devCardFrames_ % 40 == 0)
+            if (auto* hud = dynamic_cast<DungeonControlPanelUGUI*>(HudLink::hud()); hud && hud->Card)
+                dev_->TapSoon(hud->Card->gameObject());
+        const auto* hp = record.hp();
+        if (hp && hp->Current() * 5 <= hp->Max() * 3 && !HeartsLying())
+            dev_->Order({{kRedHeart, 8}, {kGrayHeart, 4}});
+        return false;
+    }
+    static bool HeartsLying() {
+        for (engine::GameObject* go : engine::GameObject::AllObjects()) {
+            if (!go || !go->activeInHierarchy()) continue;
+            auto* item = go->GetComponent<ItemBase>();
+            if (item && item->data && !item->collecting &&
+                (item->data->tableID() == kRedHeart || item->data->tableID() == kGrayHeart))
+                return true;
+        }
+        return false;
+    }
+
     static constexpr float kTouch = 1.0f;  // how near a pickup's middle the hero touches it
     Options opt_;
     Result res_;
     FreeFloor floor_;
     bool floorDirty_ = true;
+    std::unique_ptr<DevHands> dev_;
+    std::unique_ptr<DropRound> round_;
+    int devRun_ = 0, devCardFrames_ = 0;
+    std::pair<int, int> devChapter_{-1, -1};
     std::string doing_, target_;  // what the player was after, for the stuck report
     std::string roomKey_;         // the room the drops are noted for
     bool firstVisit_ = false, machineRunning_ = false;

@@ -2,7 +2,7 @@
 // report, and exits 1 on an error or warning line, a stuck state or a run that never started.
 //   autoplay [--seed N] [--runs N] [--frames N] [--continue-after N | --no-quit] [--data DIR (kept)]
 //   [--report FILE] [--fail-on-cjk] [--strict (every check fails)]
-//            [--keep-alive] [--chapter N] [--long [--seeds N]]
+//            [--keep-alive] [--chapter N] [--dev-strong] [--dev-drops K/N] [--long [--seeds N]]
 // --long plays seeds 1 to 100 and prints the figures over all of them (not run by CI).
 #include <unistd.h>
 
@@ -39,6 +39,18 @@ int main(int argc, char** argv) {
             opt.failOnCjk = true;
         else if (a == "--keep-alive")
             opt.keepAlive = true;
+        else if (a == "--dev-drops") {
+            // K/N: share K of N of the item rows
+            const std::string v = next();
+            opt.dropShare = std::atoi(v.c_str());
+            const auto slash = v.find('/');
+            opt.dropShares = slash == std::string::npos ? 0 : std::atoi(v.c_str() + slash + 1);
+            if (opt.dropShares <= 0 || opt.dropShare < 0 || opt.dropShare >= opt.dropShares) {
+                std::fprintf(stderr, "--dev-drops wants K/N with 0 <= K < N\n");
+                return 2;
+            }
+        } else if (a == "--dev-strong")
+            opt.devStrong = true;
         else if (a == "--chapter")
             opt.onlyChapter = std::atoi(next().c_str());
         else if (a == "--strict")

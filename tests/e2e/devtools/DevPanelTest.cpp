@@ -17,6 +17,7 @@
 #include "engine/assets/Hash.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/ui/EventSystem.h"
 #include "framework/assets/ABMgr.h"
 #include "hero/HeroData.h"
 #include "menus/UIGM.h"
@@ -69,7 +70,7 @@ struct TapCase {
 
 class DeveloperPanelTaps : public DevToolsTest, public ::testing::WithParamInterface<TapCase> {};
 
-TEST_P(DeveloperPanelTaps, TheTenthTapOpensThePanelWithOneTabOnlyInADevRun) {
+TEST_P(DeveloperPanelTaps, TheTenthTapOpensThePanelWithTabsToItsFirstTwoPagesOnlyInADevRun) {
     const TapCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(BootToTitle(c.dev));
     // A normal run has no developer object at all and mirrors no error line.
@@ -86,12 +87,23 @@ TEST_P(DeveloperPanelTaps, TheTenthTapOpensThePanelWithOneTabOnlyInADevRun) {
     ASSERT_TRUE(panel->m_TabMgr);
     // The tab bar's nested layout arrives from its bundle a few frames later.
     RunUntil([panel] { return !panel->m_TabMgr->m_Datas.empty(); }, 100);
-    ASSERT_EQ(panel->m_TabMgr->m_Datas.size(), 1u);
+    ASSERT_EQ(panel->m_TabMgr->m_Datas.size(), 2u);
     EXPECT_EQ(panel->m_TabMgr->m_Datas[0].data.text, "页签0");
+    EXPECT_EQ(panel->m_TabMgr->m_Datas[1].data.text, "页签1");
     EXPECT_EQ(panel->m_LastShowTabIdx, 0);
     EXPECT_TRUE(panel->m_Pages[0]->activeSelf());
     EXPECT_FALSE(panel->m_Pages[1]->activeSelf());
     EXPECT_FALSE(panel->m_Pages[2]->activeSelf());
+    // The second tab leads to the page of the drop tool, and back.
+    ASSERT_NO_FATAL_FAILURE(Tap(FindChildDeep(panel->gameObject(), "Tab1")));
+    EXPECT_EQ(panel->m_LastShowTabIdx, 1);
+    EXPECT_FALSE(panel->m_Pages[0]->activeSelf());
+    EXPECT_TRUE(panel->m_Pages[1]->activeSelf());
+    ASSERT_NO_FATAL_FAILURE(Tap(FindChildDeep(panel->m_Pages[1].get(), "DropCtrEnter")));
+    EXPECT_TRUE(panel->m_Page1_DropCtr->activeInHierarchy());
+    ASSERT_NO_FATAL_FAILURE(Tap(FindChildDeep(panel->gameObject(), "Tab0")));
+    EXPECT_TRUE(panel->m_Pages[0]->activeSelf());
+    EXPECT_FALSE(panel->m_Pages[1]->activeSelf());
     // Its close button hides it.
     ASSERT_NO_FATAL_FAILURE(Tap(FindChildDeep(panel->gameObject(), "Close")));
     EXPECT_FALSE(panel->IsVisible());
@@ -391,6 +403,74 @@ TEST_F(DevPanel, InARoomTheDropToolDropsUpToTenPickupsOrGrantsLargeCurrencyCount
         EXPECT_EQ(panel->m_Page1_DropTip->text(), c.tip);
     }
     EXPECT_EQ(Game::current()->gold(), gold + 20);
+}
+
+TEST_F(DevPanel, ATesterInARoomDropsByTappingTheEntryTheTabAndTheToolAndTypingTheIdAndCount) {
+    ASSERT_NO_FATAL_FAILURE(OpenPanel());
+    // The entry switch on page 0 puts the floating entry on every screen.
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(Page(0), "EnterBtnCtr")));
+    ASSERT_NO_FATAL_FAILURE(Tap(panel->transform()->Find("Window/Close")->gameObject()));
+    ASSERT_FALSE(panel->IsVisible());
+    ASSERT_NO_FATAL_FAILURE(StartFirstRun());
+    Room* room = Game::current()->curRoom();
+    ASSERT_NE(room, nullptr);
+    engine::GameObject* entry = Under(engine::GameObject::Find("UIGMEntry"), "EnterBtn");
+    ASSERT_TRUE(entry && entry->activeInHierarchy());
+    // The loading screen's backdrop fades out over it first.
+    RunUntil(
+        [entry] {
+            const auto hits = engine::EventSystem::current()->RaycastAll(CenterOf(entry));
+            return !hits.empty() && hits.front().gameObject.get() == entry;
+        },
+        200);
+    ASSERT_NO_FATAL_FAILURE(Tap(entry));
+    ASSERT_TRUE(panel->IsVisible());
+    // Shown again, the panel makes its tabs anew.
+    RunUntil(
+        [this] {
+            engine::GameObject* tab = FindChildDeep(panel->gameObject(), "Tab1");
+            return tab && tab->activeInHierarchy();
+        },
+        100);
+    ASSERT_NO_FATAL_FAILURE(Tap(FindChildDeep(panel->gameObject(), "Tab1")));
+    ASSERT_TRUE(Page(1)->activeSelf());
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(Page(1), "DropCtrEnter")));
+    engine::GameObject* tool = panel->m_Page1_DropCtr.get();
+    ASSERT_TRUE(tool->activeInHierarchy());
+    auto typeInto = [](engine::InputField* field, const std::string& text) {
+        ASSERT_NO_FATAL_FAILURE(Tap(field->gameObject()));
+        engine::ScriptedInput::TypeText(text);
+        Frames(2);
+        EXPECT_EQ(field->text(), text);
+    };
+    struct Case {
+        std::string id, num;
+        int pickups;
+        std::string tip;
+    };
+    const Case cases[] = {
+        {"111", "3", 3, "掉落3个【111】成功"},
+        {"31999", "12", 10, "掉落10个【31999】成功"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        for (engine::InputField* f : {panel->m_Page1_DropId.get(), panel->m_Page1_DropNum.get()}) {
+            ASSERT_NO_FATAL_FAILURE(Tap(f->gameObject()));
+            for (size_t i = f->text().size(); i > 0; --i) {
+                engine::ScriptedInput::PressKey(engine::KeyCode::Backspace);
+                engine::ScriptedInput::ReleaseKey(engine::KeyCode::Backspace);
+            }
+            Frames(2);
+        }
+        ASSERT_NO_FATAL_FAILURE(typeInto(panel->m_Page1_DropId.get(), c.id));
+        ASSERT_NO_FATAL_FAILURE(typeInto(panel->m_Page1_DropNum.get(), c.num));
+        const size_t before = room->itemDataList.size();
+        ASSERT_NO_FATAL_FAILURE(Tap(Under(tool, "DropBtn")));
+        EXPECT_EQ(static_cast<int>(room->itemDataList.size() - before), c.pickups);
+        EXPECT_EQ(panel->m_Page1_DropTip->text(), c.tip);
+    }
+    ASSERT_NO_FATAL_FAILURE(Tap(Under(tool, "Close")));
+    EXPECT_FALSE(tool->activeInHierarchy());
 }
 
 // ---- the save upload and import against a loopback service ----

@@ -31,6 +31,18 @@ inline Names Met(const std::vector<nlohmann::json>& reports) {
     return met;
 }
 
+// A session that used the developer panel meets the developer-only types by design: what it met,
+// less the names listed as test- or developer-only.
+inline Names MetWithoutExempt(const nlohmann::json& report, const Names& exempt) {
+    Names met = Met({report});
+    for (auto& [kind, names] : met)
+        if (auto it = exempt.find(kind); it != exempt.end())
+            for (const auto& name : it->second) names.erase(name);
+    return met;
+}
+inline void Merge(Names& into, const Names& more) {
+    for (const auto& [kind, names] : more) into[kind].insert(names.begin(), names.end());
+}
 inline Names Registered(const nlohmann::json& report) {
     Names out;
     if (report.contains("registered") && report["registered"].is_object())

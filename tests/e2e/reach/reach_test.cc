@@ -33,7 +33,8 @@ std::string Lines(const std::vector<std::string>& v) {
 // The sessions, each "seed and switches": one as CI's seeds play (two runs, a quit and a continue,
 // home between), and one for each later chapter, which the first run goes to from its first room with
 // the hero's health kept up. Fixed: the player replays byte for byte, so the met set is the same at
-// every run.
+// every run. A session may use the developer panel (`--dev-drops K/N`): what it meets of the
+// developer-only types is its own doing.
 const char* const kSessions[] = {
     "--seed 3",
     "--seed 3 --runs 1 --keep-alive --chapter 1",
@@ -73,7 +74,10 @@ TEST(Reach, EveryRegisteredTypeIsMetByThePlayerOrListedWithItsReason) {
     const nlohmann::json file = ReadJson(fs::path(TAMBLE_SOURCE_DIR) / "content" / "reach_exempt.json");
     ASSERT_TRUE(file.is_object()) << "content/reach_exempt.json is not a JSON object";
 
-    const reach::Names met = reach::Met(reports);
+    reach::Names met;
+    const reach::Names exempt = reach::Listed(file, "exempt");
+    for (const auto& r : reports)
+        reach::Merge(met, r.contains("devPanel") ? reach::MetWithoutExempt(r, exempt) : reach::Met({r}));
     const reach::Findings f = reach::Check(registered, met, file);
     EXPECT_TRUE(f.unlisted.empty()) << "neither met by the player nor listed in content/reach_exempt.json:"
                                     << Lines(f.unlisted);
@@ -127,6 +131,18 @@ TEST(Reach, TheCheckTellsUnlistedStaleTestOnlyAndUnexplainedNames) {
         EXPECT_EQ(f.nowMet, c.nowMet) << c.file;
         EXPECT_EQ(f.noReason, c.noReason) << c.file;
     }
+}
+
+TEST(Reach, ASessionWithTheDeveloperPanelMeetsItsDeveloperOnlyTypesWithoutFailingTheCheck) {
+    const auto file = nlohmann::json::parse(R"({"exempt": {"component": {"UIGM": "developer panel"}}})");
+    const auto report = nlohmann::json::parse(R"({"reach": {"component": {"UIGM": 1, "Hero": 2}}})");
+    const reach::Names met = reach::MetWithoutExempt(report, reach::Listed(file, "exempt"));
+    EXPECT_EQ(met.at("component"), (std::set<std::string>{"Hero"}));
+    const reach::Findings f = reach::Check({{"component", {"UIGM", "Hero"}}}, met, file);
+    EXPECT_TRUE(f.notTestOnly.empty());
+    // The same names met without the panel fail.
+    EXPECT_EQ(reach::Check({{"component", {"UIGM", "Hero"}}}, reach::Met({report}), file).notTestOnly,
+              (std::vector<std::string>{"component UIGM"}));
 }
 
 TEST(Reach, MonstersCountByModelAndRoomsByKind) {

@@ -91,6 +91,42 @@ TEST_F(TriggerScene, ObjectDestroyedInsideACallbackGetsNoFurtherCalls) {
     EXPECT_TRUE(ContactLog::lines().empty());
 }
 
+// Gives whatever enters it a log of its own, or turns its collider off, inside the callback.
+class Tagger : public MonoBehaviour {
+public:
+    bool switchOff = false;
+    void OnTriggerEnter(Collider* other) override {
+        if (switchOff)
+            other->SetEnabled(false);
+        else if (!other->gameObject()->GetComponent<ContactLog>())
+            other->gameObject()->AddComponent<ContactLog>();
+    }
+};
+
+TEST_F(PhysicsTest, ABehaviourAddedInACallbackHearsTheLaterContactsOfTheSameStep) {
+    // The ball meets quiet first, then tagger, in one step: its listeners for the second contact are
+    // the ones it has by then.
+    for (const char* name : {"quiet", "tagger"}) Box(name, {0, 0, 0}, {1, 1, 1})->SetIsTrigger(true);
+    GameObject::Find("tagger")->AddComponent<Tagger>();
+    Rigidbody* ball = Ball("ball", {0, 0, 0}, 0.25f);
+    ball->isKinematic = true;
+    Steps(1);
+    EXPECT_EQ(ContactLog::lines(), (Lines{"ball:TriggerEnter tagger"}));
+    ContactLog::lines().clear();
+    Steps(1);
+    EXPECT_EQ(ContactLog::lines(), (Lines{"ball:TriggerStay quiet", "ball:TriggerStay tagger"}));
+}
+
+TEST_F(TriggerScene, AColliderSwitchedOffInACallbackLeavesWithoutAnExitAndComesBackWithAnEnter) {
+    zone->gameObject()->AddComponent<Tagger>()->switchOff = true;
+    EXPECT_EQ(Slide(0.25f, 9), (Lines{"zone:TriggerEnter mover", "mover:TriggerEnter zone"}));
+    EXPECT_TRUE(Slide(0.0f, 2).empty());  // still inside, but not there for the physics
+    zone->gameObject()->GetComponent<Tagger>()->switchOff = false;
+    mover->GetComponent<SphereCollider>()->SetEnabled(true);
+    EXPECT_EQ(Slide(0.0f, 2), (Lines{"zone:TriggerEnter mover", "mover:TriggerEnter zone",
+                                     "zone:TriggerStay mover", "mover:TriggerStay zone"}));
+}
+
 TEST_F(TriggerScene, TriggerIgnoresLayersTheMatrixSeparates) {
     mover->gameObject()->layer = 10;
     zone->gameObject()->layer = 9;
