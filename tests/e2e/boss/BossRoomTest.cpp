@@ -2,6 +2,7 @@
 // slow motion and single pay-out, the portal, the boss choice and the timed reinforcements.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,15 @@
 #include "dungeon/RoomBoss.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/core/CoroutineManager.h"
 #include "framework/gameplay/random/RoomRandom.h"
 #include "framework/scene/Level.h"
+#include "engine/input/Input.h"
+#include "items/ItemBase.h"
+#include "items/ItemData.h"
 #include "hero/HeroData.h"
 #include "monsters/MonsterData.h"
 #include "monsters/TimeManager.h"
@@ -250,6 +255,105 @@ TEST_F(BossRoomTest, ALateMonsterAfterTheBossDiedIsNotPlacedAndTheRoomPaysOnce) 
     room->OnBulletTimeEnd(nullptr, "BulletTime");
     EXPECT_EQ(ItemCounts(*room), paid) << "paid once";
     EXPECT_EQ(Game::curHeroData()->showBossNameList.size(), 1u);
+}
+
+
+// The hero stands on the chapter 1 boss while it fights: every hit taken starts the short protection
+// after a hit, so a second of the boss's attacks lands only a few hits, and a spare life brings the hero
+// back alive.
+class BossHitsTest : public BossRoomTest {
+protected:
+    // Puts the hero onto the boss for `frames` frames; false when the hero died meanwhile.
+    void StandOnBoss(RoomBoss* room, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            auto* body = framework::AvatarBase::mainAvatar.get();
+            if (!body || room->enemyDataList.empty() || !room->enemyDataList[0]->LiveAvatar()) return;
+            const glm::vec3 at = room->enemyDataList[0]->LiveAvatar()->transform()->position();
+            body->transform()->SetPosition(glm::vec3(at.x + 0.6f, body->transform()->position().y, at.z));
+            Frames(1);
+        }
+    }
+    RoomBoss* FightingBoss() {
+        EnterBossOfChapter(1);
+        RoomBoss* room = e2e::CurBossRoom();
+        if (!room || room->enemyDataList.empty()) return nullptr;
+        if (RunUntil([room] { return room->aiRunning; }, 400) <= 0) return nullptr;
+        return room;
+    }
+};
+
+TEST_F(BossHitsTest, ASecondOfTheBossLandsNoMoreHitsThanTheProtectionAllows) {
+    BootToTitle();
+    StartFirstRun();
+    RoomBoss* room = FightingBoss();
+    ASSERT_TRUE(room) << "the chapter 1 boss never started";
+    HeroData* hero = Game::curHeroData();
+    auto* body = framework::AvatarBase::mainAvatar.get();
+    ASSERT_TRUE(hero && body);
+    // Enough armour to live through any second of it.
+    hero->armour()->SetCurrent(200);
+    std::vector<float> hits;
+    hero->afterDamage.Add(this, "hits", [&hits](int32_t, int32_t) { hits.push_back(engine::Time::time()); });
+    for (int i = 0; i < 1200 && hits.empty(); i += 10) StandOnBoss(room, 10);
+    ASSERT_FALSE(hits.empty()) << "the boss never hit the hero standing on it";
+    const float first = hits.front();
+    const float window = 1.f;
+    for (int i = 0; i < 2400 && engine::Time::time() < first + window; ++i) StandOnBoss(room, 1);
+    ASSERT_GE(engine::Time::time(), first + window);
+    hero->afterDamage.RemoveFirst(this, "hits");
+    const float protect = body->protectTime;
+    ASSERT_GT(protect, 0.f);
+    const auto inWindow = std::count_if(hits.begin(), hits.end(), [&](float t) { return t < first + window; });
+    EXPECT_LE(inWindow, static_cast<long>(window / protect) + 1)
+        << "hits in one second of the boss with " << protect << " s of protection after each";
+    for (size_t i = 1; i < hits.size(); ++i)
+        EXPECT_GE(hits[i] - hits[i - 1], protect * 0.99f) << "hit " << i << " came inside the protection";
+}
+
+
+TEST_F(BossHitsTest, TheBossKillsAHeroHoldingOneUpAndHeComesBackAlive) {
+    BootToTitle();
+    StartFirstRun();
+    ASSERT_GT(RunUntil([] { return InDungeon() && framework::AvatarBase::mainAvatar; }, 100), 0);
+    Frames(20);
+    HeroData* hero = Game::curHeroData();
+    auto* body = framework::AvatarBase::mainAvatar.get();
+    // The 1UP dropped next to the hero, stood on and taken up.
+    constexpr uint32_t kOneUp = 32022;
+    const glm::vec3 at = body->transform()->position() + glm::vec3(1.5f, 0.f, 0.f);
+    ASSERT_TRUE(Room::DropItem(kOneUp, at, false, std::nullopt, true));
+    Frames(40);
+    body->transform()->SetPosition(glm::vec3(at.x, body->transform()->position().y, at.z));
+    ASSERT_GT(RunUntil([] { return static_cast<bool>(ItemBase::itemTouched); }, 40), 0);
+    engine::ScriptedInput::PressKey(engine::KeyCode::J);
+    Frames(1);
+    engine::ScriptedInput::ReleaseKey(engine::KeyCode::J);
+    auto held = [hero] {
+        for (const auto& item : hero->passiveItemList)
+            if (item && item->tableID() == kOneUp) return true;
+        return false;
+    };
+    ASSERT_GT(RunUntil(held, 60), 0) << "the 1UP was never taken";
+    RoomBoss* room = FightingBoss();
+    ASSERT_TRUE(room) << "the chapter 1 boss never started";
+    hero = Game::curHeroData();
+    ASSERT_TRUE(held());
+    // Half a heart left: the boss's next hit kills.
+    hero->armour()->SetCurrent(0);
+    hero->hp()->SetCurrent(1);
+    bool died = false;
+    for (int i = 0; i < 1200 && !died; i += 5) {
+        StandOnBoss(room, 5);
+        died = hero->dead;
+    }
+    ASSERT_TRUE(died) << "the boss never killed the hero";
+    ASSERT_GT(RunUntil([hero] { return !hero->dead; }, 400), 0) << "the 1UP never brought the hero back";
+    EXPECT_EQ(hero->hp()->Current(), hero->hp()->Max()) << "back with full hearts";
+    // Back in the fight: the revived hero lives through the next second on the boss.
+    const float back = engine::Time::time();
+    for (int i = 0; i < 2400 && engine::Time::time() < back + 1.f && !hero->dead; ++i) StandOnBoss(room, 1);
+    EXPECT_FALSE(hero->dead) << "killed again within a second of the revive";
+    EXPECT_GT(hero->hp()->Current(), 0);
 }
 
 }  // namespace
