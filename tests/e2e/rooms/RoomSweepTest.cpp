@@ -224,8 +224,10 @@ TEST_F(RoomSweep, TenRoomsFoughtByTheHeroLeaveNoDeadMonsterAndNoGrowingCost) {
             EXPECT_EQ(after.back().monsters, 0) << what;
         }
     }
-    // What stays in play from room to room does not pile up.
-    EXPECT_LE(after.back().triggers, after.front().triggers * 1.2) << "triggers";
+    // What stays in play from room to room does not pile up. The last blow's drops may still lie in a
+    // room when it is counted (one more trigger or two, as the loads fall on a busy machine); a leak adds
+    // its share in every one of the ten rooms.
+    EXPECT_LE(after.back().triggers, after.front().triggers * 1.2 + 2) << "triggers";
     EXPECT_LE(after.back().creatures, after.front().creatures * 1.2) << "creatures";
     EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
 }
