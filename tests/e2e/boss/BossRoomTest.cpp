@@ -15,14 +15,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/core/CoroutineManager.h"
 #include "framework/gameplay/random/RoomRandom.h"
 #include "framework/scene/Level.h"
-#include "engine/input/Input.h"
+#include "hero/HeroData.h"
 #include "items/ItemBase.h"
 #include "items/ItemData.h"
-#include "hero/HeroData.h"
 #include "monsters/MonsterData.h"
 #include "monsters/TimeManager.h"
 #include "table.pb.h"
@@ -257,7 +257,6 @@ TEST_F(BossRoomTest, ALateMonsterAfterTheBossDiedIsNotPlacedAndTheRoomPaysOnce) 
     EXPECT_EQ(Game::curHeroData()->showBossNameList.size(), 1u);
 }
 
-
 // The hero stands on the chapter 1 boss while it fights: every hit taken starts the short protection
 // after a hit, so a second of the boss's attacks lands only a few hits, and a spare life brings the hero
 // back alive.
@@ -303,13 +302,13 @@ TEST_F(BossHitsTest, ASecondOfTheBossLandsNoMoreHitsThanTheProtectionAllows) {
     hero->afterDamage.RemoveFirst(this, "hits");
     const float protect = body->protectTime;
     ASSERT_GT(protect, 0.f);
-    const auto inWindow = std::count_if(hits.begin(), hits.end(), [&](float t) { return t < first + window; });
+    const auto inWindow =
+        std::count_if(hits.begin(), hits.end(), [&](float t) { return t < first + window; });
     EXPECT_LE(inWindow, static_cast<long>(window / protect) + 1)
         << "hits in one second of the boss with " << protect << " s of protection after each";
     for (size_t i = 1; i < hits.size(); ++i)
         EXPECT_GE(hits[i] - hits[i - 1], protect * 0.99f) << "hit " << i << " came inside the protection";
 }
-
 
 TEST_F(BossHitsTest, TheBossKillsAHeroHoldingOneUpAndHeComesBackAlive) {
     BootToTitle();
