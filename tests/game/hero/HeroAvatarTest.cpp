@@ -82,6 +82,9 @@ TEST_P(HeroClass, LoadsModelWeaponSlotsAndTheControllersOfItsClass) {
     }
     // Every card skill of the package gets its own slot.
     EXPECT_EQ(cards, (std::set<std::string>{"skill_card_liuxing", "skill_card_leiting", "skill_card_boli"}));
+    // The class's animator plays every card it can cast.
+    for (const std::string& card : cards)
+        EXPECT_TRUE(hero->CurModel()->animator()->HasState(0, card)) << hero->Profession() << " " << card;
 
     SkillBase* probe = SkillBase::skillDic().at(c.probe).get();
     EXPECT_FLOAT_EQ(probe->attackScale(), c.probeScale);
