@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dungeon/BombAvatar.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
@@ -37,8 +38,10 @@ using engine::KeyCode;
 struct Remains {
     int deadCreatures = 0;  // dead creature objects, the hero aside
     int monsters = 0;       // monster objects in any state
+    int bombs = 0;          // lit bombs, of the room's monsters or the hero's items
     int triggers = 0;       // enabled trigger volumes on active objects outside the level scenes
     int creatures = 0;      // active creature objects outside the level scenes
+    std::string names;      // those creatures and triggers, for the failure message
 };
 
 // The current room's pickups lie outside its scene too, and differ from room to room.
@@ -57,10 +60,17 @@ Remains Count() {
             a && a->Dead() && a != framework::AvatarBase::mainAvatar.get())
             ++r.deadCreatures;
         if (go->GetComponent<Monster>()) ++r.monsters;
+        if (go->GetComponent<BombAvatar>()) ++r.bombs;
         if (go->scene() != kept || !go->activeInHierarchy() || InPickup(go)) continue;
-        if (go->GetComponent<framework::AvatarBase>()) ++r.creatures;
+        if (go->GetComponent<framework::AvatarBase>()) {
+            ++r.creatures;
+            r.names += go->name + " ";
+        }
         for (engine::Collider* c : go->GetComponents<engine::Collider>())
-            if (c->enabled() && c->isTrigger()) ++r.triggers;
+            if (c->enabled() && c->isTrigger()) {
+                ++r.triggers;
+                r.names += "trigger:" + go->name + " ";
+            }
     }
     return r;
 }
@@ -185,16 +195,17 @@ protected:
         if (room->EnemyDataCount() == 0) return std::nullopt;  // a room without monsters
         EXPECT_GT(Fight(4000), 0) << what << ": monsters left " << room->EnemyDataCount();
         EXPECT_TRUE(room->passed) << what;
-        // The dead go when their death has played out; a slow machine may need more frames than a
-        // quick one, so the wait is for that, within a budget.
+        // The dead go when their death has played out, and a lit bomb (a monster's, or one the hero's
+        // blows drop) when its fuse has burnt; a slow machine may need more frames than a quick one, so
+        // the wait is for that, within a budget. A bomb that never goes off fails it.
         EXPECT_GT(RunUntil(
                       [] {
                           const Remains r = Count();
-                          return r.deadCreatures == 0 && r.monsters == 0;
+                          return r.deadCreatures == 0 && r.monsters == 0 && r.bombs == 0;
                       },
                       2000),
                   0)
-            << what << ": the dead stayed";
+            << what << ": the dead or a lit bomb stayed";
         return Count();
     }
 
@@ -224,11 +235,11 @@ TEST_F(RoomSweep, TenRoomsFoughtByTheHeroLeaveNoDeadMonsterAndNoGrowingCost) {
             EXPECT_EQ(after.back().monsters, 0) << what;
         }
     }
-    // What stays in play from room to room does not pile up. The last blow's drops may still lie in a
-    // room when it is counted (one more trigger or two, as the loads fall on a busy machine); a leak adds
-    // its share in every one of the ten rooms.
-    EXPECT_LE(after.back().triggers, after.front().triggers * 1.2 + 2) << "triggers";
-    EXPECT_LE(after.back().creatures, after.front().creatures * 1.2) << "creatures";
+    // What stays in play from room to room does not pile up. The hero's swing may still be on when a room
+    // is counted, and a monster's last shot still in flight (one trigger or two); a leak adds its share in
+    // every one of the ten rooms.
+    EXPECT_LE(after.back().triggers, after.front().triggers * 1.2 + 2) << "triggers: " << after.back().names;
+    EXPECT_LE(after.back().creatures, after.front().creatures * 1.2) << "creatures: " << after.back().names;
     EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0);
 }
 
