@@ -23,6 +23,8 @@ struct DungeonServices {
     static inline std::function<std::string(int itemType, int size)> itemTypeIcon;
     // Map::Refresh(onlyCurRoom).
     static inline std::function<void(bool onlyCurRoom)> refreshMap;
+    // Map::ResetAttr: the minimap's reveal rules of a new run.
+    static inline std::function<void()> resetMapAttr;
     // The green-crystal inline icon of the given size (ClientUtil::ItemTypeToIconText).
     static inline std::function<std::string(int size)> greenCrystalIcon;
     // ChapterChange::Show(gateId) and UIPlayData::ShowPass(gateId).
@@ -37,8 +39,6 @@ struct DungeonServices {
     static inline std::function<void(const std::string& key, std::function<void()> onEnd)> showStory;
     // HotWaxUI: show the bar at a fill rate, and move it.
     static inline std::function<void(float rate)> showHotWaxBar, hotWaxSlider;
-    // PayInfo::Show: the shop's price tags (hidden by the state switch).
-    static inline std::function<void()> showPriceTags;
 
     static void Confirm(const std::string& desc, std::function<void()> onOk) {
         TAMBLE_PATCH(void, "Tamble.DungeonServices.Confirm", desc, onOk);

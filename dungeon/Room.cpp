@@ -24,7 +24,6 @@
 #include "framework/avatar/SkillInfo.h"
 #include "framework/core/CoroutineManager.h"
 #include "framework/scene/Level.h"
-#include "hero/HeroHud.h"
 #include "items/ItemPoolManager.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterData.h"
@@ -238,7 +237,7 @@ void Room::ReDropItem(const std::shared_ptr<ItemData>& data, std::optional<glm::
     if (placePickup && !placePickup(*data, startPos, component)) return;
     auto& list = room->itemDataList;
     if (std::find(list.begin(), list.end(), data) == list.end()) list.push_back(data);
-    HeroHud::Call(HeroHud::Get().refreshMapRoom);
+    if (DungeonServices::refreshMap) DungeonServices::refreshMap(true);
 }
 
 void Room::RemoveItem(const std::shared_ptr<ItemData>& data) {
@@ -248,7 +247,7 @@ void Room::RemoveItem(const std::shared_ptr<ItemData>& data) {
     if (room == nullptr) return;
     auto& list = room->itemDataList;
     if (auto it = std::find(list.begin(), list.end(), data); it != list.end()) list.erase(it);
-    HeroHud::Call(HeroHud::Get().refreshMapRoom);
+    if (DungeonServices::refreshMap) DungeonServices::refreshMap(true);
 }
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include "app/Game.h"
 #include "app/services/SDKMgr.h"
-#include "dungeon/DungeonServices.h"
 #include "engine/core/Random.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/scene/Level.h"
 #include "hero/HeroData.h"
 #include "items/ItemPoolManager.h"
+#include "items/ItemUi.h"
 #include "table.pb.h"
 
 namespace Tamble {
@@ -29,7 +29,7 @@ engine::Routine RoomShop::OnLevelLoadRes() {
             hero->RechargeActiveItem(false, ActionType::PassRoom);
         }
     }
-    if (DungeonServices::showPriceTags) DungeonServices::showPriceTags();
+    ItemUi::Get().RefreshPriceTags();
 }
 
 float RoomShop::AdsOfferChance(int32_t offersPlaced) {

@@ -7,6 +7,7 @@
 #include "app/services/QNSDK.h"
 #include "app/services/SDKMgr.h"
 #include "app/state/DungeonState.h"
+#include "dungeon/DungeonServices.h"
 #include "dungeon/Room.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
@@ -16,9 +17,10 @@
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/gameplay/avatar/Avatar.h"
 #include "hero/Hero.h"
-#include "hero/HeroHud.h"
 #include "hero/HeroServices.h"
+#include "hero/HudLink.h"
 #include "hero/SkillBase.h"
+#include "items/ItemUi.h"
 #include "monsters/TimeManager.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
@@ -27,7 +29,6 @@
 
 namespace Tamble {
 
-TAMBLE_REGISTER_RESET("hero.hud", [] { HeroHud::Get() = HeroHud{}; });
 TAMBLE_REGISTER_RESET("hero.services", [] {
     HeroServices::showTip = nullptr;
     HeroServices::achievementChange = nullptr;
@@ -44,8 +45,10 @@ std::string D2(int32_t v) {
     if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
     return v < 0 ? "-" + digits : digits;
 }
-HeroHud& Hud() {
-    return HeroHud::Get();
+// The HUD's refreshes go nowhere while no HUD is alive (headless records, tests without windows).
+template <class F>
+void WithHud(F&& show) {
+    if (IDungeonHud* hud = HudLink::hud()) show(*hud);
 }
 int32_t Current(const framework::FluidStat* stat) {
     return stat ? stat->Current() : 0;
@@ -67,7 +70,7 @@ void HeroData::set_hp(std::unique_ptr<framework::FluidStat> v) {
         hp_->onChange.Remove(this, "Hp_onChange");
         hp_->onChange.Add(this, "Hp_onChange", [this](framework::StatBase&) { OnHPOrArmourChanged(); });
     }
-    Hud().Call(Hud().refreshMyHP, hp_.get(), armour_.get());
+    WithHud([this](IDungeonHud& h) { h.RefreshMyHP(hp_.get(), armour_.get()); });
 }
 
 void HeroData::set_armour(std::unique_ptr<framework::FluidStat> v) {
@@ -78,12 +81,12 @@ void HeroData::set_armour(std::unique_ptr<framework::FluidStat> v) {
         armour_->onChange.Add(this, "Armour_onChange",
                               [this](framework::StatBase&) { OnHPOrArmourChanged(); });
     }
-    Hud().Call(Hud().refreshMyHP, hp_.get(), armour_.get());
+    WithHud([this](IDungeonHud& h) { h.RefreshMyHP(hp_.get(), armour_.get()); });
 }
 
 void HeroData::OnHPOrArmourChanged() {
     TAMBLE_PATCH(void, "Tamble.HeroData.OnHPOrArmourChanged", this);
-    Hud().Call(Hud().refreshMyHP, hp_.get(), armour_.get());
+    WithHud([this](IDungeonHud& h) { h.RefreshMyHP(hp_.get(), armour_.get()); });
     if (HeartsLeft(*this) <= 0) OnDead();
 }
 
@@ -93,33 +96,33 @@ void HeroData::set_coin(int32_t v) {
     coin_ = std::clamp(v, 0, 99);
     if (coin_ != old) onCoinChange.Invoke();
     // 0 always refreshes, so a new run's zero shows even when the old run also ended at zero.
-    if (coin_ != old || coin_ == 0) Hud().Call(Hud().setCoinText, "x " + D2(coin_));
+    if (coin_ != old || coin_ == 0) WithHud([this](IDungeonHud& h) { h.SetCoinText("x " + D2(coin_)); });
 }
 
 void HeroData::set_greenCrystal(int32_t v) {
     TAMBLE_PATCH(void, "Tamble.HeroData.set_greenCrystal", this, v);
     const int32_t old = greenCrystal;
     greenCrystal = v;
-    if (v == 0 || v != old) Hud().Call(Hud().setGreenCrystalText, "x " + D2(v));
+    if (v == 0 || v != old) WithHud([v](IDungeonHud& h) { h.SetGreenCrystalText("x " + D2(v)); });
 }
 
 void HeroData::set_bomb(int32_t v) {
     TAMBLE_PATCH(void, "Tamble.HeroData.set_bomb", this, v);
     const int32_t old = bomb;
     bomb = v;
-    if (v == 0 || v != old) Hud().Call(Hud().setBombText, D2(v));
+    if (v == 0 || v != old) WithHud([v](IDungeonHud& h) { h.SetBombText(D2(v)); });
 }
 
 void HeroData::set_trinket(std::shared_ptr<ItemData> item) {
     TAMBLE_PATCH(void, "Tamble.HeroData.set_trinket", this, item);
     trinket = std::move(item);
-    Hud().Call(Hud().refreshTrinket, trinket.get());
+    WithHud([this](IDungeonHud& h) { h.RefreshTrinket(trinket.get()); });
 }
 
 void HeroData::set_card(std::shared_ptr<ItemData> item) {
     TAMBLE_PATCH(void, "Tamble.HeroData.set_card", this, item);
     card = std::move(item);
-    Hud().Call(Hud().refreshCard, card.get());
+    WithHud([this](IDungeonHud& h) { h.RefreshCard(card.get()); });
 }
 
 void HeroData::set_HasCtrBombAbility(bool v) {
@@ -163,7 +166,7 @@ void HeroData::set_activeItem(std::shared_ptr<ItemData> item) {
         activeItem_->energy->onChange.Remove(this, "ActiveItemEnergy_onChange");
     activeItem_ = std::move(item);
     if (!activeItem_) {
-        Hud().Call(Hud().refreshActiveItem, nullptr);
+        WithHud([](IDungeonHud& h) { h.RefreshActiveItem(nullptr); });
         return;
     }
     const Table::ITEM* row = activeItem_->iTbl();
@@ -174,9 +177,9 @@ void HeroData::set_activeItem(std::shared_ptr<ItemData> item) {
             std::make_unique<framework::FluidStat>(row ? row->durability_max() : 0, false);
     activeItem_->energy->onChange.Remove(this, "ActiveItemEnergy_onChange");
     activeItem_->energy->onChange.Add(this, "ActiveItemEnergy_onChange", [this](framework::StatBase&) {
-        Hud().Call(Hud().refreshActiveItem, activeItem_.get());
+        WithHud([this](IDungeonHud& h) { h.RefreshActiveItem(activeItem_.get()); });
     });
-    Hud().Call(Hud().refreshActiveItem, activeItem_.get());
+    WithHud([this](IDungeonHud& h) { h.RefreshActiveItem(activeItem_.get()); });
 }
 
 void HeroData::set_weaponData(std::shared_ptr<ItemData> item) {
@@ -217,16 +220,17 @@ void HeroData::Init(uint32_t id, const Game& game) {
     const uint32_t weaponId = game.tryCount == 0 ? kFirstRunWeaponId : itemPoolManager->GetStartWeaponId();
     if (ItemTableManager::Instance().TryGetValue(weaponId, false))
         set_weaponData(std::make_shared<ItemData>(weaponId, glm::vec3(0.f)));
-    HeroHud& hud = Hud();
-    hud.Call(hud.refreshTrinket, nullptr);
-    hud.Call(hud.refreshCard, nullptr);
-    hud.Call(hud.refreshActiveItem, nullptr);
-    hud.Call(hud.refreshLifeCount, true);
-    hud.Call(hud.refreshMyHP, hp_.get(), armour_.get());
-    hud.Call(hud.refreshAttr);
-    hud.Call(hud.refreshPassiveGrid);
-    hud.Call(hud.newRunStarted);
-    hud.Call(hud.resetMapAttr);
+    WithHud([this](IDungeonHud& h) {
+        h.RefreshTrinket(nullptr);
+        h.RefreshCard(nullptr);
+        h.RefreshActiveItem(nullptr);
+        h.RefreshLifeCount(true);
+        h.RefreshMyHP(hp_.get(), armour_.get());
+        h.RefreshProp();
+        h.RefreshPassiveItem();
+        h.SetNewGameInited(false);
+    });
+    if (DungeonServices::resetMapAttr) DungeonServices::resetMapAttr();
 }
 
 void HeroData::SetUpgradeAttr(bool init, const Game& game) {
@@ -301,10 +305,14 @@ void HeroData::SetHeroItems() {
                 break;
             case Table::ITEM_TYPE_PASSIVE: {
                 // The cell is asked for before the item's effect runs.
-                std::function<void()> bind;
-                if (Hud().tryAddPassiveItemCell) bind = Hud().tryAddPassiveItemCell(*data);
+                IDungeonHud* hud = HudLink::hud();
+                std::shared_ptr<PassiveListItem> cell =
+                    hud ? hud->TryAddPassiveItemCell(data.get(), true) : nullptr;
                 AddPassiveItem(data);
-                if (bind) bind();
+                if (cell && HudLink::hud() == hud) {
+                    if (cell->cnt == 1) hud->SetPassiveItem(data.get(), cell->go.get(), false);
+                    cell->RefreshCntUI();
+                }
                 break;
             }
             case Table::ITEM_TYPE_TRINKET:
@@ -331,7 +339,7 @@ void HeroData::RefreshSaveItems() {
         const Table::ITEM* row = activeItem_->iTbl();
         if (row && !row->effect_func().empty()) activeItem_->OnPickUp(false);
     }
-    Hud().Call(Hud().refreshPassiveGrid);
+    WithHud([](IDungeonHud& h) { h.RefreshPassiveItem(); });
 }
 
 void HeroData::GoHome(bool needShowPlayData) {
@@ -464,7 +472,7 @@ void HeroData::ReviveOrEndRun() {
     for (const auto& source : tryToRebornFuncList.Snapshot()) {
         if (source.fn && source.fn()) {
             SetRebornState();
-            Hud().Call(Hud().refreshLifeCount, false);
+            WithHud([](IDungeonHud& h) { h.RefreshLifeCount(false); });
             return;
         }
     }
@@ -635,7 +643,7 @@ void HeroData::Deliver(const Goods& goods) {
         room->DropItem(goods.item->tableID(), goods.position, false);
     if (goods.destroyObject) goods.destroyObject();
     Room::RemoveItem(goods.item);
-    Hud().Call(Hud().removePriceTag, *goods.item);
+    ItemUi::Get().RemovePriceTag(*goods.item);
 }
 
 float HeroData::ShopDiscount() const {
@@ -741,7 +749,8 @@ void HeroData::RechargeActiveItem(bool fullUp, ActionType cause) {
     } else {
         // One charge whatever the cause (the one-charge item effects pass None); only a room pass
         // offers the battery bubble.
-        if (cause == ActionType::PassRoom) Hud().Call(Hud().tryShowGuider, HeroHud::GUIDER_ID_BATTERY);
+        if (cause == ActionType::PassRoom)
+            if (IGuider* guider = HudLink::guider()) guider->TryShowGuider(GUIDER_ID_BATTERY);
         energy.SetCurrent(energy.Current() + 1);
     }
     afterActiveItemRechage.Invoke(cause);
@@ -772,7 +781,7 @@ void HeroData::RollPassiveItem() {
         item->OnPickUp(true);
         passiveItemList.push_back(item);
     }
-    Hud().Call(Hud().refreshPassiveGrid);
+    WithHud([](IDungeonHud& h) { h.RefreshPassiveItem(); });
 }
 
 void HeroData::AddHp(int32_t val) {

@@ -22,10 +22,10 @@ namespace Tamble {
 
 class ItemData;
 
-// What the rooms, monsters, pickups and states see of the dungeon HUD, the on-screen stick and the tutorial
-// guide. Those live in ui/, above every caller, so each installs itself here when it wakes; without one the
-// calls do nothing. (The hero's controllers and record reach the HUD through HeroHooks and HeroHud, which
-// the HUD fills in.)
+// What the hero record, rooms, monsters, pickups and states see of the dungeon HUD, the on-screen stick and
+// the tutorial guide. Those live in ui/, above every caller, so each installs itself here when it wakes;
+// without one the calls do nothing. (The hero's controllers reach the HUD through HeroHooks, which the HUD
+// fills in.)
 
 // The stamina bar.
 class IStrength {
@@ -67,6 +67,10 @@ public:
     virtual engine::Text* gold() = 0;
     virtual engine::Text* seedNumber() = 0;
     virtual engine::GameObject* bombBut() = 0;
+    // The counters, already formatted ("x 07" for coins and crystals, "03" for bombs).
+    virtual void SetCoinText(const std::string& text) = 0;
+    virtual void SetGreenCrystalText(const std::string& text) = 0;
+    virtual void SetBombText(const std::string& text) = 0;
     // The three panel groups; the home state's exit switches them on.
     virtual void ShowPanelGroups() = 0;
     virtual int32_t& LifeCount() = 0;
@@ -104,6 +108,9 @@ public:
     virtual void PickUpPassiveItem(const std::shared_ptr<PassiveListItem>& cell, ItemData* data,
                                    engine::GameObject* resGO, OnFlyComplete onFlyComplete) = 0;
 };
+
+// The tutorial step the battery bubble shows (Table::GuiderID).
+inline constexpr int32_t GUIDER_ID_BATTERY = 6;
 
 // The on-screen stick.
 class IMoveStick {

@@ -12,7 +12,7 @@
 #include "framework/avatar/AvatarBase.h"
 #include "framework/gameplay/random/ItemEntityRandom.h"
 #include "hero/HeroData.h"
-#include "hero/HeroHud.h"
+#include "hero/HudLink.h"
 #include "hero/HeroServices.h"
 #include "items/ItemEffectLinks.h"
 #include "table.pb.h"
@@ -126,7 +126,7 @@ std::vector<MonsterData*> Enemies() {
 
 void RefreshLifeCount() {
     TAMBLE_PATCH(void, "Tamble.effects.RefreshLifeCount");
-    HeroHud::Call(HeroHud::Get().refreshLifeCount, false);
+    if (IDungeonHud* hud = HudLink::hud()) hud->RefreshLifeCount(false);
 }
 
 void RefreshMap() {

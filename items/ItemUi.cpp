@@ -9,6 +9,11 @@ void NullItemUi::RefreshPriceTags() {
     framework::NullCalled("IItemUi::RefreshPriceTags");
 }
 
+void NullItemUi::RemovePriceTag(ItemData& goods) {
+    TAMBLE_PATCH(void, "Tamble.NullItemUi.RemovePriceTag", this, goods);
+    framework::NullCalled("IItemUi::RemovePriceTag");
+}
+
 void NullItemUi::RefreshItemInfo() {
     TAMBLE_PATCH(void, "Tamble.NullItemUi.RefreshItemInfo", this);
     framework::NullCalled("IItemUi::RefreshItemInfo");

@@ -15,6 +15,8 @@ class ITEM;
 
 namespace Tamble {
 
+class ItemData;
+
 // What pickups, goods, chests and item effects show through the windows above them: the shop's price
 // tags, the touched item's info window, item and chest sprites, the card count on goods and the inline
 // icon of an item kind in texts.
@@ -23,6 +25,8 @@ public:
     virtual ~IItemUi() = default;
     // The price tags drawn again, at the prices of now.
     virtual void RefreshPriceTags() = 0;
+    // The price tag of sold goods goes.
+    virtual void RemovePriceTag(ItemData& goods) = 0;
     // The info window follows the item the hero touches (or hides when none).
     virtual void RefreshItemInfo() = 0;
     virtual void LoadItemSprite(engine::SpriteRenderer* sr, const Table::ITEM* row) = 0;
@@ -35,9 +39,10 @@ public:
 };
 
 // Without windows: nothing is shown, and the icon is the red heart's token.
-class NullItemUi final : public IItemUi {
+class NullItemUi : public IItemUi {
 public:
     void RefreshPriceTags() override;
+    void RemovePriceTag(ItemData& goods) override;
     void RefreshItemInfo() override;
     void LoadItemSprite(engine::SpriteRenderer* sr, const Table::ITEM* row) override;
     void LoadSprite(engine::SpriteRenderer* sr, const std::string& bundle, const std::string& asset) override;

@@ -17,6 +17,11 @@ void ItemUiLink::RefreshPriceTags() {
     }
 }
 
+void ItemUiLink::RemovePriceTag(ItemData& goods) {
+    TAMBLE_PATCH(void, "Tamble.ItemUiLink.RemovePriceTag", this, goods);
+    if (PayInfo* w = PayInfo::Instance()) w->RemoveItem(goods);
+}
+
 void ItemUiLink::RefreshItemInfo() {
     TAMBLE_PATCH(void, "Tamble.ItemUiLink.RefreshItemInfo", this);
     ItemInfo::RefreshItem();

@@ -9,6 +9,7 @@ namespace Tamble {
 class ItemUiLink final : public IItemUi {
 public:
     void RefreshPriceTags() override;
+    void RemovePriceTag(ItemData& goods) override;
     void RefreshItemInfo() override;
     void LoadItemSprite(engine::SpriteRenderer* sr, const Table::ITEM* row) override;
     void LoadSprite(engine::SpriteRenderer* sr, const std::string& bundle, const std::string& asset) override;

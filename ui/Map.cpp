@@ -12,7 +12,6 @@
 #include "engine/core/Transform.h"
 #include "engine/script/PatchSlot.h"
 #include "engine/tween/Shortcuts.h"
-#include "hero/HeroHud.h"
 #include "hero/HudLink.h"
 #include "items/ItemEffectLinks.h"
 #include "tables/QNLocalize.h"
@@ -435,11 +434,8 @@ void Map::InstallLinks() {
         if (self) self->Pop();
     };
     DungeonServices::mapHaveTransfer = [self] { return self && self->HaveTransfer(); };
-    HeroHud::Get().resetMapAttr = [self] {
+    DungeonServices::resetMapAttr = [self] {
         if (self) self->ResetAttr();
-    };
-    HeroHud::Get().refreshMapRoom = [self] {
-        if (self) self->Refresh(true);
     };
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/Game.h"
-#include "dungeon/DungeonServices.h"
 #include "dungeon/Room.h"
 #include "engine/core/Color.h"
 #include "engine/core/ComponentRegistry.h"
@@ -17,7 +16,6 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "hero/HeroHud.h"
 #include "items/ItemData.h"
 #include "tables/QNLocalize.h"
 #include "ui/ClientUtil.h"
@@ -122,20 +120,6 @@ void PayInfo::Visit(engine::FieldVisitor& v) {
     if (!v.reading()) templateRef_.object = priceTemplate;
     v.Visit("priceTemplate", templateRef_);
     if (v.reading()) priceTemplate = templateRef_.object;
-}
-
-void InstallPayInfoHooks() {
-    TAMBLE_PATCH(void, "Tamble.InstallPayInfoHooks");
-    DungeonServices::showPriceTags = [] {
-        if (PayInfo* w = PayInfo::Instance()) {
-            // Every load redraws: a shown window is shown again.
-            w->Hide();
-            w->Show();
-        }
-    };
-    HeroHud::Get().removePriceTag = [](ItemData& goods) {
-        if (PayInfo* w = PayInfo::Instance()) w->RemoveItem(goods);
-    };
 }
 
 }  // namespace Tamble

@@ -49,7 +49,4 @@ private:
     engine::GameObjectRef templateRef_;
 };
 
-// Shows the tags when a shop loads and takes a sold item's tag away.
-void InstallPayInfoHooks();
-
 }  // namespace Tamble

@@ -150,7 +150,6 @@ void InstallUIHooks() {
     InstallShellUiHooks();
     InstallHurtNumLink();
     InstallServiceUiHooks();
-    InstallPayInfoHooks();
 }
 
 }  // namespace Tamble

@@ -21,7 +21,6 @@
 #include "dungeon/RoomStart.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Transform.h"
-#include "hero/HeroHud.h"
 #include "items/ItemData.h"
 #include "table.pb.h"
 #include "ui/Map.h"
@@ -249,7 +248,8 @@ TEST_F(MapTest, PredicatesAreKeptByOwnerAndNameAndANewRunEmptiesThem) {
     map->Refresh(false);
     EXPECT_TRUE(map->showLayout);
     // A new run's hero record resets the reveal rules.
-    HeroHud::Call(HeroHud::Get().resetMapAttr);
+    ASSERT_TRUE(DungeonServices::resetMapAttr);
+    DungeonServices::resetMapAttr();
     EXPECT_TRUE(Map::showLayoutFuncList().empty());
     EXPECT_TRUE(Map::showHideRoomFuncList().empty());
     EXPECT_TRUE(Map::showAllSpecRoomIconFuncList().empty());
@@ -263,7 +263,7 @@ TEST_F(MapTest, RefreshesRedrawOnlyWhileShownAndTheRoomCallRedrawsTheCurrentCell
     Open();
     EXPECT_FALSE(Node(0, 0)->activeSelf());
     other->viewable = true;
-    HeroHud::Call(HeroHud::Get().refreshMapRoom);
+    DungeonServices::refreshMap(true);
     EXPECT_FALSE(Node(0, 0)->activeSelf()) << "only the current room's cell";
     DungeonServices::refreshMap(false);
     EXPECT_TRUE(Node(0, 0)->activeSelf());

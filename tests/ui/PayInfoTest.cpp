@@ -11,15 +11,14 @@
 #include "UiItemRows.h"
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
-#include "dungeon/DungeonServices.h"
 #include "dungeon/RoomNull.h"
 #include "dungeon/RoomShop.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Text.h"
 #include "hero/HeroData.h"
-#include "hero/HeroHud.h"
 #include "items/ItemData.h"
+#include "items/ItemUi.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
 #include "tests/tables/TableTestSupport.h"
@@ -64,7 +63,8 @@ protected:
     void SetUp() override {
         UiGameFixture::SetUp();
         uigame::LoadUiItemRows();
-        InstallPayInfoHooks();
+        // The shop reaches the tags through the items' window interface the game's start-up installs.
+        ASSERT_FALSE(ItemUi::IsNull());
         savePath = fs::temp_directory_path() / ("tamble_payinfo_" + std::to_string(::getpid()) + ".save");
         Game::SetSaveFileFullPath(savePath.string());
         game = std::make_shared<Game>();
@@ -93,8 +93,6 @@ protected:
     }
     void TearDown() override {
         engine::Random::SetGenerator(nullptr);
-        DungeonServices::showPriceTags = nullptr;
-        HeroHud::Get().removePriceTag = nullptr;
         Game::SetCurHeroData(nullptr);
         Game::SetCurrent(nullptr);
         Game::SetSaveFileFullPath(std::nullopt);
@@ -163,8 +161,7 @@ TEST_F(PayInfoTest, TheFirstShowDrawsTheHalfPriceOnceOverEveryRecord) {
         game->lastSaveTag.clear();  // each case is a shop of its own, not a repeat within 3 s
         const int64_t saves = game->saveCount;
         window->Hide();
-        ASSERT_TRUE(DungeonServices::showPriceTags);
-        DungeonServices::showPriceTags();
+        ItemUi::Get().RefreshPriceTags();
         EXPECT_EQ(Flags(), c.flags);
         EXPECT_EQ(Texts(), c.texts) << "one tag per item for sale, in list order";
         EXPECT_EQ(indexDraws, c.indexDraws);
@@ -179,7 +176,7 @@ TEST_F(PayInfoTest, TheDiscountedTagIsGreenAndASoldItemsTagGoesAtOnce) {
     Stock();
     int valueDraws = 0, indexDraws = 0;
     engine::Random::SetGenerator(std::make_unique<ScriptedRandom>(0.0f, 2, &valueDraws, &indexDraws));
-    DungeonServices::showPriceTags();
+    ItemUi::Get().RefreshPriceTags();
     ASSERT_EQ(window->itemPriceDic.size(), 3u);
     for (const auto& tag : window->itemPriceDic) {
         auto* text = tag.go->transform()->Find("text")->gameObject()->GetComponent<engine::Text>();
@@ -191,11 +188,11 @@ TEST_F(PayInfoTest, TheDiscountedTagIsGreenAndASoldItemsTagGoesAtOnce) {
     EXPECT_FALSE(window->priceTemplate->activeSelf()) << "the template stays hidden";
     // Buying the discounted passive: the record's tag goes, the others stay.
     ItemData& sold = *shop->itemDataList[2];
-    HeroHud::Call(HeroHud::Get().removePriceTag, sold);
+    ItemUi::Get().RemovePriceTag(sold);
     ASSERT_EQ(window->itemPriceDic.size(), 2u);
     for (const auto& tag : window->itemPriceDic) EXPECT_NE(tag.item.get(), &sold);
     // A redraw (the shop-discount effect hides and shows again) keeps the decided flag.
-    DungeonServices::showPriceTags();
+    ItemUi::Get().RefreshPriceTags();
     EXPECT_EQ(indexDraws, 1);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"x6", "x7(打折)", "x6"}));
 }

@@ -16,7 +16,6 @@
 #include "hero/HeroData.h"
 #include "monsters/MonsterLinks.h"
 #include "hero/HeroHooks.h"
-#include "hero/HeroHud.h"
 #include "ui/ItemInfo.h"
 #include "ui/TemplateSource.h"
 #include "ui/UGUIEventListener.h"
@@ -88,51 +87,6 @@ void DungeonControlPanelUGUI::InstallHeroHooks() {
     HeroHooks::refreshWeaponSkill = [self] {
         if (self) self->RefreshWeaponSkill();
     };
-    HeroHud& hud = HeroHud::Get();
-    hud.refreshMyHP = [self](const framework::FluidStat* hp, const framework::FluidStat* armour) {
-        if (self) self->RefreshMyHP(hp, armour);
-    };
-    auto textSetter = [self](engine::Ref<engine::Text> DungeonControlPanelUGUI::*field) {
-        return [self, field](const std::string& text) {
-            if (self && (self.get()->*field)) (self.get()->*field)->SetText(text);
-        };
-    };
-    hud.setCoinText = textSetter(&DungeonControlPanelUGUI::coinText);
-    hud.setGreenCrystalText = textSetter(&DungeonControlPanelUGUI::greenCrystalText);
-    hud.setBombText = textSetter(&DungeonControlPanelUGUI::bombText);
-    hud.refreshActiveItem = [self](ItemData* item) {
-        if (self) self->RefreshActiveItem(item);
-    };
-    hud.refreshTrinket = [self](ItemData* item) {
-        if (self) self->RefreshTrinket(item);
-    };
-    hud.refreshCard = [self](ItemData* item) {
-        if (self) self->RefreshCard(item);
-    };
-    hud.refreshLifeCount = [self](bool reset) {
-        if (self) self->RefreshLifeCount(reset);
-    };
-    hud.refreshAttr = [self] {
-        if (self) self->RefreshProp();
-    };
-    hud.refreshPassiveGrid = [self] {
-        if (self) self->RefreshPassiveItem();
-    };
-    hud.newRunStarted = [self] {
-        if (self) self->m_NewGameInited = false;
-    };
-    hud.tryAddPassiveItemCell = [self](ItemData& item) -> std::function<void()> {
-        if (!self) return {};
-        std::shared_ptr<PassiveListItem> cell = self->TryAddPassiveItemCell(&item, true);
-        if (!cell) return {};
-        ItemData* data = &item;  // bound right after the item joins the hero, within the same call
-        return [self, cell, data] {
-            if (!self) return;
-            if (cell->cnt == 1) self->SetPassiveItem(data, cell->go.get(), false);
-            cell->RefreshCntUI();
-        };
-    };
-    hud.tryShowGuider = [](int32_t id) { UIGuider::Show(static_cast<Table::GuiderID>(id)); };
 }
 
 void DungeonControlPanelUGUI::InstallLinks() {

@@ -132,6 +132,18 @@ public:
         TAMBLE_PATCH(engine::GameObject*, "Tamble.DungeonControlPanelUGUI.bombBut", this);
         return bombButObj.get();
     }
+    void SetCoinText(const std::string& text) override {
+        TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.SetCoinText", this, text);
+        if (coinText) coinText->SetText(text);
+    }
+    void SetGreenCrystalText(const std::string& text) override {
+        TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.SetGreenCrystalText", this, text);
+        if (greenCrystalText) greenCrystalText->SetText(text);
+    }
+    void SetBombText(const std::string& text) override {
+        TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.SetBombText", this, text);
+        if (bombText) bombText->SetText(text);
+    }
     void ShowPanelGroups() override;
     int32_t& LifeCount() override {
         TAMBLE_PATCH(int32_t&, "Tamble.DungeonControlPanelUGUI.LifeCount", this);
@@ -212,14 +224,14 @@ public:
     void PickUpWeapon(engine::GameObject* resGO, OnFlyComplete onFlyComplete) override;
     void PickUpGold(engine::GameObject* resGO, OnFlyComplete onFlyComplete) override;
     void ActiveItemRecharge(engine::GameObject* fx) override;
-    void PickUpPassiveItem(const std::shared_ptr<PassiveListItem>& cell, ItemData* data, engine::GameObject* resGO,
-                           OnFlyComplete onFlyComplete) override;
+    void PickUpPassiveItem(const std::shared_ptr<PassiveListItem>& cell, ItemData* data,
+                           engine::GameObject* resGO, OnFlyComplete onFlyComplete) override;
     engine::Routine WaitForFlyToUI(engine::Ref<engine::GameObject> go, engine::Ref<engine::GameObject> target,
                                    OnFlyComplete onFlyComplete, bool targetPunchScale, bool rotateOnFlying,
                                    float duration, float scale, bool fadeOut, OnFlyComplete onFadeOutComplete,
                                    float fadeOutTime);
-    engine::Routine WaitForFlyToUI_Gold(engine::Ref<engine::GameObject> go, engine::Ref<engine::GameObject> target,
-                                        OnFlyComplete onFlyComplete);
+    engine::Routine WaitForFlyToUI_Gold(engine::Ref<engine::GameObject> go,
+                                        engine::Ref<engine::GameObject> target, OnFlyComplete onFlyComplete);
     engine::Routine IE_DelayHideGoldNode();
     engine::Routine WatiForLoading(OnFlyComplete handler);
     float FlyObjSizeScaleForResolution();
@@ -247,8 +259,8 @@ private:
     void UpdateGoldNode();
     void AddHeartCells(const framework::FluidStat* s, engine::GameObject* tpl);
     // Starts a flight on this HUD; a missing object still credits the pickup (after loading).
-    void StartFly(engine::GameObject* resGO, engine::GameObject* target, OnFlyComplete onFlyComplete, bool punch,
-                  float duration);
+    void StartFly(engine::GameObject* resGO, engine::GameObject* target, OnFlyComplete onFlyComplete,
+                  bool punch, float duration);
     // Detaches the pickup, scales it for the screen and drops its shadow; false when it is gone.
     bool FlyCommonStart(engine::GameObject* go);
 

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "dungeon/DungeonServices.h"
 #include "dungeon/Room.h"
 #include "hero/Hero.h"
+#include "hero/HudLink.h"
 #include "items/ItemUi.h"
 #include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/walk/WalkFixture.h"
@@ -13,7 +15,8 @@
 namespace walk {
 namespace {
 
-// Every interface a lower folder calls up through, by name.
+// Every interface a lower folder calls up through, by name. The windows that live in the first scene
+// install themselves when they wake (an engine reset takes them away); the rest go in at start-up.
 struct Slot {
     const char* name;
     bool (*isNull)();
@@ -21,6 +24,11 @@ struct Slot {
 };
 const Slot kSlots[] = {
     {"IItemUi", &ItemUi::IsNull, [] { ItemUi::Install(nullptr); }},
+    {"IDungeonHud", [] { return HudLink::hud() == nullptr; }, [] {}},
+    {"IMoveStick", [] { return HudLink::stick() == nullptr; }, [] {}},
+    {"IGuider", [] { return HudLink::guider() == nullptr; }, [] {}},
+    {"the minimap's reveal rules", [] { return !DungeonServices::resetMapAttr; },
+     [] { DungeonServices::resetMapAttr = nullptr; }},
 };
 
 class Wiring : public WalkFixture {};

@@ -177,6 +177,7 @@ TEST_F(Rooms, GoodsStandOnTheirSpotAndACardShowsItsNumber) {
         std::vector<std::pair<int, engine::Transform*>> digits;
         void AddCardNum(int value, engine::Transform* parent) override { digits.push_back({value, parent}); }
         void RefreshPriceTags() override { real.RefreshPriceTags(); }
+        void RemovePriceTag(ItemData& goods) override { real.RemovePriceTag(goods); }
         void RefreshItemInfo() override { real.RefreshItemInfo(); }
         void LoadItemSprite(engine::SpriteRenderer* sr, const Table::ITEM* row) override {
             real.LoadItemSprite(sr, row);

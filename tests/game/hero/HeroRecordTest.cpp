@@ -20,10 +20,12 @@
 #include "framework/gameplay/random/GameRandom.h"
 #include "hero/HeroData.h"
 #include "hero/HeroHooks.h"
-#include "hero/HeroHud.h"
 #include "hero/HeroServices.h"
+#include "hero/HudLink.h"
+#include "hero/NullDungeonHud.h"
 #include "items/ItemData.h"
 #include "items/ItemPoolManager.h"
+#include "items/ItemUi.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
 #include "tables/TblLoader.h"
@@ -424,10 +426,47 @@ std::shared_ptr<Room> EnterShop(Game& game) {
     return room;
 }
 
+// The HUD and the tutorial guide as the record shows things on them, watched by the tests.
+class WatchedHud final : public engine::MonoBehaviour, public NullDungeonHud, public IGuider {
+public:
+    std::vector<std::string> counters;  // "coin x 05"
+    std::vector<std::string> slots;     // trinket and card refreshes: the item's id, "-" for none
+    std::vector<int32_t> guides;
+    int hearts = 0, activeSlot = 0;
+
+    void SetCoinText(const std::string& t) override { counters.push_back("coin " + t); }
+    void SetGreenCrystalText(const std::string& t) override { counters.push_back("crystal " + t); }
+    void SetBombText(const std::string& t) override { counters.push_back("bomb " + t); }
+    void RefreshMyHP(const framework::FluidStat* hp, const framework::FluidStat* armour) override {
+        EXPECT_TRUE(hp && armour);
+        ++hearts;
+    }
+    void RefreshActiveItem(ItemData*) override { ++activeSlot; }
+    void RefreshTrinket(ItemData* i) override { slots.push_back(i ? std::to_string(i->tableID()) : "-"); }
+    void RefreshCard(ItemData* i) override { RefreshTrinket(i); }
+    bool TryShowGuider(int32_t id) override {
+        guides.push_back(id);
+        return true;
+    }
+    void TryClearGuiderByID(int32_t, bool) override {}
+    void ClearGuider() override {}
+};
+
+// The shop's price tags, counted.
+class CountedPriceTags final : public NullItemUi {
+public:
+    void RemovePriceTag(ItemData&) override { ++removed; }
+    int removed = 0;
+};
+
 class HeroInRoom : public HeroRecord {
 protected:
     void SetUp() override {
         HeroRecord::SetUp();
+        auto* watched = engine::GameObject::Create("Hud")->AddComponent<WatchedHud>();
+        HudLink::Install(static_cast<IDungeonHud*>(watched), watched);
+        HudLink::Install(static_cast<IGuider*>(watched), watched);
+        hud = watched;
         // The run hooks are bound once a process; a suite run earlier in this binary may have
         // cleared some of them (the hero avatar's fixture clears the weapon's way back).
         BindRunContext();
@@ -437,7 +476,7 @@ protected:
         };
     }
     void TearDown() override {
-        HeroHud::Get() = HeroHud{};
+        if (hud) engine::DestroyImmediate(hud->gameObject());  // a test's engine reset may have taken it
         Room::placePickup = nullptr;
         HeroHooks::reDropItem = nullptr;
         HeroServices::achievementChange = nullptr;
@@ -446,16 +485,12 @@ protected:
     }
     // The goods and pickups placed in the shop ask for their icons, which a fixture built in code lacks.
     testsupport::UnlistedBundles unlisted_{"icon/other"};
+    engine::Ref<WatchedHud> hud;
     std::shared_ptr<Room> room;
     std::vector<std::pair<int32_t, int32_t>> achievements;
 };
 
 TEST_F(HeroInRoom, HudCountersRefreshOnChangeAndAlwaysAtZero) {
-    std::vector<std::string> shown;
-    HeroHud& hud = HeroHud::Get();
-    hud.setCoinText = [&](const std::string& t) { shown.push_back("coin " + t); };
-    hud.setGreenCrystalText = [&](const std::string& t) { shown.push_back("crystal " + t); };
-    hud.setBombText = [&](const std::string& t) { shown.push_back("bomb " + t); };
     struct Case {
         const char* name;
         std::function<void()> change;
@@ -500,19 +535,16 @@ TEST_F(HeroInRoom, HudCountersRefreshOnChangeAndAlwaysAtZero) {
         hero->set_coin(50);
         hero->set_greenCrystal(50);
         hero->set_bomb(50);
-        shown.clear();
+        hud->counters.clear();
         c.change();
-        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(hud->counters, c.shown);
     }
 }
 
 TEST_F(HeroInRoom, HeartsAndActiveChargeRefreshTheHud) {
-    int hearts = 0, activeSlot = 0;
-    HeroHud::Get().refreshMyHP = [&](const framework::FluidStat* hp, const framework::FluidStat* armour) {
-        ASSERT_TRUE(hp && armour);
-        ++hearts;
-    };
-    HeroHud::Get().refreshActiveItem = [&](ItemData*) { ++activeSlot; };
+    int& hearts = hud->hearts;
+    int& activeSlot = hud->activeSlot;
+    hearts = activeSlot = 0;
     hero->AddHp(-1);
     EXPECT_GE(hearts, 1);
     const int afterHp = hearts;
@@ -522,11 +554,10 @@ TEST_F(HeroInRoom, HeartsAndActiveChargeRefreshTheHud) {
     EXPECT_EQ(activeSlot, 1);
     hero->activeItem()->energy->SetCurrent(0);
     EXPECT_EQ(activeSlot, 2);  // the charge's change shows at once
-    std::vector<int32_t> guides;
-    HeroHud::Get().tryShowGuider = [&](int32_t id) { guides.push_back(id); };
+    hud->guides.clear();
     hero->RechargeActiveItem(false, ActionType::PassRoom);
     EXPECT_EQ(activeSlot, 3);
-    EXPECT_EQ(guides, std::vector<int32_t>{HeroHud::GUIDER_ID_BATTERY});
+    EXPECT_EQ(hud->guides, std::vector<int32_t>{GUIDER_ID_BATTERY});
 
     // A replaced active item may lie on in a room: its charge no longer reaches this record.
     const auto old = hero->activeItem();
@@ -566,8 +597,8 @@ TEST_F(HeroInRoom, PurchasesPayDeliverAndRefuse) {
         hero->beforeChangeCoin.Add(this, "count", [&](int32_t&, ActionType) { ++coinHooks; });
         std::vector<glm::vec3> purchasedAt;
         hero->onPurchase.Add(this, "at", [&](glm::vec3 p) { purchasedAt.push_back(p); });
-        int tags = 0;
-        HeroHud::Get().removePriceTag = [&](ItemData&) { ++tags; };
+        CountedPriceTags tags;
+        ItemUi::Scoped tagsSeen(&tags);
         c.armour ? hero->armour()->SetCurrent(c.funds) : hero->set_coin(c.funds);
         room->itemDataList.clear();
         const glm::vec3 where(4.f, 0.f, 6.f);
@@ -596,7 +627,7 @@ TEST_F(HeroInRoom, PurchasesPayDeliverAndRefuse) {
         EXPECT_FALSE(room->itemDataList[0]->sellingGoods);
         EXPECT_EQ(room->itemDataList[0]->pos, where);
         EXPECT_EQ(destroyed, 1);
-        EXPECT_EQ(tags, 1);
+        EXPECT_EQ(tags.removed, 1);
         EXPECT_EQ(purchasedAt, std::vector<glm::vec3>{where});
         const std::vector<std::pair<int32_t, int32_t>> bought{{HeroServices::BUY_ITEM, 1}};
         EXPECT_EQ(achievements, c.armour ? decltype(bought){} : bought);
@@ -622,11 +653,7 @@ TEST_F(HeroInRoom, ReplacedTrinketOrCardGoesBackIntoTheRoom) {
         room->itemDataList.clear();
         order.clear();
         hero->trinket = hero->card = nullptr;
-        std::vector<std::string> slotShown;
-        HeroHud::Get().refreshTrinket = [&](ItemData* i) {
-            slotShown.push_back(i ? std::to_string(i->tableID()) : "-");
-        };
-        HeroHud::Get().refreshCard = HeroHud::Get().refreshTrinket;
+        hud->slots.clear();
         Room::placePickup = [&](ItemData& record, std::optional<glm::vec3> start,
                                 const std::string& component) {
             order.push_back("placed " + std::to_string(record.tableID()) + (start ? " thrown" : "") +
@@ -639,7 +666,7 @@ TEST_F(HeroInRoom, ReplacedTrinketOrCardGoesBackIntoTheRoom) {
         ((*hero).*c.pickUp)(std::make_shared<ItemData>(90007, glm::vec3(0.f)));
 
         EXPECT_EQ(((*hero).*c.slot)->tableID(), 90007u);
-        EXPECT_EQ(slotShown, (std::vector<std::string>{"90020", "90007"}));
+        EXPECT_EQ(hud->slots, (std::vector<std::string>{"90020", "90007"}));
         // No hero avatar here, so the old one lies where its record says.
         EXPECT_EQ(order, (std::vector<std::string>{"drop handler", "placed 90020"}));
         EXPECT_EQ(room->itemDataList, c.placed ? std::vector<std::shared_ptr<ItemData>>{old}
