@@ -76,7 +76,8 @@ protected:
     void StartFirstRun() {
         engine::GameObject* start =
             framework::Util::Find(StartWindow::Instance()->gameObject(), "StartBtn", false, false);
-        // The title takes taps once it has opened: the player taps again until the story starts.
+        // The loading screen fades out over the title and takes the taps that land on it: the player taps
+        // again until the story starts.
         for (int i = 0; i < 40 && !UIStory::Instance()->IsVisible(); ++i) ASSERT_NO_FATAL_FAILURE(Tap(start));
         ASSERT_TRUE(UIStory::Instance()->IsVisible()) << "the taps did not start the story";
         ASSERT_GT(RunUntil(InDungeon, 2000), 0) << "the first room did not load";
