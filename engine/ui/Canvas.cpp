@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
@@ -189,7 +190,11 @@ glm::vec4 ScreenBounds(const UIPlacement& p) {
 struct Walker {
     std::vector<DrawnGraphic>& out;
     std::vector<UIParticleDraw>* particles = nullptr;  // effects under UI elements, when drawing
-    void Walk(GameObject* go, const UIPlacement& place, std::optional<glm::vec4> clip, GroupState group) {
+    // Called after each child of the walked root (a window, as a rule), so that its effects can be
+    // drawn over it and under the windows after it.
+    std::function<void()> afterRootChild;
+    void Walk(GameObject* go, const UIPlacement& place, std::optional<glm::vec4> clip, GroupState group,
+              bool root = true) {
         // One look at each component (type tests dominate the walk's cost): groups, the first mask of
         // each kind, enabled graphics in component order (told their group once it is known).
         Mask* mask = nullptr;
@@ -227,9 +232,10 @@ struct Walker {
             if (!rt) {
                 if (particles && place.canvas && !place.worldSpace)
                     CollectUIParticles(c, glm::mat4(1.f), place, clip, group.alpha, *particles);
-                continue;
+            } else {
+                Walk(c, PlaceChild(place, *rt), clip, group, false);
             }
-            Walk(c, PlaceChild(place, *rt), clip, group);
+            if (root && afterRootChild) afterRootChild();
         }
     }
 };
@@ -238,7 +244,7 @@ struct Walker {
 
 std::vector<DrawnGraphic> UISystem::Collect(bool relayout) {
     std::vector<DrawnGraphic> out;
-    Walker w{out};
+    Walker w{out, nullptr, {}};
     for (Canvas* c : Canvas::RootCanvasesInDrawOrder()) {
         if (relayout) LayoutRebuilder::RebuildTree(c->gameObject());
         RectTransform* rt = c->gameObject()->GetComponent<RectTransform>();
@@ -284,17 +290,23 @@ std::vector<ScreenBatch> UISystem::BuildBatches() {
             }
         }
     };
-    // Canvas by canvas: its graphics, then the particle effects under it (one order above the canvas).
+    // Canvas by canvas, window by window: its graphics, then the particle effects under it, just above
+    // it. A window shown later (a dialog, the loading screen) covers the effects of those before it.
+    std::vector<DrawnGraphic> graphics;
+    std::vector<UIParticleDraw> particles;
+    auto flush = [&] {
+        for (const DrawnGraphic& d : graphics) emit(d);
+        for (const UIParticleDraw& p : particles) AppendUIParticleQuads(p, batches);
+        graphics.clear();
+        particles.clear();
+    };
     for (Canvas* c : Canvas::RootCanvasesInDrawOrder()) {
         LayoutRebuilder::RebuildTree(c->gameObject());
         RectTransform* rt = c->gameObject()->GetComponent<RectTransform>();
         if (!rt) continue;
-        std::vector<DrawnGraphic> graphics;
-        std::vector<UIParticleDraw> particles;
-        Walker w{graphics, &particles};
+        Walker w{graphics, &particles, flush};
         w.Walk(c->gameObject(), rt->Place(), std::nullopt, GroupState{});
-        for (const DrawnGraphic& d : graphics) emit(d);
-        for (const UIParticleDraw& p : particles) AppendUIParticleQuads(p, batches);
+        flush();
     }
     return batches;
 }

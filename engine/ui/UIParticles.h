@@ -13,8 +13,8 @@ namespace engine {
 class GameObject;
 class ParticleSystem;
 
-// A particle system below a UI element of a screen-space canvas: drawn with the UI, just above its
-// canvas's graphics, instead of by the cameras.
+// A particle system below a UI element of a screen-space canvas: drawn with the UI, just above the
+// graphics of the canvas's child (the window) that holds it, instead of by the cameras.
 struct UIParticleDraw {
     ParticleSystem* system = nullptr;
     glm::mat4 toElement{1.f};  // the system's space to the UI element's local space
