@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "UiGameSupport.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Paths.h"
@@ -24,7 +26,8 @@ class UIEffectsTest : public UiGameFixture {
 protected:
     void SetUp() override {
         UiGameFixture::SetUp();
-        TemplateSource::loader = [this](const std::string& bundle, const std::string& name, TemplateSource::Done done) {
+        TemplateSource::loader = [this](const std::string& bundle, const std::string& name,
+                                        TemplateSource::Done done) {
             asked.push_back(bundle + ":" + name);
             if (name != "FX_UI_Flash01") return;  // a missing effect never answers
             auto tpl = std::make_shared<const engine::Template>(*engine::Template::Parse(kFx));
@@ -126,7 +129,8 @@ TEST_F(UIEffectsTest, EndHandlerRunsWhenTheEffectTimesOutAndTheHolderStays) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->transform()->childCount(), 0);
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(UIUtil::PlayFX(static_cast<engine::GameObject*>(nullptr), "FX_UI_Flash01", UIUtil::LOOP), nullptr);
+    EXPECT_EQ(UIUtil::PlayFX(static_cast<engine::GameObject*>(nullptr), "FX_UI_Flash01", UIUtil::LOOP),
+              nullptr);
 }
 
 TEST_F(UIEffectsTest, CanvasAndScreenConversions) {
@@ -148,11 +152,12 @@ TEST_F(UIEffectsTest, CanvasAndScreenConversions) {
         {{0, 0, 0}, nullptr, {-640, -360, 0}},
         {{1280, 720, 0}, nullptr, {640, 360, 0}},
         {{740, 410, 0}, panel->transform(), {100, 50, 0}},  // in the space the panel is placed in
-        {{710, 430, 0}, icon->transform(), {-30, 20, 0}},  // in the icon's parent-relative space
+        {{710, 430, 0}, icon->transform(), {-30, 20, 0}},   // in the icon's parent-relative space
     };
     for (const Case& c : cases) {
         const glm::vec3 got = UIUtil::PosScreen2Canvas(canvas, c.screen, c.tf);
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], c.canvasPos[k], 1e-3f) << c.screen.x << "," << c.screen.y;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[k], c.canvasPos[k], 1e-3f) << c.screen.x << "," << c.screen.y;
     }
 
     EXPECT_EQ(UIUtil::CalUIPosRelateToCanvas(icon->transform(), true), glm::vec3(70, 70, 0));
@@ -199,7 +204,8 @@ TEST_F(UIEffectsTest, GreyMaterialAndEffectsReachTheUIBatches) {
     locked->AddComponent<engine::Image>()->material = grey;
     auto batches = engine::UISystem::Instance().BuildBatches();
     int greyQuads = 0, colourQuads = 0;
-    for (const auto& b : batches) (b.desaturate ? greyQuads : colourQuads) += static_cast<int>(b.vertices.size() / 4);
+    for (const auto& b : batches)
+        (b.desaturate ? greyQuads : colourQuads) += static_cast<int>(b.vertices.size() / 4);
     EXPECT_EQ(greyQuads, 1);
     EXPECT_GE(colourQuads, 1) << "the button";
 
@@ -211,12 +217,17 @@ TEST_F(UIEffectsTest, GreyMaterialAndEffectsReachTheUIBatches) {
     ASSERT_GT(ps->particleCount(), 0);
     batches = engine::UISystem::Instance().BuildBatches();
     EXPECT_EQ(ps->uiDrawnFrame, engine::Time::frameCount());
-    ASSERT_FALSE(batches.empty());
-    const auto& last = batches.back();  // effects come after the canvas's graphics
-    ASSERT_EQ(last.vertices.size(), static_cast<size_t>(ps->particleCount()) * 4);
-    for (const auto& v : last.vertices) {
-        EXPECT_NEAR(v.position.x, 640.f, 200.f);
-        EXPECT_NEAR(v.position.y, 360.f, 200.f);
+    // Over the button and under the icon put after it: the quads just before the grey batch.
+    const auto greyAt =
+        std::find_if(batches.begin(), batches.end(), [](const auto& b) { return b.desaturate; });
+    ASSERT_NE(greyAt, batches.end());
+    ASSERT_NE(greyAt, batches.begin());
+    const auto& fx = *(greyAt - 1);
+    const size_t quads = static_cast<size_t>(ps->particleCount()) * 4;
+    ASSERT_GE(fx.vertices.size(), quads);
+    for (size_t i = fx.vertices.size() - quads; i < fx.vertices.size(); ++i) {
+        EXPECT_NEAR(fx.vertices[i].position.x, 640.f, 200.f);
+        EXPECT_NEAR(fx.vertices[i].position.y, 360.f, 200.f);
     }
 }
 
