@@ -1,7 +1,9 @@
 // Loading every sample table through the managers (decode, keys, indexes, fragments) against plain
 // protobuf parsing of the same bytes: both halves timed the same way in one run, one ratio.
 #include <benchmark/benchmark.h>
+#include <google/protobuf/arena.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -137,13 +139,17 @@ struct Managers {
     }
 };
 
-// Plain parsing: each table into a fresh message on the heap, destroyed again, as a load keeps its rows
-// until the managers go.
+// Plain parsing: each table into a fresh message in an arena of its own, made and freed as a load makes
+// and frees its tables' arenas, so that both sides parse into the same kind of memory.
 template <class Array>
 bool Parse(const std::string& bytes, size_t& rows) {
-    Array a;
-    if (!a.ParseFromArray(bytes.data() + 3, static_cast<int>(bytes.size() - 3))) return false;
-    rows += static_cast<size_t>(a.rows_size());
+    google::protobuf::ArenaOptions options;
+    options.start_block_size = std::clamp<size_t>(bytes.size() * 2, 4096, 256 * 1024);
+    options.max_block_size = 256 * 1024;
+    google::protobuf::Arena arena(options);
+    auto* a = google::protobuf::Arena::CreateMessage<Array>(&arena);
+    if (!a->ParseFromArray(bytes.data() + 3, static_cast<int>(bytes.size() - 3))) return false;
+    rows += static_cast<size_t>(a->rows_size());
     return true;
 }
 

@@ -52,14 +52,13 @@ void ItemTableManager::OneTblHandled(ITEM& row) {
 
 void ItemTableManager::MakeSlice(const ITEM& row, Table::ItemType sliceType) {
     TAMBLE_PATCH(void, "Tamble.ItemTableManager.MakeSlice", this, row, sliceType);
-    // A deep copy keeps every field, unknown fields of newer tables too.
-    auto slice = std::make_unique<ITEM>(row);
+    ITEM* slice = CopyRow(row);
     slice->set_id(row.id() + sliceItemIDAdd);
     slice->set_item_type(sliceType);
     slice->set_tip_ext_id(Table::ITEM_TIP_EXT_INVALID);
     const bool outer = m_AddingSlice;
     m_AddingSlice = true;
-    AddTable(std::move(slice));
+    AddTable(slice);
     m_AddingSlice = outer;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -37,25 +38,32 @@ class TblDictionary {
 public:
     using Entry = std::pair<K, T*>;
 
+    TblDictionary() = default;
+    // The index refers to this dictionary's own entries.
+    TblDictionary(const TblDictionary&) = delete;
+    TblDictionary& operator=(const TblDictionary&) = delete;
+
     T* Find(const K& key) const {
         TAMBLE_PATCH(T*, "Tamble.TblDictionary.Find", this, key);
         auto it = m_Index.find(key);
-        return it == m_Index.end() ? nullptr : m_Entries[it->second].second;
+        return it == m_Index.end() ? nullptr : m_Entries[it->i].second;
     }
     bool Contains(const K& key) const {
         TAMBLE_PATCH(bool, "Tamble.TblDictionary.Contains", this, key);
-        return m_Index.count(key) != 0;
+        return m_Index.find(key) != m_Index.end();
     }
     bool Add(const K& key, T* row) {
         TAMBLE_PATCH(bool, "Tamble.TblDictionary.Add", this, key, row);
+        if (Contains(key)) return false;
         K copy = key;
         return Add(std::move(copy), row);
     }
-    // Takes the key over when it is new (one copy fewer for string keys); leaves it as it was otherwise.
+    // Takes the key over when it is new; leaves it as it was otherwise.
     bool Add(K&& key, T* row) {
         TAMBLE_PATCH(bool, "Tamble.TblDictionary.Add", this, key, row);
-        if (!m_Index.emplace(key, m_Entries.size()).second) return false;
+        if (Contains(key)) return false;
         m_Entries.emplace_back(std::move(key), row);
+        m_Index.insert(Pos{m_Entries.size() - 1});
         return true;
     }
     void Reserve(size_t n) {
@@ -85,8 +93,28 @@ public:
     }
 
 private:
+    // The index holds positions of entries and hashes and compares them by the entry's key, so that a
+    // key is kept once (a text key is not copied into a second map).
+    struct Pos {
+        size_t i;
+    };
+    struct KeyOf {
+        using is_transparent = void;
+        const std::vector<Entry>* entries;
+        const K& operator()(const K& k) const { return k; }
+        const K& operator()(Pos p) const { return (*entries)[p.i].first; }
+    };
+    struct Hash : KeyOf {
+        size_t operator()(const auto& x) const { return std::hash<K>{}(KeyOf::operator()(x)); }
+    };
+    struct Equal : KeyOf {
+        bool operator()(const auto& a, const auto& b) const {
+            return KeyOf::operator()(a) == KeyOf::operator()(b);
+        }
+    };
+
     std::vector<Entry> m_Entries;
-    std::unordered_map<K, size_t> m_Index;
+    std::unordered_set<Pos, Hash, Equal> m_Index{0, Hash{{&m_Entries}}, Equal{{&m_Entries}}};
 };
 
 // Base of every table manager: rows of one table under a key of the table's own,
@@ -180,7 +208,12 @@ public:
         } else {
             // The rows live in one arena per table: parsing allocates from a few blocks instead of once
             // per string and row, and the rows go all at once with the manager.
-            auto arena = std::make_unique<google::protobuf::Arena>();
+            // The first block is sized to the table, so that a small table takes one block and a large one
+            // a few.
+            google::protobuf::ArenaOptions options;
+            options.start_block_size = std::clamp(bytes->size() * 2, kMinArenaBlock, kMaxArenaBlock);
+            options.max_block_size = kMaxArenaBlock;
+            auto arena = std::make_unique<google::protobuf::Arena>(options);
             TableArrayT* rows = google::protobuf::Arena::CreateMessage<TableArrayT>(arena.get());
             if (!rows->ParseFromArray(bytes->data() + 3, static_cast<int>(bytes->size() - 3))) {
                 TblLogError("Table " + RowName() + ": asset " + asset +
@@ -235,6 +268,19 @@ protected:
         T* raw = row.get();
         m_OwnRows.push_back(std::move(row));
         return AddTable(raw);
+    }
+
+    // A copy of `row` that lives as long as `row` does: in its arena when it has one, else owned by the
+    // manager. Every field is copied, unknown fields of newer tables too.
+    T* CopyRow(const T& row) {
+        TAMBLE_PATCH(T*, "Tamble.TblMgr.CopyRow", this, row);
+        if (google::protobuf::Arena* arena = row.GetArena()) {
+            T* copy = google::protobuf::Arena::CreateMessage<T>(arena);
+            copy->CopyFrom(row);
+            return copy;
+        }
+        m_OwnRows.push_back(std::make_unique<T>(row));
+        return m_OwnRows.back().get();
     }
 
     // Error naming the table and the row, for rows an index refuses.

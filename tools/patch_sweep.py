@@ -356,7 +356,8 @@ def main():
     ap.add_argument("build")
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--fix", action="store_true")
-    ap.add_argument("--jobs", type=int, default=6)
+    # Every core by default: as a test it starts first and sets the suite's wall time.
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 6)
     ap.add_argument("--raw", action="store_true")
     ap.add_argument("files", nargs="*")
     o = ap.parse_intermixed_args()

@@ -1,13 +1,82 @@
 #include "engine/script/PatchSlot.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 
+// Bounds of the list of TAMBLE_PATCH no-ops, from the linker; weak for a program without any.
+extern "C" {
+extern engine::script::PatchSite __start_tamble_patch_sites[] __attribute__((weak, visibility("hidden")));
+extern engine::script::PatchSite __stop_tamble_patch_sites[] __attribute__((weak, visibility("hidden")));
+}
+
 namespace engine::script {
 
 namespace {
+
+// nopl 0x0(%rax,%rax,1): what TAMBLE_PATCH leaves in an operation.
+constexpr unsigned char kNoOp[5] = {0x0f, 0x1f, 0x44, 0x00, 0x00};
+
+const std::unordered_map<const PatchSlot*, std::vector<PatchSite*>>& SitesBySlot() {
+    static const auto sites = [] {
+        std::unordered_map<const PatchSlot*, std::vector<PatchSite*>> out;
+        if (__start_tamble_patch_sites)
+            for (PatchSite* s = __start_tamble_patch_sites; s < __stop_tamble_patch_sites; ++s)
+                out[s->slot].push_back(s);
+        return out;
+    }();
+    return sites;
+}
+
+// Writes five bytes of code. Where they lie in one aligned eight-byte word, one store replaces them, so
+// that a thread passing by sees the old or the new instruction, never half of each.
+bool WriteCode(unsigned char* at, const unsigned char (&code)[5]) {
+    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(at) & ~(pageSize - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(at) + sizeof code + pageSize - 1) & ~(pageSize - 1);
+    void* page = reinterpret_cast<void*>(begin);
+    if (mprotect(page, end - begin, PROT_READ | PROT_WRITE | PROT_EXEC) != 0) return false;
+    const auto offset = reinterpret_cast<uintptr_t>(at) & 7;
+    if (offset + sizeof code <= 8) {
+        auto* word = reinterpret_cast<uint64_t*>(at - offset);
+        uint64_t value = __atomic_load_n(word, __ATOMIC_RELAXED);
+        std::memcpy(reinterpret_cast<unsigned char*>(&value) + offset, code, sizeof code);
+        __atomic_store_n(word, value, __ATOMIC_RELEASE);
+    } else {
+        std::memcpy(at, code, sizeof code);
+    }
+    __builtin___clear_cache(reinterpret_cast<char*>(at), reinterpret_cast<char*>(at + sizeof code));
+    return mprotect(page, end - begin, PROT_READ | PROT_EXEC) == 0;
+}
+
+// Points every no-op of the slot at its cold call (or back to the no-op). False when the code could not be
+// written.
+bool Route(const PatchSlot& slot, bool filled) {
+    auto it = SitesBySlot().find(&slot);
+    if (it == SitesBySlot().end()) return true;
+    bool ok = true;
+    for (PatchSite* site : it->second) {
+        unsigned char code[5];
+        if (filled) {
+            const auto jump = reinterpret_cast<intptr_t>(site->cold) - reinterpret_cast<intptr_t>(site->at + 5);
+            if (jump < INT32_MIN || jump > INT32_MAX) return false;
+            const auto rel = static_cast<int32_t>(jump);
+            code[0] = 0xe9;  // jmp rel32
+            std::memcpy(code + 1, &rel, sizeof rel);
+        } else {
+            std::memcpy(code, kNoOp, sizeof code);
+        }
+        if (std::memcmp(site->at, code, sizeof code) != 0) ok = WriteCode(site->at, code) && ok;
+    }
+    return ok;
+}
 
 std::map<std::string, PatchSlot*, std::less<>>& Slots() {
     static std::map<std::string, PatchSlot*, std::less<>> slots;
@@ -15,6 +84,8 @@ std::map<std::string, PatchSlot*, std::less<>>& Slots() {
 }
 
 void Empty(PatchSlot& slot) {
+    if (!slot.target) return;
+    if (!Route(slot, false)) Log::Error(std::string("Patch ") + slot.name + ": its code could not be restored");
     delete slot.target;
     slot.target = nullptr;
 }
@@ -48,7 +119,12 @@ bool PatchRegistry::Fill(std::string_view name, lua_State* L, int index) {
     PatchSlot* slot = Find(name);
     if (!slot) return false;
     Empty(*slot);
-    if (!lua_isnil(L, index)) slot->target = new LuaRef(L, index);
+    if (lua_isnil(L, index)) return true;
+    slot->target = new LuaRef(L, index);
+    if (!Route(*slot, true)) {
+        Log::Error(std::string("Patch ") + slot->name + ": its code could not be rewritten; the slot stays empty");
+        Empty(*slot);
+    }
     return true;
 }
 

@@ -6,8 +6,9 @@
 //   TAMBLE_PATCH_CTOR("Tamble.Class.Class", this, arg1);                    // constructor body
 //   TAMBLE_PATCH_CO("Tamble.Class.IE_Name", this);                          // routine (co_await inside)
 // A return type with a comma goes in parentheses: TAMBLE_PATCH((std::map<int, int>), ...). Overloads
-// share their slot. An empty slot costs one predictable branch; a filled one sends the arguments to the
-// script function, returns its result and skips the body. See docs/hotpatch.md.
+// share their slot. An empty slot costs one no-op in an operation (one predictable branch in a constructor
+// or routine); a filled one sends the arguments to the script function, returns its result and skips the
+// body. See docs/hotpatch.md.
 
 #include <cstddef>
 #include <exception>
@@ -36,6 +37,13 @@ struct PatchSlot {
     PatchSlot& operator=(const PatchSlot&) = delete;
     const char* const name;
     LuaRef* target = nullptr;  // owned by the registry; null while the slot is empty
+};
+
+// One no-op of TAMBLE_PATCH in the machine code, as the section lists it.
+struct PatchSite {
+    unsigned char* at;
+    const void* cold;
+    PatchSlot* slot;
 };
 
 // One slot per name, registered before main by the first operation that names it.
@@ -148,7 +156,7 @@ void CollectBack(lua_State* L, int& at, A& a, std::vector<std::function<void()>>
 
 // Calls the script function of a filled slot. Empty outcome when it failed: the failure is logged with
 // the slot and traceback, and the caller runs its own body.
-// Out of line and cold, so that the empty-slot path of every operation stays one load and one branch.
+// Out of line and cold, so that nothing of the call weighs on the empty-slot path.
 template <class R, class... A>
 [[gnu::noinline, gnu::cold]] PatchOutcome<R> CallPatch(PatchSlot& slot, A... args) {
     PatchOutcome<R> out;
@@ -236,13 +244,29 @@ private:
 #define TAMBLE_PATCH_ARGS_(...) \
     TAMBLE_PATCH_CAT_(TAMBLE_PATCH_E, TAMBLE_PATCH_CAT_(TAMBLE_PATCH_COUNT_(__VA_ARGS__), _))(__VA_ARGS__)
 
-#define TAMBLE_PATCH(R, NAME, ...)                                                                     \
-    if (::engine::script::PatchSlotOf<NAME>.target) [[unlikely]] {                                     \
-        if (auto tamblePatched_ = ::engine::script::CallPatch<TAMBLE_PATCH_TYPE_(R)>(                   \
-                ::engine::script::PatchSlotOf<NAME> __VA_OPT__(, TAMBLE_PATCH_ARGS_(__VA_ARGS__)))) \
-            return tamblePatched_.Take();                                                              \
-    }                                                                                                  \
-    static_assert(true)
+// The empty-slot path of an operation is a five-byte no-op, not a load and a branch: an accessor the
+// compiler inlines keeps its cost. Each no-op is listed with its slot and its cold call (in the section of
+// the function, so a discarded inline copy takes its entry along); filling the slot rewrites the no-op
+// into a jump to the cold call, emptying it writes the no-op back.
+#define TAMBLE_PATCH(R, NAME, ...)                                                                        \
+    do {                                                                                                  \
+        __label__ tamblePatchCold_;                                                                       \
+        asm goto("1: .byte 0x0f, 0x1f, 0x44, 0x00, 0x00\n\t"                                               \
+                 ".pushsection tamble_patch_sites, \"aw?\"\n\t"                                            \
+                 ".balign 8\n\t"                                                                          \
+                 ".quad 1b, %l[tamblePatchCold_], %c0\n\t"                                                \
+                 ".popsection"                                                                            \
+                 :                                                                                        \
+                 : "i"(&::engine::script::PatchSlotOf<NAME>)                                              \
+                 :                                                                                        \
+                 : tamblePatchCold_);                                                                     \
+        break;                                                                                            \
+    tamblePatchCold_:                                                                                     \
+        [[unlikely]];                                                                                     \
+        if (auto tamblePatched_ = ::engine::script::CallPatch<TAMBLE_PATCH_TYPE_(R)>(                      \
+                ::engine::script::PatchSlotOf<NAME> __VA_OPT__(, TAMBLE_PATCH_ARGS_(__VA_ARGS__))))    \
+            return tamblePatched_.Take();                                                                 \
+    } while (0)
 
 #define TAMBLE_PATCH_CTOR(NAME, ...)                                                                     \
     ::engine::script::AfterBody tamblePatchAfter_([&]() {                                                \

@@ -113,31 +113,46 @@ std::shared_ptr<Font> Font::Load(const std::string& path, int faceIndex) {
 }
 
 Font::~Font() {
-    for (auto& [size, face] : faces_)
-        if (face) TTF_CloseFont(static_cast<TTF_Font*>(face));
+    if (face_) TTF_CloseFont(static_cast<TTF_Font*>(face_));
     if (file_) ::munmap(const_cast<void*>(file_), fileSize_);
 }
 
 void* Font::Face(int pixelSize) {
     pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
-    auto it = faces_.find(pixelSize);
-    if (it != faces_.end()) return it->second;
-    void* face = nullptr;
-    if (file_ && InitTtf())
-        if (SDL_RWops* rw = SDL_RWFromConstMem(file_, static_cast<int>(fileSize_)))
-            face = TTF_OpenFontIndexRW(rw, 1, pixelSize, faceIndex_);  // the face closes the reader
-    faces_[pixelSize] = face;
-    return face;
+    // One face for every size: opening the large CJK face again per size cost more than the whole rest
+    // of the text layout at start-up. A size change rescales the face in place.
+    if (!face_ && !faceTried_) {
+        faceTried_ = true;
+        if (file_ && InitTtf())
+            if (SDL_RWops* rw = SDL_RWFromConstMem(file_, static_cast<int>(fileSize_)))
+                face_ = TTF_OpenFontIndexRW(rw, 1, pixelSize, faceIndex_);  // the face closes the reader
+        if (face_) faceSize_ = pixelSize;
+    }
+    if (face_ && faceSize_ != pixelSize) {
+        if (TTF_SetFontSize(static_cast<TTF_Font*>(face_), pixelSize) != 0) return nullptr;
+        faceSize_ = pixelSize;
+    }
+    return face_;
+}
+
+const Font::Metrics& Font::MetricsOf(int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+    auto it = metrics_.find(pixelSize);
+    if (it != metrics_.end()) return it->second;
+    Metrics m{pixelSize * 0.88f, pixelSize * 1.2f};
+    if (auto* face = static_cast<TTF_Font*>(Face(pixelSize))) {
+        m.ascent = static_cast<float>(TTF_FontAscent(face));
+        m.lineHeight = static_cast<float>(TTF_FontLineSkip(face));
+    }
+    return metrics_[pixelSize] = m;
 }
 
 float Font::Ascent(int pixelSize) {
-    auto* face = static_cast<TTF_Font*>(Face(pixelSize));
-    return face ? static_cast<float>(TTF_FontAscent(face)) : pixelSize * 0.88f;
+    return MetricsOf(pixelSize).ascent;
 }
 
 float Font::LineHeight(int pixelSize) {
-    auto* face = static_cast<TTF_Font*>(Face(pixelSize));
-    return face ? static_cast<float>(TTF_FontLineSkip(face)) : pixelSize * 1.2f;
+    return MetricsOf(pixelSize).lineHeight;
 }
 
 bool Font::Pack(int w, int h, int& x, int& y) {

@@ -36,16 +36,23 @@ public:
 
 private:
     Font() = default;
-    void* Face(int pixelSize);  // TTF_Font*
+    struct Metrics {
+        float ascent, lineHeight;
+    };
+    void* Face(int pixelSize);  // TTF_Font*, set to that size
+    const Metrics& MetricsOf(int pixelSize);
     bool Pack(int w, int h, int& x, int& y);
 
     std::string path_;
-    // The font file, mapped once: every size opens its face from the mapping, not from the file again.
+    // The font file, mapped once; the face reads it from the mapping.
     const void* file_ = nullptr;
     size_t fileSize_ = 0;
     int faceIndex_ = 0;
     bool ok_ = false;
-    std::map<int, void*> faces_;
+    void* face_ = nullptr;
+    bool faceTried_ = false;
+    int faceSize_ = 0;
+    std::map<int, Metrics> metrics_;
     std::map<std::pair<char32_t, int>, Glyph> glyphs_;
     std::shared_ptr<Texture> atlas_;
     int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;

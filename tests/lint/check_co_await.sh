@@ -48,7 +48,8 @@ run_one() {
 export -f run_one
 export TOOL=$tool BUILD=$build QUERY=$query
 export FLAGS_STR="${flags[*]}"
-ls "$out" | sed "s|^|$out/|" | xargs -P 4 -I{} bash -c 'FLAGS=($FLAGS_STR); run_one "$@"' _ {}
+# On every core: the two tree-wide lints start first (their ctest cost) and set the suite's wall time.
+ls "$out" | sed "s|^|$out/|" | xargs -P "${LINT_JOBS:-$(nproc)}" -I{} bash -c 'FLAGS=($FLAGS_STR); run_one "$@"' _ {}
 
 status=0
 for list in "$out"/*.db "$out"/*.raw; do

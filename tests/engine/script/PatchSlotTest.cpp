@@ -117,6 +117,21 @@ public:
     }
 };
 
+// An accessor inlined into every caller, even unoptimised: each copy has a slot site of its own.
+struct Gauge {
+    int hp = 7;
+    [[gnu::always_inline]] inline int Hp() const {
+        TAMBLE_PATCH(int, "Test.Gauge.Hp", this);
+        return hp;
+    }
+};
+[[gnu::noinline]] int ReadHp(const Gauge& g) {
+    return g.Hp();
+}
+[[gnu::noinline]] int ReadHpTwice(const Gauge& g) {
+    return g.Hp() * 10 + g.Hp();
+}
+
 class Made {
 public:
     int value = 0;
@@ -166,6 +181,26 @@ TEST_F(PatchSlotTest, AnEmptySlotRunsTheBodyAndAFilledOneReplacesIt) {
     EXPECT_EQ(calc.Add(3), 300);
     Run("Hotfix.Patch('Test.Calc.Add', nil)");
     EXPECT_EQ(calc.Add(1, 2), 13);
+}
+
+TEST_F(PatchSlotTest, EveryInlinedCopyOfAnOperationFollowsItsSlot) {
+    const Gauge g;
+    EXPECT_EQ(ReadHp(g), 7);
+    EXPECT_EQ(ReadHpTwice(g), 77);
+    Run("Hotfix.Patch('Test.Gauge.Hp', function(self) return self == nil and -1 or 2 end)");
+    EXPECT_EQ(ReadHp(g), 2);
+    EXPECT_EQ(ReadHpTwice(g), 22);
+    Run("Hotfix.Patch('Test.Gauge.Hp', function() return 3 end)");
+    EXPECT_EQ(ReadHpTwice(g), 33) << "a second fill replaces the first";
+    Run("Hotfix.Patch('Test.Gauge.Hp', nil)");
+    EXPECT_EQ(ReadHp(g), 7);
+    EXPECT_EQ(ReadHpTwice(g), 77);
+    // A reset of the process's state empties the slot in every copy as well.
+    Run("Hotfix.Patch('Test.Gauge.Hp', function() return 4 end)");
+    EXPECT_EQ(ReadHpTwice(g), 44);
+    PatchRegistry::ClearAll();
+    EXPECT_EQ(ReadHp(g), 7);
+    EXPECT_EQ(ReadHpTwice(g), 77);
 }
 
 TEST_F(PatchSlotTest, ValuesCrossBothWays) {

@@ -66,6 +66,28 @@ TEST_F(TextTest, EverySizeOfAFaceComesFromTheFileOpenedOnce) {
     EXPECT_FALSE(Font::Load(copy.string(), 2)->loaded());
 }
 
+// One face serves every size: sizes asked for in turns measure exactly as a font that only ever drew
+// that size.
+TEST_F(TextTest, SizesAskedForInTurnsMeasureAsEachSizeAlone) {
+    const char* path = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    auto mixed = Font::Load(path, 2);
+    ASSERT_TRUE(mixed->loaded());
+    const int sizes[] = {16, 48, 23, 48, 16, 23};
+    for (int size : sizes) {
+        auto alone = Font::Load(path, 2);
+        SCOPED_TRACE(size);
+        EXPECT_EQ(mixed->Ascent(size), alone->Ascent(size));
+        EXPECT_EQ(mixed->LineHeight(size), alone->LineHeight(size));
+        for (char32_t cp : {U'确', U'A', static_cast<char32_t>(U'0' + size % 10)}) {
+            const Font::Glyph& a = mixed->GetGlyph(cp, size);
+            const Font::Glyph& b = alone->GetGlyph(cp, size);
+            EXPECT_EQ(a.advance, b.advance);
+            EXPECT_EQ(a.cellSize, b.cellSize);
+        }
+    }
+    EXPECT_GT(mixed->Ascent(48), 2.f * mixed->Ascent(16));
+}
+
 TEST_F(TextTest, EveryCharacterOwnsFourVerticesTagsIncluded) {
     struct Case {
         const char* text;
