@@ -101,8 +101,14 @@ private:
     struct KeyOf {
         using is_transparent = void;
         const std::vector<Entry>* entries;
-        const K& operator()(const K& k) const { return k; }
-        const K& operator()(Pos p) const { return (*entries)[p.i].first; }
+        const K& operator()(const K& k) const {
+            TAMBLE_PATCH(const K&, "Tamble.KeyOf.operator()", this, k);
+            return k;
+        }
+        const K& operator()(Pos p) const {
+            TAMBLE_PATCH(const K&, "Tamble.KeyOf.operator()", this, p);
+            return (*entries)[p.i].first;
+        }
     };
     struct Hash : KeyOf {
         size_t operator()(const auto& x) const { return std::hash<K>{}(KeyOf::operator()(x)); }
