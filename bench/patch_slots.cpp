@@ -51,6 +51,19 @@ public:
     }
 };
 
+// The same with the portable form of the slot, the one a target without the rewritten no-op builds.
+class SlottedPortable : public Cells {
+public:
+    [[gnu::noinline]] int64_t Weigh(Vec from) const {
+        TAMBLE_PATCH_BRANCH_(int64_t, "Bench.SlottedPortable.Weigh", this, from);
+        return Score(*this, from);
+    }
+    int32_t Hp() const {
+        TAMBLE_PATCH_BRANCH_(int32_t, "Bench.SlottedPortable.Hp", this);
+        return hp;
+    }
+};
+
 constexpr int kBlock = 4096;
 
 template <class T>
@@ -120,8 +133,22 @@ void BM_InlinedAccessor(benchmark::State& state) {
     Paired(state, [&] { return AccessorBlock(p); }, [&] { return AccessorBlock(s); }, int64_t{7} * kBlock);
 }
 
+void BM_MidWeightOperationPortable(benchmark::State& state) {
+    Plain p;
+    SlottedPortable s;
+    Paired(state, [&] { return WeighBlock(p); }, [&] { return WeighBlock(s); }, Score(p, Vec(2, 1)) * kBlock);
+}
+
+void BM_InlinedAccessorPortable(benchmark::State& state) {
+    Plain p;
+    SlottedPortable s;
+    Paired(state, [&] { return AccessorBlock(p); }, [&] { return AccessorBlock(s); }, int64_t{7} * kBlock);
+}
+
 BENCHMARK(BM_MidWeightOperation);
 BENCHMARK(BM_InlinedAccessor);
+BENCHMARK(BM_MidWeightOperationPortable);
+BENCHMARK(BM_InlinedAccessorPortable);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -11,16 +12,19 @@
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
 
+#if TAMBLE_PATCH_JUMPS
 // Bounds of the list of TAMBLE_PATCH no-ops, from the linker; weak for a program without any.
 extern "C" {
 extern engine::script::PatchSite __start_tamble_patch_sites[] __attribute__((weak, visibility("hidden")));
 extern engine::script::PatchSite __stop_tamble_patch_sites[] __attribute__((weak, visibility("hidden")));
 }
+#endif
 
 namespace engine::script {
 
 namespace {
 
+#if TAMBLE_PATCH_JUMPS
 // nopl 0x0(%rax,%rax,1): what TAMBLE_PATCH leaves in an operation.
 constexpr unsigned char kNoOp[5] = {0x0f, 0x1f, 0x44, 0x00, 0x00};
 
@@ -35,8 +39,21 @@ const std::unordered_map<const PatchSlot*, std::vector<PatchSite*>>& SitesBySlot
     return sites;
 }
 
-// Writes five bytes of code. Where they lie in one aligned eight-byte word, one store replaces them, so
-// that a thread passing by sees the old or the new instruction, never half of each.
+// The jump from a site to its cold call; false when the two lie too far apart for one.
+bool JumpOf(const PatchSite& site, unsigned char (&code)[5]) {
+    const auto jump = reinterpret_cast<intptr_t>(site.cold) - reinterpret_cast<intptr_t>(site.at + 5);
+    if (jump < INT32_MIN || jump > INT32_MAX) return false;
+    const auto rel = static_cast<int32_t>(jump);
+    code[0] = 0xe9;  // jmp rel32
+    std::memcpy(code + 1, &rel, sizeof rel);
+    return true;
+}
+
+// Writes five bytes of code. The page is writable only while they are written and goes back to read and
+// execute at once; it is never left writable and executable. It stays executable while it is written:
+// other threads may be running code on it, and so may this function. Where the bytes lie in one aligned
+// eight-byte word, one store replaces them, so that a thread passing by sees the old or the new
+// instruction, never half of each.
 bool WriteCode(unsigned char* at, const unsigned char (&code)[5]) {
     const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<uintptr_t>(at) & ~(pageSize - 1);
@@ -53,30 +70,43 @@ bool WriteCode(unsigned char* at, const unsigned char (&code)[5]) {
         std::memcpy(at, code, sizeof code);
     }
     __builtin___clear_cache(reinterpret_cast<char*>(at), reinterpret_cast<char*>(at + sizeof code));
-    return mprotect(page, end - begin, PROT_READ | PROT_EXEC) == 0;
+    if (mprotect(page, end - begin, PROT_READ | PROT_EXEC) == 0) return true;
+    // Never leave the page writable: without execute it faults at the next call, which is better than a
+    // code page anyone can write.
+    if (mprotect(page, end - begin, PROT_READ) != 0) std::abort();
+    return false;
 }
 
-// Points every no-op of the slot at its cold call (or back to the no-op). False when the code could not be
-// written.
+// Points every no-op of the slot at its cold call (or back to the no-op). Each site is checked first: it
+// must hold the no-op or this slot's jump, or nothing is written there. False when a site could not be
+// rewritten.
 bool Route(const PatchSlot& slot, bool filled) {
     auto it = SitesBySlot().find(&slot);
     if (it == SitesBySlot().end()) return true;
     bool ok = true;
     for (PatchSite* site : it->second) {
-        unsigned char code[5];
-        if (filled) {
-            const auto jump = reinterpret_cast<intptr_t>(site->cold) - reinterpret_cast<intptr_t>(site->at + 5);
-            if (jump < INT32_MIN || jump > INT32_MAX) return false;
-            const auto rel = static_cast<int32_t>(jump);
-            code[0] = 0xe9;  // jmp rel32
-            std::memcpy(code + 1, &rel, sizeof rel);
-        } else {
-            std::memcpy(code, kNoOp, sizeof code);
+        unsigned char jump[5];
+        if (!JumpOf(*site, jump)) {
+            ok = false;
+            continue;
         }
-        if (std::memcmp(site->at, code, sizeof code) != 0) ok = WriteCode(site->at, code) && ok;
+        const bool isNoOp = std::memcmp(site->at, kNoOp, sizeof kNoOp) == 0;
+        const bool isJump = std::memcmp(site->at, jump, sizeof jump) == 0;
+        if (!isNoOp && !isJump) {
+            ok = false;
+            continue;
+        }
+        if (filled ? isJump : isNoOp) continue;
+        ok = WriteCode(site->at, filled ? jump : kNoOp) && ok;
     }
     return ok;
 }
+#else
+// The portable form reads the slot's pointer; there is no code to rewrite.
+bool Route(const PatchSlot&, bool) {
+    return true;
+}
+#endif
 
 std::map<std::string, PatchSlot*, std::less<>>& Slots() {
     static std::map<std::string, PatchSlot*, std::less<>> slots;
@@ -84,10 +114,11 @@ std::map<std::string, PatchSlot*, std::less<>>& Slots() {
 }
 
 void Empty(PatchSlot& slot) {
-    if (!slot.target) return;
+    LuaRef* target = slot.target.load(std::memory_order_relaxed);
+    if (!target) return;
     if (!Route(slot, false)) Log::Error(std::string("Patch ") + slot.name + ": its code could not be restored");
-    delete slot.target;
-    slot.target = nullptr;
+    slot.target.store(nullptr, std::memory_order_relaxed);
+    delete target;
 }
 
 int PatchFn(lua_State* L) {
@@ -120,7 +151,7 @@ bool PatchRegistry::Fill(std::string_view name, lua_State* L, int index) {
     if (!slot) return false;
     Empty(*slot);
     if (lua_isnil(L, index)) return true;
-    slot->target = new LuaRef(L, index);
+    slot->target.store(new LuaRef(L, index), std::memory_order_release);
     if (!Route(*slot, true)) {
         Log::Error(std::string("Patch ") + slot->name + ": its code could not be rewritten; the slot stays empty");
         Empty(*slot);
@@ -158,7 +189,8 @@ void InstallPatchApi(lua_State* L) {
 namespace detail {
 
 bool BeginPatchCall(PatchSlot& slot, lua_State*& L, int& top) {
-    L = slot.target ? slot.target->state() : nullptr;
+    LuaRef* target = slot.target.load(std::memory_order_relaxed);
+    L = target ? target->state() : nullptr;
     if (!L) {
         Empty(slot);  // its script is closed
         return false;
@@ -168,7 +200,7 @@ bool BeginPatchCall(PatchSlot& slot, lua_State*& L, int& top) {
     top = lua_gettop(L);
     // Room for the function, its arguments, the handler and the results.
     if (!lua_checkstack(L, 48)) return false;
-    slot.target->Push();
+    target->Push();
     return true;
 }
 

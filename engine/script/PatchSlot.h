@@ -6,10 +6,12 @@
 //   TAMBLE_PATCH_CTOR("Tamble.Class.Class", this, arg1);                    // constructor body
 //   TAMBLE_PATCH_CO("Tamble.Class.IE_Name", this);                          // routine (co_await inside)
 // A return type with a comma goes in parentheses: TAMBLE_PATCH((std::map<int, int>), ...). Overloads
-// share their slot. An empty slot costs one no-op in an operation (one predictable branch in a constructor
-// or routine); a filled one sends the arguments to the script function, returns its result and skips the
-// body. See docs/hotpatch.md.
+// share their slot. On x86-64 an empty slot costs one no-op in an operation; elsewhere, in a constructor or
+// a routine, and with TAMBLE_PATCH_PORTABLE defined, one relaxed load and a predictable branch. A filled
+// slot sends the arguments to the script function, returns its result and skips the body. See
+// docs/hotpatch.md.
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <optional>
@@ -36,7 +38,9 @@ struct PatchSlot {
     PatchSlot(const PatchSlot&) = delete;
     PatchSlot& operator=(const PatchSlot&) = delete;
     const char* const name;
-    LuaRef* target = nullptr;  // owned by the registry; null while the slot is empty
+    // Owned by the registry; null while the slot is empty. Atomic so that the load of the portable form
+    // never races a fill; relaxed is enough, the cold call reads it again.
+    std::atomic<LuaRef*> target = nullptr;
 };
 
 // One no-op of TAMBLE_PATCH in the machine code, as the section lists it.
@@ -244,11 +248,20 @@ private:
 #define TAMBLE_PATCH_ARGS_(...) \
     TAMBLE_PATCH_CAT_(TAMBLE_PATCH_E, TAMBLE_PATCH_CAT_(TAMBLE_PATCH_COUNT_(__VA_ARGS__), _))(__VA_ARGS__)
 
-// The empty-slot path of an operation is a five-byte no-op, not a load and a branch: an accessor the
-// compiler inlines keeps its cost. Each no-op is listed with its slot and its cold call (in the section of
-// the function, so a discarded inline copy takes its entry along); filling the slot rewrites the no-op
+// The slot as a load and a branch, for every target: the empty side falls through, the call stays out of
+// line.
+#define TAMBLE_PATCH_BRANCH_(R, NAME, ...)                                                                     \
+    if (::engine::script::PatchSlotOf<NAME>.target.load(std::memory_order_relaxed) == nullptr) [[likely]] { \
+    } else if (auto tamblePatched_ = ::engine::script::CallPatch<TAMBLE_PATCH_TYPE_(R)>(                       \
+                   ::engine::script::PatchSlotOf<NAME> __VA_OPT__(, TAMBLE_PATCH_ARGS_(__VA_ARGS__))))      \
+        return tamblePatched_.Take();                                                                          \
+    static_assert(true)
+
+// On x86-64 the empty-slot path of an operation is a five-byte no-op, not a load and a branch: an accessor
+// the compiler inlines keeps its cost. Each no-op is listed with its slot and its cold call (in the section
+// of the function, so a discarded inline copy takes its entry along); filling the slot rewrites the no-op
 // into a jump to the cold call, emptying it writes the no-op back.
-#define TAMBLE_PATCH(R, NAME, ...)                                                                        \
+#define TAMBLE_PATCH_JUMP_(R, NAME, ...)                                                                  \
     do {                                                                                                  \
         __label__ tamblePatchCold_;                                                                       \
         asm goto("1: .byte 0x0f, 0x1f, 0x44, 0x00, 0x00\n\t"                                               \
@@ -268,15 +281,23 @@ private:
             return tamblePatched_.Take();                                                                 \
     } while (0)
 
+#if defined(__x86_64__) && !defined(TAMBLE_PATCH_PORTABLE)
+#define TAMBLE_PATCH_JUMPS 1
+#define TAMBLE_PATCH(R, NAME, ...) TAMBLE_PATCH_JUMP_(R, NAME __VA_OPT__(, __VA_ARGS__))
+#else
+#define TAMBLE_PATCH_JUMPS 0
+#define TAMBLE_PATCH(R, NAME, ...) TAMBLE_PATCH_BRANCH_(R, NAME __VA_OPT__(, __VA_ARGS__))
+#endif
+
 #define TAMBLE_PATCH_CTOR(NAME, ...)                                                                     \
     ::engine::script::AfterBody tamblePatchAfter_([&]() {                                                \
-        if (::engine::script::PatchSlotOf<NAME>.target) [[unlikely]]                                     \
+        if (::engine::script::PatchSlotOf<NAME>.target.load(std::memory_order_relaxed)) [[unlikely]]     \
             (void)::engine::script::CallPatch<void>(                                                     \
                 ::engine::script::PatchSlotOf<NAME> __VA_OPT__(, TAMBLE_PATCH_ARGS_(__VA_ARGS__))); \
     })
 
 #define TAMBLE_PATCH_CO(NAME, ...)                                                                    \
-    if (::engine::script::PatchSlotOf<NAME>.target) [[unlikely]] {                                    \
+    if (::engine::script::PatchSlotOf<NAME>.target.load(std::memory_order_relaxed)) [[unlikely]] {    \
         if (::engine::script::CallPatch<void>(                                                        \
                 ::engine::script::PatchSlotOf<NAME> __VA_OPT__(, TAMBLE_PATCH_ARGS_(__VA_ARGS__)))) \
             co_return;                                                                                \

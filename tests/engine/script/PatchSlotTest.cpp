@@ -2,7 +2,10 @@
 // script leaves behind, and what a script can reach at all.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
@@ -12,6 +15,10 @@
 #include "engine/script/LuaState.h"
 #include "engine/script/PatchSlot.h"
 #include "tests/support/LogRule.h"
+
+#ifdef TAMBLE_PATCH_PORTABLE
+static_assert(TAMBLE_PATCH_JUMPS == 0, "this build checks the portable form");
+#endif
 
 namespace {
 
@@ -200,6 +207,31 @@ TEST_F(PatchSlotTest, EveryInlinedCopyOfAnOperationFollowsItsSlot) {
     EXPECT_EQ(ReadHpTwice(g), 44);
     PatchRegistry::ClearAll();
     EXPECT_EQ(ReadHp(g), 7);
+    EXPECT_EQ(ReadHpTwice(g), 77);
+}
+
+// The access rights of the mapping that holds `at`, as /proc lists them ("r-xp").
+std::string RightsAt(const void* at) {
+    std::ifstream maps("/proc/self/maps");
+    const auto a = reinterpret_cast<uintptr_t>(at);
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream in(line);
+        uintptr_t begin = 0, end = 0;
+        char dash = 0;
+        std::string rights;
+        in >> std::hex >> begin >> dash >> end >> rights;
+        if (a >= begin && a < end) return rights;
+    }
+    return "";
+}
+
+TEST_F(PatchSlotTest, CodeIsNeverLeftWritable) {
+    const auto* code = reinterpret_cast<const void*>(&ReadHpTwice);
+    const Gauge g;
+    for (const char* fill : {"Hotfix.Patch('Test.Gauge.Hp', function() return 5 end)", "Hotfix.Patch('Test.Gauge.Hp', nil)"}) {
+        Run(fill);
+        EXPECT_EQ(RightsAt(code), "r-xp") << fill;
+    }
     EXPECT_EQ(ReadHpTwice(g), 77);
 }
 
