@@ -24,6 +24,7 @@ struct Clock {
     std::int64_t nowBaseMs = 0;
     double nowBaseUnscaled = 0;
     bool headless = true;
+    double realAhead = 0;  // headless: real time that passed outside the frames
 };
 
 Clock& C() {
@@ -119,7 +120,7 @@ std::int64_t Time::frameCount() {
     return C().frames;
 }
 float Time::realtimeSinceStartup() {
-    if (C().headless) return static_cast<float>(C().unscaledTime);
+    if (C().headless) return static_cast<float>(C().unscaledTime + C().realAhead);
     return static_cast<float>(internal::RealSeconds());
 }
 bool Time::inFixedStep() {
@@ -184,6 +185,10 @@ bool BeginFixedStep() {
     ++c.fixedSteps;
     c.inFixed = true;
     return true;
+}
+
+void PassRealTime(double seconds) {
+    if (C().headless && seconds > 0) C().realAhead += seconds;
 }
 
 void EndFixedStep() {

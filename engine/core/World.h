@@ -73,6 +73,9 @@ std::int64_t FixedStepCount();
 std::int64_t EndOfFrameCount();
 void BeginEndOfFrame();
 void ResetClock();
+// Headless: real time that passes between two frames, as a window sees after the process was stopped;
+// the frame clock and the date do not move.
+void PassRealTime(double seconds);
 double RealSeconds();  // monotonic seconds since the process started
 }  // namespace internal
 

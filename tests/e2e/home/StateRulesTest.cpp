@@ -14,6 +14,7 @@
 #include "dungeon/Room.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Time.h"
+#include "engine/core/World.h"
 #include "engine/render/Lighting.h"
 #include "hero/HeroData.h"
 #include "items/ItemData.h"
@@ -164,9 +165,12 @@ TEST_F(HomeFixture, MemoryIsCollectedAtASwitchAtMostEvery900Seconds) {
     GameStateManager* mgr = GameStateManager::Instance();
     mgr->onSwitchStep.Add(this, "gc",
                           [&](std::string_view step) { collections += step == "CollectGarbage"; });
-    // Headless, real time is the frames' time: a title switch whenever the clock passes `at`.
+    // A title switch whenever real time passes `at`. The title idles up to then; the stretch before the
+    // last second passes between two frames, as real time does while a windowed game is stopped.
     auto switchAt = [&](float at) {
-        while (engine::Time::realtimeSinceStartup() < at) Frames(200);
+        const float idle = at - 1.f - engine::Time::realtimeSinceStartup();
+        if (idle > 0) engine::internal::PassRealTime(idle);
+        while (engine::Time::realtimeSinceStartup() < at) Frames(4);
         mgr->ChangeState(StartState::Instance());
         ASSERT_GT(
             RunUntil(
