@@ -116,7 +116,8 @@ std::map<std::string, PatchSlot*, std::less<>>& Slots() {
 void Empty(PatchSlot& slot) {
     LuaRef* target = slot.target.load(std::memory_order_relaxed);
     if (!target) return;
-    if (!Route(slot, false)) Log::Error(std::string("Patch ") + slot.name + ": its code could not be restored");
+    if (!Route(slot, false))
+        Log::Error(std::string("Patch ") + slot.name + ": its code could not be restored");
     slot.target.store(nullptr, std::memory_order_relaxed);
     delete target;
 }
@@ -153,7 +154,8 @@ bool PatchRegistry::Fill(std::string_view name, lua_State* L, int index) {
     if (lua_isnil(L, index)) return true;
     slot->target.store(new LuaRef(L, index), std::memory_order_release);
     if (!Route(*slot, true)) {
-        Log::Error(std::string("Patch ") + slot->name + ": its code could not be rewritten; the slot stays empty");
+        Log::Error(std::string("Patch ") + slot->name +
+                   ": its code could not be rewritten; the slot stays empty");
         Empty(*slot);
     }
     return true;

@@ -121,6 +121,7 @@ TEST_F(AppCoreTest, LogServerSendsOneGetToTheConfiguredServer) {
                        req.get_param_value("type"));
         res.set_content("ok", "text/plain");
     });
+    server.set_keep_alive_max_count(1);  // stop() need not wait out a kept-alive connection
     int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     std::thread serving([&] { server.listen_after_bind(); });

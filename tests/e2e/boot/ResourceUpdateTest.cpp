@@ -90,6 +90,7 @@ protected:
             }
             res.set_content(Read(files / name), "application/octet-stream");
         });
+        server.set_keep_alive_max_count(1);  // stop() need not wait out a kept-alive connection
         const int port = server.bind_to_any_port("127.0.0.1");
         serving = std::thread([this] { server.listen_after_bind(); });
         return port;

@@ -489,6 +489,7 @@ public:
             gets.push_back(req.target);
             res.set_content(answer, "text/plain");
         });
+        server_.set_keep_alive_max_count(1);  // stop() need not wait out a kept-alive connection
         port = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }

@@ -35,6 +35,7 @@ public:
             res.status = 500;
             res.set_content("broken", "text/plain");
         });
+        server_.set_keep_alive_max_count(1);  // stop() need not wait out a kept-alive connection
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         for (int i = 0; i < 500 && !server_.is_running(); ++i) {

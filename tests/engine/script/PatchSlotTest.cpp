@@ -228,7 +228,8 @@ std::string RightsAt(const void* at) {
 TEST_F(PatchSlotTest, CodeIsNeverLeftWritable) {
     const auto* code = reinterpret_cast<const void*>(&ReadHpTwice);
     const Gauge g;
-    for (const char* fill : {"Hotfix.Patch('Test.Gauge.Hp', function() return 5 end)", "Hotfix.Patch('Test.Gauge.Hp', nil)"}) {
+    for (const char* fill :
+         {"Hotfix.Patch('Test.Gauge.Hp', function() return 5 end)", "Hotfix.Patch('Test.Gauge.Hp', nil)"}) {
         Run(fill);
         EXPECT_EQ(RightsAt(code), "r-xp") << fill;
     }
