@@ -11,13 +11,13 @@
 #include <glm/gtx/quaternion.hpp>
 #include <set>
 
+#include "engine/core/ComponentCast.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/core/ComponentCast.h"
 #include "engine/physics/PartOverlap.h"
 
 namespace engine {
@@ -122,6 +122,7 @@ struct Obj {
     // with (a trigger's too, though it is an object of its own) and the layers of the parts.
     Rigidbody* attached = nullptr;
     std::uint32_t layerBits = 0;
+    int triggerOrder = -1;  // place among the triggers of a step's contact tests
     bool dynamic() const { return body && !kinematic; }
 };
 
@@ -451,7 +452,8 @@ void EnsureHook() {
 namespace {
 void DropPairsOf(PairList& triggers, PairList& collisions, std::uint64_t serial) {
     for (PairList* pairs : {&triggers, &collisions})
-        std::erase_if(*pairs, [serial](const KeyedPair& p) { return p.key.first == serial || p.key.second == serial; });
+        std::erase_if(
+            *pairs, [serial](const KeyedPair& p) { return p.key.first == serial || p.key.second == serial; });
 }
 }  // namespace
 
@@ -828,6 +830,8 @@ PairList PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix) 
                 return true;
             const Obj* other = ObjOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
             if (!other || other == self || !other->co) return true;
+            // Two triggers meet once, from the first of them: the other one would find the same pair.
+            if (other->trigger && other->triggerOrder < self->triggerOrder) return true;
             if (!self->attached && !other->attached) return true;                  // two fixed volumes
             if (self->attached && self->attached == other->attached) return true;  // one body
             const int layer = self->parts.empty() ? 0 : self->parts[0]->gameObject()->layer & 31;
@@ -836,6 +840,8 @@ PairList PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix) 
         }
     } candidates;
     candidates.ignore = ignoreMatrix;
+    int order = 0;
+    for (auto& [k, o] : objs) o->triggerOrder = o->co && o->trigger ? order++ : -1;
     for (auto& [k, o] : objs) {
         if (!o->co || !o->trigger) continue;
         candidates.self = o.get();
@@ -857,7 +863,7 @@ PairList PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix) 
             });
         }
     }
-    // A pair met from both of its triggers is one pair.
+    // In key order, each pair once.
     std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
     PairList triggers;
     triggers.reserve(found.size());

@@ -106,7 +106,10 @@ void HitBox::Visit(engine::FieldVisitor& v) {
 }
 
 void HitBoxGroup::SetInside(Target& t, bool inside) {
-    if (t.inside != inside) outside_ += inside ? -1 : 1;
+    if (t.inside != inside) {
+        outside_ += inside ? -1 : 1;
+        outsideKeysStale_ = true;
+    }
     t.inside = inside;
 }
 
@@ -114,6 +117,7 @@ void HitBoxGroup::SetUp() {
     boxes_.clear();
     targets_.clear();
     outside_ = 0;
+    outsideKeysStale_ = true;
     spent_.clear();
     hurtAvatarCount_ = 0;
     testing_ = false;
@@ -211,6 +215,7 @@ void HitBoxGroup::Touch(HitBox* box, engine::Collider* other) {
     if (!rec) {
         targets_.emplace_back(go, Target{});
         ++outside_;  // a new record starts outside
+        outsideKeysStale_ = true;
         rec = &targets_.back().second;
         rec->avatar = target;
         rec->psm = target->PsmNoAdd();
@@ -226,10 +231,18 @@ void HitBoxGroup::Stay(HitBox* box, engine::Collider* other) {
     if (outside_ == 0 || !other) return;
     // A target is keyed by its avatar's object, which is the other's own or one above it: when none of
     // those is a target outside, the owner lookup would find nothing to bring back.
+    if (outsideKeysStale_) {
+        outsideKeys_.clear();
+        for (const auto& [key, t] : targets_)
+            if (!t.inside && key) outsideKeys_.push_back(key.get());
+        std::sort(outsideKeys_.begin(), outsideKeys_.end());
+        outsideKeysStale_ = false;
+    }
+    // A key whose object has gone may share its address with a newer object: that only costs the
+    // lookup below, which compares live records.
     bool mayBeOutside = false;
     for (const engine::GameObject* go = other->gameObject(); go && !mayBeOutside; go = go->parentObject())
-        mayBeOutside = std::any_of(targets_.begin(), targets_.end(),
-                                   [go](const auto& e) { return !e.second.inside && e.first.get() == go; });
+        mayBeOutside = std::binary_search(outsideKeys_.begin(), outsideKeys_.end(), go);
     if (!mayBeOutside) return;
     auto* target = other ? other->GetComponentInParent<AvatarBase>() : nullptr;
     if (!target || target == Attacker()) return;
@@ -260,8 +273,10 @@ void HitBoxGroup::HitStep(float dt) {
         for (size_t b = 0; b < boxes_.size() && i < targets_.size(); ++b)
             if (boxes_[b]) HitTest(targets_[i].second, boxes_[b].get());
     }
-    std::erase_if(targets_, [](const auto& e) { return !e.first || !e.second.avatar; });
-    outside_ = static_cast<int>(std::count_if(targets_.begin(), targets_.end(), [](const auto& e) { return !e.second.inside; }));
+    if (std::erase_if(targets_, [](const auto& e) { return !e.first || !e.second.avatar; }) > 0)
+        outsideKeysStale_ = true;
+    outside_ = static_cast<int>(
+        std::count_if(targets_.begin(), targets_.end(), [](const auto& e) { return !e.second.inside; }));
 }
 
 HurtInfo HitBoxGroup::MakeHurtInfo(const HitBox* box, AvatarBase* target) const {

@@ -126,6 +126,10 @@ private:
     std::vector<engine::Ref<HitBox>> boxes_;
     std::vector<std::pair<engine::Ref<engine::GameObject>, Target>> targets_;  // in touch order
     int outside_ = 0;  // targets whose inside flag is off, live or not: none, and no stay needs a look
+    // The objects of the targets outside, sorted, made again at the first stay after a change: a stay
+    // in a crowd must not walk every target the group has ever touched.
+    std::vector<const engine::GameObject*> outsideKeys_;
+    bool outsideKeysStale_ = true;
     std::vector<engine::Ref<HitBox>> spent_;  // loseEffectAfterHit boxes that hit in this activation
     int hurtAvatarCount_ = 0;
     bool soundPlayed_ = false;  // the hurt sound of this activation

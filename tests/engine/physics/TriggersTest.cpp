@@ -127,6 +127,36 @@ TEST_F(TriggerScene, AColliderSwitchedOffInACallbackLeavesWithoutAnExitAndComesB
                                      "zone:TriggerStay mover", "mover:TriggerStay zone"}));
 }
 
+TEST_F(PhysicsTest, TriggersOnBodiesHearEachOtherOnceAStepInPairOrder) {
+    // Three trigger balls on kinematic bodies: a and c overlap throughout, b comes into a and leaves.
+    auto trigger = [](const char* name, glm::vec3 at) {
+        Rigidbody* rb = Ball(name, at, 0.5f);
+        rb->isKinematic = true;
+        rb->GetComponent<SphereCollider>()->SetIsTrigger(true);
+        rb->gameObject()->AddComponent<ContactLog>();
+        return rb;
+    };
+    trigger("a", {0, 0, 0});
+    Rigidbody* b = trigger("b", {-4, 0, 0});
+    trigger("c", {0.8f, 0, 0});
+    struct Case {
+        glm::vec3 bAt;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {{-4, 0, 0}, {"a:TriggerEnter c", "c:TriggerEnter a"}},
+        {{-0.9f, 0, 0}, {"a:TriggerEnter b", "b:TriggerEnter a", "a:TriggerStay c", "c:TriggerStay a"}},
+        {{-0.9f, 0, 0}, {"a:TriggerStay b", "b:TriggerStay a", "a:TriggerStay c", "c:TriggerStay a"}},
+        {{-4, 0, 0}, {"a:TriggerExit b", "b:TriggerExit a", "a:TriggerStay c", "c:TriggerStay a"}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        ContactLog::lines().clear();
+        b->MovePosition(cases[i].bAt);
+        Steps(1);
+        EXPECT_EQ(ContactLog::lines(), cases[i].expected) << "step " << i;
+    }
+}
+
 TEST_F(TriggerScene, TriggerIgnoresLayersTheMatrixSeparates) {
     mover->gameObject()->layer = 10;
     zone->gameObject()->layer = 9;

@@ -37,15 +37,15 @@ protected:
 TEST_F(HitMotionTest, AHurtPushesTheCreatureAlongItsMoveDistUntilAWallStopsIt) {
     struct Case {
         float dist, speed, smooth;
-        float wallAt;       // 0: no wall
-        int framesToStop;   // frames until the push has covered its distance
+        float wallAt;      // 0: no wall
+        int framesToStop;  // frames until the push has covered its distance
         float expectX;
     };
     const Case cases[] = {
-        {1.5f, 12.f, 0.f, 0.f, 6, 1.5f},    // 0.3 a step, five steps after the frame it starts in
-        {1.5f, 0.f, 0.1f, 0.f, 5, 1.5f},    // no speed: over its smoothing time, four steps
-        {-2.f, 12.f, 0.f, 0.f, 8, -2.f},    // pushed the other way
-        {3.f, 12.f, 0.f, 1.f, 11, 0.5f},    // a wall one unit away stops the capsule at its radius
+        {1.5f, 12.f, 0.f, 0.f, 6, 1.5f},  // 0.3 a step, five steps after the frame it starts in
+        {1.5f, 0.f, 0.1f, 0.f, 5, 1.5f},  // no speed: over its smoothing time, four steps
+        {-2.f, 12.f, 0.f, 0.f, 8, -2.f},  // pushed the other way
+        {3.f, 12.f, 0.f, 1.f, 11, 0.5f},  // a wall one unit away stops the capsule at its radius
     };
     for (const Case& c : cases) {
         SetUp();  // a fresh room for each case
@@ -63,7 +63,8 @@ TEST_F(HitMotionTest, AHurtPushesTheCreatureAlongItsMoveDistUntilAWallStopsIt) {
         ASSERT_EQ(psm->CurStateType(), PlayerState::Hurt);
         Frames(c.framesToStop - 1);
         if (c.wallAt == 0.f)
-            EXPECT_GT(std::abs(a->transform()->position().x - x0 - c.expectX), 0.05f) << c.dist << " arrived early";
+            EXPECT_GT(std::abs(a->transform()->position().x - x0 - c.expectX), 0.05f)
+                << c.dist << " arrived early";
         Frames(1);
         EXPECT_NEAR(a->transform()->position().x - x0, c.expectX, 0.02f) << c.dist;
         Frames(8);
@@ -81,7 +82,8 @@ TEST_F(HitMotionTest, ARandomBoxHitsOnlyWhilePlacedAndEachPlacementMayHitAgain) 
     s->SetLifeTime(100.f);
     Frames(2);
     s->BeginSkill();
-    HitBoxGroup* g = s->AddHitBoxDynamic(0.5f, 0.f, std::numeric_limits<float>::max(), false, nullptr, false, false);
+    HitBoxGroup* g =
+        s->AddHitBoxDynamic(0.5f, 0.f, std::numeric_limits<float>::max(), false, nullptr, false, false);
     g->transform()->SetLocalPosition({0.f, 1.f, 0.f});
     HitBox* box = g->groupBox.get();
     box->random = true;
@@ -99,13 +101,44 @@ TEST_F(HitMotionTest, ARandomBoxHitsOnlyWhilePlacedAndEachPlacementMayHitAgain) 
         placed.push_back(box->placements());
     }
     // Placed at steps 1, 5 and 9 of the activation, each living two steps; three placements at most.
-    EXPECT_EQ(live, (std::vector<bool>{false, true, true, false, false, true, true, false, false, true, true, false,
-                                       false, false, false, false}));
+    EXPECT_EQ(live, (std::vector<bool>{false, true, true, false, false, true, true, false, false, true, true,
+                                       false, false, false, false, false}));
     EXPECT_EQ(placed.back(), 3);
     ASSERT_EQ(t->damageFrames.size(), 3u);
     EXPECT_EQ(t->damageFrames[0], first + 1);
     EXPECT_EQ(t->damageFrames[1], first + 5);
     EXPECT_EQ(t->damageFrames[2], first + 9);
+}
+
+TEST_F(HitMotionTest, APlacementBringsBackATargetThatStayedWhileAnotherLeft) {
+    // Two targets under the placements; the second walks away after the first hit. The one that stays
+    // is hit by every placement: its stays after each new placement bring it back in.
+    AvatarBase* a = MakeCreature("Caster");
+    auto* stays = MakeCreature<Target>("Stays", {3.f, 0.f, 0.f});
+    auto* leaves = MakeCreature<Target>("Leaves", {3.f, 0.f, 0.5f});
+    auto* go = engine::GameObject::Create("S_rain");
+    go->transform()->SetParent(a->transform(), false);
+    auto* s = go->AddComponent<SkillInfo>();
+    s->SetLifeTime(100.f);
+    Frames(2);
+    s->BeginSkill();
+    HitBoxGroup* g =
+        s->AddHitBoxDynamic(0.5f, 0.f, std::numeric_limits<float>::max(), false, nullptr, false, false);
+    g->transform()->SetLocalPosition({0.f, 1.f, 0.f});
+    HitBox* box = g->groupBox.get();
+    box->random = true;
+    box->RCount = 3;
+    box->RFrameBegin = 1;
+    box->RFrameDelay = 4;
+    box->RFrameLife = 2;
+    box->RRangeOffsetX = 3.f;
+    const int first = engine::Time::frameCount() + 1;
+    Frames(3);
+    ASSERT_EQ(leaves->damageFrames.size(), 1u);
+    leaves->transform()->SetPosition({3.f, 0.f, 20.f});
+    Frames(13);
+    EXPECT_EQ(stays->damageFrames, (std::vector<int>{first + 1, first + 5, first + 9}));
+    EXPECT_EQ(leaves->damageFrames.size(), 1u);
 }
 
 TEST_F(HitMotionTest, RandomPlacementsSpreadOverTheRangeAroundTheOffset) {
@@ -116,7 +149,8 @@ TEST_F(HitMotionTest, RandomPlacementsSpreadOverTheRangeAroundTheOffset) {
     auto* s = go->AddComponent<SkillInfo>();
     s->SetLifeTime(100.f);
     s->BeginSkill();
-    HitBoxGroup* g = s->AddHitBoxDynamic(0.5f, 0.f, std::numeric_limits<float>::max(), false, nullptr, false, false);
+    HitBoxGroup* g =
+        s->AddHitBoxDynamic(0.5f, 0.f, std::numeric_limits<float>::max(), false, nullptr, false, false);
     g->transform()->SetLocalPosition({0.f, 1.f, 0.f});
     HitBox* box = g->groupBox.get();
     box->random = true;
