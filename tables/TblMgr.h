@@ -12,7 +12,6 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -45,12 +44,12 @@ public:
 
     T* Find(const K& key) const {
         TAMBLE_PATCH(T*, "Tamble.TblDictionary.Find", this, key);
-        auto it = m_Index.find(key);
-        return it == m_Index.end() ? nullptr : m_Entries[it->i].second;
+        const uint32_t at = m_Slots.empty() ? 0 : m_Slots[SlotOf(key)];
+        return at ? m_Entries[at - 1].second : nullptr;
     }
     bool Contains(const K& key) const {
         TAMBLE_PATCH(bool, "Tamble.TblDictionary.Contains", this, key);
-        return m_Index.find(key) != m_Index.end();
+        return !m_Slots.empty() && m_Slots[SlotOf(key)] != 0;
     }
     bool Add(const K& key, T* row) {
         TAMBLE_PATCH(bool, "Tamble.TblDictionary.Add", this, key, row);
@@ -61,15 +60,17 @@ public:
     // Takes the key over when it is new; leaves it as it was otherwise.
     bool Add(K&& key, T* row) {
         TAMBLE_PATCH(bool, "Tamble.TblDictionary.Add", this, key, row);
-        if (Contains(key)) return false;
+        Grow(m_Entries.size() + 1);
+        const size_t slot = SlotOf(key);
+        if (m_Slots[slot] != 0) return false;
         m_Entries.emplace_back(std::move(key), row);
-        m_Index.insert(Pos{m_Entries.size() - 1});
+        m_Slots[slot] = static_cast<uint32_t>(m_Entries.size());
         return true;
     }
     void Reserve(size_t n) {
         TAMBLE_PATCH(void, "Tamble.TblDictionary.Reserve", this, n);
         m_Entries.reserve(m_Entries.size() + n);
-        m_Index.reserve(m_Index.size() + n);
+        Grow(m_Entries.size() + n);
     }
     size_t size() const {
         TAMBLE_PATCH(size_t, "Tamble.TblDictionary.size", this);
@@ -93,34 +94,30 @@ public:
     }
 
 private:
-    // The index holds positions of entries and hashes and compares them by the entry's key, so that a
-    // key is kept once (a text key is not copied into a second map).
-    struct Pos {
-        size_t i;
-    };
-    struct KeyOf {
-        using is_transparent = void;
-        const std::vector<Entry>* entries;
-        const K& operator()(const K& k) const {
-            TAMBLE_PATCH(const K&, "Tamble.KeyOf.operator()", this, k);
-            return k;
-        }
-        const K& operator()(Pos p) const {
-            TAMBLE_PATCH(const K&, "Tamble.KeyOf.operator()", this, p);
-            return (*entries)[p.i].first;
-        }
-    };
-    struct Hash : KeyOf {
-        size_t operator()(const auto& x) const { return std::hash<K>{}(KeyOf::operator()(x)); }
-    };
-    struct Equal : KeyOf {
-        bool operator()(const auto& a, const auto& b) const {
-            return KeyOf::operator()(a) == KeyOf::operator()(b);
-        }
-    };
+    // The index: open addressing over the entries' positions (one more than the position, 0 for an empty
+    // slot), never more than half full. A key is kept once, in its entry, and adding a row allocates
+    // nothing but the entry.
+    size_t SlotOf(const K& key) const {
+        TAMBLE_PATCH(size_t, "Tamble.TblDictionary.SlotOf", this, key);
+        const size_t mask = m_Slots.size() - 1;
+        // Integer keys hash to themselves; the mix spreads runs of ids over the slots.
+        uint64_t h = static_cast<uint64_t>(std::hash<K>{}(key)) * 0x9E3779B97F4A7C15ull;
+        size_t i = static_cast<size_t>(h ^ (h >> 32)) & mask;
+        while (m_Slots[i] != 0 && !(m_Entries[m_Slots[i] - 1].first == key)) i = (i + 1) & mask;
+        return i;
+    }
+    void Grow(size_t count) {
+        TAMBLE_PATCH(void, "Tamble.TblDictionary.Grow", this, count);
+        if (count * 2 <= m_Slots.size()) return;
+        size_t capacity = 16;
+        while (capacity < count * 2) capacity *= 2;
+        m_Slots.assign(capacity, 0);
+        for (size_t p = 0; p < m_Entries.size(); ++p)
+            m_Slots[SlotOf(m_Entries[p].first)] = static_cast<uint32_t>(p + 1);
+    }
 
     std::vector<Entry> m_Entries;
-    std::unordered_set<Pos, Hash, Equal> m_Index{0, Hash{{&m_Entries}}, Equal{{&m_Entries}}};
+    std::vector<uint32_t> m_Slots;
 };
 
 // Base of every table manager: rows of one table under a key of the table's own,
