@@ -398,4 +398,68 @@ TEST(PackedKeys, KeyTextsInTheDuplicateLine) {
     EXPECT_EQ(static_cast<uint64_t>(seeds.GetDictionary()[0].first) >> 32, 0xFFFFFFFFull);
 }
 
+// The index of a table that grows past several sizes: every key finds its first row, a repeated key is
+// refused wherever it comes, and rows keep their order. Ids in steps of 4096 share their low bits.
+TEST(TableKeys, ManyRowsFindTheirFirstRowAndRepeatsAreRefused) {
+    FakePlatform platform;
+    Tamble::TblLoader loader;
+    Tamble::LocalizeWordTableManager words{&loader};
+    Tamble::BuffTableManager buffs{&loader};
+    Table::LOCALIZE_WORD_ARRAY w;
+    Table::BUFF_ARRAY b;
+    std::vector<std::string> keys, wantErrors;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 700; ++i) {
+        // Short, long and empty keys; the long ones live outside the text's own buffer.
+        const std::string key = i == 0  ? ""
+                                : i % 3 ? "k" + std::to_string(i)
+                                        : "a long text key number " + std::to_string(i);
+        const uint32_t id = static_cast<uint32_t>(i) * 4096u + 7u;
+        auto* r = w.add_rows();
+        r->set_key(key);
+        r->set_en("first " + std::to_string(i));
+        auto* c = b.add_rows();
+        c->set_id(id);
+        c->set_des("first " + std::to_string(i));
+        keys.push_back(key);
+        ids.push_back(id);
+        // Repeats of an early key and of the row just added, before and after the index grows.
+        if (i % 97 == 5) {
+            for (int back : {i, i / 2}) {
+                auto* again = w.add_rows();
+                again->set_key(keys[back]);
+                again->set_en("second");
+                wantErrors.push_back("Table.LOCALIZE_WORD键值重复:" + keys[back]);
+                auto* twice = b.add_rows();
+                twice->set_id(ids[back]);
+                twice->set_des("second");
+                wantErrors.push_back("Table.BUFF键值重复:" + std::to_string(ids[back]));
+            }
+        }
+    }
+    Load(words, w);
+    Load(buffs, b);
+    std::vector<std::string> errors = platform.errors;
+    std::sort(errors.begin(), errors.end());
+    std::sort(wantErrors.begin(), wantErrors.end());
+    EXPECT_EQ(errors, wantErrors);
+    ASSERT_EQ(words.GetDictionary().size(), keys.size());
+    ASSERT_EQ(buffs.GetDictionary().size(), ids.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Table::LOCALIZE_WORD* word = words.TryGetValue(keys[i]);
+        ASSERT_NE(word, nullptr);
+        EXPECT_EQ(word->en(), "first " + std::to_string(i));
+        EXPECT_EQ(words.GetDictionary()[i].first, keys[i]);
+        const Table::BUFF* buff = buffs.TryGetValue(ids[i]);
+        ASSERT_NE(buff, nullptr);
+        EXPECT_EQ(buff->des(), "first " + std::to_string(i));
+        EXPECT_EQ(buffs.GetDictionary()[i].first, ids[i]);
+    }
+    for (const std::string& missing : {"k3x", "a long text key number 700", "k700"})
+        EXPECT_FALSE(words.HasKey(missing)) << missing;
+    for (uint32_t missing : {8u, 4096u, 700u * 4096u + 7u, 0u})
+        EXPECT_FALSE(buffs.HasKey(missing)) << missing;
+}
+
 }  // namespace
