@@ -5,6 +5,7 @@
 #include "app/Game.h"
 #include "app/state/ChangeChapterState.h"
 #include "app/state/GameStateManager.h"
+#include "dungeon/DungeonDialogs.h"
 #include "dungeon/DungeonServices.h"
 #include "dungeon/Room.h"
 #include "dungeon/SceneManager.h"
@@ -20,6 +21,7 @@
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/scene/Level.h"
 #include "hero/HeroServices.h"
+#include "items/ItemUi.h"
 #include "tables/QNLocalize.h"
 #include "table.pb.h"
 
@@ -259,10 +261,10 @@ void Gate::OnTriggerEnter(engine::Collider* other) {
     }
     if (!IsShopOrTreasure(dest.get())) return;  // the hidden room behind its wall
     std::string text = Localized("开启传送门需要消耗1个{0}，是否开启？");
-    const std::string icon = DungeonServices::greenCrystalIcon ? DungeonServices::greenCrystalIcon(50) : "";
+    const std::string icon = ItemUi::Get().ItemIconText(Table::ITEM_TYPE_GREEN_CRYSTAL, 50);
     if (size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, icon);
     engine::Ref<Gate> self = this;
-    DungeonServices::Confirm(text, [self] {
+    DungeonDialogs::Get().Confirm(text, [self] {
         if (!self || Room::CurRoomBusy()) return;
         std::shared_ptr<Room> room = self->destRoom();
         if (!room || !room->TryToUnlock(false)) return;
@@ -274,7 +276,7 @@ void Gate::OnTriggerEnter(engine::Collider* other) {
 
 void Gate::OnTriggerExit(engine::Collider* other) {
     TAMBLE_PATCH(void, "Tamble.Gate.OnTriggerExit", this, other);
-    if (CheckColliderPower(other)) DungeonServices::HideConfirm();
+    if (CheckColliderPower(other)) DungeonDialogs::Get().HideConfirm();
 }
 
 void Gate::ToChallengeRoom() {
@@ -297,7 +299,7 @@ void Gate::ToChallengeRoom() {
     }
     if (hp.Current() < 3) {
         engine::Ref<Gate> self = this;
-        DungeonServices::Confirm(Localized("房间极度危险，是否进入？"), [self] {
+        DungeonDialogs::Get().Confirm(Localized("房间极度危险，是否进入？"), [self] {
             if (self) self->Teleport();
         });
     } else {
@@ -342,7 +344,7 @@ void GateToNextChapter::OnTriggerEnter(engine::Collider* other) {
     const auto& game = Game::current();
     const bool last = game && game->curChapterIndex != 0 && game->IsNowLastChapter();
     const int32_t gateId = GateId;
-    DungeonServices::Confirm(Localized(last ? "咦？这就是出口了？" : "进入传送门？"), [gateId] {
+    DungeonDialogs::Get().Confirm(Localized(last ? "咦？这就是出口了？" : "进入传送门？"), [gateId] {
         // The hero may have died, or a machine play begun, while the dialog was up.
         if (HeroDead() || Room::CurRoomBusy()) return;
         ChangeChapterState::Instance()->enterGateId = gateId;
@@ -352,7 +354,7 @@ void GateToNextChapter::OnTriggerEnter(engine::Collider* other) {
 
 void GateToNextChapter::OnTriggerExit(engine::Collider* other) {
     TAMBLE_PATCH(void, "Tamble.GateToNextChapter.OnTriggerExit", this, other);
-    if (Gate::CheckColliderPower(other)) DungeonServices::HideConfirm();
+    if (Gate::CheckColliderPower(other)) DungeonDialogs::Get().HideConfirm();
 }
 
 void GateToDungeon::OnTriggerEnter(engine::Collider* other) {
@@ -363,7 +365,7 @@ void GateToDungeon::OnTriggerEnter(engine::Collider* other) {
 
 void GateToDungeon::OnTriggerExit(engine::Collider* other) {
     TAMBLE_PATCH(void, "Tamble.GateToDungeon.OnTriggerExit", this, other);
-    if (Gate::CheckColliderPower(other)) DungeonServices::HideConfirm();
+    if (Gate::CheckColliderPower(other)) DungeonDialogs::Get().HideConfirm();
 }
 
 }  // namespace Tamble

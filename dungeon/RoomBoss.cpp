@@ -11,6 +11,7 @@
 #include "app/state/GameStateManager.h"
 #include "dungeon/BossRoomCreateMonster.h"
 #include "dungeon/Chapter.h"
+#include "dungeon/DungeonDialogs.h"
 #include "dungeon/DungeonServices.h"
 #include "dungeon/Gate.h"
 #include "dungeon/LevelMarkers.h"
@@ -200,7 +201,7 @@ void RoomBoss::OnLoadEnd() {
     TAMBLE_PATCH(void, "Tamble.RoomBoss.OnLoadEnd", this);
     Room::OnLoadEnd();
     if (HasStory()) {
-        DungeonServices::ShowStory(storyKey, [] {
+        DungeonDialogs::Get().ShowStory(storyKey, [] {
             HudLink::ShowDungeonHud();
             const auto& game = Game::current();
             if (Room* room = game ? game->curRoom() : nullptr) room->SetAIRunning(true);

@@ -19,6 +19,7 @@
 #include "items/ItemTypes.h"
 #include "menus/MenuTypes.h"
 #include "monsters/MonsterSetup.h"
+#include "ui/DungeonDialogsLink.h"
 #include "ui/ItemUiLink.h"
 #include "ui/UIComponents.h"
 
@@ -55,6 +56,8 @@ void InstallInterfaces() {
     // pointing at a freed one.
     static ItemUiLink itemUi;
     ItemUi::Install(&itemUi);
+    static DungeonDialogsLink dungeonDialogs;
+    DungeonDialogs::Install(&dungeonDialogs);
 }
 
 void RegisterGameTypes() {

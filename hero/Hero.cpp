@@ -195,7 +195,8 @@ void Hero::ChangeWeapon(std::shared_ptr<ItemData> itemData, bool changeArmor) {
     }
     if (weapon && (weaponEquipped_ || !weaponGOList.empty())) {
         if (!changeArmor && weapon != itemData) {
-            weapon->weaponRemainCD = HeroHooks::weaponRemainCD ? HeroHooks::weaponRemainCD() : 0.f;
+            IDungeonHud* hud = HudLink::hud();
+            weapon->weaponRemainCD = hud ? hud->WeaponRemainCD() : 0.f;
             weapon->OnDrop();
             if (HeroHooks::reDropItem)
                 HeroHooks::reDropItem(weapon, transform()->position());
@@ -285,8 +286,8 @@ void Hero::LoadSkills() {
         for (uint32_t id : row->active_satk_skill_list())
             if (SkillTableManager::Instance().TryGetValue(id, false))
                 gameObject()->AddComponent<SkillWeapon>()->Load(id, this);
-    } else if (HeroHooks::refreshWeaponSkill) {
-        HeroHooks::refreshWeaponSkill();
+    } else if (IDungeonHud* hud = HudLink::hud()) {
+        hud->RefreshWeaponSkill();
     }
 }
 

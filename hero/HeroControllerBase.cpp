@@ -136,9 +136,9 @@ glm::vec3 HeroControllerBase::move_dir() {
     TAMBLE_PATCH(glm::vec3, "Tamble.HeroControllerBase.move_dir", this);
     framework::PlayerStateManager* m = psm();
     if (m && m->CurModel() && m->CurModel()->Freeze()) return glm::vec3(0.f);
-    if (HeroHooks::stickDir) {
-        const glm::vec3 stick = HeroHooks::stickDir();
-        if (stick != glm::vec3(0.f)) return stick;
+    if (IMoveStick* stick = HudLink::stick()) {
+        const glm::vec3 dir = stick->move_dir();
+        if (dir != glm::vec3(0.f)) return dir;
     }
     const float reach = HeroHooks::walkRadius + 10.f;
     return {HotInput::GetAxis("Horizontal") * reach, 0.f, HotInput::GetAxis("Vertical") * reach};
@@ -218,12 +218,16 @@ bool HeroControllerBase::TalentUnlocked(int nodeId) {
 
 bool HeroControllerBase::StrengthCanUse(float cost) {
     TAMBLE_PATCH(bool, "Tamble.HeroControllerBase.StrengthCanUse", cost);
-    return HeroHooks::canUseStrength && HeroHooks::canUseStrength(cost);
+    // No stamina bar, no skill; CanUse shakes the bar when it answers false.
+    IDungeonHud* hud = HudLink::hud();
+    IStrength* bar = hud ? hud->strength() : nullptr;
+    return bar && bar->CanUse(cost);
 }
 
 void HeroControllerBase::ReduceStrength(float cost) {
     TAMBLE_PATCH(void, "Tamble.HeroControllerBase.ReduceStrength", cost);
-    if (HeroHooks::reduceStrength) HeroHooks::reduceStrength(cost);
+    IDungeonHud* hud = HudLink::hud();
+    if (IStrength* bar = hud ? hud->strength() : nullptr) bar->ReduceStrength(cost);
 }
 
 void HeroControllerBase::ShowLackStrengthTip() {

@@ -20,7 +20,7 @@ namespace Tamble {
 // against stamina. One controller lives at a time, of the held weapon's class.
 //
 // Input seam: the HUD's buttons call KeyDown/KeyUp with J, K and LeftShift; the keyboard does the same
-// through this component while the player may steer. The stick comes in through HeroHooks::stickDir.
+// through this component while the player may steer. The stick comes in through HudLink::stick().
 class HeroControllerBase : public engine::MonoBehaviour {
 public:
     static engine::Ref<HeroControllerBase> instance;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/script/PatchSlot.h"
+#include "hero/HudLink.h"
 
 namespace framework {
 class AvatarBase;
@@ -15,24 +16,13 @@ namespace Tamble {
 class Hero;
 class ItemData;
 
-// What the hero avatar and its controller ask of the HUD, the pickups, the room and the bombs, which
-// live beside or above the hero folder. Each of those installs its part when it exists; docs/hero.md
-// lists who fills what. An unset hook answers as written beside it.
+// What the hero avatar and its controller ask of the pickups, the room and the bombs, which live beside
+// the hero folder. Each of those installs its part when it exists; docs/hero.md lists who fills what. An
+// unset hook answers as written beside it. The HUD, the stick and the stamina bar are reached through
+// HudLink.
 struct HeroHooks {
-    // ---- the HUD ----
-    // DungeonControlPanelUGUI::CanControl. Unset (no HUD yet): the player may steer.
-    static inline std::function<bool()> canControl;
-    // MoveStickUGUI::move_dir: (x, 0, y) in canvas units, zero while untouched. Unset: zero.
-    static inline std::function<glm::vec3()> stickDir;
     // GameLocalConfig::walkRadius: below it (inclusive) the stick walks.
     static inline float walkRadius = 60.f;
-    // The stamina bar (Strength). The bar exists when canUseStrength is set; CanUse shakes the bar
-    // when it answers false.
-    static inline std::function<bool(float cost)> canUseStrength;
-    static inline std::function<void(float cost)> reduceStrength;
-    // DungeonControlPanelUGUI::WeaponRemainCD and RefreshWeaponSkill. Unset: 0 and nothing.
-    static inline std::function<float()> weaponRemainCD;
-    static inline std::function<void()> refreshWeaponSkill;
 
     // ---- the pickups ----
     // A pickup is touched (ItemBase::itemTouched holds an item). Unset: none.
@@ -46,9 +36,11 @@ struct HeroHooks {
     // BombAvatar::Create at the position with the creature (the hero, a skill's caster) as creator.
     static inline std::function<void(glm::vec3 position, framework::AvatarBase* creator)> createBomb;
 
+    // Without a HUD (none yet) the player may steer.
     static bool CanControl() {
         TAMBLE_PATCH(bool, "Tamble.HeroHooks.CanControl");
-        return !canControl || canControl();
+        IDungeonHud* hud = HudLink::hud();
+        return !hud || hud->CanControl();
     }
 };
 

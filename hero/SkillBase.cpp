@@ -180,7 +180,7 @@ void SkillWeapon::OnSkillLoaded(framework::SkillInfo* info) {
         list.insert(at, controlInfo);
     }
     if (hero && hero->logic() && sTbl->has_skill_param()) hero->logic()->SetSkillParam(&sTbl->skill_param());
-    if (HeroHooks::refreshWeaponSkill) HeroHooks::refreshWeaponSkill();
+    if (IDungeonHud* hud = HudLink::hud()) hud->RefreshWeaponSkill();
 }
 
 void SkillCard::OnSkillLoaded(framework::SkillInfo* info) {

@@ -2,7 +2,7 @@
 
 #include "app/Game.h"
 #include "app/state/DungeonState.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonDialogs.h"
 #include "dungeon/Room.h"
 #include "engine/assets/Asset.h"
 #include "engine/core/GameObject.h"
@@ -116,7 +116,7 @@ void ItemChest::OnTriggerExit(engine::Collider* other) {
     if (opened || !data || !IsFriend(other)) return;
     ClearTouchedItem();
     // Walking away cancels an open key question.
-    DungeonServices::HideConfirm();
+    DungeonDialogs::Get().HideConfirm();
 }
 
 void ItemChest::PlayHeroAni_BeforeUnlock() {
@@ -308,10 +308,10 @@ void ItemLockedChest::OnPickUp() {
     PlayHeroAni_BeforeUnlock();
     std::string text = QNLocalizeEx::Localize(std::string("开启宝箱需要消耗1个{0}，是否开启"));
     const std::string icon =
-        DungeonServices::itemTypeIcon ? DungeonServices::itemTypeIcon(data->chestKeyType, 50) : "";
+        ItemUi::Get().ItemIconText(data->chestKeyType, 50);
     if (size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, icon);
     engine::Ref<ItemLockedChest> self(this);
-    DungeonServices::Confirm(text, [self] {
+    DungeonDialogs::Get().Confirm(text, [self] {
         if (self && self->TryToUnlock()) self->ItemChest::OnPickUp();
     });
 }

@@ -5,7 +5,7 @@
 
 #include "app/Game.h"
 #include "dungeon/BombAvatar.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonDialogs.h"
 #include "dungeon/Room.h"
 #include "engine/anim/Animator.h"
 #include "engine/assets/Asset.h"
@@ -278,7 +278,7 @@ void ItemMachineHeart::OnPickUp() {
     const int32_t red = hero->hp()->Current(), armour = hero->armour()->Current();
     if (red == 1 && armour == 0) {
         engine::Ref<ItemMachineHeart> self(this);
-        DungeonServices::Confirm(QNLocalizeEx::Localize(std::string("只有最后半颗红心了，确认继续？")), [self] {
+        DungeonDialogs::Get().Confirm(QNLocalizeEx::Localize(std::string("只有最后半颗红心了，确认继续？")), [self] {
             // Asked again on OK: a play or a break may have begun while the question was up.
             if (self && self->CanPickUp()) self->DoWork();
         });

@@ -2,7 +2,7 @@
 
 #include "app/Game.h"
 #include "app/services/SDKMgr.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonDialogs.h"
 #include "dungeon/Room.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -75,7 +75,7 @@ void ItemShopAds::OnPickUp() {
     const bool mobileData =
         SDKMgr::reachability && SDKMgr::reachability() == SDKMgr::Reachability::ViaCarrierDataNetwork;
     if (mobileData && !SDKMgr::AD_AllowCarrierDataNetworkPlayAds) {
-        DungeonServices::Confirm(
+        DungeonDialogs::Get().Confirm(
             Localized(kAskMobileData),
             [self] {
                 SDKMgr::AD_AllowCarrierDataNetworkPlayAds = true;
@@ -84,7 +84,7 @@ void ItemShopAds::OnPickUp() {
             declined);
         return;
     }
-    DungeonServices::Confirm(
+    DungeonDialogs::Get().Confirm(
         Localized(kAsk),
         [self] {
             if (self) self->ShowAds();
@@ -109,7 +109,7 @@ void ItemShopAds::ShowAds() {
             engine::Destroy(self->gameObject());
             Room::RemoveItem(record);
         },
-        [] { DungeonServices::Alert(Localized(kInterrupted)); },
+        [] { DungeonDialogs::Get().Alert(Localized(kInterrupted)); },
         [] { HeroServices::ShowTip(Localized(kCannotShow), 1.5f); });
 }
 

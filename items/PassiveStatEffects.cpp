@@ -5,7 +5,7 @@
 #include "app/Game.h"
 #include "app/state/DungeonState.h"
 #include "app/state/GameStateManager.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonDialogs.h"
 #include "engine/core/GameObject.h"
 #include "engine/script/PatchSlot.h"
 #include "hero/HeroData.h"
@@ -265,7 +265,7 @@ void RegisterPassiveStatEffects(ItemData::Handlers& table) {
                     "对自己造成2个{0}的伤害，给主动道具充满能量？", ItemUi::Get().ItemIconText(111, 50));
                 std::weak_ptr<ItemData> weak = self.weak_from_this();
                 ItemData* raw = weak.expired() ? &self : nullptr;
-                DungeonServices::Confirm(text, [weak, raw] {
+                DungeonDialogs::Get().Confirm(text, [weak, raw] {
                     const std::shared_ptr<ItemData> held = weak.lock();
                     ItemData* it = raw ? raw : held.get();
                     HeroData* hh = it ? it->heroData() : nullptr;

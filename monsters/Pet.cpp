@@ -3,7 +3,7 @@
 #include "app/Game.h"
 #include "app/GameApp.h"
 #include "app/state/GameStateManager.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonDialogs.h"
 #include "dungeon/Room.h"
 #include "dungeon/RoomStart.h"
 #include "dungeon/SceneEntityManager.h"
@@ -143,9 +143,7 @@ bool PetTrigger::Asking() const {
     TAMBLE_PATCH(bool, "Tamble.PetTrigger.Asking", this);
     if (Asker().get() != this) return false;
     // Another question may have taken the dialog since.
-    if (DungeonServices::confirmShowing)
-        return DungeonServices::confirmShowing() == QNLocalizeEx::Localize(kQuestion);
-    return true;
+    return DungeonDialogs::Get().ConfirmShowing() == QNLocalizeEx::Localize(kQuestion);
 }
 
 void PetTrigger::OnTriggerEnter(engine::Collider* other) {
@@ -157,7 +155,7 @@ void PetTrigger::OnTriggerEnter(engine::Collider* other) {
     if (Game::curPetData()) return;
     Asker() = this;
     engine::Ref<PetTrigger> self(this);
-    DungeonServices::Confirm(QNLocalizeEx::Localize(kQuestion), [self] {
+    DungeonDialogs::Get().Confirm(QNLocalizeEx::Localize(kQuestion), [self] {
         if (self) self->GetPet();
     });
 }
@@ -168,7 +166,7 @@ void PetTrigger::OnTriggerExit(engine::Collider* /*other*/) {
     // Only this trigger's own question goes: the dialog may be asking something else by now.
     if (!Asking()) return;
     Asker() = nullptr;
-    DungeonServices::HideConfirm();
+    DungeonDialogs::Get().HideConfirm();
 }
 
 void PetTrigger::GetPet() {

@@ -2,7 +2,6 @@
 
 #include "app/GameApp.h"
 #include "app/state/GameStateManager.h"
-#include "dungeon/DungeonServices.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
@@ -58,40 +57,6 @@ void InstallShellUiHooks() {
     };
     h.hideUpdateWindow = [] {
         if (UIGameUpdate* w = UIGameUpdate::Instance()) w->Hide();
-    };
-    // Doors and portals ask through the confirmation dialog.
-    DungeonServices::confirm = [](const std::string& desc, std::function<void()> ok) {
-        if (ConfirmTip* tip = ConfirmTip::Instance())
-            tip->Show(std::move(ok), desc, false, false, nullptr, ConfirmTip::kOkKey, ConfirmTip::kCancelKey);
-    };
-    DungeonServices::confirmOrCancel = [](const std::string& desc, std::function<void()> ok, std::function<void()> cancel) {
-        if (ConfirmTip* tip = ConfirmTip::Instance())
-            tip->Show(std::move(ok), desc, false, false, std::move(cancel), ConfirmTip::kOkKey, ConfirmTip::kCancelKey);
-    };
-    DungeonServices::alert = [](const std::string& desc) {
-        if (ConfirmTip* tip = ConfirmTip::Instance())
-            tip->Show(nullptr, desc, true, false, nullptr, ConfirmTip::kOkKey, ConfirmTip::kCancelKey);
-    };
-    DungeonServices::itemTypeIcon = [](int type, int size) {
-        return ClientUtil::ItemTypeToIconText(static_cast<Table::ItemType>(type), size);
-    };
-    DungeonServices::hideConfirm = [] {
-        if (ConfirmTip* tip = ConfirmTip::Instance()) tip->Hide();
-    };
-    // The boss room's introduction; an unknown key ends at once.
-    DungeonServices::showStory = [](const std::string& key, std::function<void()> onEnd) {
-        if (UIStory* story = UIStory::Instance())
-            story->ShowStory(key, std::move(onEnd));
-        else if (onEnd)
-            onEnd();
-    };
-    DungeonServices::confirmShowing = []() -> std::string {
-        ConfirmTip* tip = ConfirmTip::Instance();
-        if (!tip || !tip->IsVisible() || !tip->Desc) return {};
-        return tip->Desc->text();
-    };
-    DungeonServices::greenCrystalIcon = [](int size) {
-        return ClientUtil::ItemTypeToIconText(Table::ITEM_TYPE_GREEN_CRYSTAL, size);
     };
 }
 

@@ -12,6 +12,7 @@
 #include "monsters/PingPangAvatar.h"
 #include "monsters/ShuangZi.h"
 #include "tests/monsters/MonsterRoomTest.h"
+#include "tests/support/AskedDialogs.h"
 
 using namespace Tamble;
 using framework::PlayerState;
@@ -26,8 +27,6 @@ protected:
         engine::Random::Seed(7);
     }
     void TearDown() override {
-        DungeonServices::confirm = nullptr;
-        DungeonServices::hideConfirm = nullptr;
         room.Close();
     }
     static MonsterData* RecordOf(Monster* m) {
@@ -124,12 +123,8 @@ TEST_F(MonsterSkillsRoomTest, TheSummonerCallsTwoAndStopsAtItsTreesLimit) {
 
 TEST_F(MonsterSkillsRoomTest, TheWaitingPetJoinsOnAYesAndBitesForTenMinusDefence) {
     std::function<void()> ok;
-    int asked = 0;
-    DungeonServices::confirm = [&](const std::string& desc, std::function<void()> f) {
-        EXPECT_EQ(desc, PetTrigger::kQuestion);
-        ++asked;
-        ok = std::move(f);
-    };
+    std::vector<std::string> questions;
+    testsupport::AskedDialogs dialogs(questions, ok);
     // The start room's offer at two markers.
     auto start = std::make_shared<Tamble::RoomStart>(Tamble::Vec(0, 0), 2, room.chapter);
     for (glm::vec3 at : {glm::vec3(-3, 0, 2.5f), glm::vec3(3, 0, 2.5f)}) {
@@ -147,10 +142,10 @@ TEST_F(MonsterSkillsRoomTest, TheWaitingPetJoinsOnAYesAndBitesForTenMinusDefence
     ASSERT_TRUE(waiting[0] && waiting[1]);
     framework::AvatarBase* hero = room.MakeHero({-3.f, 0.f, 0.f}, 1);
     monster_room::Room::Frames(5);
-    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(questions.empty());
     Place(hero, {-3.f, 0, 2.3f});  // walks into the first
     monster_room::Room::Frames(5);
-    ASSERT_EQ(asked, 1);
+    ASSERT_EQ(questions, std::vector<std::string>{PetTrigger::kQuestion});
     ASSERT_TRUE(ok);
     ok();
     ASSERT_NE(Game::curPetData(), nullptr);
@@ -161,7 +156,7 @@ TEST_F(MonsterSkillsRoomTest, TheWaitingPetJoinsOnAYesAndBitesForTenMinusDefence
     // The second waiting pet went with the first; a trigger left over would not ask either.
     Place(hero, {3.f, 0, 2.3f});
     monster_room::Room::Frames(5);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(questions.size(), 1u);
 
     Pet* pet = Pet::current();
     EXPECT_EQ(pet->gameObject()->tag, "TagPet");

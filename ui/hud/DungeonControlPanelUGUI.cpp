@@ -15,7 +15,6 @@
 #include "app/services/SDKMgr.h"
 #include "hero/HeroData.h"
 #include "monsters/MonsterLinks.h"
-#include "hero/HeroHooks.h"
 #include "ui/ItemInfo.h"
 #include "ui/TemplateSource.h"
 #include "ui/UGUIEventListener.h"
@@ -31,14 +30,8 @@ namespace Tamble {
 // Called after a delay by name.
 
 namespace {
-// The hero hooks this HUD fills point at it; they go with it at an engine reset.
+// The links this HUD fills point at it; they go with it at an engine reset.
 TAMBLE_REGISTER_RESET("ui.hud.heroHooks", [] {
-    HeroHooks::canControl = nullptr;
-    HeroHooks::stickDir = nullptr;
-    HeroHooks::canUseStrength = nullptr;
-    HeroHooks::reduceStrength = nullptr;
-    HeroHooks::weaponRemainCD = nullptr;
-    HeroHooks::refreshWeaponSkill = nullptr;
     MonsterLinks::Get().refreshBossBar = nullptr;
     SDKMgr::hudLifeCounts = nullptr;
 });
@@ -51,7 +44,6 @@ void DungeonControlPanelUGUI::Awake() {
     SingleWindow<DungeonControlPanelUGUI>::Awake();
     HudLink::Install(static_cast<IDungeonHud*>(this), this);
     FindParts();
-    InstallHeroHooks();
     InstallLinks();
     // The slots' pointer events, asked for as selectable.
     auto bind = [this](engine::GameObject* go, auto down, auto up, auto click) {
@@ -71,22 +63,6 @@ void DungeonControlPanelUGUI::Awake() {
     bind(PassiveWeapon.get(), H(&DungeonControlPanelUGUI::OnDownWeaponSkillBtn),
          H(&DungeonControlPanelUGUI::OnUpWeaponSkillBtn), H(nullptr));
     bind(WeaponSkillBtn.get(), H(nullptr), H(nullptr), H(&DungeonControlPanelUGUI::OnClickWeaponSkillBtn));
-}
-
-void DungeonControlPanelUGUI::InstallHeroHooks() {
-    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.InstallHeroHooks", this);
-    engine::Ref<DungeonControlPanelUGUI> self(this);
-    HeroHooks::canControl = [self] { return !self || self->canControl; };
-    HeroHooks::canUseStrength = [self](float cost) {
-        return self && self->strengthBar && self->strengthBar->CanUse(cost);
-    };
-    HeroHooks::reduceStrength = [self](float cost) {
-        if (self && self->strengthBar) self->strengthBar->ReduceStrength(cost);
-    };
-    HeroHooks::weaponRemainCD = [self] { return self ? self->WeaponRemainCD() : 0.f; };
-    HeroHooks::refreshWeaponSkill = [self] {
-        if (self) self->RefreshWeaponSkill();
-    };
 }
 
 void DungeonControlPanelUGUI::InstallLinks() {

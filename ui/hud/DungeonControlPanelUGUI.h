@@ -236,10 +236,6 @@ public:
     engine::Routine WatiForLoading(OnFlyComplete handler);
     float FlyObjSizeScaleForResolution();
 
-    // Fills the hero's hooks with this HUD (control, stamina, the weapon button, the record's refreshes);
-    // done when it wakes.
-    void InstallHeroHooks();
-
     // Window hooks.
     void Awake() override;
     void Start() override;

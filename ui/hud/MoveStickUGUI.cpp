@@ -2,7 +2,6 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/script/PatchSlot.h"
-#include "hero/HeroHooks.h"
 
 namespace Tamble {
 
@@ -10,13 +9,6 @@ void MoveStickUGUI::Awake() {
     TAMBLE_PATCH(void, "Tamble.MoveStickUGUI.Awake", this);
     SingleWindow<MoveStickUGUI>::Awake();
     HudLink::Install(static_cast<IMoveStick*>(this), this);
-    InstallHeroHooks();
-}
-
-void MoveStickUGUI::InstallHeroHooks() {
-    TAMBLE_PATCH(void, "Tamble.MoveStickUGUI.InstallHeroHooks", this);
-    engine::Ref<MoveStickUGUI> self(this);
-    HeroHooks::stickDir = [self] { return self ? self->move_dir() : glm::vec3(0.f); };
 }
 
 void MoveStickUGUI::Start() {

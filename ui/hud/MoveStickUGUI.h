@@ -27,9 +27,6 @@ public:
     void ShowWindow() override;
     void HideWindow() override;
 
-    // Hands the stick's vector to the hero's controller (HeroHooks::stickDir); done when it wakes.
-    void InstallHeroHooks();
-
     void Awake() override;
     void Start() override;
 

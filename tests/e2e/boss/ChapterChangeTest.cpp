@@ -8,6 +8,7 @@
 
 #include "app/state/ChangeChapterState.h"
 #include "dungeon/Chapter.h"
+#include "dungeon/DungeonDialogs.h"
 #include "dungeon/DungeonServices.h"
 #include "dungeon/Gate.h"
 #include "dungeon/RoomBoss.h"
@@ -101,7 +102,7 @@ protected:
         const int walked = RunUntil([] { return ConfirmTip::Instance()->IsVisible(); }, 200);
         engine::ScriptedInput::ReleaseKey(engine::KeyCode::RightArrow);
         ASSERT_GT(walked, 0) << "the portal did not ask";
-        EXPECT_EQ(DungeonServices::confirmShowing(), QNLocalizeEx::Localize(std::string("进入传送门？")));
+        EXPECT_EQ(DungeonDialogs::Get().ConfirmShowing(), QNLocalizeEx::Localize(std::string("进入传送门？")));
         Tap(ConfirmTip::Instance()->OK.get());
         ASSERT_GT(RunUntil(MapShown, 600), 0) << "the chapter map did not come up";
     }

@@ -18,6 +18,7 @@
 #include "framework/avatar/AvatarBase.h"
 #include "framework/scene/Level.h"
 #include "ui/ConfirmTip.h"
+#include "tests/support/AskedDialogs.h"
 
 namespace walk {
 namespace {
@@ -104,12 +105,12 @@ TEST_F(WalkFixture, TheChapterExitGoesThroughTheChangeScreenAndKeepsTheHero) {
     BootToTitle();
     StartFirstRun();
     // The interface's own hooks come back afterwards: later tests of this process use them.
-    const auto realConfirm = DungeonServices::confirm;
     const auto realChapterChange = DungeonServices::showChapterChange;
     std::vector<int> shown;
     DungeonServices::showChapterChange = [&shown](int id) { shown.push_back(id); };
+    std::vector<std::string> asked;
     std::function<void()> ok;
-    DungeonServices::confirm = [&ok](const std::string&, std::function<void()> f) { ok = std::move(f); };
+    testsupport::AskedDialogs dialogs(asked, ok);
     // A second portal, as a cleared boss room places it.
     engine::GameObject* portal = engine::GameObject::Create("GateToNextChapter2");
     auto* exit = portal->AddComponent<GateToNextChapter>();
@@ -132,7 +133,6 @@ TEST_F(WalkFixture, TheChapterExitGoesThroughTheChangeScreenAndKeepsTheHero) {
     EXPECT_EQ(CurRoom()->sceneType(), Room::SCENE_TYPE_START);
     EXPECT_EQ(heroObject.get(), framework::AvatarBase::mainAvatar->gameObject());
     DungeonServices::showChapterChange = realChapterChange;
-    DungeonServices::confirm = realConfirm;
 }
 
 TEST_F(WalkFixture, ALockedTreasureDoorAsksThroughTheDialogAndOpensForACrystal) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dungeon/DungeonDialogs.h"
 #include "dungeon/DungeonServices.h"
 #include "dungeon/Room.h"
 #include "hero/Hero.h"
@@ -24,6 +25,7 @@ struct Slot {
 };
 const Slot kSlots[] = {
     {"IItemUi", &ItemUi::IsNull, [] { ItemUi::Install(nullptr); }},
+    {"IDungeonDialogs", &DungeonDialogs::IsNull, [] { DungeonDialogs::Install(nullptr); }},
     {"IDungeonHud", [] { return HudLink::hud() == nullptr; }, [] {}},
     {"IMoveStick", [] { return HudLink::stick() == nullptr; }, [] {}},
     {"IGuider", [] { return HudLink::guider() == nullptr; }, [] {}},

@@ -13,6 +13,7 @@
 #include "framework/gameplay/random/ItemEntityRandom.h"
 #include "items/ItemChest.h"
 #include "items/ItemMachine.h"
+#include "items/ItemUi.h"
 #include "monsters/PlayDataStatistics.h"
 #include "table.pb.h"
 #include "tables/QNLocalize.h"
@@ -172,7 +173,7 @@ TEST_F(Chests, KeysArePaidByKindAndARefusalOpensAndCountsNothing) {
         ASSERT_EQ(asked.size(), 1u);
         std::string want = question;
         want.replace(want.find("{0}"), 3,
-                     DungeonServices::itemTypeIcon ? DungeonServices::itemTypeIcon(c.key, 50) : "");
+                     ItemUi::Get().ItemIconText(c.key, 50));
         EXPECT_EQ(asked[0], want) << "the key question with the key's icon";
         pendingOk();
         Seconds(0.3f);
@@ -271,8 +272,6 @@ TEST_F(Chests, SilverAndGoldChestsDropTheRowsItemsInTheFirstChapterElseOneOfThei
 }
 
 TEST_F(Chests, WalkingOffTheChestClosesItsKeyQuestion) {
-    int hidden = 0;
-    DungeonServices::hideConfirm = [&hidden] { ++hidden; };
     auto* chest = Place<ItemChestBronze>(Table::ITEM_TYPE_CHEST_BRONZE, glm::vec3(0, 0, 0));
     engine::GameObject* walker = engine::GameObject::Create("MainPlayer");
     walker->tag = "TagFriend";
@@ -282,9 +281,8 @@ TEST_F(Chests, WalkingOffTheChestClosesItsKeyQuestion) {
     chest->OnPickUp();
     ASSERT_EQ(asked.size(), 1u);
     chest->OnTriggerExit(body);
-    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(dialogs->hidden, 1);
     EXPECT_FALSE(ItemBase::itemTouched);
-    DungeonServices::hideConfirm = nullptr;
 }
 
 class Machines : public ShopFixture {

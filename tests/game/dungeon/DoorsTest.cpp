@@ -1,5 +1,6 @@
 // Doors of a room scene built in code around a hand-made floor: their look, when they show and
 // open, the contact rules, challenge entry, walls blown up, and where the hero enters the next room.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "app/state/GameStateManager.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/DungeonServices.h"
+#include "tests/support/AskedDialogs.h"
 #include "dungeon/Gate.h"
 #include "dungeon/RoomBossChallenge.h"
 #include "dungeon/RoomChallenge.h"
@@ -84,14 +86,12 @@ protected:
         game->curChapterIndex = 0;
         game->curPos = Vec(3, 2);
         current = Place<RoomStart>(Vec(3, 2), Room::SCENE_TYPE_START);
-        DungeonServices::confirm = [this](const std::string& desc, std::function<void()> ok) {
-            asked.push_back(desc);
-            pendingOk = std::move(ok);
-        };
+        dialogs.reset();  // the one before puts back what it replaced first
+        dialogs = std::make_unique<testsupport::AskedDialogs>(asked, pendingOk);
         HeroServices::showTip = [this](const std::string& text, float) { tips.push_back(text); };
     }
     void TearDown() override {
-        DungeonServices::confirm = nullptr;
+        dialogs.reset();
         HeroServices::showTip = nullptr;
         Gate::lastTeleportDir = Direction::None();
         framework::AvatarBase::mainAvatar = nullptr;
@@ -145,6 +145,7 @@ protected:
     framework::AvatarBase* heroAvatar = nullptr;
     std::vector<std::string> asked, tips;
     std::function<void()> pendingOk;
+    std::unique_ptr<testsupport::AskedDialogs> dialogs;
 };
 
 TEST_F(Doors, EachDoorTakesTheLookOfTheRoomBehindItAndOpensOnlyIntoUnlockedRooms) {

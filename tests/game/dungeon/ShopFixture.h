@@ -15,6 +15,7 @@
 #include "dungeon/Chapter.h"
 #include "dungeon/ChapterRandom.h"
 #include "dungeon/DungeonServices.h"
+#include "tests/support/AskedDialogs.h"
 #include "dungeon/Room.h"
 #include "dungeon/RoomNull.h"
 #include "engine/core/Engine.h"
@@ -84,8 +85,7 @@ protected:
     static void TearDownTestSuite() { engine::Engine::Instance().Shutdown(); }
 
     void TearDown() override {
-        DungeonServices::confirm = nullptr;
-        DungeonServices::confirmOrCancel = nullptr;
+        dialogs.reset();
         HeroServices::showTip = nullptr;
         HeroServices::achievementChange = nullptr;
         framework::RoomRandom::current = nullptr;
@@ -142,10 +142,8 @@ protected:
         HeroServices::achievementChange = [this](int32_t type, int32_t value, bool) {
             achievements.push_back({type, value});
         };
-        DungeonServices::confirm = [this](const std::string& desc, std::function<void()> ok) {
-            asked.push_back(desc);
-            pendingOk = std::move(ok);
-        };
+        dialogs.reset();  // the one before puts back what it replaced first
+        dialogs = std::make_unique<testsupport::AskedDialogs>(asked, pendingOk);
         return room;
     }
 
@@ -190,6 +188,7 @@ protected:
     std::vector<std::string> tips, asked;
     std::vector<std::pair<int32_t, int32_t>> achievements;
     std::function<void()> pendingOk;
+    std::unique_ptr<testsupport::AskedDialogs> dialogs;
 };
 
 }  // namespace shoptest

@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Costs, HeroSkillStamina,
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(HeroControl, WithoutAStaminaBarEverySkillIsRefused) {
-    Tamble::HeroHooks::canUseStrength = nullptr;
+    standIn->staminaBar = false;
     EXPECT_FALSE(HeroControllerBase::instance->UseSkill("S_fuhuo"));
     EXPECT_FALSE(HeroControllerBase::instance->UseSkill("D"));
     ASSERT_EQ(tips.size(), 1u);

@@ -1,11 +1,12 @@
 // The game booted in-process from the built package up to the title (tables, bundles, the state
 // manager and its hero animator controllers), then a hero spawned on a plain floor with a run record
-// of our own. The HUD's stick and stamina bar are stood in for through HeroHooks.
+// of our own. The HUD's stick, control and stamina bar are stood in for by a HUD of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
+#include "engine/core/MonoBehaviour.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
@@ -31,6 +33,8 @@
 #include "hero/HeroData.h"
 #include "hero/HeroHooks.h"
 #include "hero/HeroServices.h"
+#include "hero/HudLink.h"
+#include "hero/NullDungeonHud.h"
 #include "hero/SkillBase.h"
 #include "items/ItemData.h"
 
@@ -38,6 +42,27 @@ namespace hero_test {
 
 namespace fs = std::filesystem;
 using framework::PlayerState;
+
+// The stick, control and stamina the fixture sets, as the HUD would answer them.
+class StandInHud final : public engine::MonoBehaviour,
+                         public Tamble::NullDungeonHud,
+                         public Tamble::IMoveStick,
+                         public Tamble::IStrength {
+public:
+    glm::vec3* stick = nullptr;
+    float* stamina = nullptr;
+    bool* control = nullptr;
+    bool staminaBar = true;
+
+    bool CanControl() const override { return *control; }
+    Tamble::IStrength* strength() override { return staminaBar ? this : nullptr; }
+    glm::vec3 move_dir() const override { return *stick; }
+    void Show() override {}
+    void Hide() override {}
+    bool CanUse(float cost) override { return cost <= *stamina; }
+    void ReduceStrength(float cost) override { *stamina = std::max(0.f, *stamina - cost); }
+    float strengthCur() const override { return *stamina; }
+};
 
 class HeroFixture : public ::testing::Test {
 protected:
@@ -68,10 +93,13 @@ protected:
         Tamble::GameStateManager::Instance()->LoadController([&controllers] { controllers = true; });
         ASSERT_GT(RunUntil([&] { return controllers; }, 200), 0);
 
-        Tamble::HeroHooks::stickDir = [this] { return stick; };
-        Tamble::HeroHooks::canUseStrength = [this](float cost) { return cost <= stamina; };
-        Tamble::HeroHooks::reduceStrength = [this](float cost) { stamina = std::max(0.f, stamina - cost); };
-        Tamble::HeroHooks::canControl = [this] { return control; };
+        auto* hud = engine::GameObject::Create("StandInHud")->AddComponent<StandInHud>();
+        hud->stick = &stick;
+        hud->stamina = &stamina;
+        hud->control = &control;
+        Tamble::HudLink::Install(static_cast<Tamble::IDungeonHud*>(hud), hud);
+        Tamble::HudLink::Install(static_cast<Tamble::IMoveStick*>(hud), hud);
+        standIn = hud;
         Tamble::HeroServices::showTip = [this](const std::string& text, float wait) {
             tips.emplace_back(text, wait);
         };
@@ -82,10 +110,6 @@ protected:
         floor->layer = engine::Layers::NameToLayer("Floor");
     }
     void TearDown() override {
-        Tamble::HeroHooks::stickDir = nullptr;
-        Tamble::HeroHooks::canUseStrength = nullptr;
-        Tamble::HeroHooks::reduceStrength = nullptr;
-        Tamble::HeroHooks::canControl = nullptr;
         Tamble::HeroHooks::reDropItem = nullptr;
         Tamble::HeroHooks::createBomb = nullptr;
         Tamble::HeroHooks::hasTouchedItem = nullptr;
@@ -155,6 +179,7 @@ protected:
     glm::vec3 stick{0.f};
     float stamina = 100.f;
     bool control = true;
+    engine::Ref<StandInHud> standIn;
     std::vector<std::pair<std::string, float>> tips;
 };
 

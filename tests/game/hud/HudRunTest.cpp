@@ -24,9 +24,9 @@ protected:
         hud = Tamble::DungeonControlPanelUGUI::Instance();
         stickWin = Tamble::MoveStickUGUI::Instance();
         ASSERT_TRUE(hud && stickWin);
-        // The fixture stood in for the HUD; the real one takes its hooks back.
-        hud->InstallHeroHooks();
-        stickWin->InstallHeroHooks();
+        // The fixture stood in for the HUD; the real one takes its place back, as when it woke.
+        Tamble::HudLink::Install(static_cast<Tamble::IDungeonHud*>(hud), hud);
+        Tamble::HudLink::Install(static_cast<Tamble::IMoveStick*>(stickWin), stickWin);
         hero = Spawn(21012);
         ASSERT_TRUE(hero);
         psm = hero->PsmNoAdd();

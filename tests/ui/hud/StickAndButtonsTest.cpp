@@ -48,7 +48,8 @@ TEST_F(StickTest, APressPlacesTheBaseByTheFloatingRuleAndTheMarkerStaysOnTheDisc
         const glm::vec3 d = Marker() - Base();
         EXPECT_LE(glm::length(d), 100.f + 0.01f) << c.what << ": the marker stays on the disc";
         EXPECT_EQ(stickWin->move_dir(), glm::vec3(d.x, 0.f, d.y)) << c.what;
-        EXPECT_EQ(HeroHooks::stickDir(), stickWin->move_dir()) << "what the hero controller reads";
+        ASSERT_TRUE(HudLink::stick());
+        EXPECT_EQ(HudLink::stick()->move_dir(), stickWin->move_dir()) << "what the hero controller reads";
         if (c.fixedStick) {
             EXPECT_NEAR(glm::length(d), 100.f, 0.01f) << "pinned to the edge towards the finger";
             EXPECT_GT(d.x, 0.f);
