@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "bench/ThreadCpuClock.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/geometry/Vec.h"
 
@@ -92,7 +93,7 @@ int64_t AccessorBlock(const T& t) {
 // time against the plain side's.
 template <class PlainBlock, class SlotBlock>
 void Paired(benchmark::State& state, PlainBlock plain, SlotBlock slot, int64_t expected) {
-    using Clock = std::chrono::steady_clock;
+    using Clock = bench::ThreadCpuClock;
     Clock::duration plainTime{}, slotTime{};
     int64_t bad = 0;
     bool plainFirst = true;

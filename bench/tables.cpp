@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ThreadCpuClock.h"
 #include "tables/DungeonTableManagers.h"
 #include "tables/ItemTableManager.h"
 #include "tables/MonsterTableManager.h"
@@ -193,7 +194,7 @@ void CountErrors(int* errors) {
 // One iteration loads and parses once each, in alternating order so that neither half always runs on
 // the caches the other left; each half includes freeing what it made.
 void BM_LoadVersusParse(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
+    using Clock = bench::ThreadCpuClock;
     const auto& bytes = SampleBytes();
     int errors = 0;
     CountErrors(&errors);
