@@ -23,10 +23,11 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # The server writes its display number to fd 3 once it takes connections; the read ends empty when it
-# dies first.
+# dies first. It never resets when its last client goes: a test that opens one window after another would
+# otherwise meet a server in the middle of its reset, slow on a busy machine, and find no display.
 mkfifo "$dir/number" || exit 1
 # shellcheck disable=SC2086 # the server arguments are words
-Xvfb -displayfd 3 -nolisten tcp $server_args 3>"$dir/number" >"$dir/server.log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset $server_args 3>"$dir/number" >"$dir/server.log" 2>&1 &
 server=$!
 read -r number <"$dir/number" || number=
 case $number in
