@@ -5,7 +5,7 @@
 #include "engine/ui/RectTransform.h"
 #include "hero/HudLink.h"
 #include "items/ItemData.h"
-#include "tests/game/hero/HeroFixture.h"
+#include "tests/hero/HeroFixture.h"
 #include "ui/SingleWindow.h"
 #include "ui/UIUtil.h"
 #include "ui/hud/DungeonControlPanelUGUI.h"

@@ -8,7 +8,7 @@
 #include "framework/avatar/Model.h"
 #include "hero/HeroController_Jian.h"
 #include "tables/QNLocalize.h"
-#include "tests/game/hero/HeroFixture.h"
+#include "tests/hero/HeroFixture.h"
 
 namespace hero_test {
 namespace {

@@ -6,7 +6,7 @@
 #include "framework/avatar/SkillInfo.h"
 #include "hero/SkillRange.h"
 #include "hero/SkillRangeCtr.h"
-#include "tests/game/hero/HeroFixture.h"
+#include "tests/hero/HeroFixture.h"
 
 namespace hero_test {
 namespace {

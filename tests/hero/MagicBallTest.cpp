@@ -3,7 +3,7 @@
 #include "framework/avatar/HitBox.h"
 #include "hero/HeroController_FaZhang.h"
 #include "hero/SkillMagicBall.h"
-#include "tests/game/hero/HeroFixture.h"
+#include "tests/hero/HeroFixture.h"
 
 namespace hero_test {
 namespace {

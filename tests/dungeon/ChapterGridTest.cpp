@@ -61,7 +61,7 @@ bool IsRoom(const json& c) {
 // Seed 111111 has a fixed layout in chapter 0, 222222 in chapter 1; 424242 has no seed row.
 // Regenerate with TAMBLE_UPDATE_GOLDEN=1 and check the differences by hand before committing.
 TEST_F(ChapterGrid, GoldenGridsOfThreeRuns) {
-    const fs::path dir = fs::path(TAMBLE_SOURCE_DIR) / "tests/game/dungeon/golden";
+    const fs::path dir = fs::path(TAMBLE_SOURCE_DIR) / "tests/dungeon/golden";
     const bool update = std::getenv("TAMBLE_UPDATE_GOLDEN") != nullptr;
     for (int32_t seed : {111111, 222222, 424242}) {
         for (int32_t chapter = 0; chapter <= 9; ++chapter) {

@@ -23,7 +23,7 @@
 #include "framework/avatar/SkillInfo.h"
 #include "hero/SkillDash.h"
 #include "hero/SkillRange.h"
-#include "tests/game/hero/HeroFixture.h"
+#include "tests/hero/HeroFixture.h"
 
 namespace hero_test {
 namespace {

@@ -15,7 +15,7 @@
 #include "hero/HeroController_FaZhang.h"
 #include "hero/HeroController_Jian.h"
 #include "tables/OtherTableManagers.h"
-#include "tests/game/hero/HeroFixture.h"
+#include "tests/hero/HeroFixture.h"
 
 namespace hero_test {
 namespace {
