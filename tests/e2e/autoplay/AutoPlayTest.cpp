@@ -62,17 +62,17 @@ TEST_F(AutoPlay, TheSameSeedAndInputGiveTheSameSaveFileAfterTheSameFrames) {
 
 // One player quits mid-chapter in the second run and continues, another plays straight through: the
 // continue brings back the chapter the run was in, room for room, and the rooms they both entered
-// before the quit came with the same pickups.
-// Off for now: within its 10000 frames the first run of seed 3 no longer always ends, so the second
-// player may never reach its quit; and two players once took different pickups in their first run.
-TEST_F(AutoPlay, DISABLED_AContinuedRunKeepsTheChapterOfOnePlayedStraightThrough) {
+// before the quit came with the same pickups. The frames are a safety net: both sessions end with
+// their second run (seed 3: about 13000 frames), and the continued one must have played rooms after
+// its continue.
+TEST_F(AutoPlay, AContinuedRunKeepsTheChapterOfOnePlayedStraightThrough) {
     nlohmann::json reports[2];
     const char* how[2] = {" --no-quit", " --continue-after 400"};
     // The two players at once: each is a whole session of two runs.
     std::string both;
     fs::create_directories(base);
     for (int i = 0; i < 2; ++i)
-        both += std::string(AUTOPLAY_EXE) + " --seed 3 --runs 2 --frames 10000" + how[i] + " --report " +
+        both += std::string(AUTOPLAY_EXE) + " --seed 3 --runs 2 --frames 30000" + how[i] + " --report " +
                 (base / ("continue" + std::to_string(i) + ".json")).string() + " > " +
                 (base / ("log" + std::to_string(i) + ".txt")).string() + " 2>&1 & ";
     std::system((both + "wait").c_str());
