@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/MonoBehaviour.h"
 #include "engine/core/TypeName.h"
 
 namespace engine {
@@ -30,7 +31,12 @@ public:
     template <class T>
     bool Register(const std::string& name) {
         return RegisterType(
-            name, typeid(T), [] { return std::unique_ptr<Component>(new T()); },
+            name, typeid(T),
+            [] {
+                auto made = std::make_unique<T>();
+                MonoBehaviour::NoteOwnPasses(made.get());
+                return std::unique_ptr<Component>(std::move(made));
+            },
             [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
     }
     bool RegisterType(const std::string& name, std::type_index type, Factory factory,

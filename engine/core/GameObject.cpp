@@ -130,22 +130,28 @@ void ObjectStore::RunPass(Pass pass) {
     for (size_t i = 0; i < n; ++i) {
         MonoBehaviour* b = behaviours[i];
         if (!b || !b->isActiveAndEnabled()) continue;
+        // Start once, the other callbacks after it; most of a room's behaviours have no callback of their
+        // own for a pass. Both are settled before the walk up to the scene.
+        if (pass == Pass::Start ? b->started_ : !b->started_) continue;
+        if ((pass == Pass::Update && !b->hasPass(MonoBehaviour::kUpdate)) ||
+            (pass == Pass::FixedUpdate && !b->hasPass(MonoBehaviour::kFixedUpdate)) ||
+            (pass == Pass::LateUpdate && !b->hasPass(MonoBehaviour::kLateUpdate)))
+            continue;
         // Objects of a scene being unloaded get no more callbacks before they go.
         if (Scene* s = b->gameObject()->scene(); s && !s->isLoaded()) continue;
         switch (pass) {
             case Pass::Start:
-                if (b->started_) break;
                 b->started_ = true;
                 Engine::SafeCall("Start", b, [b] { b->Start(); });
                 break;
             case Pass::Update:
-                if (b->started_) Engine::SafeCall("Update", b, [b] { b->Update(); });
+                Engine::SafeCall("Update", b, [b] { b->Update(); });
                 break;
             case Pass::FixedUpdate:
-                if (b->started_) Engine::SafeCall("FixedUpdate", b, [b] { b->FixedUpdate(); });
+                Engine::SafeCall("FixedUpdate", b, [b] { b->FixedUpdate(); });
                 break;
             case Pass::LateUpdate:
-                if (b->started_) Engine::SafeCall("LateUpdate", b, [b] { b->LateUpdate(); });
+                Engine::SafeCall("LateUpdate", b, [b] { b->LateUpdate(); });
                 break;
         }
     }

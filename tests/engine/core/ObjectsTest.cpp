@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,66 @@ TEST_F(ObjectsTest, TagsAndLayersByNameAndNumber) {
     EXPECT_EQ(Layers::GetMask({"Default", "Gate", "Nowhere"}), (1u << 0) | (1u << 9));
     Layers::ResetToBuiltIn();
     EXPECT_EQ(Layers::NameToLayer("Gate"), -1);
+}
+
+// Per-frame callbacks declared at different depths and in different ways: each must be called.
+class Noting : public MonoBehaviour {
+protected:
+    void Note(const char* what) { g_calls.push_back(gameObject()->name + "." + what); }
+};
+class UpdatesAbove : public Noting {
+public:
+    void Update() override { Note("Update"); }
+};
+class InheritsTheUpdate : public UpdatesAbove {};
+class OwnPrivately : public Noting {
+    void FixedUpdate() override { Note("FixedUpdate"); }
+    void LateUpdate() override { Note("LateUpdate"); }
+};
+class OverloadsTheUpdate : public Noting {
+public:
+    void Update() override { Note("Update"); }
+    void Update(int) {}
+};
+class NamedInTheRegistry : public Noting {
+public:
+    void LateUpdate() override { Note("LateUpdate"); }
+};
+
+TEST_F(ObjectsTest, EveryDeclaredFrameCallbackIsCalledHoweverTheTypeDeclaresIt) {
+    ComponentRegistry::Instance().Register<NamedInTheRegistry>("NamedInTheRegistry");
+    struct Case {
+        const char* name;
+        Component* (*add)(GameObject*);
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        {"above",
+         [](GameObject* g) -> Component* { return g->AddComponent<InheritsTheUpdate>(); },
+         {"Update"}},
+        {"private",
+         [](GameObject* g) -> Component* { return g->AddComponent<OwnPrivately>(); },
+         {"FixedUpdate", "LateUpdate"}},
+        {"overload",
+         [](GameObject* g) -> Component* { return g->AddComponent<OverloadsTheUpdate>(); },
+         {"Update"}},
+        {"registry",
+         [](GameObject* g) {
+             return g->AddComponentInstance(ComponentRegistry::Instance().Create("NamedInTheRegistry"));
+         },
+         {"LateUpdate"}},
+        {"none", [](GameObject* g) -> Component* { return g->AddComponent<Noting>(); }, {}},
+    };
+    for (const Case& c : cases) {
+        GameObject* go = GameObject::Create(c.name);
+        ASSERT_NE(c.add(go), nullptr) << c.name;
+        g_calls.clear();
+        Frames(3);  // at least one fixed step
+        std::set<std::string> seen;
+        for (const std::string& line : g_calls) seen.insert(line.substr(line.find('.') + 1));
+        EXPECT_EQ(seen, c.expected) << c.name;
+        DestroyImmediate(go);
+    }
 }
 
 class Thrower : public MonoBehaviour {
