@@ -18,6 +18,7 @@
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
 #include "engine/core/Engine.h"
+#include "engine/window/Window.h"
 #include "game/GameSetup.h"
 #include "ui/GameStateLoadingUGUI.h"
 #include "ui/StartWindow.h"
@@ -43,7 +44,8 @@ inline void Frames(int n) {
 inline bool InDungeon() {
     Tamble::GameStateManager* m = Tamble::GameStateManager::Instance();
     Tamble::GameStateLoadingUGUI* screen = Tamble::GameStateLoadingUGUI::Instance();
-    return !m->IsLoading() && m->CurState() == Tamble::DungeonState::Instance() && !(screen && screen->IsVisible());
+    return !m->IsLoading() && m->CurState() == Tamble::DungeonState::Instance() &&
+           !(screen && screen->IsVisible());
 }
 
 inline Tamble::Room* CurRoom() {
@@ -53,7 +55,8 @@ inline Tamble::Room* CurRoom() {
 class FirstRun {
 public:
     // Boots and starts the run in its start room; false with `failed` set when a step does not come.
-    bool Start(const std::string& name) {
+    // In a window (a display is needed) frames are drawn with GL and timed as the player's are.
+    bool Start(const std::string& name, bool window = false) {
         const fs::path package = fs::path(TAMBLE_BINARY_DIR) / "package";
         if (!fs::exists(package / "boot" / "boot_scene.json")) return Fail("package not built");
         data_ = fs::temp_directory_path() / ("tamble_bench_" + name + "_" + std::to_string(::getpid()));
@@ -61,7 +64,11 @@ public:
         fs::create_directories(data_);
         std::ofstream(data_ / "prefs.json") << R"({"PrivacyState": 1})";
         engine::EngineOptions o;
-        o.headless = true;
+        o.headless = !window;
+        if (window) {
+            o.targetFrameRate = 0;  // as fast as it goes
+            engine::InstallWindow();
+        }
         o.logToFile = false;
         o.dataDir = data_.string();
         o.packageDir = package.string();
@@ -69,10 +76,12 @@ public:
         booted_ = true;
         Tamble::InstallGame(o);
         if (!Tamble::CreateBootScene()) return Fail("no boot scene");
-        if (!RunUntil([] {
-                return !Tamble::GameStateManager::Instance()->IsLoading() &&
-                       Tamble::GameStateManager::Instance()->CurState() == Tamble::StartState::Instance();
-            }, 600))
+        if (!RunUntil(
+                [] {
+                    return !Tamble::GameStateManager::Instance()->IsLoading() &&
+                           Tamble::GameStateManager::Instance()->CurState() == Tamble::StartState::Instance();
+                },
+                600))
             return Fail("the title did not load");
         Tamble::StartWindow::Instance()->NewGame();
         if (!RunUntil(InDungeon, 600)) return Fail("the first room did not load");

@@ -2,8 +2,10 @@
 // new player's run with the hero, the pet, the dungeon HUD and N monsters of the room's own kinds (its
 // design row's monsters plus more of the same rows), their trees, hit boxes and navigation running. The
 // hero is healed every frame so the fight never ends; N grows across the sizes to show how the cost grows.
+// With TAMBLE_BENCH_WINDOW set (under xvfb-run) the run is in a window and the frames are drawn with GL.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/render/RenderSystem.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/scene/Level.h"
 #include "framework/stats/FluidStat.h"
@@ -28,6 +31,10 @@ namespace {
 using namespace Tamble;
 using bench_run::RunUntil;
 
+bool Windowed() {
+    return std::getenv("TAMBLE_BENCH_WINDOW") != nullptr;
+}
+
 struct FightRoom {
     bench_run::FirstRun run;
     Room* room = nullptr;
@@ -37,7 +44,7 @@ struct FightRoom {
     bool Open() {
         if (opened) return run.failed.empty();
         opened = true;
-        if (!run.Start("monsters")) return false;
+        if (!run.Start("monsters", Windowed())) return false;
         Game::SetPet(static_cast<int32_t>(Pet::kPetId));
         if (SceneEntityManager::petFactory) SceneEntityManager::petFactory();
         if (!RunUntil([] { return Pet::current() != nullptr; }, 200)) return run.Fail("the pet never came");
@@ -110,6 +117,7 @@ void BM_FightRoomFrame(benchmark::State& state) {
     for (auto& [go, at] : start)
         if (go) moved += glm::distance(at, go->transform()->position());
     state.counters["monsters"] = r.room->EnemyDataCount();
+    state.counters["draw_calls"] = engine::RenderSystem::Instance().lastStats().drawCalls;
     state.counters["trees"] = static_cast<double>(mostTrees);
     if (r.room->EnemyDataCount() < n) state.SkipWithError("monsters died during the run");
     if (state.iterations() > 8 && moved <= 0.f) state.SkipWithError("no monster moved");
@@ -128,13 +136,17 @@ void BM_FightRoomFrame(benchmark::State& state) {
     }
     state.counters["warnings"] = warnings;
 }
-// Ascending: each size tops up the room of the one before.
-BENCHMARK(BM_FightRoomFrame)->Arg(3)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // Ascending: each size tops up the room of the one before. A window's frames are timed by the
+    // clock: the GL driver draws on threads of its own.
+    auto* b = benchmark::RegisterBenchmark("BM_FightRoomFrame", BM_FightRoomFrame);
+    for (int n : {3, 5, 10, 20, 40, 80}) b->Arg(n);
+    b->Unit(benchmark::kMillisecond);
+    if (Windowed()) b->UseRealTime();
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
