@@ -6,7 +6,7 @@
 #include "app/state/ChangeChapterState.h"
 #include "app/state/GameStateManager.h"
 #include "dungeon/DungeonDialogs.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "dungeon/Room.h"
 #include "dungeon/SceneManager.h"
 #include "engine/core/ComponentRegistry.h"
@@ -316,7 +316,7 @@ void Gate::GateBlockExplode() {
         dest->locked = false;
         if (cur && cur->passed) SetActive(GateOpening, true);
         HeroServices::Achievement(kFindHideRoom, 1);
-        if (DungeonServices::refreshMap) DungeonServices::refreshMap(false);
+        DungeonWindows::Get().RefreshMap(false);
     } else {
         for (const char* name : {"Shadow", "Normal"})
             if (engine::GameObject* c = Child(name)) c->SetActive(false);
@@ -360,7 +360,7 @@ void GateToNextChapter::OnTriggerExit(engine::Collider* other) {
 void GateToDungeon::OnTriggerEnter(engine::Collider* other) {
     TAMBLE_PATCH(void, "Tamble.GateToDungeon.OnTriggerEnter", this, other);
     if (!enabled() || !Gate::CheckColliderPower(other)) return;
-    if (DungeonServices::showFight) DungeonServices::showFight();
+    DungeonWindows::Get().ShowFight();
 }
 
 void GateToDungeon::OnTriggerExit(engine::Collider* other) {

@@ -8,7 +8,7 @@
 #include "app/services/SDKMgr.h"
 #include "dungeon/BreakableFragment.h"
 #include "dungeon/Chapter.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "dungeon/Gate.h"
 #include "dungeon/random/BreakableRandom.h"
 #include "engine/bt/BehaviorTree.h"
@@ -204,7 +204,7 @@ std::optional<std::vector<std::shared_ptr<ItemData>>> Room::DropInto(int32_t cou
         }
         if (record) made.push_back(record);
     }
-    if (DungeonServices::refreshMap) DungeonServices::refreshMap(false);
+    DungeonWindows::Get().RefreshMap(false);
     return made;
 }
 
@@ -237,7 +237,7 @@ void Room::ReDropItem(const std::shared_ptr<ItemData>& data, std::optional<glm::
     if (placePickup && !placePickup(*data, startPos, component)) return;
     auto& list = room->itemDataList;
     if (std::find(list.begin(), list.end(), data) == list.end()) list.push_back(data);
-    if (DungeonServices::refreshMap) DungeonServices::refreshMap(true);
+    DungeonWindows::Get().RefreshMap(true);
 }
 
 void Room::RemoveItem(const std::shared_ptr<ItemData>& data) {
@@ -247,7 +247,7 @@ void Room::RemoveItem(const std::shared_ptr<ItemData>& data) {
     if (room == nullptr) return;
     auto& list = room->itemDataList;
     if (auto it = std::find(list.begin(), list.end(), data); it != list.end()) list.erase(it);
-    if (DungeonServices::refreshMap) DungeonServices::refreshMap(true);
+    DungeonWindows::Get().RefreshMap(true);
 }
 
 namespace {

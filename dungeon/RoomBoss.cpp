@@ -12,7 +12,7 @@
 #include "dungeon/BossRoomCreateMonster.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/DungeonDialogs.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "dungeon/Gate.h"
 #include "dungeon/LevelMarkers.h"
 #include "dungeon/SceneManager.h"
@@ -263,7 +263,7 @@ void RoomBoss::OnBulletTimeEnd(engine::GameObject* /*aniGO*/, const std::string&
     // 0..100 inclusive on the room stream; kept so saved runs replay.
     if (framework::RoomRandom* stream = framework::RoomRandom::current; stream && stream->Next(100) < 50)
         ItemPoolManager::RandomDropSlice(at);
-    DungeonServices::PopMap();
+    DungeonWindows::Get().PopMap();
     if (HeroData* hero = Game::curHeroData()) {
         hero->Action(ActionType::PassRoom);
         hero->RechargeActiveItem(false, ActionType::PassRoom);

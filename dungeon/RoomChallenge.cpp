@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "dungeon/RoomBossChallenge.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/core/CoroutineManager.h"
@@ -122,7 +122,7 @@ void RoomChallengeBase::OnLevelPassed() {
     SetPassed();
     DropKindConsumable(lastMonsterPos);
     ShowGates();
-    DungeonServices::PopMap();
+    DungeonWindows::Get().PopMap();
     if (HeroData* hero = Game::curHeroData()) {
         hero->Action(ActionType::PassRoom);
         hero->RechargeActiveItem(false, ActionType::PassRoom);

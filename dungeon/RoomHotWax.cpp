@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "engine/core/GameObject.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
@@ -33,7 +33,7 @@ engine::Routine RoomHotWax::OnLevelLoadRes() {
     TAMBLE_PATCH_CO("Tamble.RoomHotWax.OnLevelLoadRes", this);
     engine::Routine base = Room::OnLevelLoadRes();
     co_await std::move(base);
-    DungeonServices::ShowHotWaxBar(Rate(hotWaxHurtCount));
+    DungeonWindows::Get().ShowHotWaxBar(Rate(hotWaxHurtCount));
     if (HeroData* hero = Game::curHeroData()) {
         hero->afterDamage.RemoveLast(this, "AfterHeroDamage");
         hero->afterDamage.Add(this, "AfterHeroDamage",
@@ -72,7 +72,7 @@ void RoomHotWax::AfterHeroDamage(int32_t damage, int32_t type) {
     // Counted on every hurt, also beyond the last layer.
     HeroServices::Achievement(kAchievementHotWaxRoom, 1);
     if (hotWaxHurtCount > m_LayerTotal) return;
-    DungeonServices::SetHotWaxSlider(Rate(hotWaxHurtCount));
+    DungeonWindows::Get().SetHotWaxSlider(Rate(hotWaxHurtCount));
     DropAward(hotWaxHurtCount);
     Game::Save("RoomHotWax.AfterHeroDamage", true);
 }

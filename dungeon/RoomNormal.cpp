@@ -11,7 +11,7 @@
 #include "engine/script/PatchSlot.h"
 #include "framework/core/CoroutineManager.h"
 #include "framework/scene/Level.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "framework/gameplay/random/RoomRandom.h"
 #include "hero/HeroData.h"
 #include "hero/HeroServices.h"
@@ -143,14 +143,14 @@ void RoomNormal::OnLevelPassed() {
         DropItem(Table::ITEM_TYPE_CHEST_SILVER, centre, false, 0, false);
     }
     ShowGates();
-    if (DungeonServices::popMap) DungeonServices::popMap();
+    DungeonWindows::Get().PopMap();
     if (HeroData* hero = Game::curHeroData()) {
         hero->Action(ActionType::PassRoom);
         hero->RechargeActiveItem(false, ActionType::PassRoom);
     }
     HeroServices::Achievement(Table::NORMAL_ROOM, 1);
     Game::Save("RoomNormal.OnLevelPassed", true);
-    if (DungeonServices::mapHaveTransfer && DungeonServices::mapHaveTransfer())
+    if (DungeonWindows::Get().MapHaveTransfer())
         if (IGuider* guider = HudLink::guider()) guider->TryShowGuider(Table::GUIDER_ID_TRANSFER);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UIRegistry.h"
+#include "game/DungeonWindowsLink.h"
 #include "framework/ai/CombatComponents.h"
 #include "framework/avatar/CreatureComponents.h"
 #include "hero/HeroTypes.h"
@@ -58,6 +59,8 @@ void InstallInterfaces() {
     ItemUi::Install(&itemUi);
     static DungeonDialogsLink dungeonDialogs;
     DungeonDialogs::Install(&dungeonDialogs);
+    static DungeonWindowsLink dungeonWindows;
+    DungeonWindows::Install(&dungeonWindows);
 }
 
 void RegisterGameTypes() {

@@ -7,7 +7,7 @@
 #include "app/services/QNSDK.h"
 #include "app/services/SDKMgr.h"
 #include "app/state/DungeonState.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "dungeon/Room.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
@@ -230,7 +230,7 @@ void HeroData::Init(uint32_t id, const Game& game) {
         h.RefreshPassiveItem();
         h.SetNewGameInited(false);
     });
-    if (DungeonServices::resetMapAttr) DungeonServices::resetMapAttr();
+    DungeonWindows::Get().ResetMapAttr();
 }
 
 void HeroData::SetUpgradeAttr(bool init, const Game& game) {

@@ -1,6 +1,6 @@
 #include "hero/HudLink.h"
 
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
@@ -89,7 +89,7 @@ void HudLink::ShowDungeonHud() {
         h->SetCanControl(true);  // shows the stick too
     }
     if (IMoveStick* s = stick()) s->Show();
-    if (DungeonServices::showMap) DungeonServices::showMap();
+    DungeonWindows::Get().ShowMap();
 }
 
 void HudLink::HideDungeonHud() {

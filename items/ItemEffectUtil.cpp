@@ -3,7 +3,7 @@
 #include <cfenv>
 
 #include "app/Game.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "dungeon/Room.h"
 #include "engine/core/Random.h"
 #include "engine/core/ResetRegistry.h"
@@ -131,7 +131,7 @@ void RefreshLifeCount() {
 
 void RefreshMap() {
     TAMBLE_PATCH(void, "Tamble.effects.RefreshMap");
-    if (DungeonServices::refreshMap) DungeonServices::refreshMap(false);
+    DungeonWindows::Get().RefreshMap(false);
 }
 
 }  // namespace effects

@@ -6,7 +6,7 @@
 #include "app/Game.h"
 #include "app/services/SDKMgr.h"
 #include "app/state/HomeState.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
@@ -41,7 +41,6 @@ void InstallHomeHooks() {
     HomeUi().showHome = [] { Home::Instance()->Show(); };
     HomeUi().showUnlockInformation = [] { UnlockInformation::Instance()->Show(); };
     HomeUi().leaveCodex = [] { ItemCollection::Instance()->LeaveGameStateClean(); };
-    DungeonServices::showFight = [] { Home::Instance()->ShowFight(); };
 }
 
 const char* Home::EnumName(EnumBtn b) {

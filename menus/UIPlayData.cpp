@@ -5,7 +5,7 @@
 #include "app/Game.h"
 #include "app/services/SDKMgr.h"
 #include "app/state/DungeonState.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "dungeon/Room.h"
 #include "dungeon/SceneManager.h"
 #include "engine/core/ComponentRegistry.h"
@@ -150,17 +150,15 @@ void UIPlayData::OnClickClose() {
     Hide();
     if (!showPass) {
         SceneManager::Home();
-    } else if (DungeonServices::showChapterChange)
-        DungeonServices::showChapterChange(enterGateId);
+    } else {
+        DungeonWindows::Get().ShowChapterChange(enterGateId);
+    }
 }
 
 void UIPlayData::InstallLinks() {
     TAMBLE_PATCH(void, "Tamble.UIPlayData.InstallLinks");
     Game::showPlayData = [](const std::shared_ptr<PlayDataStatistics>& stats) {
         if (UIPlayData* w = UIPlayData::Instance()) w->Show(stats);
-    };
-    DungeonServices::showPass = [](int gateId) {
-        if (UIPlayData* w = UIPlayData::Instance()) w->ShowPass(gateId);
     };
 }
 
@@ -213,7 +211,6 @@ void UIPlayData::Awake() {
 
 TAMBLE_REGISTER_RESET("menus.playData", [] {
     Game::showPlayData = nullptr;
-    DungeonServices::showPass = nullptr;
 });
 
 }  // namespace Tamble

@@ -47,7 +47,7 @@ public:
     void OnClickClose();
     void Visit(engine::FieldVisitor& visitor) override;
 
-    // Installs the run record's and the chapter state's calls to this window.
+    // Installs the run record's call to this window (the defeat's statistics).
     static void InstallLinks();
     void Awake() override;
 

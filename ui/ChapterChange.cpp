@@ -4,10 +4,9 @@
 #include <utility>
 
 #include "app/Game.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "engine/assets/Asset.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/ResetRegistry.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Shortcuts.h"
@@ -115,7 +114,6 @@ void ChapterChange::Awake() {
         cover->fillOrigin = 1;
         SetCoverProgress(cover, 0.f);
     }
-    InstallLinks();
 }
 
 engine::Image* ChapterChange::iconCover() const {
@@ -126,13 +124,6 @@ engine::Image* ChapterChange::iconCover() const {
 engine::Transform* ChapterChange::Slot(int idx) const {
     TAMBLE_PATCH(engine::Transform*, "Tamble.ChapterChange.Slot", this, idx);
     return idx >= 0 && idx < arrSize ? scenes[idx].get() : nullptr;
-}
-
-void ChapterChange::InstallLinks() {
-    TAMBLE_PATCH(void, "Tamble.ChapterChange.InstallLinks");
-    DungeonServices::showChapterChange = [](int gateId) {
-        if (ChapterChange* w = ChapterChange::Instance()) w->Show(gateId);
-    };
 }
 
 void ChapterChange::Show(int32_t gateId) {
@@ -395,7 +386,5 @@ void ChapterChange::Clean() {
     if (figureStage_) figureStage_->gameObject()->SetActive(false);
     if (deathFigureStage_) deathFigureStage_->gameObject()->SetActive(false);
 }
-
-TAMBLE_REGISTER_RESET("ui.chapterChange", [] { DungeonServices::showChapterChange = nullptr; });
 
 }  // namespace Tamble

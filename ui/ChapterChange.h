@@ -77,9 +77,6 @@ public:
     // The cover of slot 7, whose material carries the reveal's progress.
     engine::Image* iconCover() const;
 
-    // The chapter state calls the window through DungeonServices.
-    static void InstallLinks();
-
 protected:
     void OnShow() override;
     void OnHide() override;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "dungeon/RoomHotWax.h"
 #include "engine/core/Transform.h"
 #include "engine/script/PatchSlot.h"
@@ -16,15 +16,6 @@ void HotWaxUI::Awake() {
     wdj = windowGO ? FindChildDeep(windowGO.get(), "WDJ") : nullptr;
     slider = wdj ? FindChildComponent<engine::Slider>(wdj.get(), "Slider") : nullptr;
     if (slider) slider->SetValue(0.f);
-    DungeonServices::showHotWaxBar = [](float rate) {
-        if (HotWaxUI* w = Instance()) {
-            w->Show();
-            w->ChangeSlider(rate);
-        }
-    };
-    DungeonServices::hotWaxSlider = [](float rate) {
-        if (HotWaxUI* w = Instance()) w->ChangeSlider(rate);
-    };
 }
 
 void HotWaxUI::OnShow() {

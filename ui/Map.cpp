@@ -5,7 +5,7 @@
 
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "dungeon/Room.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
@@ -201,7 +201,6 @@ void Map::Awake() {
         UGUIEventListener::Get(bottomMask.get())
             ->onClick.Add(this, "OnClickBottomMask", [this](engine::GameObject*) { OnClickBottomMask(); });
     LoadSprites();
-    InstallLinks();
 }
 
 void Map::Start() {
@@ -416,27 +415,6 @@ void Map::OnClickNode(engine::GameObject* node) {
     } else {
         Toast("未通过的房间不能传送");
     }
-}
-
-// ---- links ----
-
-void Map::InstallLinks() {
-    TAMBLE_PATCH(void, "Tamble.Map.InstallLinks", this);
-    // Held by reference: after this window is gone the calls do nothing.
-    engine::Ref<Map> self(this);
-    DungeonServices::showMap = [self] {
-        if (self) self->Show();
-    };
-    DungeonServices::refreshMap = [self](bool onlyCur) {
-        if (self) self->Refresh(onlyCur);
-    };
-    DungeonServices::popMap = [self] {
-        if (self) self->Pop();
-    };
-    DungeonServices::mapHaveTransfer = [self] { return self && self->HaveTransfer(); };
-    DungeonServices::resetMapAttr = [self] {
-        if (self) self->ResetAttr();
-    };
 }
 
 }  // namespace Tamble

@@ -96,9 +96,6 @@ public:
     // The cell drawn for grid position (x, y); null outside the grid.
     engine::GameObject* CellAt(int x, int y) const;
 
-    // The dungeon's calls to the minimap (show, refresh, pop, the talent, the run's reset).
-    void InstallLinks();
-
 private:
     void RecomputeFlags();
     void DrawCell(engine::GameObject* cell, Room* room);

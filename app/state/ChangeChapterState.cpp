@@ -2,7 +2,7 @@
 
 #include "app/Game.h"
 #include "app/state/GameStateManager.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "dungeon/SceneEntityManager.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/script/PatchSlot.h"
@@ -13,9 +13,9 @@ void ChangeChapterState::OnAllLoadEnd() {
     TAMBLE_PATCH(void, "Tamble.ChangeChapterState.OnAllLoadEnd", this);
     const auto& game = Game::current();
     if (game && game->IsNowLastChapter()) {
-        if (DungeonServices::showPass) DungeonServices::showPass(enterGateId);
-    } else if (DungeonServices::showChapterChange) {
-        DungeonServices::showChapterChange(enterGateId);
+        DungeonWindows::Get().ShowPass(enterGateId);
+    } else {
+        DungeonWindows::Get().ShowChapterChange(enterGateId);
     }
 }
 

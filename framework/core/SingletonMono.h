@@ -16,6 +16,9 @@ namespace framework {
 template <class T>
 class SingletonMono : public engine::MonoBehaviour {
 public:
+    // The live instance, or null: never looks for one or makes one (callers from below the window's
+    // folder, which must not conjure a window the scene does not hold).
+    static T* Existing() { return Cache().get(); }
     static T* Instance() {
         engine::Ref<T>& cache = Cache();
         if (cache) return cache.get();

@@ -11,7 +11,6 @@
 #include "app/Game.h"
 #include "app/state/GameStateManager.h"
 #include "dungeon/Chapter.h"
-#include "dungeon/DungeonServices.h"
 #include "tests/support/AskedDialogs.h"
 #include "dungeon/Gate.h"
 #include "dungeon/RoomBossChallenge.h"

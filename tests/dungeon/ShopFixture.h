@@ -14,7 +14,6 @@
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/ChapterRandom.h"
-#include "dungeon/DungeonServices.h"
 #include "tests/support/AskedDialogs.h"
 #include "dungeon/Room.h"
 #include "dungeon/RoomNull.h"

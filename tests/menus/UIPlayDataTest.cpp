@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "dungeon/DungeonServices.h"
 #include "dungeon/SceneManager.h"
 #include "menus/UIPlayData.h"
 #include "tests/ui/UiGameSupport.h"
+#include "tests/support/ShownChapterChanges.h"
 
 namespace {
 
@@ -61,12 +61,12 @@ protected:
         game = std::make_shared<Game>();
         Game::SetCurrent(game);
         SceneManager::toHomeState = [this] { ++homes; };
-        DungeonServices::showChapterChange = [this](int gate) { maps.push_back(gate); };
+        chapterScreens = std::make_unique<testsupport::ShownChapterChanges>(maps);
         Frame();
     }
     void TearDown() override {
         SceneManager::toHomeState = nullptr;
-        DungeonServices::showChapterChange = nullptr;
+        chapterScreens.reset();
         Game::SetCurrent(nullptr);
         UiGameFixture::TearDown();
     }
@@ -77,6 +77,7 @@ protected:
     std::shared_ptr<Game> game;
     int homes = 0;
     std::vector<int> maps;
+    std::unique_ptr<testsupport::ShownChapterChanges> chapterScreens;
 };
 
 TEST_F(ResultWindow, ADefeatPausesTheClockWhileItsScoresCountUpAndClosingGoesHome) {

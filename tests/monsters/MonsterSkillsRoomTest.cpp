@@ -3,7 +3,6 @@
 // minus the monster's defence, the bouncer flies off a wall at its speed.
 #include <gtest/gtest.h>
 
-#include "dungeon/DungeonServices.h"
 #include "dungeon/RoomStart.h"
 #include "engine/core/Log.h"
 #include "monsters/MovementTasks.h"

@@ -12,7 +12,7 @@
 #include "app/CharLevelData.h"
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "dungeon/RoomBoss.h"
 #include "dungeon/RoomHide.h"
 #include "dungeon/RoomNormal.h"
@@ -248,8 +248,7 @@ TEST_F(MapTest, PredicatesAreKeptByOwnerAndNameAndANewRunEmptiesThem) {
     map->Refresh(false);
     EXPECT_TRUE(map->showLayout);
     // A new run's hero record resets the reveal rules.
-    ASSERT_TRUE(DungeonServices::resetMapAttr);
-    DungeonServices::resetMapAttr();
+    DungeonWindows::Get().ResetMapAttr();
     EXPECT_TRUE(Map::showLayoutFuncList().empty());
     EXPECT_TRUE(Map::showHideRoomFuncList().empty());
     EXPECT_TRUE(Map::showAllSpecRoomIconFuncList().empty());
@@ -263,9 +262,9 @@ TEST_F(MapTest, RefreshesRedrawOnlyWhileShownAndTheRoomCallRedrawsTheCurrentCell
     Open();
     EXPECT_FALSE(Node(0, 0)->activeSelf());
     other->viewable = true;
-    DungeonServices::refreshMap(true);
+    DungeonWindows::Get().RefreshMap(true);
     EXPECT_FALSE(Node(0, 0)->activeSelf()) << "only the current room's cell";
-    DungeonServices::refreshMap(false);
+    DungeonWindows::Get().RefreshMap(false);
     EXPECT_TRUE(Node(0, 0)->activeSelf());
     map->Hide();
     other->viewable = false;
@@ -282,7 +281,7 @@ TEST_F(MapTest, MasksEnlargeAndShrinkOnlyWithTheTalentInAClearedRoom) {
     map->Hide();
     Open();
     ASSERT_TRUE(map->HaveTransfer());
-    EXPECT_TRUE(DungeonServices::mapHaveTransfer());
+    EXPECT_TRUE(DungeonWindows::Get().MapHaveTransfer());
     Click(map->topMask.get());
     EXPECT_TRUE(map->topMask->activeSelf()) << "the room is not cleared";
     here->passed = true;
@@ -358,7 +357,7 @@ TEST_F(MapTest, ThePanelSlidesInOnShowAndOutTwoSecondsLaterUnlessTheRoomKeepsIt)
     EXPECT_FLOAT_EQ(panel->localPosition().y, rest);
     Frame(90);
     EXPECT_FLOAT_EQ(panel->localPosition().y, rest);
-    DungeonServices::PopMap();
+    DungeonWindows::Get().PopMap();
     EXPECT_FLOAT_EQ(panel->localPosition().y, rest);
 }
 

@@ -9,7 +9,6 @@
 #include "app/state/ChangeChapterState.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/DungeonDialogs.h"
-#include "dungeon/DungeonServices.h"
 #include "dungeon/Gate.h"
 #include "dungeon/RoomBoss.h"
 #include "engine/core/GameObject.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/state/ChangeChapterState.h"
-#include "dungeon/DungeonServices.h"
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
 #include "engine/core/GameObject.h"
@@ -19,6 +18,7 @@
 #include "framework/scene/Level.h"
 #include "ui/ConfirmTip.h"
 #include "tests/support/AskedDialogs.h"
+#include "tests/support/ShownChapterChanges.h"
 
 namespace walk {
 namespace {
@@ -104,10 +104,8 @@ TEST_F(WalkFixture, ADeathEndDuringASwitchIsDeliveredAtTheNextLoadEnd) {
 TEST_F(WalkFixture, TheChapterExitGoesThroughTheChangeScreenAndKeepsTheHero) {
     BootToTitle();
     StartFirstRun();
-    // The interface's own hooks come back afterwards: later tests of this process use them.
-    const auto realChapterChange = DungeonServices::showChapterChange;
     std::vector<int> shown;
-    DungeonServices::showChapterChange = [&shown](int id) { shown.push_back(id); };
+    testsupport::ShownChapterChanges screens(shown);
     std::vector<std::string> asked;
     std::function<void()> ok;
     testsupport::AskedDialogs dialogs(asked, ok);
@@ -132,7 +130,6 @@ TEST_F(WalkFixture, TheChapterExitGoesThroughTheChangeScreenAndKeepsTheHero) {
     EXPECT_EQ(Game::current()->curChapterIndex, 1);
     EXPECT_EQ(CurRoom()->sceneType(), Room::SCENE_TYPE_START);
     EXPECT_EQ(heroObject.get(), framework::AvatarBase::mainAvatar->gameObject());
-    DungeonServices::showChapterChange = realChapterChange;
 }
 
 TEST_F(WalkFixture, ALockedTreasureDoorAsksThroughTheDialogAndOpensForACrystal) {

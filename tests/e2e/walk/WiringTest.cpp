@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dungeon/DungeonDialogs.h"
-#include "dungeon/DungeonServices.h"
+#include "dungeon/DungeonWindows.h"
 #include "dungeon/Room.h"
 #include "hero/Hero.h"
 #include "hero/HudLink.h"
@@ -26,11 +26,10 @@ struct Slot {
 const Slot kSlots[] = {
     {"IItemUi", &ItemUi::IsNull, [] { ItemUi::Install(nullptr); }},
     {"IDungeonDialogs", &DungeonDialogs::IsNull, [] { DungeonDialogs::Install(nullptr); }},
+    {"IDungeonWindows", &DungeonWindows::IsNull, [] { DungeonWindows::Install(nullptr); }},
     {"IDungeonHud", [] { return HudLink::hud() == nullptr; }, [] {}},
     {"IMoveStick", [] { return HudLink::stick() == nullptr; }, [] {}},
     {"IGuider", [] { return HudLink::guider() == nullptr; }, [] {}},
-    {"the minimap's reveal rules", [] { return !DungeonServices::resetMapAttr; },
-     [] { DungeonServices::resetMapAttr = nullptr; }},
 };
 
 class Wiring : public WalkFixture {};
