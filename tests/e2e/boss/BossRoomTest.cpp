@@ -355,5 +355,50 @@ TEST_F(BossHitsTest, TheBossKillsAHeroHoldingOneUpAndHeComesBackAlive) {
     EXPECT_GT(hero->hp()->Current(), 0);
 }
 
+// Every chapter's boss room holds a fight when the hero walks in: a group drawn empty, or bosses that do not
+// load, would pay the room out at once. The twins' group stands as two bodies.
+TEST_F(BossRoomTest, EveryChaptersBossRoomHoldsItsBossesAndTheTwinsStandAsTwo) {
+    BootToTitle();
+    StartFirstRun();
+    // A first pass ends after chapter 6: 7 before 6.
+    for (int chapter : {1, 2, 3, 4, 5, 7, 6}) {
+        SCOPED_TRACE("chapter " + std::to_string(chapter));
+        EnterBossOfChapter(chapter);
+        RoomBoss* room = e2e::CurBossRoom();
+        ASSERT_TRUE(room);
+        EXPECT_FALSE(room->passed) << "paid without a fight";
+        ASSERT_FALSE(room->enemyDataList.empty());
+        for (MonsterData* md : room->enemyDataList) {
+            ASSERT_TRUE(md && md->LiveAvatar()) << "a boss without its creature";
+            EXPECT_EQ(md->mTbl.type(), Table::MONSTER_TYPE_BOSS);
+        }
+        if (chapter == 4) {
+            // The pool draws the twins or the slime king at each load: in and out until the twins come.
+            const Vec boss = room->pos, start = Game::current()->curChapter()->startRoom()->pos;
+            std::vector<std::string> models;
+            for (int tries = 0; tries < 12; ++tries) {
+                models.clear();
+                for (MonsterData* md : room->enemyDataList) models.push_back(md->mTbl.model_name());
+                std::sort(models.begin(), models.end());
+                if (models.size() == 2) break;
+                EnterRoom(start);
+                EnterRoom(boss);
+                ASSERT_FALSE(room->passed) << "paid without a fight";
+            }
+            EXPECT_EQ(models, (std::vector<std::string>{"boss_twin_l", "boss_twin_r"}));
+            // They share one life: a blow to one shows on both.
+            MonsterData* left = room->enemyDataList.front();
+            MonsterData* right = room->enemyDataList.back();
+            const int32_t before = left->hp->Current();
+            left->MakeDamage(50, 1, false);
+            EXPECT_EQ(left->hp->Current(), before - 50);
+            EXPECT_EQ(right->hp->Current(), left->hp->Current());
+            EXPECT_FALSE(room->passed);
+        }
+        KillAll(room);
+        ASSERT_GT(RunUntil([room] { return room->passed; }, 600), 0);
+    }
+}
+
 }  // namespace
 }  // namespace walk
