@@ -1,0 +1,90 @@
+// One monster room per chapter and the twin boss's room, under xvfb: each monster the room fields
+// shows where it stands. A monster outside the picture, or one whose box looks the same with the
+// monsters hidden (no model, a model not drawn), fails.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <glm/geometric.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "tests/e2e/ScreenshotImage.h"
+#include "tests/e2e/ShotRun.h"
+#include "tests/e2e/XvfbRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ScreenshotImage;
+
+struct Monster {
+    std::string room, id, model;
+    glm::vec2 min, max;
+};
+
+// Pixels of the box (screen origin bottom left) that differ between the two pictures.
+int Changed(const ScreenshotImage& a, const ScreenshotImage& b, const Monster& m) {
+    int n = 0;
+    for (int x = int(m.min.x); x < int(m.max.x); ++x)
+        for (int y = int(m.min.y); y < int(m.max.y); ++y) {
+            const int row = a.h - 1 - y;
+            if (x < 0 || row < 0 || x >= a.w || row >= a.h) continue;
+            if (glm::length(a.At(x, row) - b.At(x, row)) > 0.1f) ++n;
+        }
+    return n;
+}
+
+TEST(ChaptersScreenshot, EveryChapterRoomAndTheTwinsShowEachMonsterWhereItStands) {
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path dir = e2e::ShotFolder("chaptershot");
+    const fs::path shot = dir / "room.png", points = dir / "points.txt";
+    ASSERT_TRUE(e2e::RunInXvfb(CHAPTERS_SHOT_EXE, "--screenshot " + shot.string(), dir))
+        << "runner failed, see " << dir / "log.txt";
+    std::vector<Monster> monsters;
+    std::set<std::string> rooms;
+    std::ifstream in(points);
+    std::string room;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream ls(line);
+        std::string tag;
+        ls >> tag;
+        if (tag == "room") {
+            ls >> room;
+            rooms.insert(room);
+        } else if (tag == "m") {
+            Monster m;
+            m.room = room;
+            ls >> m.id >> m.model >> m.min.x >> m.min.y >> m.max.x >> m.max.y;
+            monsters.push_back(m);
+        }
+    }
+    for (const char* r : {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "twins"})
+        EXPECT_TRUE(rooms.count(r)) << "no picture of room " << r;
+
+    std::map<std::string, std::pair<ScreenshotImage, ScreenshotImage>> pictures;
+    for (const auto& r : rooms)
+        pictures[r] = {e2e::LoadShot(dir / ("room_" + r + ".png")),
+                       e2e::LoadShot(dir / ("room_" + r + "_bare.png"))};
+    for (const Monster& m : monsters) {
+        SCOPED_TRACE(m.room + " " + m.id + " " + m.model);
+        const auto& [full, bare] = pictures[m.room];
+        ASSERT_EQ(full.w, 1280);
+        const glm::vec2 c = (m.min + m.max) * 0.5f;
+        EXPECT_TRUE(c.x >= 0 && c.y >= 0 && c.x < full.w && c.y < full.h)
+            << "outside the picture at " << c.x << ", " << c.y;
+        const int area = int((m.max.x - m.min.x) * (m.max.y - m.min.y));
+        EXPECT_GT(Changed(full, bare, m), area / 10) << "nothing drawn where it stands";
+    }
+    std::printf("screenshots: %s\n", dir.string().c_str());
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The game in a window: in each chapter of the first run, a monster room with its monsters standing,
+// and the twin boss's room with both bodies. For every room two pictures: FILE with "_c<chapter>" (or
+// "_twins") before the extension, as it plays, and the same frame's view with the monsters hidden,
+// "_c<chapter>_bare". Prints "room <suffix>" and then one "m <id> <model> x0 y0 x1 y1" line per
+// monster: where it shows, in screen pixels with the origin at the bottom left.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Game.h"
+#include "dungeon/Chapter.h"
+#include "dungeon/Room.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/Shadow.h"
+#include "framework/scene/Level.h"
+#include "hero/HeroData.h"
+#include "monsters/MonsterData.h"
+#include "tests/e2e/FloorRooms.h"
+#include "tests/e2e/ShotRunner.h"
+#include "ui/UIStory.h"
+
+namespace {
+
+using namespace Tamble;
+
+std::vector<MonsterData*> Standing(Room* room) {
+    std::vector<MonsterData*> out;
+    if (!room) return out;
+    for (MonsterData* md : room->enemyDataListCopy())
+        if (md && md->avatar && md->avatar->gameObject()->activeInHierarchy() && md->hp &&
+            md->hp->Current() > 0)
+            out.push_back(md);
+    return out;
+}
+
+// The hero cannot fall while the pictures are taken.
+void KeepHeroUp() {
+    if (HeroData* h = Game::curHeroData(); h && h->hp() && !h->hp()->IsMax())
+        h->hp()->SetCurrent(h->hp()->Max());
+}
+
+// Frames for `seconds` of real time.
+void RunFor(float seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        KeepHeroUp();
+        engine::Engine::Instance().RunFrame();
+    }
+}
+
+bool EnterRoom(Vec pos) {
+    Game* game = Game::current().get();
+    return game->ChangeRoom(pos) && shotrun::RunUntil(shotrun::InDungeon, 600);
+}
+
+// The monsters once they stand and the story (a boss's) has played; empty after a few seconds
+// without.
+std::vector<MonsterData*> WaitForMonsters(size_t atLeast) {
+    Room* room = Game::current()->curRoom();
+    auto up = [&] {
+        KeepHeroUp();
+        const UIStory* story = UIStory::Instance();
+        return Standing(room).size() >= atLeast && !(story && story->IsVisible());
+    };
+    if (!shotrun::RunUntil(up, 40 * 30)) return {};
+    RunFor(1.5f);  // their entrance plays and the room fades in
+    // They stand for the pictures: a late chapter's blows would end the run between two frames.
+    room->SetAIRunning(false);
+    return Standing(room);
+}
+
+// The current room's monsters struck down, and frames until the room has passed and they are gone.
+bool Clear() {
+    Room* room = Game::current()->curRoom();
+    auto done = [room] {
+        KeepHeroUp();
+        for (MonsterData* md : room->enemyDataListCopy())
+            if (md && md->hp && md->hp->Current() > 0) md->hp->SetCurrent(0);
+        return room->passed;
+    };
+    if (shotrun::RunUntil(done, 40 * 30)) {
+        RunFor(1.f);
+        return true;
+    }
+    std::fprintf(stderr, "a room did not pass once its monsters fell\n");
+    return false;
+}
+
+size_t Kinds(const std::vector<MonsterData*>& ms) {
+    std::set<std::string> kinds;
+    for (MonsterData* md : ms) kinds.insert(md->mTbl.model_name());
+    return kinds.size();
+}
+
+// Both pictures of the current room and the monsters' places.
+bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::vector<MonsterData*>& ms) {
+    std::printf("room %s\n", suffix.c_str());
+    for (MonsterData* md : ms) {
+        const glm::vec3 p = md->avatar->transform()->position();
+        engine::Camera* cam = engine::Camera::main();
+        if (!cam) return false;
+        // A box from the feet to a little over a unit up, as wide as it is tall on screen.
+        const glm::vec3 foot = cam->WorldToScreenPoint(p),
+                        head = cam->WorldToScreenPoint(p + glm::vec3(0.f, 1.2f, 0.f));
+        const float half = std::max(8.f, std::abs(head.y - foot.y) * 0.5f);
+        std::printf("m %u %s %.1f %.1f %.1f %.1f\n", md->mTbl.id(), md->mTbl.model_name().c_str(),
+                    foot.x - half, std::min(foot.y, head.y), foot.x + half, std::max(foot.y, head.y));
+    }
+    // Shadow discs shown, and the shadow components that own one.
+    int discs = 0, owners = 0;
+    for (engine::GameObject* go : engine::GameObject::AllObjects()) {
+        if (!go || !go->activeInHierarchy()) continue;
+        if (go->name.size() > 7 && go->name.compare(go->name.size() - 7, 7, " Shadow") == 0) ++discs;
+        for (framework::Shadow* sh : go->GetComponents<framework::Shadow>())
+            if (sh->enabled()) ++owners;
+    }
+    std::printf("shadows %d owners %d\n", discs, owners);
+    std::fflush(stdout);
+    // The room frozen for both pictures: the second differs from the first only by the monsters.
+    const float scale = engine::Time::timeScale();
+    engine::Time::SetTimeScale(0.f);
+    const bool shot = shotrun::Shoot(r.Named("_" + suffix));
+    std::vector<engine::GameObject*> hidden;
+    for (MonsterData* md : ms) {
+        engine::GameObject* go = md->avatar->gameObject();
+        go->SetActive(false);
+        hidden.push_back(go);
+    }
+    const bool bare = shotrun::Shoot(r.Named("_" + suffix + "_bare"));
+    for (engine::GameObject* go : hidden) go->SetActive(true);
+    engine::Time::SetTimeScale(scale);
+    return shot && bare;
+}
+
+}  // namespace
+
+// Every way out shuts the engine down: objects left to the process's exit outlive the tables and events
+// their destructors reach.
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    engine::Engine::Instance().Shutdown();
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    shotrun::Runner r;
+    if (const int rc = shotrun::Start(argc, argv, r)) return rc;
+    if (!shotrun::BootToTitle() || !shotrun::StartFirstRun()) return Fail("no first run");
+    Game* game = Game::current().get();
+    const char* from = std::getenv("CHAPTERS_SHOT_FROM");  // to look at later rooms alone
+    // A first pass ends after chapter 6 (chapter 7 opens to a player who has passed once): 7 comes
+    // before 6.
+    for (int chapter : {0, 1, 2, 3, 4, 5, 7, 6}) {
+        if (from && chapter < std::atoi(from)) continue;
+        if (chapter > 0) {
+            game->ChangeToNewChapter(chapter);
+            if (!shotrun::RunUntil(shotrun::InDungeon, 600))
+                return Fail("chapter " + std::to_string(chapter) + " did not load");
+        }
+        // The first of the chapter's monster rooms that fields three kinds (or the last of the first
+        // few). A room looked at and passed over is cleared first, as a player would: a room left with
+        // its monsters standing keeps their objects, and their shadows would stand in the next rooms.
+        const std::vector<Vec> rooms = e2e::PosOfRooms(Room::SCENE_TYPE_NORMAL);
+        std::vector<MonsterData*> ms;
+        for (size_t i = 0; i < rooms.size() && i < 6; ++i) {
+            if (!EnterRoom(rooms[i]))
+                return Fail("a room of chapter " + std::to_string(chapter) + " did not load");
+            ms = WaitForMonsters(1);
+            if (Kinds(ms) >= 3 || i + 1 == std::min<size_t>(rooms.size(), 6)) break;
+            if (!Clear()) return Fail("a room of chapter " + std::to_string(chapter) + " did not pass");
+        }
+        if (ms.empty()) return Fail("chapter " + std::to_string(chapter) + ": no monster room");
+        if (!ShootRoom(r, "c" + std::to_string(chapter), ms))
+            return Fail("no picture of chapter " + std::to_string(chapter));
+        if (!Clear())
+            return Fail("the pictured room of chapter " + std::to_string(chapter) + " did not pass");
+        if (chapter == 4) {
+            // The chapter's boss is drawn from its pool (the twins or the slime king) each time the room
+            // loads its monsters: in and out until the twins come.
+            const Vec boss = e2e::PosOfFirstRoom(Room::SCENE_TYPE_BOSS);
+            std::vector<MonsterData*> twins;
+            for (int tries = 0; tries < 8 && twins.size() < 2; ++tries) {
+                if (boss == Vec(-1, -1) || !EnterRoom(rooms.front()) || !EnterRoom(boss))
+                    return Fail("no boss room");
+                // The bosses rise when the hero walks into the middle of the room; beside them, not into
+                // their bodies (they stand at the centre).
+                if (auto* hero = framework::AvatarBase::mainAvatar.get())
+                    hero->transform()->SetPosition(framework::Level::Instance->centerPos() +
+                                                   glm::vec3(-2.5f, 0.f, 0.f));
+                twins.clear();
+                for (MonsterData* md : WaitForMonsters(1))
+                    if (md->mTbl.model_name().rfind("boss_twin", 0) == 0) twins.push_back(md);
+                if (twins.size() < 2) {
+                    std::fprintf(stderr, "boss room %d:", tries);
+                    for (MonsterData* md : game->curRoom()->enemyDataListCopy())
+                        std::fprintf(stderr, " %s", md->mTbl.model_name().c_str());
+                    // A room passed without a fight tells the fault apart from a slow load.
+                    if (RoomBoss* br = e2e::CurBossRoom())
+                        std::fprintf(stderr, " (passed %d)", br->passed ? 1 : 0);
+                    std::fprintf(stderr, "\n");
+                }
+            }
+            if (twins.size() < 2 || !ShootRoom(r, "twins", twins))
+                return Fail("the twins did not both stand");
+            // Left standing, the twins would follow the hero's run into the next chapters.
+            if (!Clear()) return Fail("the twins' room did not pass");
+        }
+    }
+    engine::Engine::Instance().Shutdown();
+    return 0;
+}
