@@ -71,9 +71,16 @@ TEST(ChaptersScreenshot, EveryChapterRoomAndTheTwinsShowEachMonsterWhereItStands
         EXPECT_TRUE(rooms.count(r)) << "no picture of room " << r;
 
     std::map<std::string, std::pair<ScreenshotImage, ScreenshotImage>> pictures;
-    for (const auto& r : rooms)
+    for (const auto& r : rooms) {
         pictures[r] = {e2e::LoadShot(dir / ("room_" + r + ".png")),
                        e2e::LoadShot(dir / ("room_" + r + "_bare.png"))};
+        // The picture as played shows the controls over the same room: hearts, buttons, stick, map.
+        const ScreenshotImage played = e2e::LoadShot(dir / ("room_" + r + "_hud.png"));
+        const ScreenshotImage& room = pictures[r].first;
+        ASSERT_TRUE(played.w == room.w && played.h == room.h && room.w > 0) << "picture sizes of " << r;
+        const Monster whole{r, "", "", {0.f, 0.f}, {float(room.w), float(room.h)}};
+        EXPECT_GT(Changed(played, room, whole), room.w * room.h / 50) << "no controls over room " << r;
+    }
     for (const Monster& m : monsters) {
         SCOPED_TRACE(m.room + " " + m.id + " " + m.model);
         const auto& [full, bare] = pictures[m.room];

@@ -1,7 +1,7 @@
 // The game in a window: in each chapter of the first run, a monster room with its monsters standing,
-// and the twin boss's room with both bodies. For every room two pictures: FILE with "_c<chapter>" (or
-// "_twins") before the extension, as it plays, and the same frame's view with the monsters hidden,
-// "_c<chapter>_bare". Prints "room <suffix>" and then one "m <id> <model> x0 y0 x1 y1" line per
+// and the twin boss's room with both bodies. For every room three pictures of one frame: FILE with
+// "_c<chapter>_hud" (or "_twins_hud") before the extension, as it plays; "_c<chapter>", the same without
+// the controls; and "_c<chapter>_bare", without the controls and with the monsters hidden. Prints "room <suffix>" and then one "m <id> <model> x0 y0 x1 y1" line per
 // monster: where it shows, in screen pixels with the origin at the bottom left.
 #include <algorithm>
 #include <chrono>
@@ -23,6 +23,7 @@
 #include "framework/avatar/Shadow.h"
 #include "framework/scene/Level.h"
 #include "hero/HeroData.h"
+#include "hero/HudLink.h"
 #include "monsters/MonsterData.h"
 #include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/ShotRunner.h"
@@ -125,9 +126,13 @@ bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::v
     }
     std::printf("shadows %d owners %d\n", discs, owners);
     std::fflush(stdout);
-    // The room frozen for both pictures: the second differs from the first only by the monsters.
+    // The room frozen for the pictures: the last differs from the one before only by the monsters.
     const float scale = engine::Time::timeScale();
     engine::Time::SetTimeScale(0.f);
+    const bool played = shotrun::Shoot(r.Named("_" + suffix + "_hud"));
+    // The pair for the check without the controls: a monster behind a button is hidden from the player
+    // as well as from the check.
+    HudLink::HideDungeonHud();
     const bool shot = shotrun::Shoot(r.Named("_" + suffix));
     std::vector<engine::GameObject*> hidden;
     for (MonsterData* md : ms) {
@@ -137,8 +142,9 @@ bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::v
     }
     const bool bare = shotrun::Shoot(r.Named("_" + suffix + "_bare"));
     for (engine::GameObject* go : hidden) go->SetActive(true);
+    HudLink::ShowDungeonHud();
     engine::Time::SetTimeScale(scale);
-    return shot && bare;
+    return played && shot && bare;
 }
 
 }  // namespace
