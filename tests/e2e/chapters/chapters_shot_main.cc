@@ -1,8 +1,9 @@
 // The game in a window: in each chapter of the first run, a monster room with its monsters standing,
 // and the twin boss's room with both bodies. For every room three pictures of one frame: FILE with
 // "_c<chapter>_hud" (or "_twins_hud") before the extension, as it plays; "_c<chapter>", the same without
-// the controls; and "_c<chapter>_bare", without the controls and with the monsters hidden. Prints "room <suffix>" and then one "m <id> <model> x0 y0 x1 y1" line per
-// monster: where it shows, in screen pixels with the origin at the bottom left.
+// the controls; and "_c<chapter>_bare", without the controls and with the monsters hidden. Prints "room
+// <suffix>" and then one "m <id> <model> x0 y0 x1 y1" line per monster: where it shows, in screen pixels with
+// the origin at the bottom left.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -104,6 +105,11 @@ size_t Kinds(const std::vector<MonsterData*>& ms) {
 
 // Both pictures of the current room and the monsters' places.
 bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::vector<MonsterData*>& ms) {
+    // The room frozen before the places are read: a bouncer or a charging bat keeps its speed with its
+    // mind off, and would stand elsewhere by the time the pictures are taken.
+    const float scale = engine::Time::timeScale();
+    engine::Time::SetTimeScale(0.f);
+    shotrun::Frames(2);
     std::printf("room %s\n", suffix.c_str());
     for (MonsterData* md : ms) {
         const glm::vec3 p = md->avatar->transform()->position();
@@ -126,9 +132,7 @@ bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::v
     }
     std::printf("shadows %d owners %d\n", discs, owners);
     std::fflush(stdout);
-    // The room frozen for the pictures: the last differs from the one before only by the monsters.
-    const float scale = engine::Time::timeScale();
-    engine::Time::SetTimeScale(0.f);
+    // The last picture differs from the one before only by the monsters.
     const bool played = shotrun::Shoot(r.Named("_" + suffix + "_hud"));
     // The pair for the check without the controls: a monster behind a button is hidden from the player
     // as well as from the check.

@@ -1,5 +1,5 @@
 // The reach check: the automated player plays fixed sessions (one as CI's seeds play, and one for each
-// later chapter with the hero's health kept up), and every
+// later chapter with the hero's health kept up; each a ctest entry of its own), and every
 // type the booted game registers (component types, with the skill behaviours, hazards and windows
 // among them; tree task types; monster models; boss templates; item effects; room kinds) is met in
 // them or listed in content/reach_exempt.json with its reason.
@@ -45,26 +45,63 @@ const char* const kSessions[] = {
     "--seed 3 --runs 1 --keep-alive --chapter 6",
     "--seed 3 --runs 1 --keep-alive --chapter 7",
 };
+// tests.cmake makes one ctest entry per session.
+static_assert(std::size(kSessions) == REACH_SESSION_COUNT, "tests.cmake counts the sessions");
+
+fs::path ReportOf(const fs::path& base, size_t i) {
+    return base / ("report" + std::to_string(i) + ".json");
+}
+
+// The command that plays session `i` into `base`.
+std::string SessionCommand(const fs::path& base, size_t i) {
+    const std::string n = std::to_string(i);
+    return std::string(AUTOPLAY_EXE) + " " + kSessions[i] + " --data " + (base / ("data" + n)).string() +
+           " --report " + ReportOf(base, i).string() + " > " + (base / ("log" + n + ".txt")).string() +
+           " 2>&1";
+}
+
+// CI plays each session as a ctest entry of its own (REACH_SESSION names it), all into one folder
+// (REACH_DIR), and the check reads their reports; without REACH_DIR the check plays them all itself.
+const char* ReportFolder() {
+    return std::getenv("REACH_DIR");
+}
+
+TEST(Reach, PlaysItsSession) {
+    const char* dir = ReportFolder();
+    const char* index = std::getenv("REACH_SESSION");
+    if (!dir || !index) GTEST_SKIP() << "REACH_DIR and REACH_SESSION name the folder and the session";
+    const size_t i = std::strtoul(index, nullptr, 10);
+    ASSERT_LT(i, std::size(kSessions));
+    const fs::path base(dir);
+    fs::create_directories(base);
+    // A report of an earlier play must not stand in for this one.
+    fs::remove(ReportOf(base, i));
+    fs::remove_all(base / ("data" + std::to_string(i)));
+    // Whatever its verdict, the session's report is what the check reads.
+    std::system(SessionCommand(base, i).c_str());
+    const nlohmann::json report = ReadJson(ReportOf(base, i));
+    ASSERT_TRUE(report.is_object()) << "no report of '" << kSessions[i] << "', see " << base;
+    std::cout << "'" << kSessions[i] << "': " << report.value("verdict", std::string()) << "\n";
+}
 
 TEST(Reach, EveryRegisteredTypeIsMetByThePlayerOrListedWithItsReason) {
     const fs::path package = fs::path(TAMBLE_BINARY_DIR) / "package";
     if (!fs::exists(package / "boot" / "boot_scene.json")) GTEST_SKIP() << "package not built";
-    const fs::path base = fs::temp_directory_path() / ("tamble_reach_" + std::to_string(::getpid()));
-    fs::create_directories(base);
-    // In parallel: the sessions are independent processes on their own data folders.
-    std::string cmd;
-    for (size_t i = 0; i < std::size(kSessions); ++i) {
-        const std::string n = std::to_string(i);
-        cmd += std::string(AUTOPLAY_EXE) + " " + kSessions[i] + " --data " + (base / ("data" + n)).string() +
-               " --report " + (base / ("report" + n + ".json")).string() + " > " +
-               (base / ("log" + n + ".txt")).string() + " 2>&1 & ";
+    const bool played = ReportFolder() != nullptr;
+    const fs::path base = played ? fs::path(ReportFolder())
+                                 : fs::temp_directory_path() / ("tamble_reach_" + std::to_string(::getpid()));
+    if (!played) {
+        fs::create_directories(base);
+        // In parallel: the sessions are independent processes on their own data folders.
+        std::string cmd;
+        for (size_t i = 0; i < std::size(kSessions); ++i) cmd += SessionCommand(base, i) + " & ";
+        cmd += "wait";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
-    cmd += "wait";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::cout << "reports: " << base.string() << "\n";
     std::vector<nlohmann::json> reports;
     for (size_t i = 0; i < std::size(kSessions); ++i) {
-        reports.push_back(ReadJson(base / ("report" + std::to_string(i) + ".json")));
+        reports.push_back(ReadJson(ReportOf(base, i)));
         ASSERT_TRUE(reports.back().is_object()) << "no report of '" << kSessions[i] << "', see " << base;
     }
     const reach::Names registered = reach::Registered(reports.front());
@@ -94,8 +131,8 @@ TEST(Reach, EveryRegisteredTypeIsMetByThePlayerOrListedWithItsReason) {
         for (const auto& name : names) n += reach::Has(met, kind, name) ? 1 : 0;
         std::cout << kind << ": " << n << " met of " << names.size() << "\n";
     }
-    // The reports stay for a look when the check fails.
-    if (!HasFailure()) fs::remove_all(base);
+    // The reports stay for a look when the check fails, and where the sessions' entries wrote them.
+    if (!HasFailure() && !played) fs::remove_all(base);
 }
 
 // The comparison itself, on small made-up sets.
