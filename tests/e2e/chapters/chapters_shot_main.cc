@@ -19,7 +19,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/Shadow.h"
 #include "framework/scene/Level.h"
@@ -109,18 +111,42 @@ bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::v
     // mind off, and would stand elsewhere by the time the pictures are taken.
     const float scale = engine::Time::timeScale();
     engine::Time::SetTimeScale(0.f);
+    // A rushing roller is pushed by its skill, not by its mind: its bodies are held still as well.
+    std::vector<std::pair<engine::Rigidbody*, bool>> held;
+    for (MonsterData* md : ms)
+        for (engine::Rigidbody* body :
+             md->avatar->gameObject()->GetComponentsInChildren<engine::Rigidbody>()) {
+            held.push_back({body, body->isKinematic});
+            body->SetVelocity(glm::vec3(0.f));
+            body->isKinematic = true;
+        }
     shotrun::Frames(2);
     std::printf("room %s\n", suffix.c_str());
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return false;
     for (MonsterData* md : ms) {
-        const glm::vec3 p = md->avatar->transform()->position();
-        engine::Camera* cam = engine::Camera::main();
-        if (!cam) return false;
-        // A box from the feet to a little over a unit up, as wide as it is tall on screen.
-        const glm::vec3 foot = cam->WorldToScreenPoint(p),
-                        head = cam->WorldToScreenPoint(p + glm::vec3(0.f, 1.2f, 0.f));
-        const float half = std::max(8.f, std::abs(head.y - foot.y) * 0.5f);
-        std::printf("m %u %s %.1f %.1f %.1f %.1f\n", md->mTbl.id(), md->mTbl.model_name().c_str(),
-                    foot.x - half, std::min(foot.y, head.y), foot.x + half, std::max(foot.y, head.y));
+        // The screen box of what its renderers draw: a body may stand off its object's origin (the
+        // bouncer's model rolls on its own).
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        for (engine::Renderer* rd : md->avatar->gameObject()->GetComponentsInChildren<engine::Renderer>()) {
+            if (!rd->isVisible()) continue;
+            const engine::Bounds b = rd->bounds();
+            for (int c = 0; c < 8; ++c) {
+                const glm::vec3 corner(c & 1 ? b.max().x : b.min().x, c & 2 ? b.max().y : b.min().y,
+                                       c & 4 ? b.max().z : b.min().z);
+                const glm::vec3 at = cam->WorldToScreenPoint(corner);
+                lo = glm::min(lo, glm::vec2(at));
+                hi = glm::max(hi, glm::vec2(at));
+            }
+        }
+        if (lo.x > hi.x) {
+            // Nothing drawn: a small box where it stands, which the check finds empty.
+            const glm::vec3 foot = cam->WorldToScreenPoint(md->avatar->transform()->position());
+            lo = glm::vec2(foot) - 8.f;
+            hi = glm::vec2(foot) + 8.f;
+        }
+        std::printf("m %u %s %.1f %.1f %.1f %.1f\n", md->mTbl.id(), md->mTbl.model_name().c_str(), lo.x, lo.y,
+                    hi.x, hi.y);
     }
     // Shadow discs shown, and the shadow components that own one.
     int discs = 0, owners = 0;
@@ -147,6 +173,7 @@ bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::v
     const bool bare = shotrun::Shoot(r.Named("_" + suffix + "_bare"));
     for (engine::GameObject* go : hidden) go->SetActive(true);
     HudLink::ShowDungeonHud();
+    for (auto [body, kinematic] : held) body->isKinematic = kinematic;
     engine::Time::SetTimeScale(scale);
     return played && shot && bare;
 }

@@ -32,18 +32,19 @@ std::string Lines(const std::vector<std::string>& v) {
 
 // The sessions, each "seed and switches": one as CI's seeds play (two runs, a quit and a continue,
 // home between), and one for each later chapter, which the first run goes to from its first room with
-// the hero's health kept up. Fixed: the player replays byte for byte, so the met set is the same at
-// every run. A session may use the developer panel (`--dev-drops K/N`): what it meets of the
-// developer-only types is its own doing.
+// the hero's health kept up. From chapter 2 on for at most 20000 frames: a player that has met a
+// chapter's rooms goes round them again until the run leaves it (chapter 1 meets its boss late). Fixed:
+// the player replays byte for byte, so the met set is the same at every run. A session may use the
+// developer panel (`--dev-drops K/N`): what it meets of the developer-only types is its own doing.
 const char* const kSessions[] = {
     "--seed 3",
     "--seed 3 --runs 1 --keep-alive --chapter 1",
-    "--seed 3 --runs 1 --keep-alive --chapter 2",
-    "--seed 3 --runs 1 --keep-alive --chapter 3",
-    "--seed 3 --runs 1 --keep-alive --chapter 4",
-    "--seed 3 --runs 1 --keep-alive --chapter 5",
-    "--seed 3 --runs 1 --keep-alive --chapter 6",
-    "--seed 3 --runs 1 --keep-alive --chapter 7",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 2",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 3",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 4",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 5",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 6",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 7",
 };
 // tests.cmake makes one ctest entry per session.
 static_assert(std::size(kSessions) == REACH_SESSION_COUNT, "tests.cmake counts the sessions");
