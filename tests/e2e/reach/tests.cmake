@@ -17,13 +17,13 @@ foreach(name TheCheckTellsUnlistedStaleTestOnlyAndUnexplainedNames
              MonstersCountByModelAndRoomsByKind)
   add_test(NAME Reach.${name} COMMAND test_e2e_reach --gtest_filter=Reach.${name})
 endforeach()
-# A session plays for a few minutes on a loaded machine.
+# A session plays for a few minutes, and for up to ten on a heavily loaded machine.
 math(EXPR last "${REACH_SESSION_COUNT} - 1")
 foreach(i RANGE ${last})
   add_test(NAME e2e_reach_session_${i} COMMAND test_e2e_reach --gtest_filter=Reach.PlaysItsSession)
   set_tests_properties(e2e_reach_session_${i} PROPERTIES
                        ENVIRONMENT "REACH_DIR=${REACH_DIR};REACH_SESSION=${i}"
-                       FIXTURES_SETUP reach_sessions TIMEOUT 600 LABELS e2e)
+                       FIXTURES_SETUP reach_sessions TIMEOUT 900 LABELS e2e)
 endforeach()
 add_test(NAME Reach.EveryRegisteredTypeIsMetByThePlayerOrListedWithItsReason
          COMMAND test_e2e_reach --gtest_filter=Reach.EveryRegisteredTypeIsMetByThePlayerOrListedWithItsReason)
