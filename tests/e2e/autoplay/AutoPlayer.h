@@ -663,6 +663,9 @@ private:
         if (opt_.onlyChapter > 0 && !chapterJumped_ && game->curChapterIndex == 0) {
             chapterJumped_ = true;
             Stick({0.f, 0.f});
+            // The seventh chapter is played only after a first pass, where it is the last: without the
+            // pass its portal would lead on to a chapter that has no rooms.
+            if (opt_.onlyChapter == 7 && game->passGameCount == 0) game->passGameCount = 1;
             game->ChangeToNewChapter(opt_.onlyChapter);
             return;
         }
