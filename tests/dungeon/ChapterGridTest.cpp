@@ -35,13 +35,7 @@ using namespace Tamble;
 class ChapterGrid : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        engine::EngineOptions o;
-        o.headless = true;
-        o.logToFile = false;
-        o.dataDir = (testsupport::OwnDataFolder() / "chapter-grid").string();
-        fs::create_directories(o.dataDir);
-        ASSERT_TRUE(engine::Engine::Instance().Init(o));
-        floortest::LoadSampleContent();
+        ASSERT_TRUE(floortest::StartEngineWithSampleContent("chapter-grid"));
     }
     static void TearDownTestSuite() { engine::Engine::Instance().Shutdown(); }
     void TearDown() override {

@@ -61,13 +61,7 @@ struct SceneHolder : engine::MonoBehaviour {};
 class Doors : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        engine::EngineOptions o;
-        o.headless = true;
-        o.logToFile = false;
-        o.dataDir = (testsupport::OwnDataFolder() / "doors").string();
-        fs::create_directories(o.dataDir);
-        ASSERT_TRUE(engine::Engine::Instance().Init(o));
-        floortest::LoadSampleContent();
+        ASSERT_TRUE(floortest::StartEngineWithSampleContent("doors"));
     }
     static void TearDownTestSuite() { engine::Engine::Instance().Shutdown(); }
 

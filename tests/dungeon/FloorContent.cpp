@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "dungeon/SceneManager.h"
+#include "engine/core/Engine.h"
 #include "tables/TableCodec.h"
 #include "tables/TblConfig.h"
+#include "tests/support/OwnDataFolder.h"
 #include "tests/tables/TableTestSupport.h"
 
 namespace floortest {
@@ -35,6 +38,17 @@ void LoadSampleContent() {
     Tamble::TblConfig::Instance().LoadTables([&] { done = true; }, nullptr, 0);
     ASSERT_TRUE(done);
     for (const auto& line : platform.errors) ADD_FAILURE() << line;
+}
+
+bool StartEngineWithSampleContent(const std::string& folder) {
+    engine::EngineOptions o;
+    o.headless = true;
+    o.logToFile = false;
+    o.dataDir = (testsupport::OwnDataFolder() / folder).string();
+    std::filesystem::create_directories(o.dataDir);
+    if (!engine::Engine::Instance().Init(o)) return false;
+    LoadSampleContent();
+    return true;
 }
 
 }  // namespace floortest

@@ -8,6 +8,9 @@
 namespace floortest {
 
 void LoadSampleContent();
+// The engine started headless on a data folder of its own (`folder` under the test's), with the sample
+// content loaded; false when the engine does not start.
+bool StartEngineWithSampleContent(const std::string& folder);
 std::string ReadFile(const std::string& path);
 
 }  // namespace floortest

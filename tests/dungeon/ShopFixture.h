@@ -73,13 +73,7 @@ protected:
     const testsupport::ExpectLog monsterModels_{engine::LogLevel::Warn, "ABMgr: bundle char/m_",
                                                 testsupport::ExpectLog::Need::Optional};
     static void SetUpTestSuite() {
-        engine::EngineOptions o;
-        o.headless = true;
-        o.logToFile = false;
-        o.dataDir = (testsupport::OwnDataFolder() / "shop").string();
-        fs::create_directories(o.dataDir);
-        ASSERT_TRUE(engine::Engine::Instance().Init(o));
-        floortest::LoadSampleContent();
+        ASSERT_TRUE(floortest::StartEngineWithSampleContent("shop"));
     }
     static void TearDownTestSuite() { engine::Engine::Instance().Shutdown(); }
 
