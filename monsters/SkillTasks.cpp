@@ -438,7 +438,8 @@ void PlayFX::OnStart() {
     TAMBLE_PATCH(void, "Tamble.PlayFX.OnStart", this);
     engine::GameObject* t = Obj(target);
     engine::Transform* at = t ? t->transform() : transform();
-    framework::AvatarResourceBase::PlayFX("FX_tanhao", at, offSet.Value(), true, 0.f);
+    // No second warning while one shows on the same target.
+    framework::AvatarResourceBase::PlayFX("FX_tanhao", at, offSet.Value(), false, 0.f);
 }
 
 void ColorUpdate::VisitParams(engine::bt::ParamVisitor& v) {
