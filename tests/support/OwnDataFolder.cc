@@ -30,6 +30,7 @@ bool IsDeathTestChild() {
 struct Folder {
     std::filesystem::path dir;
     bool owned = true;  // a death test's child runs in its parent's folder and leaves it to the parent
+    bool ran = false;   // tests started: their end decides what stays
     Folder() {
         const char* inherited = std::getenv(kFolderVariable);
         if (inherited && *inherited && IsDeathTestChild()) {
@@ -50,6 +51,13 @@ struct Folder {
         // A test process stands in the tests folder; the game's packaged resources are built beside it.
         engine::Paths::SetPackageDir((std::filesystem::path(TAMBLE_BINARY_DIR) / "package").string());
     }
+    // A process that ran no test (the build lists every test program's tests) leaves nothing behind. One
+    // that started its tests and never reached their end keeps its folder, as a failed one does.
+    ~Folder() {
+        if (!owned || ran) return;
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
 };
 
 Folder& TheFolder() {
@@ -59,6 +67,7 @@ Folder& TheFolder() {
 
 // The folder goes when every test passed and stays, named on the console, when one failed.
 class Cleanup : public ::testing::EmptyTestEventListener {
+    void OnTestProgramStart(const ::testing::UnitTest&) override { TheFolder().ran = true; }
     void OnTestProgramEnd(const ::testing::UnitTest& unit) override {
         const auto& dir = TheFolder().dir;
         if (!TheFolder().owned) return;

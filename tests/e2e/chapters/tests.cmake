@@ -8,7 +8,8 @@ target_compile_definitions(chapters_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINA
 add_dependencies(chapters_shot content_package boot_package packaged_resources)
 
 add_executable(test_e2e_chapters_shot ${CMAKE_CURRENT_LIST_DIR}/chapters_screenshot_test.cc)
-target_link_libraries(test_e2e_chapters_shot PRIVATE GTest::gtest GTest::gtest_main)
+# Its own temporary folder, gone when it passes, and the rule on unexpected log lines.
+target_link_libraries(test_e2e_chapters_shot PRIVATE test_support GTest::gtest GTest::gtest_main)
 target_include_directories(test_e2e_chapters_shot PRIVATE ${CMAKE_SOURCE_DIR} ${STB_INCLUDE_DIR})
 target_compile_definitions(test_e2e_chapters_shot PRIVATE CHAPTERS_SHOT_EXE="$<TARGET_FILE:chapters_shot>")
 add_dependencies(test_e2e_chapters_shot chapters_shot)
