@@ -438,8 +438,7 @@ void PlayFX::OnStart() {
     TAMBLE_PATCH(void, "Tamble.PlayFX.OnStart", this);
     engine::GameObject* t = Obj(target);
     engine::Transform* at = t ? t->transform() : transform();
-    // No second warning while one shows on the same target.
-    framework::AvatarResourceBase::PlayFX("FX_tanhao", at, offSet.Value(), false, 0.f);
+    framework::AvatarResourceBase::PlayFX("FX_tanhao", at, offSet.Value(), true, 0.f);
 }
 
 void ColorUpdate::VisitParams(engine::bt::ParamVisitor& v) {

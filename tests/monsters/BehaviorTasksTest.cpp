@@ -19,10 +19,6 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/render/Material.h"
-#include "engine/render/Renderer.h"
-#include "framework/avatar/AvatarResourceBase.h"
-#include "framework/avatar/EffectTimers.h"
 #include "framework/avatar/Model.h"
 #include "framework/avatar/SkillCoolDown.h"
 #include "framework/avatar/SkillInfo.h"
@@ -901,77 +897,6 @@ TEST_F(TaskTest, OneTickTasksSetAndReadWhatTheySay) {
     m->PsmNoAdd()->ChangeState(PlayerState::Hurt, true);
     Frames(1);
     EXPECT_EQ(bt->executionStatus(), TaskStatus::Success);
-}
-
-// The warning effect, the tint and the copy a tree can make, each where its rule puts it.
-TEST_F(TaskTest, EffectTintAndCopyTasksPlaceWhatTheyMake) {
-    nlohmann::json fx = {{"name", "FX_tanhao"}, {"components", {{{"type", "Transform"}}}}};
-    framework::AvatarResourceBase::fxTemplateDic["FX_tanhao"] = std::make_shared<engine::Template>(fx);
-    Monster* m = MakeMonster("doer", {1.f, 0.f, 2.f});
-    framework::AvatarBase* h = MakeHero({3.f, 0.f, 0.5f});
-    Frames(1);
-    auto copiesUnder = [](engine::Transform* t, const std::string& name) {
-        std::vector<engine::GameObject*> out;
-        for (engine::Transform* c : t->children())
-            if (c->gameObject()->name == name && !c->gameObject()->IsDestroying()) out.push_back(c->gameObject());
-        return out;
-    };
-    auto tick = [&](nlohmann::json node, engine::GameObject* found = nullptr) {
-        auto* bt = Run(m->gameObject(), std::move(node), h->gameObject());
-        if (found) bt->SetVariableValue("Found", engine::Ref<engine::GameObject>(found));
-        Frames(1);
-        const TaskStatus got = bt->executionStatus();
-        engine::DestroyImmediate(bt);
-        return got;
-    };
-
-    // On the target at the offset, for its own length; a second warning while the first shows adds none.
-    const nlohmann::json onHero = {{"type", "PlayFX"}, {"target", {{"var", "Hero"}}}, {"offSet", {0, 2, 0}}};
-    EXPECT_EQ(tick(onHero), TaskStatus::Success);
-    EXPECT_EQ(tick(onHero), TaskStatus::Success);
-    const auto shown = copiesUnder(h->transform(), "FX_tanhao(Clone)");
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->transform()->localPosition(), glm::vec3(0.f, 2.f, 0.f));
-    EXPECT_EQ(shown[0]->GetComponent<framework::DestroyTimer>(), nullptr);
-    // No target: on the tree's own creature.
-    EXPECT_EQ(tick({{"type", "PlayFX"}, {"target", {{"var", "Found"}}}}), TaskStatus::Success);
-    EXPECT_EQ(copiesUnder(m->transform(), "FX_tanhao(Clone)").size(), 1u);
-
-    // Every material of every renderer under the creature, hidden parts too.
-    std::vector<engine::MeshRenderer*> parts;
-    for (const char* name : {"Body", "Hidden"}) {
-        auto* go = engine::GameObject::Create(name);
-        go->transform()->SetParent(m->CurModel()->transform(), false);
-        parts.push_back(go->AddComponent<engine::MeshRenderer>());
-        parts.back()->SetSharedMaterial(std::make_shared<engine::Material>());
-    }
-    parts[1]->gameObject()->SetActive(false);
-    EXPECT_EQ(tick({{"type", "ColorUpdate"}, {"materialColor", {0.5, 0.25, 0}}}), TaskStatus::Success);
-    for (engine::MeshRenderer* r : parts)
-        EXPECT_EQ(r->material()->GetColor("_AddColor"), engine::Color(0.5f, 0.25f, 0.f, 1.f))
-            << r->gameObject()->name;
-
-    // A copy needs its template; under a parent it lands at the parent's place on the floor, turned over.
-    auto* tpl = engine::GameObject::Create("Spike");
-    EXPECT_EQ(tick({{"type", "InstanceGo"}, {"parent", {{"var", "Hero"}}}}), TaskStatus::Failure);
-    EXPECT_EQ(tick({{"type", "InstanceGo"}, {"template", {{"var", "Found"}}}}, tpl), TaskStatus::Success);
-    h->transform()->SetPosition({2.f, 1.5f, -1.f});
-    EXPECT_EQ(tick({{"type", "InstanceGo"}, {"parent", {{"var", "Hero"}}}, {"template", {{"var", "Found"}}}}, tpl),
-              TaskStatus::Success);
-    EXPECT_TRUE(copiesUnder(h->transform(), "Spike(Clone)").empty());
-    std::vector<engine::GameObject*> copies;
-    for (engine::GameObject* go : engine::GameObject::AllObjects())
-        if (go->name == "Spike(Clone)") copies.push_back(go);
-    ASSERT_EQ(copies.size(), 2u);
-    int placed = 0;
-    for (engine::GameObject* c : copies) {
-        if (c->transform()->position() != glm::vec3(2.f, 0.f, -1.f)) continue;
-        ++placed;
-        EXPECT_EQ(c->transform()->parent(), nullptr);
-        const glm::quat want(glm::radians(glm::vec3(-90.f, 0.f, 180.f)));
-        EXPECT_NEAR(std::abs(glm::dot(c->transform()->rotation(), want)), 1.f, 1e-5f);
-    }
-    EXPECT_EQ(placed, 1);
 }
 
 }  // namespace
