@@ -4,7 +4,6 @@
 #include "dungeon/Room.h"
 #include "engine/ui/Text.h"
 #include "framework/gameplay/random/RandomRunContext.h"
-#include "hero/HeroHooks.h"
 #include "hero/HudLink.h"
 
 namespace Tamble {
@@ -53,8 +52,6 @@ void BindRunContext() {
         IDungeonHud* hud = HudLink::hud();
         if (engine::Text* label = hud ? hud->seedNumber() : nullptr) label->SetText(text);
     };
-    // The weapon the hero puts down goes back into the current room like a replaced trinket.
-    HeroHooks::reDropItem = [](std::shared_ptr<ItemData> item, glm::vec3 from) { Room::ReDropItem(item, from); };
 }
 
 }  // namespace Tamble

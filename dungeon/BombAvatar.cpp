@@ -28,7 +28,6 @@
 #include "framework/scene/Camera_Editor.h"
 #include "hero/Hero.h"
 #include "hero/HeroData.h"
-#include "hero/HeroHooks.h"
 #include "items/ItemEffectLinks.h"
 #include "monsters/MonsterSpawn.h"
 
@@ -207,9 +206,6 @@ void BombAvatar::InstallRoomHooks() {
                     return !r || r.get() == bomb;
                 });
     });
-    HeroHooks::createBomb = [](glm::vec3 position, framework::AvatarBase* creator) {
-        Create(position, creator, nullptr);
-    };
 }
 
 }  // namespace Tamble

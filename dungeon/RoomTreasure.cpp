@@ -1,6 +1,7 @@
 #include "dungeon/RoomTreasure.h"
 
 #include "app/Game.h"
+#include "dungeon/BombAvatar.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/Gate.h"
 #include "engine/core/GameObject.h"
@@ -9,13 +10,13 @@
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/scene/Level.h"
 #include "hero/Hero.h"
-#include "hero/HeroHooks.h"
 #include "hero/HeroData.h"
 #include "items/ItemPoolManager.h"
 
 namespace Tamble {
 
-RoomTreasure::RoomTreasure(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner) : Room(p, id, owner, SCENE_TYPE_TREASURE) {
+RoomTreasure::RoomTreasure(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner)
+    : Room(p, id, owner, SCENE_TYPE_TREASURE) {
     TAMBLE_PATCH_CTOR("Tamble.RoomTreasure.RoomTreasure", this, p, id, owner);
     locked = owner && owner->chapterID() > 1;
 }
@@ -35,7 +36,8 @@ engine::Routine RoomTreasure::OnLevelLoadRes() {
         hero->Action(ActionType::PassRoom);
         hero->RechargeActiveItem(false, ActionType::PassRoom);
     }
-    const glm::vec3 centre = framework::Level::Instance ? framework::Level::Instance->centerPos() : glm::vec3(0.f);
+    const glm::vec3 centre =
+        framework::Level::Instance ? framework::Level::Instance->centerPos() : glm::vec3(0.f);
     ItemPoolManager::DropItem_TreasureRoom(centre);
 }
 
@@ -49,8 +51,8 @@ void RoomTreasure::PickUpItem() {
         if (!gate) continue;
         const auto dest = gate->destRoom();
         if (!dest || dest->sceneType() != SCENE_TYPE_HIDE) continue;
-        if (HeroHooks::createBomb)
-            HeroHooks::createBomb(go->transform()->position() + glm::vec3(0.f, 0.f, 3.f), Hero::instance.get());
+        BombAvatar::Create(go->transform()->position() + glm::vec3(0.f, 0.f, 3.f), Hero::instance.get(),
+                           nullptr);
     }
 }
 

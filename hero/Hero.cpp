@@ -2,6 +2,7 @@
 
 #include "app/Game.h"
 #include "app/state/GameStateManager.h"
+#include "dungeon/BombAvatar.h"
 #include "dungeon/Room.h"
 #include "engine/anim/Animator.h"
 #include "engine/assets/Asset.h"
@@ -24,7 +25,7 @@
 #include "hero/HeroController_FaZhang.h"
 #include "hero/HeroController_Jian.h"
 #include "hero/HeroData.h"
-#include "hero/HeroHooks.h"
+#include "hero/HudLink.h"
 #include "hero/SkillBase.h"
 #include "items/ItemData.h"
 #include "monsters/AvatarResource.h"
@@ -198,10 +199,7 @@ void Hero::ChangeWeapon(std::shared_ptr<ItemData> itemData, bool changeArmor) {
             IDungeonHud* hud = HudLink::hud();
             weapon->weaponRemainCD = hud ? hud->WeaponRemainCD() : 0.f;
             weapon->OnDrop();
-            if (HeroHooks::reDropItem)
-                HeroHooks::reDropItem(weapon, transform()->position());
-            else
-                Room::ReDropItem(weapon, transform()->position());
+            Room::ReDropItem(weapon, transform()->position());
         }
         for (auto& w : weaponGOList)
             if (w) engine::DestroyImmediate(w.get());
@@ -360,7 +358,7 @@ void Hero::Bomb() {
     TAMBLE_PATCH(void, "Tamble.Hero.Bomb", this);
     framework::PlayerStateManager* psm = PsmNoAdd();
     const glm::vec3 at = psm ? psm->transform()->position() : transform()->position();
-    if (HeroHooks::createBomb) HeroHooks::createBomb(at, this);
+    BombAvatar::Create(at, this, nullptr);
 }
 
 }  // namespace Tamble

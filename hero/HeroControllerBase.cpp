@@ -16,6 +16,7 @@
 #include "hero/HeroHooks.h"
 #include "hero/HeroServices.h"
 #include "hero/SkillBase.h"
+#include "items/ItemBase.h"
 #include "tables/QNLocalize.h"
 
 namespace Tamble {
@@ -122,8 +123,7 @@ void HeroControllerBase::OnKeyDown(engine::KeyCode key) {
     const framework::PlayerState s = m->CurStateType();
     const bool canPick = s == framework::PlayerState::Run || s == framework::PlayerState::Walk ||
                          s == framework::PlayerState::Idle;
-    if (canPick && HeroHooks::hasTouchedItem && HeroHooks::hasTouchedItem() && HeroHooks::pickUpTouchedItem)
-        HeroHooks::pickUpTouchedItem();
+    if (canPick) ItemBase::PickUpTouchedItem();
     m->attackPress = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "dungeon/BombAvatar.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
@@ -12,7 +13,6 @@
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
 #include "framework/gameplay/avatar/AvatarData.h"
-#include "hero/HeroHooks.h"
 
 namespace Tamble {
 
@@ -35,7 +35,7 @@ void ForEachMovable(framework::AvatarBase* caster, F&& move) {
 
 void SkillCreateBomb::OnDelayOver() {
     TAMBLE_PATCH(void, "Tamble.SkillCreateBomb.OnDelayOver", this);
-    if (avatar && HeroHooks::createBomb) HeroHooks::createBomb(avatar->transform()->position(), avatar.get());
+    if (avatar) BombAvatar::Create(avatar->transform()->position(), avatar.get(), nullptr);
 }
 
 void SkillProtect::Visit(engine::FieldVisitor& v) {

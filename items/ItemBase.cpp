@@ -27,7 +27,6 @@
 #include "framework/scene/Level.h"
 #include "hero/Hero.h"
 #include "hero/HeroData.h"
-#include "hero/HeroHooks.h"
 #include "hero/HudLink.h"
 #include "items/ItemData.h"
 #include "items/ItemPoolManager.h"
@@ -481,14 +480,15 @@ void ItemBase::InstallRoomHooks() {
         pickup->Init(shared, startPos.value_or(record.pos), 0.3f);
         return true;
     };
-    HeroHooks::hasTouchedItem = [] { return static_cast<bool>(itemTouched); };
-    HeroHooks::pickUpTouchedItem = [] {
-        ItemBase* touched = itemTouched.get();
-        if (!touched) return;
-        touched->OnPickUp();
-        if (const auto& game = Game::current())
-            if (Room* room = game->curRoom()) room->PickUpItem();
-    };
+}
+
+void ItemBase::PickUpTouchedItem() {
+    TAMBLE_PATCH(void, "Tamble.ItemBase.PickUpTouchedItem");
+    ItemBase* touched = itemTouched.get();
+    if (!touched) return;
+    touched->OnPickUp();
+    if (const auto& game = Game::current())
+        if (Room* room = game->curRoom()) room->PickUpItem();
 }
 
 }  // namespace Tamble

@@ -20,7 +20,6 @@
 #include "framework/gameplay/random/ItemEntityRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
 #include "hero/HeroData.h"
-#include "hero/HeroHooks.h"
 #include "items/ItemBase.h"
 #include "items/ItemData.h"
 #include "items/ItemPickups.h"
@@ -226,8 +225,6 @@ TEST_F(RoomDrops, ACoinIsCreditedOnceToTheRunThatCollectedIt) {
     EXPECT_EQ(hero->coin(), 1);
     EXPECT_EQ(next->coin(), 0);
     Room::placePickup = nullptr;
-    HeroHooks::hasTouchedItem = nullptr;
-    HeroHooks::pickUpTouchedItem = nullptr;
 }
 
 TEST_F(RoomDrops, AnItemStreamOutsideAnyRoomIsAFreshOne) {

@@ -1,9 +1,11 @@
 // The hero avatar from the built package: model by hero id, weapon model and skill slots by the
 // weapon's class, the animator and input controller of the class, weapon changes (also while dead or
-// while a weapon model still loads) and the bomb placed 0.2 s into the bomb action.
+// while a weapon model still loads, each put down into the room) and the bomb lit 0.2 s into the bomb
+// action or a bomb skill.
 #include <algorithm>
 #include <set>
 
+#include "dungeon/BombAvatar.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "framework/avatar/Ballistic.h"
@@ -14,6 +16,9 @@
 #include "hero/HeroController_DaJian.h"
 #include "hero/HeroController_FaZhang.h"
 #include "hero/HeroController_Jian.h"
+#include "hero/SkillDelayKinds.h"
+#include "items/ItemBase.h"
+#include "monsters/MonsterSpawn.h"
 #include "tables/OtherTableManagers.h"
 #include "tests/hero/HeroFixture.h"
 
@@ -158,17 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
 // change comes while the hero is dead, and the revived hero fights with the new weapon's skills.
 TEST_F(HeroFixture, AWeaponTakenWhileDeadLeavesTheRevivedHeroItsAttacks) {
     Hero* hero = Spawn(21012);
-    std::vector<uint32_t> dropped;
-    Tamble::HeroHooks::reDropItem = [&](std::shared_ptr<Tamble::ItemData> item, glm::vec3) {
-        dropped.push_back(item->tableID());
-    };
+    const auto room = EnterRoom();
     auto* psm = hero->PsmNoAdd();
     hero->SetDead(true);
     record->dead = true;
     Frames(2);
     record->set_weaponData(std::make_shared<Tamble::ItemData>(22011, glm::vec3(0.f)));
     ASSERT_GT(RunUntil([hero] { return Loaded(hero); }, 200), 0);
-    EXPECT_EQ(dropped, std::vector<uint32_t>{21012});
+    EXPECT_EQ(Ids(room->itemDataList), std::vector<uint32_t>{21012});
     EXPECT_EQ(hero->Profession(), "zhujue_fazhang");
     EXPECT_EQ(SkillNames(psm), (std::vector<std::string>{"D", "S_fuhuo", "skill_fazhang_huoqiu"}));
     ASSERT_TRUE(dynamic_cast<Tamble::HeroController_FaZhang*>(HeroControllerBase::instance.get()));
@@ -183,18 +185,21 @@ TEST_F(HeroFixture, AWeaponTakenWhileDeadLeavesTheRevivedHeroItsAttacks) {
 }
 
 TEST_F(HeroFixture, ChangesThatComeWhileAWeaponLoadsDropEveryReplacedWeaponInTurn) {
-    Hero* hero = Spawn(21012);
-    std::vector<uint32_t> dropped;
-    Tamble::HeroHooks::reDropItem = [&](std::shared_ptr<Tamble::ItemData> item, glm::vec3) {
-        dropped.push_back(item->tableID());
-    };
+    Hero* hero = Spawn(21012, Tamble::HeroData::DEFAULT_HERO_ID, {3, 0, -2});
+    const auto room = EnterRoom();
     // The second and third changes arrive before the first weapon's bundle has answered.
     record->set_weaponData(std::make_shared<Tamble::ItemData>(23011, glm::vec3(0.f)));
     ASSERT_TRUE(hero->loadingWeapon);
     record->set_weaponData(std::make_shared<Tamble::ItemData>(22011, glm::vec3(0.f)));
     record->set_weaponData(std::make_shared<Tamble::ItemData>(21001, glm::vec3(0.f)));
     ASSERT_GT(RunUntil([&] { return Loaded(hero) && hero->weapon == record->weaponData; }, 400), 0);
-    EXPECT_EQ(dropped, (std::vector<uint32_t>{21012, 23011, 22011}));
+    EXPECT_EQ(Ids(room->itemDataList), (std::vector<uint32_t>{21012, 23011, 22011}));
+    // Each lies as a pickup thrown from the hero.
+    for (const auto& item : room->itemDataList) {
+        const Tamble::ItemBase* pickup = Tamble::ItemBase::Of(item.get());
+        ASSERT_TRUE(pickup) << item->tableID();
+        EXPECT_LT(glm::distance(item->pos, glm::vec3(3, 0, -2)), 4.f) << item->tableID();
+    }
     EXPECT_EQ(hero->weapon->tableID(), 21001u);
     EXPECT_EQ(hero->weaponGOList.size(), 1u);
     EXPECT_EQ(hero->GetComponentsInChildren<framework::WeaponInfo>(true).size(), 0u);
@@ -202,22 +207,51 @@ TEST_F(HeroFixture, ChangesThatComeWhileAWeaponLoadsDropEveryReplacedWeaponInTur
     EXPECT_FALSE(SkillBase::skillDic().count("skill_dajian_zhendi"));
 }
 
-TEST_F(HeroFixture, TheBombIsPlacedAFifthOfASecondIntoTheBombAction) {
-    Hero* hero = Spawn(21012, Tamble::HeroData::DEFAULT_HERO_ID, {2, 0, 3});
-    std::vector<std::pair<glm::vec3, framework::AvatarBase*>> bombs;
-    Tamble::HeroHooks::createBomb = [&](glm::vec3 at, framework::AvatarBase* by) {
-        bombs.emplace_back(at, by);
+// A bomb the hero lights, by the bomb action or by a skill that lights one at its caster, is a bomb
+// of the room's template, lit a fifth of a second in, at the hero, with the hero as its creator.
+TEST_F(HeroFixture, TheBombActionAndABombSkillLightABombAtTheHeroAFifthOfASecondIn) {
+    struct Case {
+        const char* label;
+        std::function<void(Hero*)> start;
     };
-    auto* psm = hero->PsmNoAdd();
-    ASSERT_TRUE(psm->TryBomb());
-    EXPECT_EQ(psm->CurStateType(), PlayerState::Bomb);
-    Frames(7);  // 0.175 s
-    EXPECT_TRUE(bombs.empty());
-    Frames(2);
-    ASSERT_EQ(bombs.size(), 1u);
-    EXPECT_EQ(bombs[0].second, hero);
-    EXPECT_NEAR(bombs[0].first.x, 2.f, 1e-3f);
-    EXPECT_NEAR(bombs[0].first.z, 3.f, 1e-3f);
+    const Case cases[] = {
+        {"the bomb action",
+         [](Hero* hero) {
+             auto* psm = hero->PsmNoAdd();
+             ASSERT_TRUE(psm->TryBomb());
+             EXPECT_EQ(psm->CurStateType(), PlayerState::Bomb);
+         }},
+        {"a bomb skill",
+         [](Hero* hero) {
+             auto* go = engine::GameObject::Create("B");
+             go->transform()->SetParent(hero->transform(), false);
+             auto* info = go->AddComponent<framework::SkillInfo>();
+             go->AddComponent<Tamble::SkillCreateBomb>()->shootDelay = 0.2f;
+             info->BeginSkill();
+         }},
+    };
+    Hero* hero = Spawn(21012, Tamble::HeroData::DEFAULT_HERO_ID, {2, 0, 3});
+    // Loaded once beforehand, the template answers inside the call, so the bomb stands in the frame it is
+    // lit.
+    bool cached = false;
+    Tamble::LoadCreatureTemplate("scene_item", "Bomb", [&](auto tpl) { cached = tpl != nullptr; });
+    ASSERT_GT(RunUntil([&] { return cached; }, 100), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        hero->PsmNoAdd()->ResetStateToIdle();
+        c.start(hero);
+        Frames(7);  // 0.175 s
+        EXPECT_FALSE(engine::GameObject::Find("Bomb(Clone)"));
+        Frames(2);
+        engine::GameObject* go = engine::GameObject::Find("Bomb(Clone)");
+        ASSERT_TRUE(go);
+        auto* bomb = go->GetComponent<Tamble::BombAvatar>();
+        ASSERT_TRUE(bomb);
+        EXPECT_EQ(bomb->creatorRef.get(), hero);
+        EXPECT_NEAR(go->transform()->position().x, 2.f, 1e-3f);
+        EXPECT_NEAR(go->transform()->position().z, 3.f, 1e-3f);
+        engine::DestroyImmediate(go);
+    }
 }
 
 }  // namespace

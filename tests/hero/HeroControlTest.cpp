@@ -7,6 +7,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "framework/avatar/Model.h"
 #include "hero/HeroController_Jian.h"
+#include "items/ItemBase.h"
 #include "tables/QNLocalize.h"
 #include "tests/hero/HeroFixture.h"
 
@@ -178,20 +179,34 @@ TEST_F(HeroControl, WithheldControlStopsTheStickButKeepsTheRunFlag) {
 }
 
 TEST_F(HeroControl, JTakesATouchedPickupOnlyWhileStandingOrMoving) {
-    int picked = 0;
-    bool touched = true;
-    Tamble::HeroHooks::hasTouchedItem = [&] { return touched; };
-    Tamble::HeroHooks::pickUpTouchedItem = [&] { ++picked; };
+    // Two trinket pickups thrown onto the hero's spot: one is touched once they have landed, the other
+    // when the first has gone.
+    std::vector<std::shared_ptr<Tamble::ItemData>> laid;
+    for (uint32_t id : {51001u, 51002u}) {
+        laid.push_back(std::make_shared<Tamble::ItemData>(id, glm::vec3(0.f)));
+        auto* go = engine::GameObject::Create("Item_" + std::to_string(id));
+        Tamble::ItemBase::AddKind(go, "Item")->Init(laid.back(), glm::vec3(0.f), 0.3f);
+    }
+    auto touched = [] {
+        const Tamble::ItemBase* item = Tamble::ItemBase::itemTouched.get();
+        return item ? item->data : nullptr;
+    };
+    ASSERT_GT(RunUntil([&] { return touched() != nullptr; }, 60), 0);
+    const auto first = touched(), second = first == laid[0] ? laid[1] : laid[0];
     TapJ();
-    EXPECT_EQ(picked, 1);
-    ASSERT_GT(RunUntil([&] { return psm->CurStateType() == PlayerState::Attack; }, 5), 0);
-    // During the attack the press attacks again and picks up nothing.
+    ASSERT_GT(RunUntil([&] { return record->trinket == first; }, 20), 0);
+    // During the pick-up gesture the press leaves the touched pickup lying.
+    ASSERT_GT(RunUntil([&] { return touched() == second; }, 20), 0);
+    ASSERT_EQ(psm->CurStateType(), PlayerState::Perform);
     TapJ();
-    EXPECT_EQ(picked, 1);
-    touched = false;
+    Frames(10);
+    EXPECT_EQ(record->trinket, first);
+    EXPECT_EQ(touched(), second);
+    // Standing again, the next press takes it.
     ASSERT_GT(RunUntil([&] { return psm->CurStateType() == PlayerState::Idle; }, 120), 0);
     TapJ();
-    EXPECT_EQ(picked, 1);
+    ASSERT_GT(RunUntil([&] { return record->trinket == second; }, 20), 0);
+    EXPECT_EQ(touched(), nullptr);
 }
 
 struct SkillCase {

@@ -18,6 +18,8 @@
 #include "app/Game.h"
 #include "app/state/GameStateManager.h"
 #include "app/state/StartState.h"
+#include "dungeon/Chapter.h"
+#include "dungeon/RoomNormal.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
@@ -31,7 +33,6 @@
 #include "hero/Hero.h"
 #include "hero/HeroControllerBase.h"
 #include "hero/HeroData.h"
-#include "hero/HeroHooks.h"
 #include "hero/HeroServices.h"
 #include "hero/HudLink.h"
 #include "hero/NullDungeonHud.h"
@@ -110,10 +111,6 @@ protected:
         floor->layer = engine::Layers::NameToLayer("Floor");
     }
     void TearDown() override {
-        Tamble::HeroHooks::reDropItem = nullptr;
-        Tamble::HeroHooks::createBomb = nullptr;
-        Tamble::HeroHooks::hasTouchedItem = nullptr;
-        Tamble::HeroHooks::pickUpTouchedItem = nullptr;
         Tamble::HeroServices::showTip = nullptr;
         Tamble::Game::SetCurrent(nullptr);
         Tamble::Game::SetCurHeroData(nullptr);
@@ -154,6 +151,23 @@ protected:
         hero->Init(record);
         EXPECT_GT(RunUntil([hero] { return Loaded(hero); }, 200), 0) << "hero slots never loaded";
         return hero;
+    }
+    // Makes a one-room chapter of the fixture's run and enters its room (where put-down items go).
+    std::shared_ptr<Tamble::Room> EnterRoom() {
+        auto chapter = std::make_shared<Tamble::Chapter>(1, 1, 0);
+        chapter->roomArray = std::make_shared<Tamble::Chapter::RoomGrid>(Tamble::Chapter::ROOM_COLUMN_COUNT,
+                                                                         Tamble::Chapter::ROOM_ROW_COUNT);
+        auto room = std::make_shared<Tamble::RoomNormal>();
+        (*chapter->roomArray)[Tamble::Vec(2, 3)] = room;
+        game->chapterList = {chapter};
+        game->curChapterIndex = 0;
+        game->curPos = Tamble::Vec(2, 3);
+        return room;
+    }
+    static std::vector<uint32_t> Ids(const std::vector<std::shared_ptr<Tamble::ItemData>>& items) {
+        std::vector<uint32_t> ids;
+        for (const auto& item : items) ids.push_back(item->tableID());
+        return ids;
     }
     // Before the record and the hero are made (talents the controllers read).
     virtual void OnGameMade(Tamble::Game& /*game*/) {}

@@ -19,7 +19,6 @@
 #include "framework/avatar/AvatarBase.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "hero/HeroData.h"
-#include "hero/HeroHooks.h"
 #include "hero/HeroServices.h"
 #include "hero/HudLink.h"
 #include "hero/NullDungeonHud.h"
@@ -468,7 +467,7 @@ protected:
         HudLink::Install(static_cast<IGuider*>(watched), watched);
         hud = watched;
         // The run hooks are bound once a process; a suite run earlier in this binary may have
-        // cleared some of them (the hero avatar's fixture clears the weapon's way back).
+        // cleared some of them.
         BindRunContext();
         room = EnterShop(*game);
         HeroServices::achievementChange = [this](int32_t type, int32_t value, bool) {
@@ -478,7 +477,6 @@ protected:
     void TearDown() override {
         if (hud) engine::DestroyImmediate(hud->gameObject());  // a test's engine reset may have taken it
         Room::placePickup = nullptr;
-        HeroHooks::reDropItem = nullptr;
         HeroServices::achievementChange = nullptr;
         ItemData::handlers().plain.clear();
         HeroRecord::TearDown();
@@ -672,19 +670,6 @@ TEST_F(HeroInRoom, ReplacedTrinketOrCardGoesBackIntoTheRoom) {
         EXPECT_EQ(room->itemDataList, c.placed ? std::vector<std::shared_ptr<ItemData>>{old}
                                                : std::vector<std::shared_ptr<ItemData>>{});
     }
-}
-
-TEST_F(HeroInRoom, APutDownWeaponIsThrownBackFromTheHero) {
-    ASSERT_TRUE(HeroHooks::reDropItem);  // bound with the run hooks
-    std::optional<glm::vec3> thrownFrom;
-    Room::placePickup = [&](ItemData&, std::optional<glm::vec3> start, const std::string& component) {
-        thrownFrom = start;
-        return component.empty();
-    };
-    const auto weapon = std::make_shared<ItemData>(21001, glm::vec3(0.f));
-    HeroHooks::reDropItem(weapon, glm::vec3(1.f, 0.f, 2.f));
-    EXPECT_EQ(room->itemDataList, std::vector<std::shared_ptr<ItemData>>{weapon});
-    EXPECT_EQ(thrownFrom, glm::vec3(1.f, 0.f, 2.f));
 }
 
 TEST_F(HeroInRoom, StoredItemsRebuildTheirPickupOnce) {

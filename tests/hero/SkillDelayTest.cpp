@@ -1,6 +1,6 @@
 // The delayed skill behaviours on creatures built in code: the delay counted in frame times, held by
 // "OnSkillPause" and resumed by "OnSkillRestore", one wait per begin; the pull, the push, the homing
-// object and the bomb a skill lights.
+// object (the bomb a skill lights is tried on the hero, where its template is packaged).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,7 +18,6 @@
 #include "framework/avatar/HitBox.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
-#include "hero/HeroHooks.h"
 #include "hero/SkillBallistic.h"
 #include "hero/SkillDelay.h"
 #include "hero/SkillDelayKinds.h"
@@ -48,10 +47,7 @@ protected:
         engine::Time::SetFixedDeltaTime(0.025f);  // one physics step a frame
         framework::RegisterCreatureComponents();
     }
-    void TearDown() override {
-        Tamble::HeroHooks::createBomb = nullptr;
-        engine::Engine::Instance().Reset();
-    }
+    void TearDown() override { engine::Engine::Instance().Reset(); }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
     }
@@ -218,7 +214,7 @@ TEST_F(SkillDelayTest, PullAndPushMoveEveryCreatureButTheExcludedOnes) {
     }
 }
 
-TEST_F(SkillDelayTest, AHomingObjectStepsTowardTheFoeAndABombSkillLightsOneAtItsCaster) {
+TEST_F(SkillDelayTest, AHomingObjectStepsTowardTheFoe) {
     AvatarBase* caster = Creature("Caster", {1, 0, 1}, "TagFriend");
     Creature("Foe", {11, 0, 1}, "TagEnemy");
     SkillInfo* info = nullptr;
@@ -232,17 +228,6 @@ TEST_F(SkillDelayTest, AHomingObjectStepsTowardTheFoeAndABombSkillLightsOneAtIts
     Frames(4);
     EXPECT_NEAR(follow->transform()->position().x - p0.x, 2.f, 1e-4f);  // 0.5 a frame, not scaled by time
     EXPECT_NEAR(follow->transform()->position().z, p0.z, 1e-4f);
-
-    std::vector<std::pair<glm::vec3, AvatarBase*>> bombs;
-    Tamble::HeroHooks::createBomb = [&](glm::vec3 at, AvatarBase* by) { bombs.emplace_back(at, by); };
-    SkillInfo* bombSkill = nullptr;
-    SkillOn<Tamble::SkillCreateBomb>(caster, "B", 0.2f, &bombSkill);
-    bombSkill->BeginSkill();
-    Frames(7);
-    EXPECT_TRUE(bombs.empty());
-    Frames(2);
-    ASSERT_EQ(bombs.size(), 1u);
-    EXPECT_EQ(bombs[0].second, caster);
 }
 
 TEST_F(SkillDelayTest, AShellLandsOnWhereTheFoeStoodAtTheBeginAndWidensThere) {
