@@ -13,14 +13,15 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UIRegistry.h"
-#include "game/DungeonWindowsLink.h"
 #include "framework/ai/CombatComponents.h"
 #include "framework/avatar/CreatureComponents.h"
+#include "game/DungeonWindowsLink.h"
 #include "hero/HeroTypes.h"
 #include "items/ItemTypes.h"
 #include "menus/MenuTypes.h"
 #include "monsters/MonsterSetup.h"
 #include "ui/DungeonDialogsLink.h"
+#include "ui/HurtNum.h"
 #include "ui/ItemUiLink.h"
 #include "ui/UIComponents.h"
 
@@ -61,6 +62,8 @@ void InstallInterfaces() {
     DungeonDialogs::Install(&dungeonDialogs);
     static DungeonWindowsLink dungeonWindows;
     DungeonWindows::Install(&dungeonWindows);
+    static HurtNumLink damageNumbers;
+    DamageNumbers::Install(&damageNumbers);
 }
 
 void RegisterGameTypes() {

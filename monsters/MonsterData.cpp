@@ -14,8 +14,14 @@
 #include "framework/avatar/HitBox.h"
 #include "framework/avatar/SkillInfo.h"
 #include "framework/stats/FixedStat.h"
+#include "hero/Hero.h"
+#include "hero/HeroServices.h"
+#include "hero/HudLink.h"
+#include "hero/SkillBase.h"
 #include "monsters/AvatarNPC.h"
+#include "monsters/DamageNumbers.h"
 #include "monsters/HazardData.h"
+#include "monsters/Monster.h"
 #include "monsters/MonsterLinks.h"
 #include "tables/MonsterTableManager.h"
 
@@ -27,14 +33,19 @@ MonsterLinks& MonsterLinks::Get() {
     return links;
 }
 
-// Every link may hold what the reset destroys; their owners install them again at the next boot. The
-// damage numbers' link holds nothing and the UI installs it once per process: it stays, or a second
-// engine start in the process shows no damage numbers.
-TAMBLE_REGISTER_RESET("monsters.links", [] {
-    auto damageNumbers = std::move(MonsterLinks::Get().showDamageNumber);
-    MonsterLinks::Get() = MonsterLinks{};
-    MonsterLinks::Get().showDamageNumber = std::move(damageNumbers);
-});
+// The bomb maker may hold what the reset destroys; the monster start-up installs it again.
+TAMBLE_REGISTER_RESET("monsters.links", [] { MonsterLinks::Get() = MonsterLinks{}; });
+
+namespace {
+// The design attack scale of the hero skill whose object bears `skillName`, when a hero slot holds one.
+bool HeroSkillAttackScale(const std::string& skillName, float& attackScale) {
+    const auto& dic = SkillBase::skillDic();
+    auto it = dic.find(skillName);
+    if (it == dic.end() || !it->second) return false;
+    attackScale = it->second->attackScale();
+    return true;
+}
+}  // namespace
 
 MonsterData::MonsterData(const Table::MONSTER& row) : mTbl(row) {
     TAMBLE_PATCH_CTOR("Tamble.MonsterData.MonsterData", this, row);
@@ -128,9 +139,7 @@ void MonsterData::OnDamage(framework::AvatarBase* self, framework::AvatarBase* a
     float scale = 1.f;
     float attackScale = 0.f;
     const std::string& skillName = attackerHitBox->skillInfo->gameObject()->name;
-    auto& links = MonsterLinks::Get();
-    if (links.heroSkillAttackScale && links.heroSkillAttackScale(skillName, attackScale))
-        scale = attackScale * attackerHitBox->damageScale;
+    if (HeroSkillAttackScale(skillName, attackScale)) scale = attackScale * attackerHitBox->damageScale;
 
     auto* from = dynamic_cast<AvatarData*>(attacker->avatarData());
     if (!from || target->Dead()) return;
@@ -140,7 +149,7 @@ void MonsterData::OnDamage(framework::AvatarBase* self, framework::AvatarBase* a
         return;
     }
 
-    bool critical = links.forcedCritical && links.forcedCritical(attacker);
+    bool critical = attacker == Hero::instance.get() && Hero::instance->isCrit;
     const int32_t c = from->crit() ? from->crit()->Current() : 0;
     // Always drawn, even when the hit is already critical: replays depend on the draw count.
     const float r = engine::Random::value();
@@ -163,25 +172,27 @@ void MonsterData::OnDamage(framework::AvatarBase* self, framework::AvatarBase* a
     MakeDamage(damage, DamageTypeNormal, critical);
 
     if (hp->Current() <= 0) {
-        if (links.achievementProgress) {
-            links.achievementProgress(Table::KILL_MONSTER, 1);
-            if (IsBoss()) links.achievementProgress(Table::KILL_BOSS, 1);
-        }
+        HeroServices::Achievement(Table::KILL_MONSTER, 1);
+        if (IsBoss()) HeroServices::Achievement(Table::KILL_BOSS, 1);
         from->OnKill(this);
     }
+}
+
+void MonsterData::ShowHealth() {
+    TAMBLE_PATCH(void, "Tamble.MonsterData.ShowHealth", this);
+    if (IsBoss())
+        if (IDungeonHud* hud = HudLink::hud()) hud->RefreshBossInfo(hp->Current(), hp->Max());
+    // A death in the hit may have destroyed the avatar.
+    if (auto* monster = dynamic_cast<Monster*>(LiveAvatar())) monster->SetHpPercentage(HealthFraction());
 }
 
 void MonsterData::MakeDamage(int32_t damage, int32_t /*damageType*/, bool bCritical) {
     TAMBLE_PATCH(void, "Tamble.MonsterData.MakeDamage", this, damage, bCritical);
     framework::AvatarBase* a = LiveAvatar();
     if (!a || a->Dead() || !hp) return;
-    auto& links = MonsterLinks::Get();
-    if (links.showDamageNumber) links.showDamageNumber(a->transform(), damage, bCritical, false, true);
+    DamageNumbers::Get().ShowDamageNumber(a->transform(), damage, bCritical, false, true);
     hp->SetCurrent(std::max(0, hp->Current() - damage));
-    if (IsBoss() && links.refreshBossBar) links.refreshBossBar(hp->Current(), hp->Max());
-    // The death above may have destroyed the avatar.
-    if (framework::AvatarBase* still = LiveAvatar(); still && links.healthFraction)
-        links.healthFraction(still, HealthFraction());
+    ShowHealth();
 }
 
 }  // namespace Tamble

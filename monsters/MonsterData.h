@@ -44,6 +44,8 @@ public:
     }
     // Current over maximum hit points; 0 without a maximum.
     float HealthFraction() const;
+    // After a hit: a boss's bar on the HUD and the monster avatar's fraction (its rage thresholds).
+    void ShowHealth();
     bool IsBoss() const {
         TAMBLE_PATCH(bool, "Tamble.MonsterData.IsBoss", this);
         return mTbl.type() == Table::MONSTER_TYPE_BOSS;

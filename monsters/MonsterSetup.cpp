@@ -3,8 +3,6 @@
 #include "dungeon/BombAvatar.h"
 #include "engine/bt/TaskRegistry.h"
 #include "engine/core/ComponentRegistry.h"
-#include "hero/HeroServices.h"
-#include "hero/SkillBase.h"
 #include "monsters/BehaviorVariable.h"
 #include "monsters/CheckWallAvatar.h"
 #include "monsters/CoolDownTimer.h"
@@ -112,17 +110,6 @@ void InstallMonsterLinks() {
         BombAvatar::Create(at, creator, [onCreate](BombAvatar* bomb) {
             if (onCreate && bomb) onCreate(bomb->gameObject());
         });
-    };
-    links.healthFraction = [](framework::AvatarBase* avatar, float fraction) {
-        if (auto* m = dynamic_cast<Monster*>(avatar)) m->SetHpPercentage(fraction);
-    };
-    links.achievementProgress = [](int32_t type, int32_t delta) { HeroServices::Achievement(type, delta); };
-    links.heroSkillAttackScale = [](const std::string& skillName, float& attackScale) {
-        const auto& dic = SkillBase::skillDic();
-        auto it = dic.find(skillName);
-        if (it == dic.end() || !it->second) return false;
-        attackScale = it->second->attackScale();
-        return true;
     };
 }
 

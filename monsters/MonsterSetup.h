@@ -8,8 +8,7 @@ void RegisterMonsterTypes();
 // The game's own behaviour-tree tasks, by the names tree files give them; the bundler's tree check
 // calls it too.
 void RegisterBehaviorTasks();
-// The monster records' links served in this layer: the avatar's health fraction, achievement progress
-// and the hero skills' attack scales.
+// The pet factory and the bomb maker of the monster skills.
 void InstallMonsterLinks();
 
 }  // namespace Tamble

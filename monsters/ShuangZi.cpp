@@ -9,7 +9,7 @@
 #include "engine/core/Transform.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/core/Util.h"
-#include "monsters/MonsterLinks.h"
+#include "monsters/DamageNumbers.h"
 
 namespace Tamble {
 
@@ -198,13 +198,10 @@ void ShuangZiMonsterData::MakeDamage(int32_t damage, int32_t /*damageType*/, boo
     TAMBLE_PATCH(void, "Tamble.ShuangZiMonsterData.MakeDamage", this, damage, bCritical);
     framework::AvatarBase* a = LiveAvatar();
     if (!a || a->Dead() || !hp) return;
-    auto& links = MonsterLinks::Get();
-    if (links.showDamageNumber) links.showDamageNumber(a->transform(), damage, bCritical, false, true);
+    DamageNumbers::Get().ShowDamageNumber(a->transform(), damage, bCritical, false, true);
     hp->SetCurrent(std::max(0, ShareHp - damage));
     ShareHp = hp->Current();  // after the record's own clamping
-    if (IsBoss() && links.refreshBossBar) links.refreshBossBar(hp->Current(), hp->Max());
-    if (framework::AvatarBase* still = LiveAvatar(); still && links.healthFraction)
-        links.healthFraction(still, HealthFraction());
+    ShowHealth();
     // The other twin follows; its own watcher kills it on the same hit.
     const std::vector<ShuangZiMonsterData*> others = shuangZiMonsterDatas();
     const int32_t now = hp->Current();

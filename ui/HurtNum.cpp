@@ -22,7 +22,6 @@
 #include "framework/avatar/AnimationComponents.h"
 #include "framework/avatar/CustomData.h"
 #include "framework/core/Util.h"
-#include "monsters/MonsterLinks.h"
 #include "ui/ClientUtil.h"
 #include "ui/StaticTextLocalize.h"
 #include "ui/UIUtil.h"
@@ -340,11 +339,10 @@ void HurtNum::PlaceAt(engine::GameObject* go, const glm::vec3& world) {
     rt->anchoredPosition = (glm::vec2(sp) - screen * 0.5f) / (sf > 0.f ? sf : 1.f);
 }
 
-void InstallHurtNumLink() {
-    MonsterLinks::Get().showDamageNumber = [](engine::Transform* at, int32_t value, bool bCritical,
-                                              bool isHero, bool isDamage) {
-        HurtNum::AddHurtNum(at, value, bCritical, isHero, isDamage);
-    };
+void HurtNumLink::ShowDamageNumber(engine::Transform* at, int32_t value, bool bCritical, bool isHero,
+                                   bool isDamage) {
+    TAMBLE_PATCH(void, "Tamble.HurtNumLink.ShowDamageNumber", this, at, value, bCritical, isHero, isDamage);
+    HurtNum::AddHurtNum(at, value, bCritical, isHero, isDamage);
 }
 
 }  // namespace Tamble

@@ -11,6 +11,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Ref.h"
 #include "engine/script/PatchSlot.h"
+#include "monsters/DamageNumbers.h"
 #include "ui/SingleWindow.h"
 
 namespace engine {
@@ -104,6 +105,11 @@ private:
 };
 
 // Installs HurtNum as the monster records' damage numbers.
-void InstallHurtNumLink();
+// The monster records' damage numbers, drawn by this window; the game's start-up installs it.
+class HurtNumLink final : public IDamageNumbers {
+public:
+    void ShowDamageNumber(engine::Transform* at, int32_t value, bool bCritical, bool isHero,
+                          bool isDamage) override;
+};
 
 }  // namespace Tamble

@@ -148,7 +148,6 @@ void RegisterUITypes() {
 void InstallUIHooks() {
     InstallClientUtil();
     InstallShellUiHooks();
-    InstallHurtNumLink();
     InstallServiceUiHooks();
 }
 

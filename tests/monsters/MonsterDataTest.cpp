@@ -21,11 +21,18 @@
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
 #include "framework/stats/FixedStat.h"
+#include "hero/Hero.h"
+#include "hero/HeroServices.h"
+#include "hero/HudLink.h"
+#include "hero/NullDungeonHud.h"
+#include "hero/SkillBase.h"
+#include "monsters/DamageNumbers.h"
 #include "monsters/HazardData.h"
+#include "monsters/Monster.h"
 #include "monsters/MonsterData.h"
-#include "monsters/MonsterLinks.h"
 #include "table.pb.h"
 #include "tables/OtherTableManagers.h"
+#include "tests/support/LogRule.h"
 #include "tests/tables/TableTestSupport.h"
 
 using namespace Tamble;
@@ -105,39 +112,57 @@ struct Shown {
     bool critical;
 };
 
+// The damage numbers as the records show them.
+struct ShownNumbers final : IDamageNumbers {
+    explicit ShownNumbers(std::vector<Shown>* out) : out(out) {}
+    void ShowDamageNumber(engine::Transform*, int32_t v, bool c, bool isHero, bool isDamage) override {
+        EXPECT_FALSE(isHero);
+        EXPECT_TRUE(isDamage);
+        out->push_back({v, c});
+    }
+    std::vector<Shown>* out;
+};
+
+// The HUD's boss bar as the records refresh it.
+class BossBarHud final : public engine::MonoBehaviour, public NullDungeonHud {
+public:
+    void RefreshBossInfo(int64_t hp, int64_t hpMax) override {
+        bars->emplace_back(static_cast<int>(hp), static_cast<int>(hpMax));
+    }
+    std::vector<std::pair<int, int>>* bars = nullptr;
+};
+
 class MonsterDataTest : public testing::Test {
 protected:
     void SetUp() override {
         LoadBuffRows();
         engine::Engine::Instance().Reset();
-        forcedCrit = false;
         draws = 0;
         shown.clear();
         bossBar.clear();
         progress.clear();
-        fractions.clear();
         engine::Time::SetTimeScale(1.f);
         framework::RegisterCreatureComponents();
-        auto& l = MonsterLinks::Get();
-        l = MonsterLinks{};
-        l.heroSkillAttackScale = [this](const std::string& name, float& s) {
-            if (name != heroSkill) return false;
-            s = heroSkillScale;
-            return true;
+        // What the damage intake shows: the numbers, the HUD's boss bar and the achievements.
+        numbers.reset();
+        numbers.emplace(&shownNumbers);
+        auto* hud = engine::GameObject::Create("Hud")->AddComponent<BossBarHud>();
+        hud->bars = &bossBar;
+        HudLink::Install(static_cast<IDungeonHud*>(hud), hud);
+        HeroServices::achievementChange = [this](int32_t type, int32_t delta, bool) {
+            progress.emplace_back(type, delta);
         };
-        l.forcedCritical = [this](framework::AvatarBase*) { return forcedCrit; };
-        l.showDamageNumber = [this](engine::Transform*, int v, bool c, bool isHero, bool isDamage) {
-            EXPECT_FALSE(isHero);
-            EXPECT_TRUE(isDamage);
-            shown.push_back({v, c});
-        };
-        l.refreshBossBar = [this](int c, int m) { bossBar.emplace_back(c, m); };
-        l.achievementProgress = [this](int type, int delta) { progress.emplace_back(type, delta); };
-        l.healthFraction = [this](framework::AvatarBase*, float f) { fractions.push_back(f); };
+        // The hero's skill slot "S_hero" as its loading registers it, at the scale its row gives.
+        auto* slot = engine::GameObject::Create("HeroSkillSlot")->AddComponent<Skill>();
+        slot->sTbl = std::make_unique<Table::SKILL>();
+        slot->sTbl->set_attack_scale(1.f);
+        SkillBase::skillDic()[heroSkill] = engine::Ref<SkillBase>(slot);
+        heroSlot = slot;
         SetDraw(0.99f);
     }
     void TearDown() override {
-        MonsterLinks::Get() = MonsterLinks{};
+        HeroServices::achievementChange = nullptr;
+        numbers.reset();
         engine::Random::SetGenerator(nullptr);
         Game::SetCurrent(nullptr);
         engine::Engine::Instance().Reset();
@@ -153,9 +178,10 @@ protected:
         r.set_type(type);
         return r;
     }
-    static framework::AvatarBase* Bind(AvatarData& rec, const char* name) {
+    template <class Avatar = framework::AvatarBase>
+    static Avatar* Bind(AvatarData& rec, const char* name) {
         auto* go = engine::GameObject::Create(name);
-        auto* a = go->AddComponent<framework::AvatarBase>();
+        auto* a = go->AddComponent<Avatar>();
         go->AddComponent<framework::PlayerStateManager>();
         a->SetAvatarData(&rec);
         rec.SetAvatar(a);
@@ -176,12 +202,14 @@ protected:
     }
 
     std::string heroSkill = "S_hero";
-    float heroSkillScale = 1.f;
-    bool forcedCrit = false;
+    engine::Ref<Skill> heroSlot;
     int draws = 0;
     std::vector<Shown> shown;
     std::vector<std::pair<int, int>> bossBar, progress;
-    std::vector<float> fractions;
+    ShownNumbers shownNumbers{&shown};
+    std::optional<DamageNumbers::Scoped> numbers;
+    // A monster's death effects come from a bundle that a world built in code lacks.
+    testsupport::UnlistedBundles unlisted_{"fx"};
 };
 
 TEST_F(MonsterDataTest, DamageRuleTable) {
@@ -209,12 +237,12 @@ TEST_F(MonsterDataTest, DamageRuleTable) {
     };
     for (const Case& c : cases) {
         SetUp();
-        heroSkillScale = c.skillScale;
+        heroSlot->sTbl->set_attack_scale(c.skillScale);
         SetDraw(c.draw);
         MonsterData target(Row(100));
         target.def()->SetBase(c.def);
         Attacker from(c.atk, c.crit, c.critDamage);
-        auto* self = Bind(target, "Slime");
+        auto* self = Bind<Monster>(target, "Slime");
         auto* attacker = Bind(from, "Hero");
         target.OnDamage(self, attacker, Box(attacker, c.skill, c.boxScale));
         ASSERT_EQ(shown.size(), 1u) << c.what;
@@ -223,18 +251,17 @@ TEST_F(MonsterDataTest, DamageRuleTable) {
         EXPECT_EQ(target.hp->Current(), 100 - c.damage) << c.what;
         EXPECT_EQ(from.attacks, std::vector<bool>{c.critical}) << c.what;
         EXPECT_EQ(draws, 1) << c.what;
-        ASSERT_EQ(fractions.size(), 1u) << c.what;
-        EXPECT_FLOAT_EQ(fractions[0], (100.f - c.damage) / 100.f) << c.what;
+        EXPECT_FLOAT_EQ(self->hpPercentage(), (100.f - c.damage) / 100.f) << c.what;
     }
 }
 
 TEST_F(MonsterDataTest, ForcedCriticalStillDrawsAndHooksSeeTheTarget) {
-    forcedCrit = true;
     MonsterData target(Row(40));
     Attacker from(6, 0, 0);
     from.atkChange = 2;
     auto* self = Bind(target, "Slime");
-    auto* attacker = Bind(from, "Hero");
+    Hero* attacker = Bind<Hero>(from, "Hero");
+    attacker->isCrit = true;  // the hero's forced critical
     target.OnDamage(self, attacker, Box(attacker, "S_mob"));
     EXPECT_EQ(draws, 1);
     EXPECT_EQ(from.seenHp, (std::vector<std::pair<int, int>>{{40, 40}}));
@@ -328,9 +355,9 @@ TEST_F(MonsterDataTest, NoMaximumGivesAZeroFraction) {
     Bind(target, "Slime");
     EXPECT_EQ(target.HealthFraction(), 0.f);
     MonsterData healthy(Row(8));
-    Bind(healthy, "Bat");
+    auto* bat = Bind<Monster>(healthy, "Bat");
     healthy.MakeDamage(2, DamageTypeNormal, false);
-    EXPECT_EQ(fractions, std::vector<float>{0.75f});
+    EXPECT_FLOAT_EQ(bat->hpPercentage(), 0.75f);
 }
 
 TEST_F(MonsterDataTest, HazardRecordsTable) {

@@ -106,7 +106,6 @@ public:
         framework::GameLayers::Register();
         Tamble::RegisterGameTypes();
         Tamble::RegisterMonsterTypes();
-        Tamble::InstallHurtNumLink();
         // Every room starts cold, so two rooms load alike, frame for frame.
         framework::AvatarResourceBase::ClearAll();
         engine::AnimationLibrary::Clear();

@@ -20,7 +20,6 @@
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/SkillInfo.h"
 #include "framework/stats/FixedStat.h"
-#include "monsters/MonsterLinks.h"
 #include "monsters/MonsterSetup.h"
 #include "monsters/MonsterSpawn.h"
 #include "monsters/ShuangZi.h"

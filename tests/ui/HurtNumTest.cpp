@@ -15,7 +15,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
-#include "monsters/MonsterLinks.h"
+#include "monsters/DamageNumbers.h"
 #include "tests/ui/UiGameSupport.h"
 #include "ui/HurtNum.h"
 
@@ -118,7 +118,8 @@ protected:
 };
 
 TEST_F(HurtNumTest, ANumberShowsItsDigitsOverTheHeadAndGoesAfterItsAnimation) {
-    MonsterLinks::Get().showDamageNumber(target->transform(), 407, false, false, true);
+    DamageNumbers::Get().ShowDamageNumber(target->transform(), 407, false, false,
+                                          true);  // the records' way in
     EXPECT_TRUE(hn->IsVisible());
     auto numbers = LiveNumbers();
     ASSERT_EQ(numbers.size(), 1u);

@@ -1,20 +1,21 @@
 #include "ui/hud/DungeonControlPanelUGUI.h"
 
 #include "app/Game.h"
+#include "app/services/SDKMgr.h"
 #include "app/state/GameStateManager.h"
 #include "engine/core/ComponentRegistry.h"
-#include "engine/core/ResetRegistry.h"
 #include "engine/core/Layers.h"
+#include "engine/core/ResetRegistry.h"
+#include "engine/core/Template.h"
 #include "engine/core/TextFormat.h"
 #include "engine/core/Time.h"
 #include "engine/script/PatchSlot.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/core/Util.h"
-#include "app/services/SDKMgr.h"
 #include "hero/HeroData.h"
-#include "monsters/MonsterLinks.h"
 #include "ui/ItemInfo.h"
 #include "ui/TemplateSource.h"
 #include "ui/UGUIEventListener.h"
@@ -22,8 +23,6 @@
 #include "ui/hud/HudParts.h"
 #include "ui/hud/MoveStickUGUI.h"
 #include "ui/hud/UIGuider.h"
-#include "engine/ui/Layout.h"
-#include "engine/core/Template.h"
 
 namespace Tamble {
 
@@ -31,10 +30,7 @@ namespace Tamble {
 
 namespace {
 // The links this HUD fills point at it; they go with it at an engine reset.
-TAMBLE_REGISTER_RESET("ui.hud.heroHooks", [] {
-    MonsterLinks::Get().refreshBossBar = nullptr;
-    SDKMgr::hudLifeCounts = nullptr;
-});
+TAMBLE_REGISTER_RESET("ui.hud.heroHooks", [] { SDKMgr::hudLifeCounts = nullptr; });
 }  // namespace
 
 // ---- shell ----
@@ -51,15 +47,16 @@ void DungeonControlPanelUGUI::Awake() {
         if (!l) return;
         if (down) l->onDown.Add({this, "down"}, [this, down](engine::GameObject* o) { (this->*down)(o); });
         if (up) l->onUp.Add({this, "up"}, [this, up](engine::GameObject* o) { (this->*up)(o); });
-        if (click) l->onClick.Add({this, "click"}, [this, click](engine::GameObject* o) { (this->*click)(o); });
+        if (click)
+            l->onClick.Add({this, "click"}, [this, click](engine::GameObject* o) { (this->*click)(o); });
     };
     using H = void (DungeonControlPanelUGUI::*)(engine::GameObject*);
-    bind(itemActive.get(), H(&DungeonControlPanelUGUI::OnDownItemActive), H(&DungeonControlPanelUGUI::OnUpItemActive),
-         H(&DungeonControlPanelUGUI::OnClickItemActive));
+    bind(itemActive.get(), H(&DungeonControlPanelUGUI::OnDownItemActive),
+         H(&DungeonControlPanelUGUI::OnUpItemActive), H(&DungeonControlPanelUGUI::OnClickItemActive));
     bind(Trinket ? Trinket->gameObject() : nullptr, H(&DungeonControlPanelUGUI::OnDownTrinket),
          H(&DungeonControlPanelUGUI::OnUpTrinket), H(nullptr));
-    bind(Card ? Card->gameObject() : nullptr, H(&DungeonControlPanelUGUI::OnDownCard), H(&DungeonControlPanelUGUI::OnUpCard),
-         H(&DungeonControlPanelUGUI::OnClickCard));
+    bind(Card ? Card->gameObject() : nullptr, H(&DungeonControlPanelUGUI::OnDownCard),
+         H(&DungeonControlPanelUGUI::OnUpCard), H(&DungeonControlPanelUGUI::OnClickCard));
     bind(PassiveWeapon.get(), H(&DungeonControlPanelUGUI::OnDownWeaponSkillBtn),
          H(&DungeonControlPanelUGUI::OnUpWeaponSkillBtn), H(nullptr));
     bind(WeaponSkillBtn.get(), H(nullptr), H(nullptr), H(&DungeonControlPanelUGUI::OnClickWeaponSkillBtn));
@@ -68,10 +65,6 @@ void DungeonControlPanelUGUI::Awake() {
 void DungeonControlPanelUGUI::InstallLinks() {
     TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.InstallLinks", this);
     engine::Ref<DungeonControlPanelUGUI> self(this);
-    // A boss's damage intake refreshes the boss bar after each hit.
-    MonsterLinks::Get().refreshBossBar = [self](int32_t current, int32_t maximum) {
-        if (self) self->RefreshBossInfo(current, maximum);
-    };
     SDKMgr::hudLifeCounts = [self] {
         return self ? std::pair<int, int>(self->m_LifeCountValue, self->m_RandomLifeCountValue)
                     : std::pair<int, int>(-1, -1);
@@ -84,7 +77,9 @@ void DungeonControlPanelUGUI::FindParts() {
     partsFound_ = true;
     engine::GameObject* root = gameObject();
     auto go = [root](const char* name) { return engine::Ref<engine::GameObject>(FindChildDeep(root, name)); };
-    auto text = [root](const char* name) { return engine::Ref<engine::Text>(FindChildComponent<engine::Text>(root, name)); };
+    auto text = [root](const char* name) {
+        return engine::Ref<engine::Text>(FindChildComponent<engine::Text>(root, name));
+    };
     auto image = [root](const char* name) {
         return engine::Ref<engine::Image>(FindChildComponent<engine::Image>(root, name));
     };
@@ -145,8 +140,10 @@ void DungeonControlPanelUGUI::FindParts() {
     flyTarget_Bomb = go("BombIcon");
     flyTarget_Heart = HeartGrid;
     flyTarget_ActiveItem = itemActive;
-    flyTarget_TrinketItem = Trinket ? engine::Ref<engine::GameObject>(Trinket->gameObject()) : engine::Ref<engine::GameObject>();
-    flyTarget_ItemCard = Card ? engine::Ref<engine::GameObject>(Card->gameObject()) : engine::Ref<engine::GameObject>();
+    flyTarget_TrinketItem =
+        Trinket ? engine::Ref<engine::GameObject>(Trinket->gameObject()) : engine::Ref<engine::GameObject>();
+    flyTarget_ItemCard =
+        Card ? engine::Ref<engine::GameObject>(Card->gameObject()) : engine::Ref<engine::GameObject>();
     flyTarget_Weapon = WeaponSkillBtn;
     flyTarget_Gold = go("GoldIcon");
     flyTarget_PassiveItem = ItemGrid;
@@ -172,7 +169,8 @@ void DungeonControlPanelUGUI::Start() {
     MyHPBar = FindChildComponent<engine::Image>(gameObject(), "MyHPBar");
     myHPGround = FindChildComponent<engine::Image>(gameObject(), "MyHPGround");
     myUpdateHp = std::make_unique<DungeonBloodControllerUGUI>(MyHP.get(), MyHPBar.get(), myHPGround.get());
-    bossUpdateHp = std::make_unique<DungeonBloodControllerUGUI>(bossHP.get(), bossHPBar.get(), bossHPGround.get());
+    bossUpdateHp =
+        std::make_unique<DungeonBloodControllerUGUI>(bossHP.get(), bossHPBar.get(), bossHPGround.get());
     if (bombButton) bombButton->Init(0.5f);
     if (m_ItemActiveCoolDown) m_ItemActiveCoolDown->Init(0.8f);
 }
@@ -224,12 +222,14 @@ void DungeonControlPanelUGUI::TryNewGameInit() {
     TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.TryNewGameInit", this);
     if (m_NewGameInited) return;
     m_NewGameInited = true;
-    if (ItemGrid) engine::LayoutRebuilder::ForceRebuildLayoutImmediate(engine::RectTransform::Of(ItemGrid.get()));
+    if (ItemGrid)
+        engine::LayoutRebuilder::ForceRebuildLayoutImmediate(engine::RectTransform::Of(ItemGrid.get()));
     RefreshWeaponSkill();
     HeroData* hero = Game::curHeroData();
     if (!hero) return;
     // Removed before added, so a handler is never attached twice, also across runs.
-    auto hook = [this](framework::StatBase* stat, const char* name, void (DungeonControlPanelUGUI::*fn)(framework::StatBase&)) {
+    auto hook = [this](framework::StatBase* stat, const char* name,
+                       void (DungeonControlPanelUGUI::*fn)(framework::StatBase&)) {
         if (!stat) return;
         stat->onChange.Remove({this, name});
         stat->onChange.Add({this, name}, [this, fn](framework::StatBase& s) { (this->*fn)(s); });
@@ -258,10 +258,10 @@ void DungeonControlPanelUGUI::OnHide() {
 void DungeonControlPanelUGUI::OnDestroy() {
     TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.OnDestroy", this);
     if (HeroData* hero = Game::curHeroData()) {
-        for (framework::StatBase* s : {static_cast<framework::StatBase*>(hero->atk()),
-                                       static_cast<framework::StatBase*>(hero->crit()),
-                                       static_cast<framework::StatBase*>(hero->crit_damage()),
-                                       static_cast<framework::StatBase*>(hero->luck())})
+        for (framework::StatBase* s :
+             {static_cast<framework::StatBase*>(hero->atk()), static_cast<framework::StatBase*>(hero->crit()),
+              static_cast<framework::StatBase*>(hero->crit_damage()),
+              static_cast<framework::StatBase*>(hero->luck())})
             if (s) s->onChange.RemoveOwner(this);
     }
 }
@@ -365,7 +365,8 @@ void DungeonControlPanelUGUI::AddHeartCells(const framework::FluidStat* s, engin
     }
 }
 
-void DungeonControlPanelUGUI::RefreshMyHP(const framework::FluidStat* hp, const framework::FluidStat* armour) {
+void DungeonControlPanelUGUI::RefreshMyHP(const framework::FluidStat* hp,
+                                          const framework::FluidStat* armour) {
     TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.RefreshMyHP", this, hp, armour);
     if (!HeartGrid) return;
     framework::Util::DestroyAllChildren(HeartGrid.get(), false);
@@ -408,7 +409,8 @@ void RegisterHudComponents() {
     r.Register<Strength>("Strength");
     r.Register<UIGuider>("UIGuider");
     r.Register<ItemInfo>("ItemInfo");
-    r.AddOperation("DungeonControlPanelUGUI", "OnClickBombButton", &DungeonControlPanelUGUI::OnClickBombButton);
+    r.AddOperation("DungeonControlPanelUGUI", "OnClickBombButton",
+                   &DungeonControlPanelUGUI::OnClickBombButton);
     r.AddOperation("DungeonControlPanelUGUI", "OnPauseClick", &DungeonControlPanelUGUI::OnPauseClick);
     r.AddOperation("DungeonControlPanelUGUI", "PropBtnClick", &DungeonControlPanelUGUI::PropBtnClick);
     r.AddOperation("DungeonControlPanelUGUI", "PropBtn2Click", &DungeonControlPanelUGUI::PropBtn2Click);

@@ -10,6 +10,7 @@
 #include "hero/Hero.h"
 #include "hero/HudLink.h"
 #include "items/ItemUi.h"
+#include "monsters/DamageNumbers.h"
 #include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/walk/WalkFixture.h"
 
@@ -27,6 +28,7 @@ const Slot kSlots[] = {
     {"IItemUi", &ItemUi::IsNull, [] { ItemUi::Install(nullptr); }},
     {"IDungeonDialogs", &DungeonDialogs::IsNull, [] { DungeonDialogs::Install(nullptr); }},
     {"IDungeonWindows", &DungeonWindows::IsNull, [] { DungeonWindows::Install(nullptr); }},
+    {"IDamageNumbers", &DamageNumbers::IsNull, [] { DamageNumbers::Install(nullptr); }},
     {"IDungeonHud", [] { return HudLink::hud() == nullptr; }, [] {}},
     {"IMoveStick", [] { return HudLink::stick() == nullptr; }, [] {}},
     {"IGuider", [] { return HudLink::guider() == nullptr; }, [] {}},

@@ -2,9 +2,11 @@
 #include "HudFixture.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "monsters/MonsterLinks.h"
 #include "framework/avatar/SkillCoolDown.h"
 #include "framework/avatar/SkillInfo.h"
+#include "monsters/HazardData.h"
+#include "monsters/MonsterData.h"
+#include "table.pb.h"
 #include "ui/UIUtil.h"
 
 using namespace Tamble;
@@ -45,7 +47,10 @@ TEST_F(HudDisplayTest, TheHeartRowHasOneCellPerTwoPointsAndItsWidthFollowsTheFor
     };
     const Case cases[] = {
         {5, 6, 0, {{true, true, 1.f}, {true, true, 1.f}, {true, true, 0.5f}}, 154.f},
-        {6, 6, 3, {{true, true, 1.f}, {true, true, 1.f}, {true, true, 1.f}, {false, true, 1.f}, {false, true, 0.5f}},
+        {6,
+         6,
+         3,
+         {{true, true, 1.f}, {true, true, 1.f}, {true, true, 1.f}, {false, true, 1.f}, {false, true, 0.5f}},
          236.f},
         {3, 6, 0, {{true, true, 1.f}, {true, true, 0.5f}, {true, false, 1.f}}, 154.f},
         {0, 2, 0, {{true, true, 0.f}}, 48.f},
@@ -63,7 +68,19 @@ TEST_F(HudDisplayTest, TheHeartRowHasOneCellPerTwoPointsAndItsWidthFollowsTheFor
 
 TEST_F(HudDisplayTest, TheBossBarShowsTheValueHidesAtZeroAndTheTrailingBarDrains) {
     EXPECT_FALSE(hud->BossInfo->activeSelf()) << "hidden on show";
-    MonsterLinks::Get().refreshBossBar(1234, 5000);  // what a boss's damage intake calls
+    {
+        // A boss's damage intake puts its hit points on the bar.
+        Table::MONSTER row;
+        row.set_id(1);
+        row.set_hp(5000);
+        row.set_type(Table::MONSTER_TYPE_BOSS);
+        MonsterData boss(row);
+        auto* body = engine::GameObject::Create("Boss")->AddComponent<framework::AvatarBase>();
+        body->SetAvatarData(&boss);
+        boss.SetAvatar(body);
+        boss.MakeDamage(3766, DamageTypeNormal, false);
+        engine::DestroyImmediate(body->gameObject());  // before its record goes
+    }
     EXPECT_TRUE(hud->BossInfo->activeSelf());
     EXPECT_EQ(hud->bossHP->text(), "1234/5000");
     EXPECT_FLOAT_EQ(hud->bossHPBar->fillAmount, 1234.f / 5000.f);
@@ -106,8 +123,11 @@ TEST_F(HudDisplayTest, TheExtraLifeLabelCountsCertainAndPossibleLives) {
         bool reset;
         const char* label;
     };
-    const Case cases[] = {{1, 2, false, "x1+2?"}, {2, 0, false, "x2"}, {0, 1, false, "x1?"},
-                          {0, 0, false, ""},     {1, 2, true, ""}};
+    const Case cases[] = {{1, 2, false, "x1+2?"},
+                          {2, 0, false, "x2"},
+                          {0, 1, false, "x1?"},
+                          {0, 0, false, ""},
+                          {1, 2, true, ""}};
     for (const Case& c : cases) {
         hero->rebornCountFuncList.Clear();
         hero->rebornCountFuncList.Add(this, "lives", [&] {
@@ -237,8 +257,10 @@ TEST_F(HudDisplayTest, PassiveItemsGetOneCellPerKindWithACount) {
     EXPECT_FALSE(cnt(hud->m_PassiveListItemData[1])->activeSelf()) << "one item hides the label";
     EXPECT_FALSE(hud->ItemGridParent->activeSelf());
     // Laid out although the panel is hidden: the second cell sits right of the first.
-    const glm::vec3 first = UIUtil::CalUIPosRelateToCanvas(hud->m_PassiveListItemData[0]->go->transform(), true);
-    const glm::vec3 second = UIUtil::CalUIPosRelateToCanvas(hud->m_PassiveListItemData[1]->go->transform(), true);
+    const glm::vec3 first =
+        UIUtil::CalUIPosRelateToCanvas(hud->m_PassiveListItemData[0]->go->transform(), true);
+    const glm::vec3 second =
+        UIUtil::CalUIPosRelateToCanvas(hud->m_PassiveListItemData[1]->go->transform(), true);
     EXPECT_NEAR(second.x - first.x, 62.f, 0.01f);
 }
 
