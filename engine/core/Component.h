@@ -35,6 +35,8 @@ public:
 
     // Serialized fields, for templates, clones, the script bridge and tools.
     virtual void Visit(FieldVisitor& visitor);
+    // True for the component that makes its object part of a UI tree (see Transform::MarkUIChanged).
+    virtual bool placesUI() const { return false; }
 
 protected:
     Component() = default;

@@ -82,6 +82,7 @@ void Component::Visit(FieldVisitor&) {}
 void Behaviour::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
+    if (GameObject* go = gameObject()) go->transform()->MarkUIChanged();
     ObjectStore::RefreshBehaviour(this);
 }
 
@@ -246,6 +247,7 @@ void ObjectStore::DestroyObjectNow(GameObject* go) {
     std::vector<Ref<GameObject>> refs(tree.begin(), tree.end());
     for (GameObject* g : tree) g->destroying_ = true;
     internal::HierarchyChanged();
+    go->transform_->MarkUIChanged();
     // OnDisable for everything that was enabled, then OnDestroy, root first, depth first.
     for (auto& r : refs) {
         GameObject* g = r.get();
@@ -298,6 +300,7 @@ void ObjectStore::DestroyComponentNow(Component* c) {
     Ref<Component> ref(c);
     c->destroying_ = true;
     internal::HierarchyChanged();
+    go->transform()->MarkUIChanged();
     if (auto* b = dynamic_cast<Behaviour*>(c)) RefreshBehaviour(b);
     if (auto* mb = dynamic_cast<MonoBehaviour*>(c)) {
         Routines::StopAll(mb);
@@ -339,6 +342,7 @@ void GameObject::SetActive(bool value) {
     if (activeSelf_ == value) return;
     activeSelf_ = value;
     if (IsDestroying()) return;
+    transform_->MarkUIChanged();
     ObjectStore::RefreshTree(this);
 }
 
@@ -358,6 +362,10 @@ void GameObject::Attach(std::unique_ptr<Component> c, bool awake) {
     raw->name = name;
     components_.push_back(std::move(c));
     internal::HierarchyChanged();
+    if (transform_) {
+        if (raw->placesUI()) transform_->SetUINode();
+        transform_->MarkUIChanged();
+    }
     if (Reach::enabled())
         if (std::string type = ComponentRegistry::Instance().NameOf(*raw); !type.empty())
             Reach::Note("component", type);

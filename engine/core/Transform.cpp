@@ -14,6 +14,17 @@ namespace engine {
 
 Transform::~Transform() = default;
 
+std::uint64_t Transform::NextUIStamp() {
+    static std::uint64_t clock = 0;  // only grows, across engine resets too
+    return ++clock;
+}
+
+void Transform::StampUIRoot() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    t->uiStamp_ = NextUIStamp();
+}
+
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
     if (parent && parent->IsChildOf(this)) {
@@ -28,6 +39,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     glm::vec3 ws = lossyScale();
     bool wasActive = go->activeInHierarchy();
     internal::HierarchyChanged();
+    MarkUIChanged();  // the tree it leaves
     if (parent_) {
         auto& s = parent_->children_;
         s.erase(std::remove(s.begin(), s.end(), this), s.end());
@@ -49,6 +61,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         localScale_ = glm::vec3(ps.x != 0 ? ws.x / ps.x : 0.f, ps.y != 0 ? ws.y / ps.y : 0.f,
                                 ps.z != 0 ? ws.z / ps.z : 0.f);
     }
+    MarkUIChanged();  // the tree it joins
     if (wasActive != go->activeInHierarchy() && !go->IsDestroying()) ObjectStore::RefreshTree(go);
 }
 
@@ -83,6 +96,7 @@ void Transform::SetSiblingIndex(int index) {
         int i = std::clamp(index, 0, static_cast<int>(list.size()));
         list.insert(list.begin() + i, item);
     };
+    MarkUIChanged();
     if (parent_) {
         move(parent_->children_, this);
     } else if (Scene* sc = gameObject()->scene()) {
@@ -129,6 +143,7 @@ glm::vec3 Transform::localEulerAngles() const {
 }
 void Transform::SetLocalEulerAngles(const glm::vec3& d) {
     localRotation_ = glm::quat(glm::radians(d));
+    MarkUIChanged();
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
@@ -148,6 +163,7 @@ glm::vec3 Transform::position() const {
 
 void Transform::SetPosition(const glm::vec3& p) {
     localPosition_ = parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1.f)) : p;
+    MarkUIChanged();
 }
 
 glm::quat Transform::rotation() const {
@@ -156,6 +172,7 @@ glm::quat Transform::rotation() const {
 
 void Transform::SetRotation(const glm::quat& q) {
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+    MarkUIChanged();
 }
 
 glm::vec3 Transform::eulerAngles() const {
@@ -211,7 +228,7 @@ void Transform::Rotate(const glm::vec3& eulerDegrees, bool worldSpace) {
     if (worldSpace)
         SetRotation(glm::normalize(r * rotation()));
     else
-        localRotation_ = glm::normalize(localRotation_ * r);
+        SetLocalRotation(glm::normalize(localRotation_ * r));
 }
 
 void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
@@ -228,6 +245,7 @@ void Transform::Visit(FieldVisitor& v) {
     v.Visit("localPosition", localPosition_);
     v.Visit("localRotation", localRotation_);
     v.Visit("localScale", localScale_);
+    if (v.reading()) MarkUIChanged();
 }
 
 }  // namespace engine

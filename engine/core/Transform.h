@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -32,11 +33,20 @@ public:
     Transform* Find(std::string_view path) const;
 
     const glm::vec3& localPosition() const { return localPosition_; }
-    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        MarkUIChanged();
+    }
     const glm::quat& localRotation() const { return localRotation_; }
-    void SetLocalRotation(const glm::quat& q) { localRotation_ = q; }
+    void SetLocalRotation(const glm::quat& q) {
+        localRotation_ = q;
+        MarkUIChanged();
+    }
     const glm::vec3& localScale() const { return localScale_; }
-    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void SetLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        MarkUIChanged();
+    }
     glm::vec3 localEulerAngles() const;  // degrees
     void SetLocalEulerAngles(const glm::vec3& degrees);
 
@@ -67,7 +77,18 @@ public:
 
     void Visit(FieldVisitor& visitor) override;
 
+    // UI trees. Canvases keep what they drew until their tree changes: a change to a UI object (or to a
+    // direct child of one: effects under widgets) gives the topmost transform above it a new stamp.
+    void MarkUIChanged() {
+        if (uiNode_ || (parent_ && parent_->uiNode_)) StampUIRoot();
+    }
+    bool uiNode() const { return uiNode_; }
+    void SetUINode() { uiNode_ = true; }
+    // Stamps come from one process-wide clock, so a stamp seen once is never seen again elsewhere.
+    std::uint64_t uiStamp() const { return uiStamp_; }
+
 private:
+    void StampUIRoot();
     friend class GameObject;
     friend class ObjectStore;
     Transform* parent_ = nullptr;
@@ -75,6 +96,9 @@ private:
     glm::vec3 localPosition_{0.f};
     glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale_{1.f};
+    bool uiNode_ = false;
+    std::uint64_t uiStamp_ = NextUIStamp();
+    static std::uint64_t NextUIStamp();
 };
 
 }  // namespace engine

@@ -11,11 +11,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/DOTween.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/StateHash.h"
 #include "engine/ui/UIParticles.h"
 
 #define STB_IMAGE_STATIC
@@ -73,6 +75,17 @@ void Canvas::Visit(FieldVisitor& v) {
     v.Visit("constantScaleFactor", constantScaleFactor);
 }
 
+std::uint64_t Canvas::UIStateHash() const {
+    return StateHash()
+        .Add(renderMode)
+        .Add(sortingOrder)
+        .Add(scaleWithScreenSize)
+        .Add(referenceResolution)
+        .Add(matchWidthOrHeight)
+        .Add(constantScaleFactor)
+        .value();
+}
+
 std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
     auto& all = AllCanvases();
     all.erase(std::remove_if(all.begin(), all.end(), [](const Ref<Canvas>& c) { return !IsAlive(c.get()); }),
@@ -95,6 +108,10 @@ void CanvasGroup::SetInteractable(bool v) {
     interactable_ = v;
     for (ICanvasGroupListener* l : gameObject()->GetComponentsInChildren<ICanvasGroupListener>(true))
         l->OnCanvasGroupChanged();
+}
+
+std::uint64_t CanvasGroup::UIStateHash() const {
+    return StateHash().Add(alpha_).Add(interactable_).Add(blocksRaycasts).Add(ignoreParentGroups).value();
 }
 
 void CanvasGroup::Visit(FieldVisitor& v) {
@@ -187,12 +204,28 @@ glm::vec4 ScreenBounds(const UIPlacement& p) {
     return {mn.x, mn.y, mx.x - mn.x, mx.y - mn.y};
 }
 
+template <class T>
+std::uint64_t HashOf(const void* object) {
+    return static_cast<const T*>(object)->UIStateHash();
+}
+
+// Objects below a widget that are no widgets themselves (effect holders) report their changes too.
+void MarkUITree(GameObject* go) {
+    go->transform()->SetUINode();
+    for (Transform* child : go->transform()->children()) MarkUITree(child->gameObject());
+}
+
 struct Walker {
     std::vector<DrawnGraphic>& out;
     std::vector<UIParticleDraw>* particles = nullptr;  // effects under UI elements, when drawing
     // Called after each child of the walked root (a window, as a rule), so that its effects can be
     // drawn over it and under the windows after it.
     std::function<void()> afterRootChild;
+    // When keeping a canvas: the fields its drawing came from.
+    std::vector<std::pair<const void*, std::uint64_t (*)(const void*)>>* watch = nullptr;
+    void Watch(const void* object, std::uint64_t (*hash)(const void*)) {
+        if (watch) watch->emplace_back(object, hash);
+    }
     void Walk(GameObject* go, const UIPlacement& place, std::optional<glm::vec4> clip, GroupState group,
               bool root = true) {
         // One look at each component (type tests dominate the walk's cost): groups, the first mask of
@@ -205,17 +238,30 @@ struct Walker {
             if (c->IsDestroying() || c == go->transform()) continue;
             if (auto* g = ComponentCast<Graphic>(c)) {
                 if (g->enabled()) out.push_back(DrawnGraphic{g, place, clip, {}});
+                Watch(g, HashOf<Graphic>);
             } else if (auto* cg = ComponentCast<CanvasGroup>(c)) {
                 if (cg->ignoreParentGroups) group = GroupState{};
                 group.alpha *= cg->alpha();
                 group.interactable = group.interactable && cg->interactable();
                 group.blocksRaycasts = group.blocksRaycasts && cg->blocksRaycasts;
-            } else if (ComponentCast<RectTransform>(c)) {
-                continue;
+                Watch(cg, HashOf<CanvasGroup>);
+            } else if (auto* rt = ComponentCast<RectTransform>(c)) {
+                Watch(rt, HashOf<RectTransform>);
             } else if (auto* m = ComponentCast<Mask>(c)) {
                 if (!mask) mask = m;
+                Watch(m, HashOf<Mask>);
             } else if (auto* m2 = ComponentCast<RectMask2D>(c)) {
                 if (!rectMask) rectMask = m2;
+            } else if (!watch) {
+                continue;
+            } else if (auto* le = ComponentCast<LayoutElement>(c)) {
+                Watch(le, HashOf<LayoutElement>);
+            } else if (auto* grid = ComponentCast<GridLayoutGroup>(c)) {
+                Watch(grid, HashOf<GridLayoutGroup>);
+            } else if (auto* fit = ComponentCast<ContentSizeFitter>(c)) {
+                Watch(fit, HashOf<ContentSizeFitter>);
+            } else if (auto* cv = ComponentCast<Canvas>(c)) {
+                Watch(cv, HashOf<Canvas>);
             }
         }
         const bool hideMaskGraphic = mask && mask->enabled() && !mask->showMaskGraphic;
@@ -230,6 +276,7 @@ struct Walker {
             if (!c->activeSelf()) continue;
             RectTransform* rt = c->GetComponent<RectTransform>();
             if (!rt) {
+                if (watch) MarkUITree(c);
                 if (particles && place.canvas && !place.worldSpace)
                     CollectUIParticles(c, glm::mat4(1.f), place, clip, group.alpha, *particles);
             } else {
@@ -242,20 +289,33 @@ struct Walker {
 
 }  // namespace
 
-std::vector<DrawnGraphic> UISystem::Collect(bool relayout) {
-    std::vector<DrawnGraphic> out;
-    Walker w{out, nullptr, {}};
-    for (Canvas* c : Canvas::RootCanvasesInDrawOrder()) {
-        if (relayout) LayoutRebuilder::RebuildTree(c->gameObject());
-        RectTransform* rt = c->gameObject()->GetComponent<RectTransform>();
-        if (!rt) continue;
-        w.Walk(c->gameObject(), rt->Place(), std::nullopt, GroupState{});
-    }
-    return out;
+namespace {
+
+bool SameState(const ScreenBatch& a, const ScreenBatch& b) {
+    return a.texture == b.texture && a.clipRect == b.clipRect && a.desaturate == b.desaturate &&
+           !a.renderTexture && !b.renderTexture;
 }
 
-std::vector<ScreenBatch> UISystem::BuildBatches() {
-    std::vector<ScreenBatch> batches;
+}  // namespace
+
+bool UISystem::Fresh(const KeptCanvas& k) const {
+    Canvas* canvas = k.canvas.get();
+    if (!canvas || k.everyFrame) return false;
+    // The stamp first: while it stands, every watched object is still alive.
+    if (canvas->transform()->root() != k.root || k.root->uiStamp() != k.stamp) return false;
+    if (RenderSystem::Instance().screenSize() != k.screen) return false;
+    for (const Watched& w : k.watched)
+        if (w.hash(w.object) != w.value) return false;
+    return true;
+}
+
+void UISystem::Rebuild(KeptCanvas& k) {
+    Canvas* c = k.canvas.get();
+    k.watched.clear();
+    k.drawn.clear();
+    k.batches.clear();
+    k.everyFrame = c->renderMode == RenderMode::WorldSpace;
+    std::vector<ScreenBatch>& batches = k.batches;
     VertexHelper vh;
     auto emit = [&](const DrawnGraphic& d) {
         if (d.group.alpha <= 0.f) return;
@@ -279,8 +339,8 @@ std::vector<ScreenBatch> UISystem::BuildBatches() {
         Color tint = d.graphic->canvasRendererColor();
         auto& verts = batches.back().vertices;
         for (size_t i = 0; i + 3 < vh.vertices.size(); i += 4) {
-            for (size_t k = 0; k < 4; ++k) {
-                const UIVertex& v = vh.vertices[i + k];
+            for (size_t q = 0; q < 4; ++q) {
+                const UIVertex& v = vh.vertices[i + q];
                 ScreenVertex sv;
                 sv.position = PlacementToScreen(d.placement, v.position);
                 sv.uv = v.uv;
@@ -290,34 +350,131 @@ std::vector<ScreenBatch> UISystem::BuildBatches() {
             }
         }
     };
-    // Canvas by canvas, window by window: its graphics, then the particle effects under it, just above
-    // it. A window shown later (a dialog, the loading screen) covers the effects of those before it.
+    // Window by window: its graphics, then the particle effects under it, just above it. A window shown
+    // later (a dialog, the loading screen) covers the effects of those before it.
     std::vector<DrawnGraphic> graphics;
     std::vector<UIParticleDraw> particles;
-    auto flush = [&] {
-        for (const DrawnGraphic& d : graphics) emit(d);
-        for (const UIParticleDraw& p : particles) AppendUIParticleQuads(p, batches);
-        graphics.clear();
-        particles.clear();
-    };
+    std::vector<std::pair<size_t, size_t>> windowEnds;
+    auto endWindow = [&] { windowEnds.emplace_back(graphics.size(), particles.size()); };
+    std::vector<std::pair<const void*, std::uint64_t (*)(const void*)>> watch;
+    LayoutRebuilder::RebuildTree(c->gameObject());
+    if (RectTransform* rt = c->gameObject()->GetComponent<RectTransform>()) {
+        Walker w{graphics, &particles, endWindow, &watch};
+        w.Walk(c->gameObject(), rt->Place(), std::nullopt, GroupState{});
+        endWindow();
+    }
+    // Taken before the meshes: what a mesh pass sets (a text placing its inline images) is a change
+    // that the next frame draws, as it would have without the kept batches.
+    k.watched.reserve(watch.size());
+    for (auto& [object, hash] : watch) k.watched.push_back(Watched{object, hash, hash(object)});
+    k.stamp = c->transform()->root()->uiStamp();
+    size_t g0 = 0, p0 = 0;
+    for (auto [g1, p1] : windowEnds) {
+        for (size_t i = g0; i < g1; ++i) emit(graphics[i]);
+        for (size_t i = p0; i < p1; ++i) AppendUIParticleQuads(particles[i], batches);
+        g0 = g1;
+        p0 = p1;
+    }
+    k.everyFrame = k.everyFrame || !particles.empty();
+    k.drawn = std::move(graphics);
+    k.root = c->transform()->root();
+    k.screen = RenderSystem::Instance().screenSize();
+    ++revision_;
+}
+
+bool UISystem::SameCanvases(const std::vector<Canvas*>& roots) const {
+    if (roots.size() != kept_.size()) return false;
+    for (size_t i = 0; i < roots.size(); ++i)
+        if (kept_[i].canvas.get() != roots[i]) return false;
+    return true;
+}
+
+void UISystem::Refresh() {
+    const std::vector<Canvas*> roots = Canvas::RootCanvasesInDrawOrder();
+    bool changed = !SameCanvases(roots);
+    if (changed) {
+        std::vector<KeptCanvas> next;
+        next.reserve(roots.size());
+        for (Canvas* c : roots) {
+            auto it = std::find_if(kept_.begin(), kept_.end(),
+                                   [c](const KeptCanvas& k) { return k.canvas.get() == c; });
+            if (it != kept_.end()) {
+                next.push_back(std::move(*it));
+            } else {
+                next.emplace_back();
+                next.back().canvas = Ref<Canvas>(c);
+            }
+        }
+        kept_ = std::move(next);
+    }
+    lastRebuilt_ = 0;
+    for (KeptCanvas& k : kept_) {
+        if (!k.root || !Fresh(k)) {
+            Rebuild(k);
+            ++lastRebuilt_;
+        }
+    }
+    if (!changed && lastRebuilt_ == 0) return;
+    // Joined in draw order; neighbours drawn the same way become one batch, as if built in one pass.
+    lastBatches_.clear();
+    for (const KeptCanvas& k : kept_) {
+        for (const ScreenBatch& b : k.batches) {
+            if (!lastBatches_.empty() && SameState(lastBatches_.back(), b)) {
+                auto& v = lastBatches_.back().vertices;
+                v.insert(v.end(), b.vertices.begin(), b.vertices.end());
+            } else {
+                lastBatches_.push_back(b);
+            }
+        }
+    }
+}
+
+std::vector<ScreenBatch> UISystem::BuildBatches() {
+    Refresh();
+    return lastBatches_;
+}
+
+std::uint64_t UISystem::Revision() {
+    const std::vector<Canvas*> roots = Canvas::RootCanvasesInDrawOrder();
+    if (!SameCanvases(roots)) return ++revision_;
+    for (const KeptCanvas& k : kept_)
+        if (!Fresh(k)) return ++revision_;
+    return revision_;
+}
+
+std::vector<DrawnGraphic> UISystem::Hittable() {
+    std::vector<DrawnGraphic> out;
     for (Canvas* c : Canvas::RootCanvasesInDrawOrder()) {
-        LayoutRebuilder::RebuildTree(c->gameObject());
+        auto it = std::find_if(kept_.begin(), kept_.end(),
+                               [c](const KeptCanvas& k) { return k.canvas.get() == c; });
+        if (it != kept_.end() && Fresh(*it)) {
+            out.insert(out.end(), it->drawn.begin(), it->drawn.end());
+            continue;
+        }
         RectTransform* rt = c->gameObject()->GetComponent<RectTransform>();
         if (!rt) continue;
-        Walker w{graphics, &particles, flush};
+        Walker w{out, nullptr, {}};
         w.Walk(c->gameObject(), rt->Place(), std::nullopt, GroupState{});
-        flush();
     }
-    return batches;
+    return out;
+}
+
+void UISystem::Clear() {
+    kept_.clear();
+    lastBatches_.clear();
+    lastRebuilt_ = 0;
+    framesAtLastPush_ = -1;
 }
 
 void UISystem::Draw() {
-    lastBatches_ = BuildBatches();
+    Refresh();
     RenderSystem& rs = RenderSystem::Instance();
     // Hand over only what the renderer will take: without its hook the batches would pile up.
     if (framesAtLastPush_ != -1 && rs.framesRendered() == framesAtLastPush_) return;
     framesAtLastPush_ = rs.framesRendered();
     for (const ScreenBatch& b : lastBatches_) rs.screenBatches().push_back(b);
 }
+
+TAMBLE_REGISTER_RESET("engine.ui.canvas", [] { UISystem::Instance().Clear(); });
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
 #include <map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/MonoBehaviour.h"
+#include "engine/core/Ref.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/RectTransform.h"
@@ -35,6 +37,7 @@ public:
     // The canvas rectangle size in canvas units (screen space) or its own size (world space).
     glm::vec2 canvasSize() const;
     bool isRootCanvas() const;
+    std::uint64_t UIStateHash() const;  // see StateHash
 
     void Visit(FieldVisitor& visitor) override;
 
@@ -51,6 +54,7 @@ public:
     void SetInteractable(bool v);
     bool blocksRaycasts = true;
     bool ignoreParentGroups = false;
+    std::uint64_t UIStateHash() const;  // see StateHash
 
     void Visit(FieldVisitor& visitor) override;
 
@@ -82,22 +86,31 @@ struct DrawnGraphic {
     GroupState group;
 };
 
-// Lays out, collects and draws every canvas once per frame, after tweens and before rendering. Raycasts
-// walk the canvases with the frame's layout as it stands: current transforms, no layout pass.
+// Lays out, collects and draws the canvases once per frame, after tweens and before rendering. A root
+// canvas keeps its layout, graphics and batches until its tree changes (an object added, removed, moved,
+// shown, hidden, reordered or switched on or off: see Transform::MarkUIChanged) or a field its widgets
+// draw from does (their UIStateHash); world-space canvases and canvases with effects inside are drawn
+// anew every frame. Raycasts take the graphics as last drawn, or walk a changed canvas with the layout
+// it last had: current transforms, no layout pass.
 class UISystem {
 public:
     static UISystem& Instance();
 
     // Adds the frame hook (idempotent; again after an engine reset).
     void Install();
-    // Walks the canvases: layout groups (unless relayout is false: the rects the last layout pass left
-    // stand), then graphics in draw order.
-    std::vector<DrawnGraphic> Collect(bool relayout = true);
-    // Builds the batches of one frame (pixels) from Collect().
+    // Brings every root canvas up to date (see above) and gives the batches of the frame (pixels).
     std::vector<ScreenBatch> BuildBatches();
     // Called by the hook: builds and hands the batches to the renderer.
     void Draw();
     const std::vector<ScreenBatch>& lastBatches() const { return lastBatches_; }
+    // Root canvases whose batches the last pass built again (the others kept theirs).
+    int lastRebuilt() const { return lastRebuilt_; }
+    // Moves on whenever what the canvases show may have changed since it was last asked.
+    std::uint64_t Revision();
+    // The graphics under the pointer's reach in draw order, for raycasts.
+    std::vector<DrawnGraphic> Hittable();
+    // Forgets every kept canvas (engine reset).
+    void Clear();
 
     // Resolves sprite names of templates ("UI/ImageText/jinbi"); unset, names are packaged sprites.
     std::function<std::shared_ptr<Sprite>(const std::string&)> spriteResolver;
@@ -107,7 +120,31 @@ public:
     std::shared_ptr<Sprite> LoadPackagedSprite(const std::string& path);
 
 private:
+    // A field to watch: its object and how to hash it, with the hash it had when the canvas was built.
+    struct Watched {
+        const void* object = nullptr;
+        std::uint64_t (*hash)(const void*) = nullptr;
+        std::uint64_t value = 0;
+    };
+    struct KeptCanvas {
+        Ref<Canvas> canvas;
+        const Transform* root = nullptr;
+        std::uint64_t stamp = 0;
+        glm::ivec2 screen{0};
+        bool everyFrame = false;
+        std::vector<Watched> watched;
+        std::vector<DrawnGraphic> drawn;
+        std::vector<ScreenBatch> batches;
+    };
     UISystem() = default;
+    bool Fresh(const KeptCanvas& k) const;
+    void Rebuild(KeptCanvas& k);
+    // Brings every root canvas up to date and joins their batches into lastBatches_.
+    void Refresh();
+    bool SameCanvases(const std::vector<Canvas*>& roots) const;
+    std::vector<KeptCanvas> kept_;  // root canvases in draw order
+    std::uint64_t revision_ = 0;
+    int lastRebuilt_ = 0;
     std::vector<ScreenBatch> lastBatches_;
     int framesAtLastPush_ = -1;
     std::map<std::string, std::shared_ptr<Sprite>> packaged_;

@@ -90,8 +90,8 @@ void EventSystem::SetSelectedGameObject(GameObject* go, BaseEventData& data) {
 
 std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 p) const {
     std::vector<RaycastResult> out;
-    // The layout of the frame stands: a raycast costs a walk, not a layout pass as well.
-    std::vector<DrawnGraphic> drawn = UISystem::Instance().Collect(false);
+    // The layout of the frame stands: canvases that did not change give what they drew, the others a walk.
+    std::vector<DrawnGraphic> drawn = UISystem::Instance().Hittable();
     for (int i = static_cast<int>(drawn.size()) - 1; i >= 0; --i) {
         const DrawnGraphic& d = drawn[i];
         if (!d.graphic->raycastTarget || !d.group.blocksRaycasts) continue;
@@ -175,12 +175,11 @@ void EventSystem::ProcessPointer(int button, glm::vec2 position, bool pressed, b
     e.button = button == 0   ? PointerEventData::InputButton::Left
                : button == 2 ? PointerEventData::InputButton::Right
                              : PointerEventData::InputButton::Middle;
-    // A resting pointer with no button down keeps the hit of its last frame, as long as that object is
-    // still live and shown: the raycast walks every drawn graphic, and headless the mouse never moves.
-    GameObject* lastHit = e.pointerCurrentRaycast.gameObject.get();
-    const bool hitStands = e.lastRaycastHit ? lastHit && lastHit->activeInHierarchy() : true;
-    const bool resting = slot == 0 && e.pointerId == -100 && position == e.position && !pressed && !released &&
-                         !e.pointerPress() && !e.pointerDrag && hitStands;
+    // A resting pointer with no button down keeps the hit of its last frame while the UI stays as it was:
+    // headless the mouse never moves, and most frames change nothing under it.
+    const std::uint64_t ui = UISystem::Instance().Revision();
+    const bool resting = slot == 0 && e.pointerId == -100 && position == e.position && !pressed &&
+                         !released && !e.pointerPress() && !e.pointerDrag && ui == raycastRevision_;
     e.delta = e.pointerId == -100 ? position - e.position : glm::vec2(0.f);
     e.pointerId = -100;
     e.position = position;
@@ -190,6 +189,7 @@ void EventSystem::ProcessPointer(int button, glm::vec2 position, bool pressed, b
         e.hovered = pointers_[0].hovered;
     }
     if (!resting) {
+        if (slot == 0) raycastRevision_ = ui;
         auto hits = RaycastAll(position);
         e.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
         e.lastRaycastHit = !hits.empty();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <map>
 #include <string>
@@ -204,6 +205,7 @@ private:
     PointerEventData pointers_[3];
     std::map<int, PointerEventData> touchPointers_;
     glm::vec2 lastPosition_{-1.f};
+    std::uint64_t raycastRevision_ = 0;  // the UI's revision at the left pointer's last raycast
     bool hasLastPosition_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/tween/DOTween.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/StateHash.h"
 
 namespace engine {
 
@@ -190,6 +191,35 @@ void Image::Visit(FieldVisitor& v) {
 
 void Mask::Visit(FieldVisitor& v) {
     v.Visit("showMaskGraphic", showMaskGraphic);
+}
+
+std::uint64_t Graphic::UIStateHash() const {
+    const Shader* shader = material ? material->shader() : nullptr;
+    return StateHash()
+        .Add(color_)
+        .Add(tint_)
+        .Add(material.get())
+        .Add(shader)
+        .Add(raycastTarget)
+        .Add(useLegacyMeshGeneration)
+        .value();
+}
+
+std::uint64_t Image::UIStateHash() const {
+    StateHash h;
+    h.Add(Graphic::UIStateHash()).Add(sprite.get());
+    if (sprite) h.Add(sprite->texture.get()).Add(sprite->rect);
+    return h.Add(type)
+        .Add(fillMethod)
+        .Add(fillOrigin)
+        .Add(fillAmount)
+        .Add(fillClockwise)
+        .Add(preserveAspect)
+        .value();
+}
+
+std::uint64_t Mask::UIStateHash() const {
+    return StateHash().Add(showMaskGraphic).value();
 }
 
 }  // namespace engine

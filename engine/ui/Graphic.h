@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ public:
     virtual bool IsRaycastLocationValid(glm::vec2) const { return true; }
     // Size the graphic would like (text and sprites); -1 when it has no preference.
     virtual glm::vec2 preferredSize() const { return {-1.f, -1.f}; }
+    // A hash of every field its mesh, texture and hit test come from; a canvas redraws a graphic whose
+    // hash changed. A graphic with fields of its own adds them.
+    virtual std::uint64_t UIStateHash() const;
 
     void Awake() override;
     void Visit(FieldVisitor& visitor) override;
@@ -96,6 +100,7 @@ public:
     void OnPopulateMesh(VertexHelper& vh, const Rect& rect) override;
     std::shared_ptr<Texture> mainTexture() const override;
     glm::vec2 preferredSize() const override;
+    std::uint64_t UIStateHash() const override;
     void Visit(FieldVisitor& visitor) override;
 
 private:
@@ -106,6 +111,7 @@ private:
 class Mask : public MonoBehaviour {
 public:
     bool showMaskGraphic = true;
+    std::uint64_t UIStateHash() const;
     void Visit(FieldVisitor& visitor) override;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/StateHash.h"
 
 namespace engine {
 
@@ -198,6 +199,35 @@ void LayoutRebuilder::RebuildTree(GameObject* go) {
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* rt) {
     if (rt) RebuildTree(rt->gameObject());
+}
+
+std::uint64_t LayoutElement::UIStateHash() const {
+    return StateHash()
+        .Add(ignoreLayout)
+        .Add(minWidth)
+        .Add(minHeight)
+        .Add(preferredWidth)
+        .Add(preferredHeight)
+        .Add(flexibleWidth)
+        .Add(flexibleHeight)
+        .value();
+}
+
+std::uint64_t GridLayoutGroup::UIStateHash() const {
+    return StateHash()
+        .Add(padding)
+        .Add(cellSize)
+        .Add(spacing)
+        .Add(startCorner)
+        .Add(startAxis)
+        .Add(childAlignment)
+        .Add(constraint)
+        .Add(constraintCount)
+        .value();
+}
+
+std::uint64_t ContentSizeFitter::UIStateHash() const {
+    return StateHash().Add(horizontalFit).Add(verticalFit).value();
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 
 #include "engine/core/MonoBehaviour.h"
@@ -15,6 +16,7 @@ public:
     float minWidth = -1.f, minHeight = -1.f;
     float preferredWidth = -1.f, preferredHeight = -1.f;
     float flexibleWidth = -1.f, flexibleHeight = -1.f;
+    std::uint64_t UIStateHash() const;  // see StateHash
     void Visit(FieldVisitor& visitor) override;
 };
 
@@ -42,6 +44,7 @@ public:
     std::vector<RectTransform*> LayoutChildren() const;
     void SetLayout();
     glm::vec2 preferredSize() const;
+    std::uint64_t UIStateHash() const;  // see StateHash
     void Visit(FieldVisitor& visitor) override;
 
 private:
@@ -55,6 +58,7 @@ public:
     FitMode horizontalFit = FitMode::Unconstrained;
     FitMode verticalFit = FitMode::Unconstrained;
     void SetLayout();
+    std::uint64_t UIStateHash() const;  // see StateHash
     void Visit(FieldVisitor& visitor) override;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/ui/RawImage.h"
 
 #include "engine/core/FieldVisitor.h"
+#include "engine/ui/StateHash.h"
 
 namespace engine {
 
@@ -12,6 +13,15 @@ void RawImage::OnPopulateMesh(VertexHelper& vh, const Rect& rect) {
 void RawImage::Visit(FieldVisitor& v) {
     Graphic::Visit(v);
     v.Visit("uvRect", uvRect);
+}
+
+std::uint64_t RawImage::UIStateHash() const {
+    return StateHash()
+        .Add(Graphic::UIStateHash())
+        .Add(texture.get())
+        .Add(renderTexture.get())
+        .Add(uvRect)
+        .value();
 }
 
 }  // namespace engine

@@ -18,6 +18,7 @@ public:
     void OnPopulateMesh(VertexHelper& vh, const Rect& rect) override;
     std::shared_ptr<Texture> mainTexture() const override { return texture; }
     std::shared_ptr<RenderTexture> mainRenderTexture() const override { return renderTexture; }
+    std::uint64_t UIStateHash() const override;
     void Visit(FieldVisitor& visitor) override;
 };
 

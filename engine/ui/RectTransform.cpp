@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/StateHash.h"
 
 namespace engine {
 
@@ -155,6 +156,10 @@ void RectTransform::Visit(FieldVisitor& v) {
     v.Visit("pivot", pivot);
     v.Visit("anchoredPosition", anchoredPosition);
     v.Visit("sizeDelta", sizeDelta);
+}
+
+std::uint64_t RectTransform::UIStateHash() const {
+    return StateHash().Add(anchorMin).Add(anchorMax).Add(pivot).Add(anchoredPosition).Add(sizeDelta).value();
 }
 
 }  // namespace engine

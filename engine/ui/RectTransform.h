@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
@@ -67,6 +68,10 @@ public:
     // Screen point (pixels) to local point; false when the point does not meet the rectangle's plane.
     bool ScreenPointToLocal(glm::vec2 screen, glm::vec2& local) const;
     bool ContainsScreenPoint(glm::vec2 screen) const;
+
+    bool placesUI() const override { return true; }
+    // A hash of the anchors, pivot, position and size (see StateHash).
+    std::uint64_t UIStateHash() const;
 
     static RectTransform* Of(const GameObject* go);
     // The RectTransform of `go`, added when missing.

@@ -6,6 +6,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/StateHash.h"
 
 namespace engine {
 
@@ -362,6 +363,23 @@ void Text::Visit(FieldVisitor& v) {
     v.Visit("resizeTextForBestFit", resizeTextForBestFit);
     v.Visit("resizeTextMinSize", resizeTextMinSize);
     v.Visit("resizeTextMaxSize", resizeTextMaxSize);
+}
+
+std::uint64_t Text::UIStateHash() const {
+    return StateHash()
+        .Add(Graphic::UIStateHash())
+        .Add(font.get())
+        .Add(fontSize)
+        .Add(lineSpacing)
+        .Add(supportRichText)
+        .Add(alignment)
+        .Add(horizontalOverflow)
+        .Add(verticalOverflow)
+        .Add(resizeTextForBestFit)
+        .Add(resizeTextMinSize)
+        .Add(resizeTextMaxSize)
+        .Add(text_)
+        .value();
 }
 
 }  // namespace engine

@@ -66,6 +66,7 @@ public:
     void OnPopulateMesh(VertexHelper& vh, const Rect& rect) override;
     std::shared_ptr<Texture> mainTexture() const override;
     glm::vec2 preferredSize() const override;
+    std::uint64_t UIStateHash() const override;
     void Visit(FieldVisitor& visitor) override;
 
     Font& usedFont() const;
