@@ -46,7 +46,7 @@ struct FightRoom {
         opened = true;
         if (!run.Start("monsters", Windowed())) return false;
         Game::SetPet(static_cast<int32_t>(Pet::kPetId));
-        if (SceneEntityManager::petFactory) SceneEntityManager::petFactory();
+        Pet::CreateAtHero();
         if (!RunUntil([] { return Pet::current() != nullptr; }, 200)) return run.Fail("the pet never came");
         if (!run.EnterNormalRoom()) return false;
         room = bench_run::CurRoom();

@@ -29,6 +29,7 @@
 #include "monsters/MonsterData.h"
 #include "monsters/MonsterSpawn.h"
 #include "monsters/MovementTasks.h"
+#include "monsters/Pet.h"
 #include "table.pb.h"
 #include "tables/DungeonTableManagers.h"
 #include "tables/ItemTableManager.h"
@@ -618,7 +619,8 @@ void Room::OnChangeState(framework::PlayerStateManager* psm, framework::PlayerSt
     if (!blinkType) return;
     const auto removeBlink = [&] {
         for (const auto& c : go->components())
-            if (c && !c->IsDestroying() && std::type_index(typeid(*c)) == *blinkType) engine::Destroy(c.get());
+            if (c && !c->IsDestroying() && std::type_index(typeid(*c)) == *blinkType)
+                engine::Destroy(c.get());
     };
     const PlayerState left = psm->LastStateType();
     if (left == PlayerState::Skill || left == PlayerState::SkillReset) removeBlink();
@@ -635,7 +637,9 @@ void Room::SetAIRunning(bool v) {
     const std::vector<MonsterData*> live = enemyDataList;
     for (MonsterData* md : live)
         if (framework::AvatarBase* av = md ? md->LiveAvatar() : nullptr) av->SetAIRunning(v);
-    if (petSetAI) petSetAI(v);
+    // The pet also reads aiRunning when it comes back (a revive), so it never stays stopped in a room
+    // whose AI runs.
+    Pet::SetAI(v);
 }
 
 void Room::PreEnableBehaviorTree(MonsterData* md) {

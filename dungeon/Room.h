@@ -23,12 +23,12 @@ namespace Table {
 class SCENE;
 class ITEM;
 enum ItemType : int;
-}
+}  // namespace Table
 
 namespace framework {
 class AvatarBase;
 class PlayerStateManager;
-}
+}  // namespace framework
 
 namespace Tamble {
 
@@ -150,9 +150,9 @@ public:
     // `startPos` (exactly there when forced) and flies there from it. `param` goes to the record
     // (a chest's key kind). Null when nothing drops (no room, no row, no pickup for the kind).
     static std::optional<std::vector<std::shared_ptr<ItemData>>> DropItem(int32_t count, uint32_t id,
-                                                                         glm::vec3 startPos, bool goods,
-                                                                         std::optional<int32_t> param,
-                                                                         bool forceStartPos);
+                                                                          glm::vec3 startPos, bool goods,
+                                                                          std::optional<int32_t> param,
+                                                                          bool forceStartPos);
     static std::shared_ptr<ItemData> DropItem(uint32_t id, glm::vec3 startPos, bool goods,
                                               std::optional<int32_t> param, bool forceStartPos);
     // The kind's value is the row id (every kind dropped this way has such a row).
@@ -162,7 +162,8 @@ public:
     std::shared_ptr<ItemData> DropItem(uint32_t id, glm::vec3 position, bool goods);
     // Makes the record of one dropped item here (its stream is registered in the current room stream);
     // a bronze, silver or gold chest draws its key kind on the room stream, also when `param` decides.
-    std::shared_ptr<ItemData> CreateItemData(const Table::ITEM& iTbl, glm::vec3 pos, std::optional<int32_t> param);
+    std::shared_ptr<ItemData> CreateItemData(const Table::ITEM& iTbl, glm::vec3 pos,
+                                             std::optional<int32_t> param);
     // The pickup component of an item kind; empty when the kind has no pickup and cannot be dropped.
     static std::string PickupComponent(int32_t itemType);
     static constexpr int32_t chestKeyPool[3] = {102, 111, 112};  // green crystal, red heart, gray heart
@@ -174,7 +175,8 @@ public:
     // With a start the pickup is thrown from it to a free spot near it (the record moves there);
     // without one it lies where the record says. `component` names the pickup component ("ItemSell"
     // for goods); empty takes the component of the item's kind.
-    static void ReDropItem(const std::shared_ptr<ItemData>& data, std::optional<glm::vec3> startPos = std::nullopt,
+    static void ReDropItem(const std::shared_ptr<ItemData>& data,
+                           std::optional<glm::vec3> startPos = std::nullopt,
                            const std::string& component = {});
     // Takes a record out of the current room (collected, sold or used up).
     static void RemoveItem(const std::shared_ptr<ItemData>& data);
@@ -188,7 +190,8 @@ public:
     // The scene side of ReDropItem, installed by the pickups: builds the pickup object of the record
     // (moving the record to the spot found near a start); false when the item's kind has no pickup,
     // and then the record is not kept. Unset (no room scene, tests), the record is kept unplaced.
-    static inline std::function<bool(ItemData& record, std::optional<glm::vec3> startPos, const std::string& component)>
+    static inline std::function<bool(ItemData& record, std::optional<glm::vec3> startPos,
+                                     const std::string& component)>
         placePickup;
     // The scene side of a new drop, installed by the pickups: makes the pickup object of `component`,
     // finds its spot from `startPos` (unless forced), asks `makeRecord(spot)` for the record and throws
@@ -237,9 +240,6 @@ public:
     void SetAIRunning(bool v);
     // Starts a monster's tree while the room's AI is off, so it is set up paused.
     void PreEnableBehaviorTree(MonsterData* md);
-    // Pet::SetAI, installed by the pet module; the pet also reads aiRunning when it comes back
-    // (a revive), so it never stays stopped in a room whose AI runs.
-    static inline std::function<void(bool run)> petSetAI;
     // Sum of the design row's monster counts.
     virtual int32_t MonsterCount() const;
     // A boss whose death kills the other monsters of the room.
@@ -315,8 +315,9 @@ public:
 
 private:
     int32_t ChapterNumber() const;
-    std::optional<std::vector<std::shared_ptr<ItemData>>> DropInto(int32_t count, uint32_t id, glm::vec3 startPos,
-                                                                   bool goods, std::optional<int32_t> param,
+    std::optional<std::vector<std::shared_ptr<ItemData>>> DropInto(int32_t count, uint32_t id,
+                                                                   glm::vec3 startPos, bool goods,
+                                                                   std::optional<int32_t> param,
                                                                    bool forceStartPos);
 
     int64_t _sceneID = 0;

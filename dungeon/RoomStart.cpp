@@ -16,6 +16,7 @@
 #include "framework/scene/Level.h"
 #include "items/ItemPoolManager.h"
 #include "monsters/MonsterSpawn.h"
+#include "monsters/Pet.h"
 #include "table.pb.h"
 
 namespace Tamble {
@@ -70,7 +71,7 @@ void RoomStart::LoadPet(engine::GameObject* spawPos) {
         }
         engine::GameObject* trigger = engine::GameObject::Create("PetTrigger");
         trigger->transform()->SetParent(pet->transform(), false);
-        if (attachPetTrigger) attachPetTrigger(trigger);
+        trigger->AddComponent<PetTrigger>();
     });
 }
 

@@ -17,7 +17,8 @@ public:
     static constexpr int32_t kSaveSubtype = 105;
 
     RoomStart() = default;
-    RoomStart(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter) : Room(pos, roomID, chapter, SCENE_TYPE_START) {
+    RoomStart(Vec pos, int32_t roomID, const std::shared_ptr<Chapter>& chapter)
+        : Room(pos, roomID, chapter, SCENE_TYPE_START) {
         TAMBLE_PATCH_CTOR("Tamble.RoomStart.RoomStart", this, pos, roomID, chapter);
         locked = false;
     }
@@ -35,8 +36,6 @@ public:
     engine::Routine OnLevelLoadRes() override;
     // Offers the pet at a marker: a still figure the hero may take.
     void LoadPet(engine::GameObject* spawPos);
-    // Makes the pet offer's trigger on the figure; installed by the pet module.
-    static inline std::function<void(engine::GameObject* figure)> attachPetTrigger;
 };
 
 }  // namespace Tamble

@@ -1,10 +1,9 @@
 #include "dungeon/SceneEntityManager.h"
 
-#include "dungeon/BombAvatar.h"
-
 #include <vector>
 
 #include "app/Game.h"
+#include "dungeon/BombAvatar.h"
 #include "dungeon/Gate.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
@@ -18,6 +17,7 @@
 #include "framework/scene/Camera_Editor.h"
 #include "framework/scene/Level.h"
 #include "hero/Hero.h"
+#include "monsters/Pet.h"
 
 namespace Tamble {
 
@@ -128,15 +128,19 @@ Hero* SceneEntityManager::CreatePlayer(HeroData* heroData, const std::string& /*
     return hero;
 }
 
-void SceneEntityManager::createBomb(glm::vec3 position, framework::AvatarBase* creator, int32_t count, float delayTime,
-                                    std::function<void(BombAvatar*)> onCreate) {
-    TAMBLE_PATCH(void, "Tamble.SceneEntityManager.createBomb", this, position, creator, count, delayTime, onCreate);
-    StartCoroutine(BombSeries(position, engine::Ref<framework::AvatarBase>(creator), count, delayTime, std::move(onCreate)));
+void SceneEntityManager::createBomb(glm::vec3 position, framework::AvatarBase* creator, int32_t count,
+                                    float delayTime, std::function<void(BombAvatar*)> onCreate) {
+    TAMBLE_PATCH(void, "Tamble.SceneEntityManager.createBomb", this, position, creator, count, delayTime,
+                 onCreate);
+    StartCoroutine(BombSeries(position, engine::Ref<framework::AvatarBase>(creator), count, delayTime,
+                              std::move(onCreate)));
 }
 
 engine::Routine SceneEntityManager::BombSeries(glm::vec3 position, engine::Ref<framework::AvatarBase> creator,
-                                               int32_t count, float delayTime, std::function<void(BombAvatar*)> onCreate) {
-    TAMBLE_PATCH_CO("Tamble.SceneEntityManager.BombSeries", this, position, creator, count, delayTime, onCreate);
+                                               int32_t count, float delayTime,
+                                               std::function<void(BombAvatar*)> onCreate) {
+    TAMBLE_PATCH_CO("Tamble.SceneEntityManager.BombSeries", this, position, creator, count, delayTime,
+                    onCreate);
     for (int32_t i = 0; i < count; ++i) {
         BombAvatar::Create(position, creator.get(), onCreate);
         engine::WaitForSeconds wait{delayTime};
@@ -150,7 +154,7 @@ engine::Routine SceneEntityManager::BombSeries(glm::vec3 position, engine::Ref<f
 
 void SceneEntityManager::CreatePet() {
     TAMBLE_PATCH(void, "Tamble.SceneEntityManager.CreatePet", this);
-    if (Game::curPetData() && petFactory) petFactory();
+    Pet::CreateAtHero();
 }
 
 engine::GameObject* SceneEntityManager::Create(const engine::Template* tpl) {
@@ -161,7 +165,8 @@ engine::GameObject* SceneEntityManager::Create(const engine::Template* tpl) {
     return go;
 }
 
-engine::GameObject* SceneEntityManager::Create(const engine::Template* tpl, glm::vec3 position, glm::quat rotation) {
+engine::GameObject* SceneEntityManager::Create(const engine::Template* tpl, glm::vec3 position,
+                                               glm::quat rotation) {
     TAMBLE_PATCH(engine::GameObject*, "Tamble.SceneEntityManager.Create", tpl, position, rotation);
     engine::GameObject* go = Create(tpl);
     if (go) go->transform()->SetPositionAndRotation(position, rotation);

@@ -31,9 +31,6 @@ public:
     // The manager on its own object of the boot scene, so level unloads never take it along.
     static SceneEntityManager* Instance();
 
-    // Makes the pet of the run (CreatePet); the pet module installs it.
-    static inline std::function<void()> petFactory;
-
     void CreateHero(HeroData* heroData);
     Hero* CreatePlayer(HeroData* heroData, const std::string& name);
     // The entry point: one step inside the door opposite the one used, the level centre without one.

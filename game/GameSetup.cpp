@@ -16,6 +16,7 @@
 #include "framework/ai/CombatComponents.h"
 #include "framework/avatar/CreatureComponents.h"
 #include "game/DungeonWindowsLink.h"
+#include "game/HeroWindowsLink.h"
 #include "hero/HeroTypes.h"
 #include "items/ItemTypes.h"
 #include "menus/MenuTypes.h"
@@ -62,6 +63,8 @@ void InstallInterfaces() {
     DungeonDialogs::Install(&dungeonDialogs);
     static DungeonWindowsLink dungeonWindows;
     DungeonWindows::Install(&dungeonWindows);
+    static HeroWindowsLink heroWindows;
+    HeroWindows::Install(&heroWindows);
     static HurtNumLink damageNumbers;
     DamageNumbers::Install(&damageNumbers);
 }

@@ -21,6 +21,7 @@
 #include "hero/HudLink.h"
 #include "hero/SkillBase.h"
 #include "items/ItemUi.h"
+#include "monsters/Pet.h"
 #include "monsters/TimeManager.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
@@ -28,12 +29,6 @@
 #include "tables/QNLocalize.h"
 
 namespace Tamble {
-
-TAMBLE_REGISTER_RESET("hero.services", [] {
-    HeroServices::showTip = nullptr;
-    HeroServices::achievementChange = nullptr;
-    HeroServices::showRebornConfirm = nullptr;
-});
 
 namespace {
 void Tip(const char* text) {
@@ -454,7 +449,7 @@ void HeroData::OnDead() {
         // No creature to slow down: the end comes at once, so a death without one still ends or revives.
         OnDeadBulletTimeEnd(nullptr, TimeManager::kBulletTime);
     }
-    if (Room::petSetAI) Room::petSetAI(false);
+    Pet::SetAI(false);
 }
 
 void HeroData::OnDeadBulletTimeEnd(engine::GameObject* /*aniGO*/, const std::string& /*name*/) {
@@ -481,10 +476,7 @@ void HeroData::ReviveOrEndRun() {
         GoHome(true);
         return;
     }
-    if (HeroServices::showRebornConfirm) {
-        HeroServices::showRebornConfirm();
-        return;
-    }
+    if (HeroWindows::Get().ShowRebornConfirm()) return;
     // Without the dialog a dead hero would be left with nothing to press.
     engine::Log::Warn("HeroData: no revive dialog; the run ends");
     SendFailedEvent();
@@ -518,7 +510,7 @@ void HeroData::SetRebornState() {
     // The pet follows the room's switch again (stopping it for good left it standing after a revive).
     const auto& game = Game::current();
     const Room* room = game ? game->curRoom() : nullptr;
-    if (Room::petSetAI) Room::petSetAI(room ? room->aiRunning : true);
+    Pet::SetAI(room ? room->aiRunning : true);
 }
 
 std::string HeroData::CurRoomTableID() {

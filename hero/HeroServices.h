@@ -1,30 +1,22 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "engine/script/PatchSlot.h"
+#include "hero/HeroWindows.h"
 
 namespace Tamble {
 
-// What the hero record and the items ask of the windows and the progression screens above them.
-// Those install the services when they exist; unset, the calls do nothing.
+// The toast and the achievement reports as the records send them, through the hero's windows.
 struct HeroServices {
-    // The toast (Tip::Show) with an already localised text.
-    static inline std::function<void(const std::string& text, float waitTime)> showTip;
-    // UnlockInformation::OnAchievementChange.
-    static inline std::function<void(int32_t type, int32_t value, bool override_)> achievementChange;
-    // RebornConfirm::Show: the revive dialog of a dead hero.
-    static inline std::function<void()> showRebornConfirm;
-
     static void ShowTip(const std::string& text, float waitTime = 1.5f) {
         TAMBLE_PATCH(void, "Tamble.HeroServices.ShowTip", text, waitTime);
-        if (showTip) showTip(text, waitTime);
+        HeroWindows::Get().ShowTip(text, waitTime);
     }
     static void Achievement(int32_t type, int32_t value) {
         TAMBLE_PATCH(void, "Tamble.HeroServices.Achievement", type, value);
-        if (achievementChange) achievementChange(type, value, false);
+        HeroWindows::Get().AchievementChange(type, value, false);
     }
 
     // Achievement kinds these records report.

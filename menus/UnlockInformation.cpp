@@ -99,10 +99,6 @@ void UnlockInformation::Awake() {
     chendi = FindChildComponent<engine::Image>(root, "chendi");
     if (Slider && !Slider->fillRect)
         Slider->fillRect = FindChildComponent<engine::RectTransform>(Slider->gameObject(), "Fill");
-    // Every progress report of the game comes here, shown or not.
-    HeroServices::achievementChange = [](int32_t type, int32_t value, bool override_) {
-        OnAchievementChange(static_cast<Table::AchievementType>(type), value, override_);
-    };
 }
 
 void UnlockInformation::OnShow() {

@@ -103,7 +103,6 @@ void RegisterBehaviorTasks() {
 }
 
 void InstallMonsterLinks() {
-    Pet::InstallFactory();
     auto& links = MonsterLinks::Get();
     links.createBomb = [](glm::vec3 at, framework::AvatarBase* creator,
                           std::function<void(engine::GameObject*)> onCreate) {

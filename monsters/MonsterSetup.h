@@ -8,7 +8,7 @@ void RegisterMonsterTypes();
 // The game's own behaviour-tree tasks, by the names tree files give them; the bundler's tree check
 // calls it too.
 void RegisterBehaviorTasks();
-// The pet factory and the bomb maker of the monster skills.
+// The bomb maker of the monster skills.
 void InstallMonsterLinks();
 
 }  // namespace Tamble

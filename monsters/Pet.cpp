@@ -113,19 +113,12 @@ void Pet::Create(glm::vec3 pos, std::function<void(Pet*)> done) {
     });
 }
 
-void Pet::InstallFactory() {
-    TAMBLE_PATCH(void, "Tamble.Pet.InstallFactory");
-    SceneEntityManager::petFactory = [] {
-        if (!Game::curPetData()) return;
-        glm::vec3 at(0.f);
-        if (Hero* hero = Hero::instance.get()) at = hero->transform()->position();
-        Create(at, nullptr);
-    };
-    // The rooms' AI switch; the hero's death and revive use it too.
-    Room::petSetAI = [](bool run) { SetAI(run); };
-    RoomStart::attachPetTrigger = [](engine::GameObject* trigger) {
-        if (trigger) trigger->AddComponent<PetTrigger>();
-    };
+void Pet::CreateAtHero() {
+    TAMBLE_PATCH(void, "Tamble.Pet.CreateAtHero");
+    if (!Game::curPetData()) return;
+    glm::vec3 at(0.f);
+    if (Hero* hero = Hero::instance.get()) at = hero->transform()->position();
+    Create(at, nullptr);
 }
 
 // ---- the offer ----

@@ -20,9 +20,8 @@ public:
     static Pet* current();
     // Switches the current pet's tree (nothing without a pet or a tree).
     static void SetAI(bool running);
-    // Installs the scene entity manager's pet factory (the run's pet at the hero, AI by the room), the
-    // rooms' AI switch of the pet and the start room's offer trigger.
-    static void InstallFactory();
+    // The run's pet at the hero (nothing without a pet record).
+    static void CreateAtHero();
     // Loads the pet template and places it at `pos` with its record bound; done(null) when it does not come.
     static void Create(glm::vec3 pos, std::function<void(Pet*)> done);
 

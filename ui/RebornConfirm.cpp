@@ -38,9 +38,6 @@ void Declined(const char* event) {
 void RebornConfirm::Awake() {
     TAMBLE_PATCH(void, "Tamble.RebornConfirm.Awake", this);
     SingleWindow<RebornConfirm>::Awake();
-    HeroServices::showRebornConfirm = [] {
-        if (RebornConfirm* w = RebornConfirm::Instance()) w->Show();
-    };
 }
 
 void RebornConfirm::OnShow() {

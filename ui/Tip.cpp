@@ -2,7 +2,6 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/script/PatchSlot.h"
-#include "hero/HeroServices.h"
 #include "monsters/TimeManager.h"
 #include "ui/ClientUtil.h"
 #include "ui/StaticTextLocalize.h"
@@ -13,10 +12,6 @@ void Tip::Awake() {
     TAMBLE_PATCH(void, "Tamble.Tip.Awake", this);
     SingleWindow<Tip>::Awake();
     cg = gameObject()->GetComponent<engine::CanvasGroup>();
-    // The hero record's and the pickups' refusals.
-    HeroServices::showTip = [](const std::string& text, float wait) {
-        if (Tip* tip = Tip::Instance()) tip->Show(text, wait);
-    };
 }
 
 void Tip::Show(const std::string& desc, float wait) {

@@ -65,7 +65,7 @@ void HomeState::OnAllLoadEnd() {
         AudioManager::Instance()->PlayAudio(row->audio().bundle(), row->audio().asset(), true);
     const auto& game = Game::current();
     AchievementData* achievements = game ? game->achievementData.get() : nullptr;
-    if (achievements && HeroServices::achievementChange) {
+    if (achievements) {
         // The finished run's single-run records, kept as best values.
         const std::pair<int32_t, int32_t> best[] = {
             {Table::SINGLE_GAME_ATTACK, achievements->CurGameAttack},
@@ -74,7 +74,7 @@ void HomeState::OnAllLoadEnd() {
             {Table::SINGLE_GAME_TOUCH_HURT_NUMBER, achievements->CurGameGetHurtByTouch},
             {Table::SINGLE_GAME_USE_ACTIVE_NUMBER, achievements->CurGameUseActiveItemNumber},
         };
-        for (const auto& [kind, value] : best) HeroServices::achievementChange(kind, value, true);
+        for (const auto& [kind, value] : best) HeroWindows::Get().AchievementChange(kind, value, true);
     }
     if (achievements && achievements->NeedShowUnlockInfomation() && HomeUi().showUnlockInformation)
         HomeUi().showUnlockInformation();

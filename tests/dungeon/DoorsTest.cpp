@@ -1,9 +1,9 @@
 // Doors of a room scene built in code around a hand-made floor: their look, when they show and
 // open, the contact rules, challenge entry, walls blown up, and where the hero enters the next room.
-#include <memory>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +11,6 @@
 #include "app/Game.h"
 #include "app/state/GameStateManager.h"
 #include "dungeon/Chapter.h"
-#include "tests/support/AskedDialogs.h"
 #include "dungeon/Gate.h"
 #include "dungeon/RoomBossChallenge.h"
 #include "dungeon/RoomChallenge.h"
@@ -31,8 +30,10 @@
 #include "hero/HeroServices.h"
 #include "tables/DungeonTableManagers.h"
 #include "tables/QNLocalize.h"
+#include "tests/support/AskedDialogs.h"
 #include "tests/support/LogRule.h"
 #include "tests/support/OwnDataFolder.h"
+#include "tests/support/ShownTips.h"
 
 namespace {
 
@@ -60,9 +61,7 @@ struct SceneHolder : engine::MonoBehaviour {};
 
 class Doors : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(floortest::StartEngineWithSampleContent("doors"));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(floortest::StartEngineWithSampleContent("doors")); }
     static void TearDownTestSuite() { engine::Engine::Instance().Shutdown(); }
 
     void SetUp() override {
@@ -81,11 +80,12 @@ protected:
         current = Place<RoomStart>(Vec(3, 2), Room::SCENE_TYPE_START);
         dialogs.reset();  // the one before puts back what it replaced first
         dialogs = std::make_unique<testsupport::AskedDialogs>(asked, pendingOk);
-        HeroServices::showTip = [this](const std::string& text, float) { tips.push_back(text); };
+        shownTips.reset();
+        shownTips = std::make_unique<testsupport::ShownTips>(tips);
     }
     void TearDown() override {
         dialogs.reset();
-        HeroServices::showTip = nullptr;
+        shownTips.reset();
         Gate::lastTeleportDir = Direction::None();
         framework::AvatarBase::mainAvatar = nullptr;
         engine::Engine::Instance().Reset();
@@ -137,6 +137,7 @@ protected:
     engine::GameObject* doors[4] = {};
     framework::AvatarBase* heroAvatar = nullptr;
     std::vector<std::string> asked, tips;
+    std::unique_ptr<testsupport::ShownTips> shownTips;
     std::function<void()> pendingOk;
     std::unique_ptr<testsupport::AskedDialogs> dialogs;
 };
@@ -360,7 +361,6 @@ TEST_F(Doors, ChallengeRoomsAdmitByHearts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine::Engine::Instance().Reset();
-        HeroServices::showTip = [this](const std::string& text, float) { tips.push_back(text); };
         asked.clear();
         tips.clear();
         game->curPos = Vec(3, 2);

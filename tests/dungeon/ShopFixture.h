@@ -14,7 +14,6 @@
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/ChapterRandom.h"
-#include "tests/support/AskedDialogs.h"
 #include "dungeon/Room.h"
 #include "dungeon/RoomNull.h"
 #include "engine/core/Engine.h"
@@ -30,8 +29,10 @@
 #include "items/ItemData.h"
 #include "items/ItemPoolManager.h"
 #include "tables/DungeonTableManagers.h"
+#include "tests/support/AskedDialogs.h"
 #include "tests/support/LogRule.h"
 #include "tests/support/OwnDataFolder.h"
+#include "tests/support/ShownTips.h"
 
 namespace shoptest {
 
@@ -72,15 +73,12 @@ protected:
     // Each room's monsters are the draw's, so any monster model may be asked for.
     const testsupport::ExpectLog monsterModels_{engine::LogLevel::Warn, "ABMgr: bundle char/m_",
                                                 testsupport::ExpectLog::Need::Optional};
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(floortest::StartEngineWithSampleContent("shop"));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(floortest::StartEngineWithSampleContent("shop")); }
     static void TearDownTestSuite() { engine::Engine::Instance().Shutdown(); }
 
     void TearDown() override {
         dialogs.reset();
-        HeroServices::showTip = nullptr;
-        HeroServices::achievementChange = nullptr;
+        shownTips.reset();
         framework::RoomRandom::current = nullptr;
         ChapterRandom::current = nullptr;
         engine::Engine::Instance().Reset();
@@ -131,10 +129,8 @@ protected:
         engine::GameObject* level = engine::GameObject::Create("Room");
         engine::GameObject::Create("Floor")->transform()->SetParent(level->transform(), false);
         level->AddComponent<framework::Level>()->ResetLevel();
-        HeroServices::showTip = [this](const std::string& text, float) { tips.push_back(text); };
-        HeroServices::achievementChange = [this](int32_t type, int32_t value, bool) {
-            achievements.push_back({type, value});
-        };
+        shownTips.reset();  // the one before puts back what it replaced first
+        shownTips = std::make_unique<testsupport::ShownTips>(tips, &achievements);
         dialogs.reset();  // the one before puts back what it replaced first
         dialogs = std::make_unique<testsupport::AskedDialogs>(asked, pendingOk);
         return room;
@@ -180,6 +176,7 @@ protected:
     std::shared_ptr<framework::RoomRandom> stream;
     std::vector<std::string> tips, asked;
     std::vector<std::pair<int32_t, int32_t>> achievements;
+    std::unique_ptr<testsupport::ShownTips> shownTips;
     std::function<void()> pendingOk;
     std::unique_ptr<testsupport::AskedDialogs> dialogs;
 };

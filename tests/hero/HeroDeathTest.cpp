@@ -70,7 +70,6 @@ protected:
         heroAvatar->SetAvatarData(hero.get());
     }
     void TearDown() override {
-        Room::petSetAI = nullptr;
         Game::SetCurrent(nullptr);
         Game::SetCurHeroData(nullptr);
         Game::SetSaveFileFullPath(std::nullopt);
@@ -175,13 +174,11 @@ TEST_F(HeroDeath, TheKillingHitMarksTheHeroDeadBeforeItsAfterDamageAndLaterHitsA
     Hearts(2, 1);
     bool deadInAfter = false;
     hero->afterDamage.Add(this, "after", [&](int32_t, int32_t) { deadInAfter = hero->dead; });
-    std::vector<bool> pet;
-    Room::petSetAI = [&pet](bool run) { pet.push_back(run); };
+    // What the death and the revive do to a pet is tried on a real one (DeathRun).
     hero->MakeDamage(5, HeroData::kDamageNormal);
     EXPECT_TRUE(hero->dead);
     EXPECT_TRUE(deadInAfter);
     EXPECT_TRUE(heroAvatar->Dead());
-    EXPECT_EQ(pet, std::vector<bool>{false});
     // No room is shown here: the end of the slow motion waits for the next room's load end.
     EXPECT_TRUE(DungeonState::HasPendingDeathEnd());
 
@@ -199,8 +196,6 @@ TEST_F(HeroDeath, PaidRevivesCountAndGiveOneHeartRaisingALowerHeartMaximum) {
     hero->hp()->SetBase(1);
     int reborn = 0;
     hero->afterReborn.Add(this, "reborn", [&reborn] { ++reborn; });
-    std::vector<bool> pet;
-    Room::petSetAI = [&pet](bool run) { pet.push_back(run); };
     room->aiRunning = true;
     hero->OneHeartHealthReborn(false);
     EXPECT_FALSE(hero->dead);
@@ -209,7 +204,6 @@ TEST_F(HeroDeath, PaidRevivesCountAndGiveOneHeartRaisingALowerHeartMaximum) {
     EXPECT_EQ(hero->hp()->Current(), HeroData::ONE_HEART);
     EXPECT_EQ(hero->goldRebornCount, 1);
     EXPECT_EQ(reborn, 1);
-    EXPECT_EQ(pet, std::vector<bool>{true}) << "the pet follows the room again after a revive";
 
     hero->hp()->SetCurrent(0);
     hero->OneHeartHealthReborn(true);

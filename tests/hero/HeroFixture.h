@@ -33,11 +33,11 @@
 #include "hero/Hero.h"
 #include "hero/HeroControllerBase.h"
 #include "hero/HeroData.h"
-#include "hero/HeroServices.h"
 #include "hero/HudLink.h"
 #include "hero/NullDungeonHud.h"
 #include "hero/SkillBase.h"
 #include "items/ItemData.h"
+#include "tests/support/ShownTips.h"
 
 namespace hero_test {
 
@@ -101,9 +101,8 @@ protected:
         Tamble::HudLink::Install(static_cast<Tamble::IDungeonHud*>(hud), hud);
         Tamble::HudLink::Install(static_cast<Tamble::IMoveStick*>(hud), hud);
         standIn = hud;
-        Tamble::HeroServices::showTip = [this](const std::string& text, float wait) {
-            tips.emplace_back(text, wait);
-        };
+        shownTips.reset();  // a case table's SetUp again: the one before puts back what it replaced first
+        shownTips = std::make_unique<testsupport::ShownTips>(tips);
 
         auto* floor = engine::GameObject::Create("Floor");
         floor->transform()->SetPosition({0, -0.5f, 0});
@@ -111,7 +110,7 @@ protected:
         floor->layer = engine::Layers::NameToLayer("Floor");
     }
     void TearDown() override {
-        Tamble::HeroServices::showTip = nullptr;
+        shownTips.reset();
         Tamble::Game::SetCurrent(nullptr);
         Tamble::Game::SetCurHeroData(nullptr);
         if (booted) {
@@ -195,6 +194,7 @@ protected:
     bool control = true;
     engine::Ref<StandInHud> standIn;
     std::vector<std::pair<std::string, float>> tips;
+    std::unique_ptr<testsupport::ShownTips> shownTips;
 };
 
 }  // namespace hero_test

@@ -29,6 +29,7 @@
 #include "tables/ItemTableManager.h"
 #include "tables/TblLoader.h"
 #include "tests/support/LogRule.h"
+#include "tests/support/ShownTips.h"
 
 namespace {
 
@@ -71,11 +72,12 @@ protected:
         Game::SetCurHeroData(hero);
         game->heroData = hero;
         hero->Init(0, *game);
-        HeroServices::showTip = [this](const std::string& text, float) { tips.push_back(text); };
+        shownTips.reset();  // a case table's SetUp again: the one before puts back what it replaced first
+        shownTips = std::make_unique<testsupport::ShownTips>(tips);
         ItemPoolManager::ResetStatics();
     }
     void TearDown() override {
-        HeroServices::showTip = nullptr;
+        shownTips.reset();
         Game::SetCurrent(nullptr);
         Game::SetCurHeroData(nullptr);
         ItemPoolManager::ResetStatics();
@@ -83,6 +85,7 @@ protected:
     std::shared_ptr<Game> game;
     std::shared_ptr<HeroData> hero;
     std::vector<std::string> tips;
+    std::unique_ptr<testsupport::ShownTips> shownTips;
 };
 
 TEST_F(HeroRecord, FirstRunStartsWithTheDefaultHeroAndCurrencies) {
@@ -470,14 +473,13 @@ protected:
         // cleared some of them.
         BindRunContext();
         room = EnterShop(*game);
-        HeroServices::achievementChange = [this](int32_t type, int32_t value, bool) {
-            achievements.emplace_back(type, value);
-        };
+        reports.reset();
+        reports = std::make_unique<testsupport::ShownTips>(tips, &achievements);
     }
     void TearDown() override {
         if (hud) engine::DestroyImmediate(hud->gameObject());  // a test's engine reset may have taken it
         Room::placePickup = nullptr;
-        HeroServices::achievementChange = nullptr;
+        reports.reset();
         ItemData::handlers().plain.clear();
         HeroRecord::TearDown();
     }
@@ -486,6 +488,7 @@ protected:
     engine::Ref<WatchedHud> hud;
     std::shared_ptr<Room> room;
     std::vector<std::pair<int32_t, int32_t>> achievements;
+    std::unique_ptr<testsupport::ShownTips> reports;
 };
 
 TEST_F(HeroInRoom, HudCountersRefreshOnChangeAndAlwaysAtZero) {

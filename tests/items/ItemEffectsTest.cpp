@@ -23,6 +23,7 @@
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
 #include "tests/support/LogRule.h"
+#include "tests/support/ShownTips.h"
 
 namespace {
 
@@ -164,7 +165,8 @@ public:
         game->heroData = hero;
         hero->Init(0, *game);
         ItemPoolManager::ResetStatics();
-        HeroServices::showTip = [this](const std::string& text, float) { tips.push_back(text); };
+        shownTips.reset();  // a case table's SetUp again: the one before puts back what it replaced first
+        shownTips = std::make_unique<testsupport::ShownTips>(tips);
         engine::Random::SetGenerator(std::make_unique<ScriptedRandom>(&rolls));
         // One chapter: the hero in a normal room at (1, 1).
         chapter = std::make_shared<Chapter>(1, 1, 0);
@@ -177,7 +179,7 @@ public:
     }
     void TearDown() override {
         engine::Random::SetGenerator(nullptr);
-        HeroServices::showTip = nullptr;
+        shownTips.reset();
         ItemEffectLinks::showLayoutFuncs.Clear();
         ItemEffectLinks::showAllSpecRoomIconFuncs.Clear();
         ItemEffectLinks::onBombLater.Clear();
@@ -224,6 +226,7 @@ public:
     std::shared_ptr<HeroData> hero;
     std::shared_ptr<Chapter> chapter;
     std::vector<std::string> tips;
+    std::unique_ptr<testsupport::ShownTips> shownTips;
     std::deque<float> rolls;
 };
 

@@ -22,7 +22,6 @@
 #include "framework/avatar/SkillInfo.h"
 #include "framework/stats/FixedStat.h"
 #include "hero/Hero.h"
-#include "hero/HeroServices.h"
 #include "hero/HudLink.h"
 #include "hero/NullDungeonHud.h"
 #include "hero/SkillBase.h"
@@ -33,6 +32,7 @@
 #include "table.pb.h"
 #include "tables/OtherTableManagers.h"
 #include "tests/support/LogRule.h"
+#include "tests/support/ShownTips.h"
 #include "tests/tables/TableTestSupport.h"
 
 using namespace Tamble;
@@ -149,9 +149,8 @@ protected:
         auto* hud = engine::GameObject::Create("Hud")->AddComponent<BossBarHud>();
         hud->bars = &bossBar;
         HudLink::Install(static_cast<IDungeonHud*>(hud), hud);
-        HeroServices::achievementChange = [this](int32_t type, int32_t delta, bool) {
-            progress.emplace_back(type, delta);
-        };
+        reports.reset();
+        reports = std::make_unique<testsupport::ShownTips>(tips, &progress);
         // The hero's skill slot "S_hero" as its loading registers it, at the scale its row gives.
         auto* slot = engine::GameObject::Create("HeroSkillSlot")->AddComponent<Skill>();
         slot->sTbl = std::make_unique<Table::SKILL>();
@@ -161,7 +160,7 @@ protected:
         SetDraw(0.99f);
     }
     void TearDown() override {
-        HeroServices::achievementChange = nullptr;
+        reports.reset();
         numbers.reset();
         engine::Random::SetGenerator(nullptr);
         Game::SetCurrent(nullptr);
@@ -208,6 +207,8 @@ protected:
     std::vector<std::pair<int, int>> bossBar, progress;
     ShownNumbers shownNumbers{&shown};
     std::optional<DamageNumbers::Scoped> numbers;
+    std::vector<std::string> tips;
+    std::unique_ptr<testsupport::ShownTips> reports;
     // A monster's death effects come from a bundle that a world built in code lacks.
     testsupport::UnlistedBundles unlisted_{"fx"};
 };

@@ -18,8 +18,8 @@
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/avatar/AvatarBase.h"
-#include "framework/scene/Camera_Editor.h"
 #include "framework/avatar/PlayerStateManager.h"
+#include "framework/scene/Camera_Editor.h"
 #include "hero/HeroData.h"
 #include "hero/HeroServices.h"
 #include "menus/UIPlayData.h"
@@ -153,9 +153,9 @@ TEST_F(DeathRun, DeathOffersTheReviveAt200AndGivingUpShowsTheTutorialDefeat) {
             600),
         0)
         << "closing a defeat leaves the run";
-    EXPECT_EQ(GameStateManager::Instance()->CurState(), HomeState::Instance()) << "closing a defeat goes home";
-    for (const auto& l : cap.lines())
-        EXPECT_NE(l.level, engine::LogLevel::Error) << l.text;
+    EXPECT_EQ(GameStateManager::Instance()->CurState(), HomeState::Instance())
+        << "closing a defeat goes home";
+    for (const auto& l : cap.lines()) EXPECT_NE(l.level, engine::LogLevel::Error) << l.text;
 }
 
 TEST_F(DeathRun, GoldRevivesOnceAndTheNextDeathEndsTheRunWithoutTheDialog) {
@@ -213,8 +213,7 @@ TEST_F(DeathRun, TheHerosBodyOutlastsItsDeathAnimationAndTheReviveBringsItBack) 
 // The hero's death switches the pet's behaviour off; once revived, the pet follows the hero again.
 TEST_F(DeathRun, TheDeathSwitchesThePetOffAndTheReviveLetsItFollowAgain) {
     Game::SetPet(static_cast<int32_t>(Pet::kPetId));
-    ASSERT_TRUE(SceneEntityManager::petFactory);
-    SceneEntityManager::petFactory();
+    Pet::CreateAtHero();
     ASSERT_GT(RunUntil([] { return Pet::current() != nullptr; }, 200), 0) << "the pet never came";
     Pet* pet = Pet::current();
     framework::AvatarBase* body = hero->avatar;

@@ -8,6 +8,7 @@
 #include "dungeon/DungeonWindows.h"
 #include "dungeon/Room.h"
 #include "hero/Hero.h"
+#include "hero/HeroWindows.h"
 #include "hero/HudLink.h"
 #include "items/ItemUi.h"
 #include "monsters/DamageNumbers.h"
@@ -29,6 +30,7 @@ const Slot kSlots[] = {
     {"IDungeonDialogs", &DungeonDialogs::IsNull, [] { DungeonDialogs::Install(nullptr); }},
     {"IDungeonWindows", &DungeonWindows::IsNull, [] { DungeonWindows::Install(nullptr); }},
     {"IDamageNumbers", &DamageNumbers::IsNull, [] { DamageNumbers::Install(nullptr); }},
+    {"IHeroWindows", &HeroWindows::IsNull, [] { HeroWindows::Install(nullptr); }},
     {"IDungeonHud", [] { return HudLink::hud() == nullptr; }, [] {}},
     {"IMoveStick", [] { return HudLink::stick() == nullptr; }, [] {}},
     {"IGuider", [] { return HudLink::guider() == nullptr; }, [] {}},
