@@ -55,4 +55,9 @@ void NullDungeonWindows::SetHotWaxSlider(float rate) {
     framework::NullCalled("IDungeonWindows::SetHotWaxSlider");
 }
 
+void NullDungeonWindows::ShowSceneArrow(bool visible) {
+    TAMBLE_PATCH(void, "Tamble.NullDungeonWindows.ShowSceneArrow", this, visible);
+    framework::NullCalled("IDungeonWindows::ShowSceneArrow");
+}
+
 }  // namespace Tamble

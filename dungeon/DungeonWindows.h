@@ -5,9 +5,9 @@
 namespace Tamble {
 
 // The run's windows as doors, portals, rooms, item effects, the hero record and the chapter state see
-// them: the minimap, the chapter change screen, the run-passed window, the home's hero window and the
-// hot-wax bar. They live in ui/ and menus/, above every caller; each call goes to the window the scene
-// holds and does nothing while there is none.
+// them: the minimap, the chapter change screen, the run-passed window, the home's hero window, the
+// hot-wax bar and the edge arrows towards the gates. They live in ui/ and menus/, above every caller; each
+// call goes to the window the scene holds and does nothing while there is none.
 class IDungeonWindows {
 public:
     virtual ~IDungeonWindows() = default;
@@ -26,6 +26,8 @@ public:
     // The hot-wax bar: shown at a fill rate, and moved.
     virtual void ShowHotWaxBar(float rate) = 0;
     virtual void SetHotWaxSlider(float rate) = 0;
+    // The edge arrows towards the gates, shown with a room and hidden when it goes.
+    virtual void ShowSceneArrow(bool visible) = 0;
 };
 
 // Without windows: nothing is shown and no teleport is offered.
@@ -41,6 +43,7 @@ public:
     void ShowFight() override;
     void ShowHotWaxBar(float rate) override;
     void SetHotWaxSlider(float rate) override;
+    void ShowSceneArrow(bool visible) override;
 };
 
 using DungeonWindows = framework::InterfaceSlot<IDungeonWindows, NullDungeonWindows>;

@@ -6,6 +6,7 @@
 #include "ui/ChapterChange.h"
 #include "ui/HotWaxUI.h"
 #include "ui/Map.h"
+#include "ui/SceneArrow.h"
 
 namespace Tamble {
 
@@ -62,6 +63,16 @@ void DungeonWindowsLink::ShowHotWaxBar(float rate) {
 void DungeonWindowsLink::SetHotWaxSlider(float rate) {
     TAMBLE_PATCH(void, "Tamble.DungeonWindowsLink.SetHotWaxSlider", this, rate);
     if (HotWaxUI* w = HotWaxUI::Existing()) w->ChangeSlider(rate);
+}
+
+void DungeonWindowsLink::ShowSceneArrow(bool visible) {
+    TAMBLE_PATCH(void, "Tamble.DungeonWindowsLink.ShowSceneArrow", this, visible);
+    SceneArrow* arrows = SceneArrow::Existing();
+    if (!arrows) return;
+    if (visible)
+        arrows->Show();
+    else
+        arrows->Hide();
 }
 
 }  // namespace Tamble

@@ -18,6 +18,7 @@ public:
     void ShowFight() override;
     void ShowHotWaxBar(float rate) override;
     void SetHotWaxSlider(float rate) override;
+    void ShowSceneArrow(bool visible) override;
 };
 
 }  // namespace Tamble

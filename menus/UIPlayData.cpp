@@ -16,6 +16,7 @@
 #include "hero/HudLink.h"
 #include "monsters/TimeManager.h"
 #include "ui/ClientUtil.h"
+#include "ui/SceneArrow.h"
 #include "ui/StaticTextLocalize.h"
 
 namespace Tamble {
@@ -62,7 +63,7 @@ void UIPlayData::Show(std::shared_ptr<PlayDataStatistics> tdata) {
     PreHandle();
     SingleWindowManager::HideAll();
     if (IDungeonHud* hud = HudLink::hud()) hud->SetCanControl(false);
-    if (DungeonUi().setSceneArrowVisible) DungeonUi().setSceneArrowVisible(false);
+    if (SceneArrow* arrows = SceneArrow::Existing()) arrows->Hide();
     SingleWindowCore::Show();
 }
 
@@ -209,8 +210,6 @@ void UIPlayData::Awake() {
     InstallLinks();
 }
 
-TAMBLE_REGISTER_RESET("menus.playData", [] {
-    Game::showPlayData = nullptr;
-});
+TAMBLE_REGISTER_RESET("menus.playData", [] { Game::showPlayData = nullptr; });
 
 }  // namespace Tamble

@@ -52,7 +52,6 @@ void SceneArrow::Awake() {
     }
     if (MonsterArrow) rectTransform = engine::RectTransform::Of(MonsterArrow.get());
     needUpdate = false;
-    InstallLinks();
 }
 
 void SceneArrow::OnShow() {
@@ -197,18 +196,6 @@ void SceneArrow::OnChangeRoom() {
     TAMBLE_PATCH(void, "Tamble.SceneArrow.OnChangeRoom", this);
     for (const auto& arrow : arrowList)
         if (arrow) arrow->gameObject()->SetActive(false);
-}
-
-void SceneArrow::InstallLinks() {
-    TAMBLE_PATCH(void, "Tamble.SceneArrow.InstallLinks", this);
-    engine::Ref<SceneArrow> self(this);
-    DungeonUi().setSceneArrowVisible = [self](bool visible) {
-        if (!self) return;
-        if (visible)
-            self->Show();
-        else
-            self->Hide();
-    };
 }
 
 }  // namespace Tamble

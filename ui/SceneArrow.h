@@ -53,9 +53,6 @@ public:
     static glm::vec3 ScreenDirection(const glm::vec3& target);
     static bool OnScreen(const glm::vec3& worldPos);
 
-    // The dungeon state's and the result window's calls.
-    void InstallLinks();
-
 private:
     void Subscribe();
     void Unsubscribe();

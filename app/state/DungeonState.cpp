@@ -6,6 +6,7 @@
 #include "app/Game.h"
 #include "app/GameApp.h"
 #include "app/state/GameStateManager.h"
+#include "dungeon/DungeonWindows.h"
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
 #include "dungeon/SceneEntityManager.h"
@@ -55,11 +56,6 @@ engine::Routine IE_LoadHitConfig() {
 }
 
 }  // namespace
-
-DungeonUiHooks& DungeonUi() {
-    static DungeonUiHooks hooks;
-    return hooks;
-}
 
 void DungeonState::DeliverDeathEnd(std::function<void()> end) {
     TAMBLE_PATCH(void, "Tamble.DungeonState.DeliverDeathEnd", end);
@@ -116,7 +112,7 @@ engine::Routine DungeonState::LoadResTwo(ProgressFn pro) {
     SceneEntityManager::Instance()->CreateHero(Game::curHeroData());
     if (!GameApp::Instance()->m_HidePet) SceneEntityManager::Instance()->CreatePet();
     if (HeroData* hero = Game::curHeroData()) hero->RefreshSaveItems();
-    if (DungeonUi().setSceneArrowVisible) DungeonUi().setSceneArrowVisible(true);
+    DungeonWindows::Get().ShowSceneArrow(true);
     std::vector<engine::Routine> batch;
     if (room) batch.push_back(room->OnLevelLoadRes());
     for (const framework::HurtFXSound& pair : framework::Config::current.hurtFXSound) {
@@ -169,7 +165,7 @@ void DungeonState::OnExit() {
     SceneEntityManager::Instance()->Clear(IsState(next, "Tamble::HomeState"));
     if (ShellUi().hideAllWindows) ShellUi().hideAllWindows();
     if (IDungeonHud* hud = HudLink::hud()) hud->SetCanControl(false);
-    if (DungeonUi().setSceneArrowVisible) DungeonUi().setSceneArrowVisible(false);
+    DungeonWindows::Get().ShowSceneArrow(false);
 }
 
 }  // namespace Tamble

@@ -6,13 +6,6 @@
 
 namespace Tamble {
 
-// The edge arrows the dungeon state shows and hides; the interface installs this, unset it does
-// nothing. (The HUD and stick are reached through HudLink.)
-struct DungeonUiHooks {
-    std::function<void(bool)> setSceneArrowVisible;
-};
-DungeonUiHooks& DungeonUi();
-
 // One room of a run. Moving from room to room is a switch from this state to itself.
 class DungeonState : public GameState<DungeonState> {
 public:

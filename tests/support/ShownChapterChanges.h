@@ -24,6 +24,7 @@ public:
     void ShowFight() override { real_.ShowFight(); }
     void ShowHotWaxBar(float rate) override { real_.ShowHotWaxBar(rate); }
     void SetHotWaxSlider(float rate) override { real_.SetHotWaxSlider(rate); }
+    void ShowSceneArrow(bool visible) override { real_.ShowSceneArrow(visible); }
 
 private:
     std::vector<int>& shown_;
