@@ -377,6 +377,8 @@ void UISystem::Rebuild(KeptCanvas& k) {
     }
     k.everyFrame = k.everyFrame || !particles.empty();
     k.drawn = std::move(graphics);
+    k.drawnRefs.clear();
+    for (const DrawnGraphic& d : k.drawn) k.drawnRefs.emplace_back(d.graphic);
     k.root = c->transform()->root();
     k.screen = RenderSystem::Instance().screenSize();
     ++revision_;
@@ -442,13 +444,21 @@ std::uint64_t UISystem::Revision() {
     return revision_;
 }
 
-std::vector<DrawnGraphic> UISystem::Hittable() {
+std::vector<DrawnGraphic> UISystem::Hittable(bool asDrawn) {
     std::vector<DrawnGraphic> out;
     for (Canvas* c : Canvas::RootCanvasesInDrawOrder()) {
         auto it = std::find_if(kept_.begin(), kept_.end(),
                                [c](const KeptCanvas& k) { return k.canvas.get() == c; });
         if (it != kept_.end() && Fresh(*it)) {
             out.insert(out.end(), it->drawn.begin(), it->drawn.end());
+            continue;
+        }
+        if (it != kept_.end() && asDrawn) {
+            for (size_t i = 0; i < it->drawn.size(); ++i) {
+                Graphic* g = it->drawnRefs[i].get();
+                if (g && !g->IsDestroying() && g->enabled() && g->gameObject()->activeInHierarchy())
+                    out.push_back(it->drawn[i]);
+            }
             continue;
         }
         RectTransform* rt = c->gameObject()->GetComponent<RectTransform>();

@@ -107,8 +107,9 @@ public:
     int lastRebuilt() const { return lastRebuilt_; }
     // Moves on whenever what the canvases show may have changed since it was last asked.
     std::uint64_t Revision();
-    // The graphics under the pointer's reach in draw order, for raycasts.
-    std::vector<DrawnGraphic> Hittable();
+    // The graphics in draw order, for raycasts: a changed canvas walked again, or with `asDrawn` taken as
+    // it was last drawn (what the player sees), less what has gone or been hidden since.
+    std::vector<DrawnGraphic> Hittable(bool asDrawn = false);
     // Forgets every kept canvas (engine reset).
     void Clear();
 
@@ -134,6 +135,7 @@ private:
         bool everyFrame = false;
         std::vector<Watched> watched;
         std::vector<DrawnGraphic> drawn;
+        std::vector<Ref<Graphic>> drawnRefs;  // drawn[i]'s graphic, for when the canvas has changed since
         std::vector<ScreenBatch> batches;
     };
     UISystem() = default;

@@ -89,9 +89,13 @@ void EventSystem::SetSelectedGameObject(GameObject* go, BaseEventData& data) {
 }
 
 std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 p) const {
+    return RaycastAt(p, false);
+}
+
+std::vector<RaycastResult> EventSystem::RaycastAt(glm::vec2 p, bool asDrawn) const {
     std::vector<RaycastResult> out;
     // The layout of the frame stands: canvases that did not change give what they drew, the others a walk.
-    std::vector<DrawnGraphic> drawn = UISystem::Instance().Hittable();
+    std::vector<DrawnGraphic> drawn = UISystem::Instance().Hittable(asDrawn);
     for (int i = static_cast<int>(drawn.size()) - 1; i >= 0; --i) {
         const DrawnGraphic& d = drawn[i];
         if (!d.graphic->raycastTarget || !d.group.blocksRaycasts) continue;
@@ -176,10 +180,12 @@ void EventSystem::ProcessPointer(int button, glm::vec2 position, bool pressed, b
                : button == 2 ? PointerEventData::InputButton::Right
                              : PointerEventData::InputButton::Middle;
     // A resting pointer with no button down keeps the hit of its last frame while the UI stays as it was:
-    // headless the mouse never moves, and most frames change nothing under it.
+    // headless the mouse never moves, and most frames change nothing under it. When the UI changed, it
+    // looks at the UI as last drawn (what the player sees; a fight changes some widget every frame).
     const std::uint64_t ui = UISystem::Instance().Revision();
-    const bool resting = slot == 0 && e.pointerId == -100 && position == e.position && !pressed &&
-                         !released && !e.pointerPress() && !e.pointerDrag && ui == raycastRevision_;
+    const bool still = slot == 0 && e.pointerId == -100 && position == e.position && !pressed && !released &&
+                       !e.pointerPress() && !e.pointerDrag;
+    const bool resting = still && ui == raycastRevision_;
     e.delta = e.pointerId == -100 ? position - e.position : glm::vec2(0.f);
     e.pointerId = -100;
     e.position = position;
@@ -190,7 +196,7 @@ void EventSystem::ProcessPointer(int button, glm::vec2 position, bool pressed, b
     }
     if (!resting) {
         if (slot == 0) raycastRevision_ = ui;
-        auto hits = RaycastAll(position);
+        auto hits = RaycastAt(position, still);
         e.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
         e.lastRaycastHit = !hits.empty();
     }

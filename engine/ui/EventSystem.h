@@ -194,6 +194,7 @@ public:
     PointerEventData* touchPointerData(int touchId);
 
 private:
+    std::vector<RaycastResult> RaycastAt(glm::vec2 screenPosition, bool asDrawn) const;
     void ProcessPress(PointerEventData& e, bool pressed, bool released);
     void ProcessMove(PointerEventData& e);
     void ProcessDrag(PointerEventData& e);

@@ -179,11 +179,12 @@ TEST_F(KeptCanvasTest, ARestingPointerRaycastsOnlyWhenTheUiChanges) {
     const int hits = image->hitTests;
     Frame(5);
     EXPECT_EQ(image->hitTests, hits) << "nothing moved and nothing changed";
-    window->SetActive(true);  // shown over the button, under a pointer that does not move
-    Frame();
+    // Shown over the button, under a pointer that does not move: the pointer meets it once it is drawn.
+    window->SetActive(true);
+    Frame(2);
     EXPECT_EQ(buttonLog->log, (std::vector<std::string>{"enter", "exit"}));
     EXPECT_EQ(windowLog->log, std::vector<std::string>{"enter"});
-    window->SetActive(false);
+    window->SetActive(false);  // a hidden window no longer takes the pointer, drawn or not
     Frame();
     EXPECT_EQ(buttonLog->log, (std::vector<std::string>{"enter", "exit", "enter"}));
     const int afterClose = image->hitTests;
