@@ -577,6 +577,13 @@ private:
         }
         if (auto* w = ConfirmTip::Instance(); w && w->IsVisible()) {
             Stick({0.f, 0.f});
+            // The portal asks while the drop tool's round still has rows for this chapter: not yet.
+            const framework::AvatarBase* hero = Hero();
+            if (round_ && !round_->Done() && hero && NearPortal(hero->transform()->position()) &&
+                Shown(w->Cancel.get())) {
+                Tap(w->Cancel.get());
+                return true;
+            }
             Tap(Shown(w->OKCenter.get()) ? w->OKCenter.get() : w->OK.get());
             return true;
         }
@@ -807,6 +814,9 @@ private:
             if (!item || item->collecting || !item->data) continue;
             if (gaveUp_.count(item->data)) continue;
             if (round_ && round_->handled().count(item->data->tableID())) continue;
+            // While the drop tool's round goes on, what lies by the portal stays: a step onto it ends
+            // the chapter, and the round with it.
+            if (round_ && !round_->Done() && NearPortal(item->transform()->position())) continue;
             if (dynamic_cast<ItemSell*>(item) && (!game || item->data->Price() > CoinsOf())) continue;
             if (auto* m = dynamic_cast<ItemMachine*>(item); m && !m->running && (m->bombed || !CanPay(*m)))
                 continue;

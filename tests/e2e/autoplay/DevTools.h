@@ -21,6 +21,7 @@
 #include "app/state/DungeonState.h"
 #include "app/state/GameStateManager.h"
 #include "app/state/StartState.h"
+#include "dungeon/Gate.h"
 #include "dungeon/Room.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Reach.h"
@@ -61,8 +62,20 @@ inline std::vector<DropOrder> StrongStart() {
             {32022, 1},  {32020, 1},  {32021, 1},  {32008, 1},  {kGrayHeart, 10}, {101, 50}};
 }
 
-// Within three steps of one of the room's doors.
+// Within reach of the portal out of the chapter, which asks a hero walking in to leave the chapter.
+inline bool NearPortal(glm::vec3 at, float within = 3.5f) {
+    for (const auto* ref : {&Tamble::GateToNextChapter::instance, &Tamble::GateToNextChapter::instance2}) {
+        Tamble::GateToNextChapter* portal = ref->get();
+        if (!portal || !portal->gameObject()->activeInHierarchy()) continue;
+        const glm::vec3 d = portal->transform()->position() - at;
+        if (glm::length(glm::vec2(d.x, d.z)) < within) return true;
+    }
+    return false;
+}
+
+// Within three steps of one of the room's doors, or of the portal.
 inline bool NearDoor(glm::vec3 at) {
+    if (NearPortal(at)) return true;
     framework::Level* level = framework::Level::Instance.get();
     if (!level) return false;
     for (const auto& ref : level->gateList) {

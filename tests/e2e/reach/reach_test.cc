@@ -1,5 +1,6 @@
-// The reach check: the automated player plays fixed sessions (one as CI's seeds play, and one for each
-// later chapter with the hero's health kept up; each a ctest entry of its own), and every
+// The reach check: the automated player plays fixed sessions (one as CI's seeds play, one for each
+// later chapter with the hero's health kept up, and one for each chapter with the developer panel's
+// drop tool; each a ctest entry of its own), and every
 // type the booted game registers (component types, with the skill behaviours, hazards and windows
 // among them; tree task types; monster models; boss templates; item effects; room kinds) is met in
 // them or listed in content/reach_exempt.json with its reason.
@@ -34,8 +35,10 @@ std::string Lines(const std::vector<std::string>& v) {
 // home between), and one for each later chapter, which the first run goes to from its first room with
 // the hero's health kept up. From chapter 2 on for at most 20000 frames: a player that has met a
 // chapter's rooms goes round them again until the run leaves it (chapter 1 meets its boss late). Fixed:
-// the player replays byte for byte, so the met set is the same at every run. A session may use the
-// developer panel (`--dev-drops K/N`): what it meets of the developer-only types is its own doing.
+// the player replays byte for byte, so the met set is the same at every run. Then one session per
+// chapter with the developer panel (`--dev-drops K/7`): the card to the chapter's boss, whose room the
+// exploring sessions do not all reach, then its seventh of the item rows, dropped, taken and used.
+// What these meet of the developer-only types is their own doing.
 const char* const kSessions[] = {
     "--seed 3",
     "--seed 3 --runs 1 --keep-alive --chapter 1",
@@ -45,6 +48,13 @@ const char* const kSessions[] = {
     "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 5",
     "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 6",
     "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 7",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 1 --dev-drops 0/7",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 2 --dev-drops 1/7",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 3 --dev-drops 2/7",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 4 --dev-drops 3/7",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 5 --dev-drops 4/7",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 6 --dev-drops 5/7",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 7 --dev-drops 6/7",
 };
 // tests.cmake makes one ctest entry per session.
 static_assert(std::size(kSessions) == REACH_SESSION_COUNT, "tests.cmake counts the sessions");

@@ -1,7 +1,7 @@
 # The reach check: the automated player plays fixed sessions, one ctest entry each so that they run in
 # parallel, into one folder; the check compares what they met with what the game registers. A .cc, so
 # the per-folder test glob leaves it alone.
-set(REACH_SESSION_COUNT 8)
+set(REACH_SESSION_COUNT 15)
 add_executable(test_e2e_reach ${CMAKE_CURRENT_LIST_DIR}/reach_test.cc)
 target_link_libraries(test_e2e_reach PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gtest_main)
 target_include_directories(test_e2e_reach PRIVATE ${CMAKE_SOURCE_DIR})
