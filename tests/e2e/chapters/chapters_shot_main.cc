@@ -19,15 +19,16 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/tween/DOTween.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/Shadow.h"
 #include "framework/scene/Level.h"
 #include "hero/HeroData.h"
 #include "hero/HudLink.h"
 #include "monsters/MonsterData.h"
+#include "monsters/TimeManager.h"
 #include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/ShotRunner.h"
 #include "ui/UIStory.h"
@@ -107,19 +108,14 @@ size_t Kinds(const std::vector<MonsterData*>& ms) {
 
 // Both pictures of the current room and the monsters' places.
 bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::vector<MonsterData*>& ms) {
-    // The room frozen before the places are read: a bouncer or a charging bat keeps its speed with its
-    // mind off, and would stand elsewhere by the time the pictures are taken.
-    const float scale = engine::Time::timeScale();
-    engine::Time::SetTimeScale(0.f);
-    // A rushing roller is pushed by its skill, not by its mind: its bodies are held still as well.
-    std::vector<std::pair<engine::Rigidbody*, bool>> held;
-    for (MonsterData* md : ms)
-        for (engine::Rigidbody* body :
-             md->avatar->gameObject()->GetComponentsInChildren<engine::Rigidbody>()) {
-            held.push_back({body, body->isKinematic});
-            body->SetVelocity(glm::vec3(0.f));
-            body->isKinematic = true;
-        }
+    // The room frozen before the places are read, through the game's own clock as its pause does: the
+    // time manager puts its scale on the engine every frame, so a bouncer frozen on the engine's alone
+    // flies on. Tweens follow real time once a window has shown: a rushing roller's dash is paused too.
+    TimeManager* tm = TimeManager::Instance();
+    const float scale = tm ? tm->timeScale : engine::Time::timeScale();
+    auto setScale = [tm](float s) { tm ? tm->SetTimeScale(s) : engine::Time::SetTimeScale(s); };
+    setScale(0.f);
+    for (MonsterData* md : ms) engine::DOTween::Pause(md->avatar->transform());
     shotrun::Frames(2);
     std::printf("room %s\n", suffix.c_str());
     engine::Camera* cam = engine::Camera::main();
@@ -173,8 +169,8 @@ bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::v
     const bool bare = shotrun::Shoot(r.Named("_" + suffix + "_bare"));
     for (engine::GameObject* go : hidden) go->SetActive(true);
     HudLink::ShowDungeonHud();
-    for (auto [body, kinematic] : held) body->isKinematic = kinematic;
-    engine::Time::SetTimeScale(scale);
+    for (MonsterData* md : ms) engine::DOTween::Play(md->avatar->transform());
+    setScale(scale);
     return played && shot && bare;
 }
 
@@ -221,8 +217,8 @@ int main(int argc, char** argv) {
         if (!Clear())
             return Fail("the pictured room of chapter " + std::to_string(chapter) + " did not pass");
         if (chapter == 4) {
-            // The chapter's boss is drawn from its pool (the twins or the slime king) each time the room
-            // loads its monsters: in and out until the twins come.
+            // Both groups of the chapter's boss pool field the twins; in and out again should a load
+            // bring them late.
             const Vec boss = e2e::PosOfFirstRoom(Room::SCENE_TYPE_BOSS);
             std::vector<MonsterData*> twins;
             for (int tries = 0; tries < 8 && twins.size() < 2; ++tries) {

@@ -14,10 +14,8 @@ target_include_directories(test_e2e_chapters_shot PRIVATE ${CMAKE_SOURCE_DIR} ${
 target_compile_definitions(test_e2e_chapters_shot PRIVATE CHAPTERS_SHOT_EXE="$<TARGET_FILE:chapters_shot>")
 add_dependencies(test_e2e_chapters_shot chapters_shot)
 add_test(NAME test_e2e_chapters_shot COMMAND test_e2e_chapters_shot)
-# Eight chapters loaded one after the other: minutes on a loaded machine. Off until a monster's box is
-# where its body is drawn: a rushing roller's body and a bouncer's ball stand off the boxes read from
-# their objects, so they look missing in about one picture in two.
-set_tests_properties(test_e2e_chapters_shot PROPERTIES TIMEOUT 900 LABELS e2e DISABLED TRUE)
+# Eight chapters loaded one after the other: minutes on a loaded machine.
+set_tests_properties(test_e2e_chapters_shot PROPERTIES TIMEOUT 900 LABELS e2e)
 if(TAMBLE_ASAN)
   set_property(TEST test_e2e_chapters_shot APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
