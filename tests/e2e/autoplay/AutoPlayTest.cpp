@@ -62,17 +62,17 @@ TEST_F(AutoPlay, TheSameSeedAndInputGiveTheSameSaveFileAfterTheSameFrames) {
 
 // One player quits mid-chapter in the second run and continues, another plays straight through: the
 // continue brings back the chapter the run was in, room for room, and the rooms they both entered
-// before the quit came with the same pickups.
-// Off for now: within its 10000 frames the first run of seed 3 no longer always ends, so the second
-// player may never reach its quit; and two players once took different pickups in their first run.
-TEST_F(AutoPlay, DISABLED_AContinuedRunKeepsTheChapterOfOnePlayedStraightThrough) {
+// before the quit came with the same pickups. The frames are a safety net: both sessions end with
+// their second run (seed 3: about 13000 frames), and the continued one must have played rooms after
+// its continue.
+TEST_F(AutoPlay, AContinuedRunKeepsTheChapterOfOnePlayedStraightThrough) {
     nlohmann::json reports[2];
     const char* how[2] = {" --no-quit", " --continue-after 400"};
     // The two players at once: each is a whole session of two runs.
     std::string both;
     fs::create_directories(base);
     for (int i = 0; i < 2; ++i)
-        both += std::string(AUTOPLAY_EXE) + " --seed 3 --runs 2 --frames 10000" + how[i] + " --report " +
+        both += std::string(AUTOPLAY_EXE) + " --seed 3 --runs 2 --frames 30000" + how[i] + " --report " +
                 (base / ("continue" + std::to_string(i) + ".json")).string() + " > " +
                 (base / ("log" + std::to_string(i) + ".txt")).string() + " 2>&1 & ";
     std::system((both + "wait").c_str());
@@ -138,7 +138,8 @@ TEST_F(AutoPlay, ASecondSessionInOneProcessPlaysLikeTheFirst) {
         EXPECT_TRUE(framework::AvatarResourceBase::fxTemplateDic.empty()) << "session " << i;
         ASSERT_TRUE(results[i].reach.contains("sound")) << "session " << i << " played no sound";
         for (const auto& [clip, n] : results[i].reach["sound"].items())
-            EXPECT_FALSE(framework::AvatarResourceBase::ClipLoaded(clip)) << clip << " outlived session " << i;
+            EXPECT_FALSE(framework::AvatarResourceBase::ClipLoaded(clip))
+                << clip << " outlived session " << i;
     }
     ASSERT_GT(results[0].titleFrame, 0) << "the title never stood";
     EXPECT_EQ(results[0].titleFrame, results[1].titleFrame);
@@ -147,6 +148,30 @@ TEST_F(AutoPlay, ASecondSessionInOneProcessPlaysLikeTheFirst) {
     EXPECT_EQ(results[0].reach, results[1].reach);
     EXPECT_FALSE(saves[0].empty());
     EXPECT_TRUE(saves[0] == saves[1]) << "the second session wrote another save file";
+}
+
+// The way a run is won, as a tester plays it: with the developer panel's strength and its card to
+// each boss, the last chapter's boss falls, the cleared result shows, its close leads through the
+// chapter change home, and the player counts a victory (not a death) from what the screens showed.
+TEST_F(AutoPlay, AStrongHeroWhoClearsTheLastChapterComesHomeVictorious) {
+    opt.seed = 9;
+    opt.runs = 1;
+    opt.quitMidRun = false;
+    opt.devStrong = true;
+    opt.onlyChapter = 6;  // the last chapter of a player who never cleared one
+    opt.frameLimit = 40 * 60 * 8;
+    opt.data = base / "victory";
+    const Result r = PlayFresh(opt);
+    EXPECT_TRUE(r.faults.empty()) << r.faults.front();
+    EXPECT_FALSE(r.stuck) << r.stuckWhere;
+    EXPECT_EQ(r.victories, 1);
+    EXPECT_EQ(r.deaths, 0);
+    ASSERT_TRUE(r.reach.contains("window"));
+    for (const char* w : {"UIPlayData", "ChapterChange", "Home"})
+        EXPECT_TRUE(r.reach["window"].contains(w)) << w << " never showed";
+    int bossRooms = 0;
+    for (const auto& [room, rows] : r.bossRooms) bossRooms += room.find("chapter 6") != std::string::npos;
+    EXPECT_EQ(bossRooms, 1) << "the last chapter's boss room was never fought in";
 }
 
 TEST(AutoPlayScreen, CjkIsToldFromOtherText) {

@@ -36,8 +36,8 @@
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
 #include "engine/bt/TaskRegistry.h"
-#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Bounds.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
@@ -53,6 +53,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "framework/avatar/AvatarBase.h"
+#include "framework/avatar/PlayerStateManager.h"
 #include "framework/core/Util.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/scene/Level.h"
@@ -62,6 +63,7 @@
 #include "items/ItemBase.h"
 #include "items/ItemData.h"
 #include "items/ItemMachine.h"
+#include "items/ItemPickups.h"
 #include "items/ItemSell.h"
 #include "menus/CharUpgrade.h"
 #include "menus/UIPlayData.h"
@@ -171,9 +173,9 @@ struct Result {
     // Per boss room entered ("run 0 chapter 1 (3,2)"): the monster rows fought there, "id model".
     std::map<std::string, std::set<std::string>> bossRooms;
     std::map<std::string, int> machinePlays;  // plays begun at the gamble machines, by machine
-    DevHands::Stats dev;        // the developer panel's use
-    nlohmann::json reach;       // the engine's reach counters
-    nlohmann::json registered;  // what the booted game has, by the same kinds
+    DevHands::Stats dev;                      // the developer panel's use
+    nlohmann::json reach;                     // the engine's reach counters
+    nlohmann::json registered;                // what the booted game has, by the same kinds
 };
 
 inline const char* KindName(Room::SceneType t) {
@@ -244,7 +246,8 @@ public:
         if (!hero || layer < 0) return;
         radius_ = 0.5f;
         if (auto* body = hero->gameObject()->GetComponent<engine::CapsuleCollider>())
-            radius_ = body->radius * std::max(hero->transform()->lossyScale().x, hero->transform()->lossyScale().z);
+            radius_ =
+                body->radius * std::max(hero->transform()->lossyScale().x, hero->transform()->lossyScale().z);
         glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
         for (engine::GameObject* go : engine::GameObject::AllObjects()) {
             if (!go || go->layer != layer || !go->activeInHierarchy() || go->IsDestroying()) continue;
@@ -364,6 +367,7 @@ class AutoPlayer {
 public:
     explicit AutoPlayer(Options o) : opt_(std::move(o)) {
         if (opt_.devStrong || opt_.dropShares > 0) dev_ = std::make_unique<DevHands>();
+        if (opt_.devStrong) dev_->Allow(false);  // until the hero stands where the drops may fall
         if (opt_.dropShares > 0) round_ = std::make_unique<DropRound>(opt_.dropShare, opt_.dropShares);
     }
     ~AutoPlayer() { Shutdown(); }
@@ -537,7 +541,11 @@ private:
             floorDirty_ = false;
             floor_.Build(Hero());
         }
-        if (dev_ && dev_->Think()) return;
+        if (dev_ && dev_->Think()) {
+            // Hands on the panel are off the stick: a hero left walking goes through a door meanwhile.
+            Stick({0.f, 0.f});
+            return;
+        }
         const IGameState* s = States()->CurState();
         if (s == StartState::Instance())
             Title();
@@ -688,7 +696,8 @@ private:
         if (Fight(*room, hit)) return;
         Key(engine::KeyCode::J, false);
         doing_ = "looting";
-        if (Loot(*room)) return;
+        lootLeft_ = Loot(*room);
+        if (lootLeft_) return;
         doing_ = "bombing";
         if (Bombing(*room)) return;
         if (round_ && !round_->Done() && game->curChapterIndex == opt_.onlyChapter) {
@@ -755,7 +764,8 @@ private:
         if (room.sceneType() == Room::SCENE_TYPE_BOSS)
             for (MonsterData* m : room.enemyDataListCopy())
                 if (m && m->LiveAvatar())
-                    res_.bossRooms[roomKey_].insert(std::to_string(m->mTbl.id()) + " " + m->mTbl.model_name());
+                    res_.bossRooms[roomKey_].insert(std::to_string(m->mTbl.id()) + " " +
+                                                    m->mTbl.model_name());
         if (hpSum != lastMonsterHp_) {
             lastMonsterHp_ = hpSum;
             Progress();
@@ -812,7 +822,7 @@ private:
             if (!go || !go->activeInHierarchy() || go->IsDestroying()) continue;
             auto* item = go->GetComponent<ItemBase>();
             if (!item || item->collecting || !item->data) continue;
-            if (gaveUp_.count(item->data)) continue;
+            if (gaveUp_.count(item->data) || Refused(*item)) continue;
             if (round_ && round_->handled().count(item->data->tableID())) continue;
             // While the drop tool's round goes on, what lies by the portal stays: a step onto it ends
             // the chapter, and the round with it.
@@ -860,12 +870,31 @@ private:
         }
         if (ItemBase::itemTouched.get() == target) {
             Stick({0.f, 0.f});
-            Key(engine::KeyCode::J, (tries / 4) % 2 == 0);
+            // The attack key takes a pickup only from a hero at rest: pressed during a swing it goes on
+            // with the combo, and a player waits for the swing to end before pressing again.
+            if (keys_[int(engine::KeyCode::J)] || AtRest()) Key(engine::KeyCode::J, (tries / 4) % 2 == 0);
             return true;
         }
         Key(engine::KeyCode::J, false);
         WalkTo(target->transform()->position(), 0.f);
         return true;
+    }
+    // A hero with every heart full is refused another: a player leaves it lying for later.
+    static bool Refused(const ItemBase& item) {
+        HeroData* h = Game::curHeroData();
+        if (!h || !h->hp()) return false;
+        if (dynamic_cast<const ItemRedHeart*>(&item)) return h->hp()->Current() >= h->hp()->Max();
+        if (dynamic_cast<const ItemGrayHeart*>(&item))
+            return h->armour() && h->armour()->Current() + h->hp()->Max() >= HeroData::MAX_HEART;
+        return false;
+    }
+    static bool AtRest() {
+        framework::AvatarBase* hero = Hero();
+        framework::PlayerStateManager* m = hero ? hero->PsmNoAdd() : nullptr;
+        if (!m) return true;
+        const framework::PlayerState s = m->CurStateType();
+        return s == framework::PlayerState::Idle || s == framework::PlayerState::Walk ||
+               s == framework::PlayerState::Run;
     }
     // A player pays what it can spare: one coin, crystal or bomb (a bomb kept for the walls), or a heart
     // while two are left over.
@@ -1167,11 +1196,12 @@ private:
     void RunEnded() {
         everInRun_ = false;
         ++runsEnded_;
+        // A run home without either result window is neither: the verdict counts it as not ended.
         if (sawDeath_)
             ++res_.deaths;
-        else
+        else if (sawPass_)
             ++res_.victories;
-        sawDeath_ = false;
+        sawDeath_ = sawPass_ = false;
     }
     std::string Where() const {
         const auto& game = Game::current();
@@ -1228,8 +1258,9 @@ private:
 
     // Every visible text: with English chosen, CJK is listed.
     void ReadScreen() {
-        if (RebornConfirm::Instance() && RebornConfirm::Instance()->IsVisible()) sawDeath_ = true;
-        if (auto* r = UIPlayData::Instance(); r && r->IsVisible() && !r->showPass) sawDeath_ = true;
+        // The result window tells how the run ended: a revive offered (and paid) is no end.
+        if (auto* r = UIPlayData::Instance(); r && r->IsVisible())
+            (r->showPass ? sawPass_ : sawDeath_) = true;
         for (engine::GameObject* go : engine::GameObject::AllObjects()) {
             if (!go || !go->activeInHierarchy()) continue;
             auto* t = go->GetComponent<engine::Text>();
@@ -1249,10 +1280,17 @@ private:
                 WalkTo(*spot, 0.1f);
                 return true;
             }
-        if (opt_.devStrong && dev_->Waiting() && NearDoor(Hero()->transform()->position())) {
-            doing_ = "away from the doors for the drop tool";
-            WalkTo(DropRound::FreeSpot(Hero()->transform()->position()), 0.1f);
-            return true;
+        // The strength falls in the room's middle, once the room is calm: a pile of drops shoves the
+        // hero about, and by a door it shoves him through.
+        if (opt_.devStrong) {
+            const glm::vec3 me = Hero()->transform()->position();
+            const bool middle = Flat(me) < 2.5f;
+            dev_->Allow(quiet && middle);
+            if (quiet && !middle && dev_->Waiting()) {
+                doing_ = "to the room's middle for the drop tool";
+                WalkTo(glm::vec3(0.f, me.y, 0.f), 2.f);
+                return true;
+            }
         }
         if (!opt_.devStrong || !dev_->Idle()) return false;
         if (devRun_ != res_.runsStarted) {
@@ -1267,13 +1305,13 @@ private:
             return false;
         }
         Room* room = game ? game->curRoom() : nullptr;
-        if (record.card && record.card->tableID() == kToTheBoss && room &&
+        // Played once what fell here is taken: pickups left behind are lost to the run.
+        if (record.card && record.card->tableID() == kToTheBoss && room && !lootLeft_ &&
             room->sceneType() != Room::SCENE_TYPE_BOSS && ++devCardFrames_ % 40 == 0)
             if (auto* hud = dynamic_cast<DungeonControlPanelUGUI*>(HudLink::hud()); hud && hud->Card)
                 dev_->TapSoon(hud->Card->gameObject());
         const auto* hp = record.hp();
-        if (hp && hp->Current() * 5 <= hp->Max() * 3 && !HeartsLying())
-            dev_->Order({{kRedHeart, 8}, {kGrayHeart, 4}});
+        if (hp && hp->Current() * 5 <= hp->Max() * 3 && !HeartsLying()) dev_->Order({{kRedHeart, 10}}, true);
         return false;
     }
     static bool HeartsLying() {
@@ -1298,7 +1336,7 @@ private:
     std::pair<int, int> devChapter_{-1, -1};
     std::string doing_, target_;  // what the player was after, for the stuck report
     std::string roomKey_;         // the room the drops are noted for
-    bool firstVisit_ = false, machineRunning_ = false;
+    bool firstVisit_ = false, machineRunning_ = false, lootLeft_ = false;
     std::set<int> seenItems_;
     int bombFrames_ = 0, bombWalk_ = 0;
     glm::vec3 bombAt_{0.f};
@@ -1306,7 +1344,7 @@ private:
     LogWatch watch_;
     bool chapterJumped_ = false;
     bool booted_ = false, quitNow_ = false, quitDone_ = false, heroChosen_ = false, everInRun_ = false;
-    bool sawDeath_ = false, lastLoading_ = false;
+    bool sawDeath_ = false, sawPass_ = false, lastLoading_ = false;
     int runsEnded_ = 0, roomsThisRun_ = 0, framesInRun_ = 0, lastProgress_ = 0, fightFrames_ = 0;
     int tapCooldown_ = 0, resultFrames_ = 0, titleFrames_ = 0, dodgeCooldown_ = 0, blocked_ = 0;
     int lastChapter_ = -3, idleFrames_ = 0, atDoorFrames_ = 0, sidestep_ = 0;

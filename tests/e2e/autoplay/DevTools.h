@@ -56,10 +56,11 @@ constexpr uint32_t kToTheBoss = 61007;  // the card that moves the hero to the c
 
 // A run's strength, from the item table's own rows: attack potions, the breakfast's health, the
 // mantle and the holy water against hits, three spare lives (1UP, Judas' shadow, the ankh), the bow
-// that doubles hearts, and coins for the shops.
+// that doubles hearts, and coins for the shops. No gray hearts: the breakfasts fill every heart
+// slot, and a full hero refuses them.
 inline std::vector<DropOrder> StrongStart() {
-    return {{31999, 10}, {31999, 10}, {31999, 10}, {31000, 10}, {31000, 10},      {32013, 1}, {32015, 1},
-            {32022, 1},  {32020, 1},  {32021, 1},  {32008, 1},  {kGrayHeart, 10}, {101, 50}};
+    return {{31999, 10}, {31999, 10}, {31999, 10}, {31000, 10}, {31000, 10}, {32013, 1},
+            {32015, 1},  {32022, 1},  {32020, 1},  {32021, 1},  {32008, 1},  {101, 50}};
 }
 
 // Within reach of the portal out of the chapter, which asks a hero walking in to leave the chapter.
@@ -98,9 +99,14 @@ public:
     };
 
     // Queues presses of the drop tool, made the next time the hero stands in a room.
-    void Order(const std::vector<DropOrder>& orders) {
+    // An urgent order (hearts for a hero about to fall) goes in while monsters are about; the others
+    // wait until the player lets the hands on the panel.
+    void Order(const std::vector<DropOrder>& orders, bool urgent = false) {
         for (const DropOrder& o : orders) orders_.push_back(o);
+        urgent_ = urgent_ || urgent;
     }
+    // Whether the player, standing where it wants the drops to fall, lets the hands open the panel.
+    void Allow(bool may) { allowed_ = may; }
     bool Idle() const { return orders_.empty() && phase_ == Phase::None && !hudTap_; }
     // Orders wait and the panel is not open yet (the hero stands by a door).
     bool Waiting() const { return !orders_.empty() && phase_ == Phase::None; }
@@ -213,6 +219,7 @@ private:
                 // Not by a door: what falls there lies in the door's way, and the walk onto it
                 // would lead through the door.
                 if (hero && NearDoor(hero->transform()->position())) return false;
+                if (!allowed_ && !urgent_) return false;
                 phase_ = Phase::Open;
                 [[fallthrough]];
             case Phase::Open:
@@ -298,6 +305,7 @@ private:
                     return true;
                 }
                 phase_ = Phase::None;
+                if (orders_.empty()) urgent_ = false;
                 return false;
         }
         return false;
@@ -310,6 +318,7 @@ private:
     }
 
     std::deque<DropOrder> orders_;
+    bool urgent_ = false, allowed_ = true;
     engine::Ref<engine::GameObject> hudTap_;
     Phase phase_ = Phase::None;
     std::optional<glm::vec2> tapUp_;
