@@ -68,6 +68,7 @@
 #include "menus/CharUpgrade.h"
 #include "menus/UIPlayData.h"
 #include "menus/UnlockInformation.h"
+#include "monsters/Monster.h"
 #include "monsters/MonsterData.h"
 #include "tables/MonsterTableManager.h"
 #include "tests/e2e/autoplay/DevTools.h"
@@ -753,13 +754,14 @@ private:
         framework::AvatarBase* hero = Hero();
         framework::AvatarBase* target = nullptr;
         float best = std::numeric_limits<float>::max();
-        float hpSum = 0.f;
+        float hpSum = 0.f, targetWhole = 0.f;
         for (MonsterData* m : room.enemyDataListCopy()) {
             framework::AvatarBase* a = m ? m->LiveAvatar() : nullptr;
             if (!a || a->Dead() || !a->gameObject()->activeInHierarchy()) continue;
-            hpSum += m->hp ? float(m->hp->Current()) : 0.f;
+            const float whole = Wholeness(*m, *a);
+            hpSum += whole;
             const float d = Flat(a->transform()->position() - hero->transform()->position());
-            if (d < best) best = d, target = a;
+            if (d < best) best = d, target = a, targetWhole = whole;
         }
         if (room.sceneType() == Room::SCENE_TYPE_BOSS)
             for (MonsterData* m : room.enemyDataListCopy())
@@ -772,6 +774,14 @@ private:
         }
         if (!target) return false;
         ++fightFrames_;
+        // Blows that land on nothing for two seconds (a monster that keeps the hero at the edge of its
+        // reach, a shield only the weapon skill reached): a player steps in closer.
+        if (target != fightTarget_.get() || targetWhole != fightTargetHp_) {
+            fightTarget_ = target;
+            fightTargetHp_ = targetWhole;
+            missFrames_ = 0;
+        }
+        const bool closeIn = ++missFrames_ > 80;
         if (hit && dodgeCooldown_ <= 0) {
             // Away from the target, with the dodge key.
             glm::vec3 away = hero->transform()->position() - target->transform()->position();
@@ -783,9 +793,9 @@ private:
         }
         if (dodgeCooldown_ > 0 && --dodgeCooldown_ == 17) Key(engine::KeyCode::LeftShift, false);
         const glm::vec3 at = target->transform()->position();
-        if (best > 1.6f) {
+        if (best > (closeIn ? 0.7f : 1.6f)) {
             Key(engine::KeyCode::J, false);
-            WalkTo(at, 1.2f);
+            WalkTo(at, closeIn ? 0.5f : 1.2f);
         } else {
             // Facing the target, then the attack key in short presses; now and then the heavy attack.
             glm::vec3 to = at - hero->transform()->position();
@@ -797,6 +807,14 @@ private:
         }
         UseButtons();
         return true;
+    }
+
+    // What a blow on the monster changes: its health, and a shield's blows left (blows on a shield wear
+    // it down: that is the fight going on too).
+    static float Wholeness(const MonsterData& m, framework::AvatarBase& a) {
+        float v = m.hp ? float(m.hp->Current()) : 0.f;
+        if (auto* shield = dynamic_cast<DunMonster*>(&a)) v += 1000.f * float(shield->hurtNumber);
+        return v;
     }
 
     // The HUD's skill, active item and card buttons, tapped when shown and charged.
@@ -1350,6 +1368,9 @@ private:
     int lastChapter_ = -3, idleFrames_ = 0, atDoorFrames_ = 0, sidestep_ = 0;
     float sideSign_ = 1.f;
     float lastHealth_ = std::numeric_limits<float>::max(), lastMonsterHp_ = -1.f;
+    engine::Ref<framework::AvatarBase> fightTarget_;  // the monster fought, and how whole it was
+    float fightTargetHp_ = 0.f;
+    int missFrames_ = 0;
     int64_t lastToken_ = 0;
     IGameState* lastState_ = nullptr;
     glm::vec2 stick_{0.f};
