@@ -760,7 +760,10 @@ private:
             if (!a || a->Dead() || !a->gameObject()->activeInHierarchy()) continue;
             const float whole = Wholeness(*m, *a);
             hpSum += whole;
-            const float d = Flat(a->transform()->position() - hero->transform()->position());
+            // Those that no blow hurts (a totem lends them its shield) come after the rest: a player
+            // goes for the totem.
+            const float d = Flat(a->transform()->position() - hero->transform()->position()) +
+                            (a->godFront() && a->godBack() ? 1000.f : 0.f);
             if (d < best) best = d, target = a, targetWhole = whole;
         }
         if (room.sceneType() == Room::SCENE_TYPE_BOSS)
@@ -773,15 +776,17 @@ private:
             Progress();
         }
         if (!target) return false;
+        best = Flat(target->transform()->position() - hero->transform()->position());
         ++fightFrames_;
         // Blows that land on nothing for two seconds (a monster that keeps the hero at the edge of its
-        // reach, a shield only the weapon skill reached): a player steps in closer.
+        // reach, a shield only the weapon skill reached): a player steps in closer for a second, and
+        // strikes from where it stands again (one that flees keeps as far ahead as it is stepped on).
         if (target != fightTarget_.get() || targetWhole != fightTargetHp_) {
             fightTarget_ = target;
             fightTargetHp_ = targetWhole;
             missFrames_ = 0;
         }
-        const bool closeIn = ++missFrames_ > 80;
+        const bool closeIn = ++missFrames_ % 120 >= 80;
         if (hit && dodgeCooldown_ <= 0) {
             // Away from the target, with the dodge key.
             glm::vec3 away = hero->transform()->position() - target->transform()->position();

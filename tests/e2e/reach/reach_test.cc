@@ -39,11 +39,13 @@ std::string Lines(const std::vector<std::string>& v) {
 // chapter with the developer panel (`--dev-drops K/7`): the card to the chapter's boss, whose room the
 // exploring sessions do not all reach, then its seventh of the item rows, dropped, taken and used.
 // What these meet of the developer-only types is their own doing.
+// Chapter 3 is explored on seed 1, whose rooms hold the totem's room and the weapons no other session
+// meets.
 const char* const kSessions[] = {
     "--seed 3",
     "--seed 3 --runs 1 --keep-alive --chapter 1",
     "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 2",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 3",
+    "--seed 1 --runs 1 --keep-alive --frames 20000 --chapter 3",
     "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 4",
     "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 5",
     "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 6",
