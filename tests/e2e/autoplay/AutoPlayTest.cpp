@@ -97,7 +97,9 @@ TEST_F(AutoPlay, AContinuedRunKeepsTheChapterOfOnePlayedStraightThrough) {
     for (const auto& [room, log] : straight["roomLog"].items()) {
         if (!continued["roomLog"].contains(room)) continue;
         EXPECT_EQ(log.front(), continued["roomLog"][room].front()) << room << " is of another kind";
-        if (room.rfind("run 0", 0) == 0) EXPECT_EQ(log, continued["roomLog"][room]) << room;
+        if (room.rfind("run 0", 0) == 0) {
+            EXPECT_EQ(log, continued["roomLog"][room]) << room;
+        }
     }
 }
 
