@@ -32,6 +32,33 @@ protected:
         wall->AddComponent<engine::BoxCollider>()->size = {0.5f, 4.f, 4.f};
         return wall;
     }
+    // A random hit box of a begun skill "S_rain" on `caster`, one unit up; `settle` frames pass before
+    // the skill begins.
+    static HitBox* RainBox(AvatarBase* caster, int settle) {
+        auto* go = engine::GameObject::Create("S_rain");
+        go->transform()->SetParent(caster->transform(), false);
+        auto* s = go->AddComponent<SkillInfo>();
+        s->SetLifeTime(100.f);
+        if (settle > 0) Frames(settle);
+        s->BeginSkill();
+        HitBoxGroup* g =
+            s->AddHitBoxDynamic(0.5f, 0.f, std::numeric_limits<float>::max(), false, nullptr, false, false);
+        g->transform()->SetLocalPosition({0.f, 1.f, 0.f});
+        HitBox* box = g->groupBox.get();
+        box->random = true;
+        return box;
+    }
+    // Three placements over a target three units ahead: the first a frame in, each two frames long, four
+    // frames apart.
+    static HitBox* ThreePlacementsAhead(AvatarBase* caster) {
+        HitBox* box = RainBox(caster, 2);
+        box->RCount = 3;
+        box->RFrameBegin = 1;
+        box->RFrameDelay = 4;
+        box->RFrameLife = 2;
+        box->RRangeOffsetX = 3.f;
+        return box;
+    }
 };
 
 TEST_F(HitMotionTest, AHurtPushesTheCreatureAlongItsMoveDistUntilAWallStopsIt) {
@@ -62,36 +89,24 @@ TEST_F(HitMotionTest, AHurtPushesTheCreatureAlongItsMoveDistUntilAWallStopsIt) {
         psm->Hurt(info);
         ASSERT_EQ(psm->CurStateType(), PlayerState::Hurt);
         Frames(c.framesToStop - 1);
-        if (c.wallAt == 0.f)
+        if (c.wallAt == 0.f) {
             EXPECT_GT(std::abs(a->transform()->position().x - x0 - c.expectX), 0.05f)
                 << c.dist << " arrived early";
+        }
         Frames(1);
         EXPECT_NEAR(a->transform()->position().x - x0, c.expectX, 0.02f) << c.dist;
         Frames(8);
         EXPECT_NEAR(a->transform()->position().x - x0, c.expectX, 0.02f) << c.dist << " kept sliding";
-        if (c.wallAt == 0.f) EXPECT_NEAR(a->rig()->velocity().x, 0.f, 1e-4f) << c.dist;
+        if (c.wallAt == 0.f) {
+            EXPECT_NEAR(a->rig()->velocity().x, 0.f, 1e-4f) << c.dist;
+        }
     }
 }
 
 TEST_F(HitMotionTest, ARandomBoxHitsOnlyWhilePlacedAndEachPlacementMayHitAgain) {
     AvatarBase* a = MakeCreature("Caster");
     auto* t = MakeCreature<Target>("Target", {3.f, 0.f, 0.f});
-    auto* go = engine::GameObject::Create("S_rain");
-    go->transform()->SetParent(a->transform(), false);
-    auto* s = go->AddComponent<SkillInfo>();
-    s->SetLifeTime(100.f);
-    Frames(2);
-    s->BeginSkill();
-    HitBoxGroup* g =
-        s->AddHitBoxDynamic(0.5f, 0.f, std::numeric_limits<float>::max(), false, nullptr, false, false);
-    g->transform()->SetLocalPosition({0.f, 1.f, 0.f});
-    HitBox* box = g->groupBox.get();
-    box->random = true;
-    box->RCount = 3;
-    box->RFrameBegin = 1;
-    box->RFrameDelay = 4;
-    box->RFrameLife = 2;
-    box->RRangeOffsetX = 3.f;  // every placement over the target
+    HitBox* box = ThreePlacementsAhead(a);  // every placement over the target
     std::vector<bool> live;
     std::vector<int> placed;
     const int first = engine::Time::frameCount() + 1;
@@ -116,22 +131,7 @@ TEST_F(HitMotionTest, APlacementBringsBackATargetThatStayedWhileAnotherLeft) {
     AvatarBase* a = MakeCreature("Caster");
     auto* stays = MakeCreature<Target>("Stays", {3.f, 0.f, 0.f});
     auto* leaves = MakeCreature<Target>("Leaves", {3.f, 0.f, 0.5f});
-    auto* go = engine::GameObject::Create("S_rain");
-    go->transform()->SetParent(a->transform(), false);
-    auto* s = go->AddComponent<SkillInfo>();
-    s->SetLifeTime(100.f);
-    Frames(2);
-    s->BeginSkill();
-    HitBoxGroup* g =
-        s->AddHitBoxDynamic(0.5f, 0.f, std::numeric_limits<float>::max(), false, nullptr, false, false);
-    g->transform()->SetLocalPosition({0.f, 1.f, 0.f});
-    HitBox* box = g->groupBox.get();
-    box->random = true;
-    box->RCount = 3;
-    box->RFrameBegin = 1;
-    box->RFrameDelay = 4;
-    box->RFrameLife = 2;
-    box->RRangeOffsetX = 3.f;
+    ThreePlacementsAhead(a);
     const int first = engine::Time::frameCount() + 1;
     Frames(3);
     ASSERT_EQ(leaves->damageFrames.size(), 1u);
@@ -144,16 +144,7 @@ TEST_F(HitMotionTest, APlacementBringsBackATargetThatStayedWhileAnotherLeft) {
 TEST_F(HitMotionTest, RandomPlacementsSpreadOverTheRangeAroundTheOffset) {
     engine::Random::Seed(3);
     AvatarBase* a = MakeCreature("Caster");
-    auto* go = engine::GameObject::Create("S_rain");
-    go->transform()->SetParent(a->transform(), false);
-    auto* s = go->AddComponent<SkillInfo>();
-    s->SetLifeTime(100.f);
-    s->BeginSkill();
-    HitBoxGroup* g =
-        s->AddHitBoxDynamic(0.5f, 0.f, std::numeric_limits<float>::max(), false, nullptr, false, false);
-    g->transform()->SetLocalPosition({0.f, 1.f, 0.f});
-    HitBox* box = g->groupBox.get();
-    box->random = true;
+    HitBox* box = RainBox(a, 0);
     box->RRangeX = 4.f;
     box->RRangeZ = 2.f;
     box->RRangeOffsetZ = 1.f;
