@@ -47,7 +47,7 @@ void Debug2::LogWarning(const std::string& message, const engine::Object* contex
 void Debug2::LogError(const std::string& message, const engine::Object* context) {
     TAMBLE_PATCH(void, "Tamble.Debug2.LogError", message, context);
     engine::Log::Error(WithContext("ERR:" + message, context));
-    if (devLogPage) devLogPage(message);
+    onErrorLine.Invoke(message);
 }
 
 std::int64_t Debug2::LogIdx() {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/Event.h"
+
 namespace engine {
 class Object;
 }
@@ -30,8 +32,8 @@ public:
     static inline std::int64_t logIdx = 0;
     // The development log server's base address (a setting; no default).
     static inline std::string logServerUrl;
-    // The developer panel's log page (UIGM::Page0_Log_AddLog), installed by the panel.
-    static inline std::function<void(const std::string&)> devLogPage;
+    // Each error line, for the developer panel's log page (which adds itself only with --dev).
+    static inline engine::Event<const std::string&> onErrorLine;
 };
 
 }  // namespace Tamble

@@ -9,6 +9,7 @@
 #include "app/save/SaveFile.h"
 #include "app/services/SDKMgr.h"
 #include "app/state/GameStateManager.h"
+#include "app/state/HomeWindows.h"
 #include "dungeon/SceneManager.h"
 #include "hero/HudLink.h"
 #include "engine/core/Engine.h"
@@ -115,7 +116,7 @@ void Game::CheckInitChar(const std::vector<uint32_t>& freeHeroIds) {
 void Game::Reset(bool first, bool needShowPlayData) {
     TAMBLE_PATCH(void, "Tamble.Game.Reset", this, first, needShowPlayData);
     // The result window keeps the finished run's statistics; the fresh record below is the next run's.
-    if (needShowPlayData && showPlayData) showPlayData(playDataStatistics);
+    const bool resultShown = needShowPlayData && HomeWindows::Get().ShowPlayData(playDataStatistics);
     RetireRun();
     firstInit = first;
     uint32_t heroId = 0;
@@ -143,7 +144,7 @@ void Game::Reset(bool first, bool needShowPlayData) {
     } else {
         Save("Game.Reset", true);
         // With the result window, its close goes home; the first run goes straight into chapter 0.
-        if (!(needShowPlayData && showPlayData)) SceneManager::Home();
+        if (!resultShown) SceneManager::Home();
     }
 }
 

@@ -123,9 +123,6 @@ public:
     Chapter* curChapter() const;
     Room* curRoom() const;
 
-    // UIPlayData::Show, the defeat result of the run whose statistics it is given; the menus install it.
-    static inline std::function<void(const std::shared_ptr<PlayDataStatistics>&)> showPlayData;
-
     // ---- operations ----
     void Init();
     void Reset(bool firstInit, bool needShowPlayData);

@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 
+#include "app/state/ShellWindows.h"
 #include "engine/core/ResetRegistry.h"
 
 #include <cctype>
@@ -246,7 +247,7 @@ void GameApp::StopAtDialog(const std::string& message) {
     engine::Log::Error("Start-up stopped: the packaged version file in " +
                        PlatformUtil::GetStreamingAssetsPath(0) + " is missing or unreadable");
     // Neither button can go on without the version file; both quit instead of leaving an empty screen.
-    if (ShellUi().showBootError) ShellUi().showBootError(message, [] { QuitGame(); });
+    ShellWindows::Get().ShowBootError(message, [] { QuitGame(); });
 }
 
 void GameApp::CheckResUpdate() {
@@ -254,7 +255,7 @@ void GameApp::CheckResUpdate() {
     engine::Ref<GameApp> self = this;
     ABMgr::CheckResUpdate(
         [](float fraction, int64_t, int64_t) {
-            if (ShellUi().refreshUpdatePro) ShellUi().refreshUpdatePro(fraction);
+            ShellWindows::Get().RefreshUpdatePro(fraction);
         },
         [self](bool) {
             if (self) self->StartCoroutine(self->IE_GameLogicStart());
@@ -269,7 +270,7 @@ engine::Routine GameApp::IE_GameLogicStart() {
 
 void GameApp::GameLogicRun() {
     TAMBLE_PATCH(void, "Tamble.GameApp.GameLogicRun", this);
-    if (ShellUi().refreshInitPro) ShellUi().refreshInitPro(0.f);
+    ShellWindows::Get().RefreshInitPro(0.f);
     for (const char* shader : {"Diffuse", "Transparent/Diffuse ZWrite", "Outlined/Diffuse"})
         framework::AvatarResourceBase::FindShader(shader);
     // Not awaited: operations called before the script has run use their own bodies.
@@ -290,12 +291,12 @@ void GameApp::LoadTable() {
     TAMBLE_PATCH(void, "Tamble.GameApp.LoadTable", this);
     TblConfig::Instance().LoadTables(
         [] {
-            if (ShellUi().hideUpdateWindow) ShellUi().hideUpdateWindow();
+            ShellWindows::Get().HideUpdateWindow();
             engine::Log::Info("Tables loaded: " + std::to_string(TblLoader::Instance().TblMgrCount()));
             GameStateManager::Instance()->ChangeState(StartState::Instance());
         },
         [](float fraction) {
-            if (ShellUi().refreshInitPro) ShellUi().refreshInitPro(fraction);
+            ShellWindows::Get().RefreshInitPro(fraction);
         },
         0);
 }

@@ -19,11 +19,13 @@
 #include "game/HeroWindowsLink.h"
 #include "hero/HeroTypes.h"
 #include "items/ItemTypes.h"
+#include "menus/HomeWindowsLink.h"
 #include "menus/MenuTypes.h"
 #include "monsters/MonsterSetup.h"
 #include "ui/DungeonDialogsLink.h"
 #include "ui/HurtNum.h"
 #include "ui/ItemUiLink.h"
+#include "ui/ShellUi.h"
 #include "ui/UIComponents.h"
 
 namespace Tamble {
@@ -67,6 +69,10 @@ void InstallInterfaces() {
     HeroWindows::Install(&heroWindows);
     static HurtNumLink damageNumbers;
     DamageNumbers::Install(&damageNumbers);
+    static ShellWindowsLink shellWindows;
+    ShellWindows::Install(&shellWindows);
+    static HomeWindowsLink homeWindows;
+    HomeWindows::Install(&homeWindows);
 }
 
 void RegisterGameTypes() {

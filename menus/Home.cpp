@@ -37,12 +37,6 @@ const Table::GuiderID kTalentGuides[] = {Table::GUIDER_ID_OPEN_TALENT1, Table::G
 
 }  // namespace
 
-void InstallHomeHooks() {
-    HomeUi().showHome = [] { Home::Instance()->Show(); };
-    HomeUi().showUnlockInformation = [] { UnlockInformation::Instance()->Show(); };
-    HomeUi().leaveCodex = [] { ItemCollection::Instance()->LeaveGameStateClean(); };
-}
-
 const char* Home::EnumName(EnumBtn b) {
     TAMBLE_PATCH(const char*, "Tamble.Home.EnumName", b);
     switch (b) {

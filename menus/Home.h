@@ -66,7 +66,4 @@ private:
     engine::GameObjectRef windowRef_;
 };
 
-// The home state, the home exit and the title's settings reach the windows through these hooks.
-void InstallHomeHooks();
-
 }  // namespace Tamble

@@ -38,7 +38,6 @@ void RegisterMenuTypes() {
     r.Register<Achievement>("Achievement");
     r.AddOperation("Achievement", "Continue", &Achievement::Continue);
     r.Register<EditorMap>("EditorMap");
-    InstallHomeHooks();
 }
 
 }  // namespace Tamble

@@ -283,9 +283,10 @@ void UIGM::Awake() {
             s->SetActive(false);
         }
         engine::Ref<UIGM> self(this);
-        DropCtrItem::onSelectRow = [self](const Table::ITEM* row) {
+        DropCtrItem::onSelectRow.Remove(this, "UIGM.SelectRow");
+        DropCtrItem::onSelectRow.Add(this, "UIGM.SelectRow", [self](const Table::ITEM* row) {
             if (self) self->Page1_DropCtr_RefreshSelectInfo(row);
-        };
+        });
     }
 
     // Page 2: found, read by nothing.
@@ -298,10 +299,11 @@ void UIGM::Awake() {
 
     // The log page collects every error line of the process, shown or not.
     engine::Ref<UIGM> self(this);
+    Debug2::onErrorLine.Remove(this, "UIGM.Log");
     if (engine::Engine::Instance().options().dev)
-        Debug2::devLogPage = [self](const std::string& msg) {
+        Debug2::onErrorLine.Add(this, "UIGM.Log", [self](const std::string& msg) {
             if (self) self->Page0_Log_AddLog(msg);
-        };
+        });
     engine::Ref<UIGM> opener(this);
     StartWindow::onOpenDeveloperPanel.Remove(this, "UIGM.Show");
     StartWindow::onOpenDeveloperPanel.Add(this, "UIGM.Show", [opener] {
@@ -325,7 +327,8 @@ void UIGM::Start() {
 
 void UIGM::OnDestroy() {
     TAMBLE_PATCH(void, "Tamble.UIGM.OnDestroy", this);
-    Debug2::devLogPage = nullptr;
+    Debug2::onErrorLine.RemoveOwner(this);
+    DropCtrItem::onSelectRow.RemoveOwner(this);
     StartWindow::onOpenDeveloperPanel.RemoveOwner(this);
 }
 

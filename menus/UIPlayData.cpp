@@ -9,7 +9,6 @@
 #include "dungeon/Room.h"
 #include "dungeon/SceneManager.h"
 #include "engine/core/ComponentRegistry.h"
-#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/script/PatchSlot.h"
 #include "engine/tween/Shortcuts.h"
@@ -156,13 +155,6 @@ void UIPlayData::OnClickClose() {
     }
 }
 
-void UIPlayData::InstallLinks() {
-    TAMBLE_PATCH(void, "Tamble.UIPlayData.InstallLinks");
-    Game::showPlayData = [](const std::shared_ptr<PlayDataStatistics>& stats) {
-        if (UIPlayData* w = UIPlayData::Instance()) w->Show(stats);
-    };
-}
-
 void UIPlayData::Visit(engine::FieldVisitor& v) {
     TAMBLE_PATCH(void, "Tamble.UIPlayData.Visit", this, v);
     static const char* kNames[13] = {"title",
@@ -203,13 +195,5 @@ void UIPlayData::Visit(engine::FieldVisitor& v) {
         if (refs_[i].object) *texts[i] = refs_[i].object->GetComponent<engine::Text>();
     if (refs_[12].object) stateImage = refs_[12].object->GetComponent<engine::Image>();
 }
-
-void UIPlayData::Awake() {
-    TAMBLE_PATCH(void, "Tamble.UIPlayData.Awake", this);
-    SingleWindow<UIPlayData>::Awake();
-    InstallLinks();
-}
-
-TAMBLE_REGISTER_RESET("menus.playData", [] { Game::showPlayData = nullptr; });
 
 }  // namespace Tamble

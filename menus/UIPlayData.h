@@ -47,10 +47,6 @@ public:
     void OnClickClose();
     void Visit(engine::FieldVisitor& visitor) override;
 
-    // Installs the run record's call to this window (the defeat's statistics).
-    static void InstallLinks();
-    void Awake() override;
-
 private:
     engine::GameObjectRef refs_[13];
 };

@@ -89,17 +89,22 @@ void UISetting::Awake() {
         if (self) self->Show();
     });
     // The native bridge answers through the platform manager; only a platform with a cloud store does.
-    SDKMgr::onUploadSaveResult = [self](bool ok, const std::string& err) {
+    SDKMgr::onUploadSaveResult.Remove(this, "UISetting.Upload");
+    SDKMgr::onUploadSaveResult.Add(this, "UISetting.Upload", [self](bool ok, const std::string& err) {
         if (self) self->UploadSaveCallback(ok, err);
-    };
-    SDKMgr::onDownloadSaveResult = [self](const std::string& data, const std::string& err) {
-        if (self) self->DownloadSaveCallback(data, err);
-    };
+    });
+    SDKMgr::onDownloadSaveResult.Remove(this, "UISetting.Download");
+    SDKMgr::onDownloadSaveResult.Add(this, "UISetting.Download",
+                                     [self](const std::string& data, const std::string& err) {
+                                         if (self) self->DownloadSaveCallback(data, err);
+                                     });
 }
 
 void UISetting::OnDestroy() {
     TAMBLE_PATCH(void, "Tamble.UISetting.OnDestroy", this);
     StartWindow::onOpenSettings.RemoveOwner(this);
+    SDKMgr::onUploadSaveResult.RemoveOwner(this);
+    SDKMgr::onDownloadSaveResult.RemoveOwner(this);
 }
 
 void UISetting::OnShow() {

@@ -11,7 +11,7 @@ namespace Tamble {
 TAMBLE_REGISTER_RESET("ui.dropCtrItem", [] {
     DropCtrItem::selectedItem.reset();
     DropCtrItem::selectedId = 0;
-    DropCtrItem::onSelectRow = nullptr;
+    DropCtrItem::onSelectRow.Clear();
 });
 
 const DropCtrItem::ItemData* DropCtrItem::ItemDataChange::Diff(const ItemData* oldData,
@@ -86,7 +86,7 @@ void DropCtrItem::OnClick() {
     if (selectedItem) selectedItem->RefreshSelectState();
     selectedItem = this;
     RefreshSelectState();
-    if (onSelectRow) onSelectRow(curData->itbl);
+    onSelectRow.Invoke(curData->itbl);
 }
 
 void DropCtrItem::ClearSelection() {

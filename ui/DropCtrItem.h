@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
@@ -36,8 +37,8 @@ public:
     bool _awaked = false;
     int loadId_RefreshCard = 0;
 
-    // The drop tool's handler of a newly selected row (the developer panel installs it).
-    static inline std::function<void(const Table::ITEM*)> onSelectRow;
+    // A newly selected row, for the drop tool's panel.
+    static inline engine::Event<const Table::ITEM*> onSelectRow;
 
     void Awake() override;
     void TryRefreshUI(ILayoutItemData* data) override;

@@ -2,7 +2,7 @@
 
 namespace Tamble {
 
-// Gives the service manager its windows: the busy mask of an ad and the full-screen question.
+// Gives the full-screen question its answer from the service manager.
 void InstallServiceUiHooks();
 
 }  // namespace Tamble

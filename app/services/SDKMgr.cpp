@@ -5,8 +5,10 @@
 #include "app/Game.h"
 #include "app/GameApp.h"
 #include "app/state/GameState.h"
+#include "app/state/ShellWindows.h"
 #include "engine/script/PatchSlot.h"
 #include "hero/HeroData.h"
+#include "hero/HudLink.h"
 #include "items/ItemData.h"
 #include "dungeon/Room.h"
 #include "app/services/LeaderboardClient.h"
@@ -309,8 +311,8 @@ void SDKMgr::Ads_ReportAdRejected(const std::string& sceneId) {
 void SDKMgr::AD_ShowOrHideMask(bool show) {
     TAMBLE_PATCH(void, "Tamble.SDKMgr.AD_ShowOrHideMask", this, show);
     // The mask is a window; headless there is nothing to cover.
-    if (engine::Engine::Instance().headless() || !busyMask) return;
-    busyMask(show);
+    if (engine::Engine::Instance().headless()) return;
+    ShellWindows::Get().ShowBusyMask(show);
 }
 
 void SDKMgr::AD_PauseOrUnpauseMusicAndSound(bool pause) {
@@ -381,12 +383,12 @@ void SDKMgr::QNSDK_DownloadSave() {
 
 void SDKMgr::SDK2Game_UploadSaveCallback(const std::string& text) {
     TAMBLE_PATCH(void, "Tamble.SDKMgr.SDK2Game_UploadSaveCallback", this, text);
-    if (onUploadSaveResult) onUploadSaveResult(text == "TRUE", "");
+    onUploadSaveResult.Invoke(text == "TRUE", "");
 }
 
 void SDKMgr::SDK2Game_DownloadSaveCallback(const std::string& text) {
     TAMBLE_PATCH(void, "Tamble.SDKMgr.SDK2Game_DownloadSaveCallback", this, text);
-    if (onDownloadSaveResult) onDownloadSaveResult(text, "");
+    onDownloadSaveResult.Invoke(text, "");
 }
 
 void SDKMgr::GameCenter_Start() {
@@ -460,7 +462,7 @@ engine::Routine SDKMgr::IE_WaitRecordPreview() {
     co_await fiveSeconds;
     co_await engine::EndOfFrame{};
     m_QNSDK_WaitingPreview = false;
-    if (onRecordPreviewEnd) onRecordPreviewEnd();
+    ShellWindows::Get().RefreshRecordButtons();
 }
 
 engine::Routine SDKMgr::IE_CheckRecordRealStart() {
@@ -566,9 +568,9 @@ void SDKMgr::FillEventData_Pass(PostData& data) {
     data.attack = hero ? current(hero->atk()) : -1;
     data.crit = hero ? current(hero->crit()) : -1;
     data.crit_damage = hero ? current(hero->crit_damage()) : -1;
-    const std::pair<int, int> lives = hudLifeCounts ? hudLifeCounts() : std::pair<int, int>(-1, -1);
-    data.life = lives.first;
-    data.life_random = lives.second;
+    IDungeonHud* hud = HudLink::hud();
+    data.life = hud ? hud->LifeCount() : -1;
+    data.life_random = hud ? hud->RandomLifeCount() : -1;
 }
 
 }  // namespace Tamble

@@ -152,8 +152,8 @@ public:
     void QNSDK_UploadSave(const std::string& data);
     void QNSDK_DownloadSave();
     // Bridge answers; the settings window takes them when it exists.
-    static inline std::function<void(bool ok, const std::string& error)> onUploadSaveResult;
-    static inline std::function<void(const std::string& data, const std::string& error)> onDownloadSaveResult;
+    static inline engine::Event<bool /*ok*/, const std::string& /*error*/> onUploadSaveResult;
+    static inline engine::Event<const std::string& /*data*/, const std::string& /*error*/> onDownloadSaveResult;
     void SDK2Game_UploadSaveCallback(const std::string& text);
     void SDK2Game_DownloadSaveCallback(const std::string& text);
 
@@ -174,11 +174,6 @@ public:
     void QNSDK_StopRecord(bool preview);
     void QNSDK_CancelWaitRecordPreview();
     void QNSDK_CheckRecordRealStart();
-    // The busy mask while an ad loads (the UI installs it; at most 3 s, tap text "广告加载中...").
-    static inline std::function<void(bool show)> busyMask;
-    // Runs when a preview wait ends. Nothing installs it: recording is not offered on the desktop, so
-    // no preview wait ever starts.
-    static inline std::function<void()> onRecordPreviewEnd;
 
     struct LastLoginData {
         long long last_id = 0;
@@ -200,8 +195,6 @@ public:
     static std::string FillEventData_Func_PassiveItems();
     // Current hearts plus current armour in half hearts; -1 without a hero record.
     static int FillEventData_Func_HP();
-    // The HUD's certain and random extra-life counts (the HUD installs it; unset, both read -1).
-    static inline std::function<std::pair<int, int>()> hudLifeCounts;
     void ExitGame() { TAMBLE_PATCH(void, "Tamble.SDKMgr.ExitGame", this); }
 
 private:

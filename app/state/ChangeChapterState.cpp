@@ -2,6 +2,7 @@
 
 #include "app/Game.h"
 #include "app/state/GameStateManager.h"
+#include "app/state/ShellWindows.h"
 #include "dungeon/DungeonWindows.h"
 #include "dungeon/SceneEntityManager.h"
 #include "engine/core/ComponentRegistry.h"
@@ -23,7 +24,7 @@ void ChangeChapterState::OnExit() {
     TAMBLE_PATCH(void, "Tamble.ChangeChapterState.OnExit", this);
     const IGameState* next = GameStateManager::Instance()->NextState();
     SceneEntityManager::Instance()->Clear(next && next->StateClassName() == "Tamble::HomeState");
-    if (ShellUi().hideAllWindows) ShellUi().hideAllWindows();
+    ShellWindows::Get().HideAllWindows();
 }
 
 }  // namespace Tamble

@@ -6,6 +6,7 @@
 #include "app/Game.h"
 #include "app/GameApp.h"
 #include "app/state/GameStateManager.h"
+#include "app/state/ShellWindows.h"
 #include "dungeon/DungeonWindows.h"
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
@@ -163,7 +164,7 @@ void DungeonState::OnExit() {
     CancelInvoke("SetAIRunning");
     const IGameState* next = GameStateManager::Instance()->NextState();
     SceneEntityManager::Instance()->Clear(IsState(next, "Tamble::HomeState"));
-    if (ShellUi().hideAllWindows) ShellUi().hideAllWindows();
+    ShellWindows::Get().HideAllWindows();
     if (IDungeonHud* hud = HudLink::hud()) hud->SetCanControl(false);
     DungeonWindows::Get().ShowSceneArrow(false);
 }

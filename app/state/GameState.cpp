@@ -1,6 +1,7 @@
 #include "app/state/GameState.h"
 
 #include "app/state/GameStateManager.h"
+#include "app/state/ShellWindows.h"
 #include "engine/core/GameObject.h"
 #include "engine/script/PatchSlot.h"
 
@@ -56,7 +57,7 @@ engine::Routine GameStateBase::IE_LoadRes() {
     mgr->onSwitchStep.Invoke("OnAllLoadEnd");
     OnAllLoadEnd();
     mgr->onSwitchStep.Invoke("CameraFilter");
-    if (ShellUi().setCameraFilterVisible) ShellUi().setCameraFilterVisible(!IsTitleState());
+    ShellWindows::Get().SetCameraFilterVisible(!IsTitleState());
     co_await engine::EndOfFrame{};
     mgr->SetIsLoading(false);
 }

@@ -5,6 +5,7 @@
 
 #include "app/AudioManager.h"
 #include "app/Game.h"
+#include "app/state/ShellWindows.h"
 #include "app/state/StateBundles.h"
 #include "dungeon/SceneManager.h"
 #include "engine/anim/AnimationAssets.h"
@@ -24,11 +25,6 @@
 namespace Tamble {
 
 using framework::ABMgr;
-
-ShellUiHooks& ShellUi() {
-    static ShellUiHooks hooks;
-    return hooks;
-}
 
 ILoadingScreen*& LoadingScreen() {
     static ILoadingScreen* screen = nullptr;
@@ -300,7 +296,7 @@ engine::Routine GameStateManager::IE_FadeIn() {
     // A switch asked for in the frame this one ended has its own loading screen up and fades in at its
     // own end: hiding the screen here would show its unloading and loading.
     if (IsLoading()) co_return;
-    if (ShellUi().fadeInMainCamera) ShellUi().fadeInMainCamera(fadeInTime);
+    ShellWindows::Get().FadeInMainCamera(fadeInTime);
     if (ILoadingScreen* screen = LoadingScreen()) screen->HideLoading();
 }
 

@@ -26,19 +26,6 @@ public:
     virtual void HideLoading() = 0;
 };
 
-// What else of the user interface the switch and the states call.
-struct ShellUiHooks {
-    std::function<void(bool visible)> setCameraFilterVisible;
-    std::function<void()> hideAllWindows;
-    std::function<void()> showStartWindow;
-    // Adds a screen-fade component to the main camera when needed, sets black and fades to clear.
-    std::function<void(float seconds)> fadeInMainCamera;
-    // The boot's version-file dialog; both of its buttons run `quit`.
-    std::function<void(const std::string& message, std::function<void()> quit)> showBootError;
-    std::function<void(float fraction)> refreshUpdatePro, refreshInitPro;
-    std::function<void()> hideUpdateWindow;
-};
-ShellUiHooks& ShellUi();
 ILoadingScreen*& LoadingScreen();
 
 // The single state switcher: one switch at a time, behind the loading screen.

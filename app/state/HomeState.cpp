@@ -8,6 +8,8 @@
 #include "app/GameApp.h"
 #include "app/services/SDKMgr.h"
 #include "app/state/GameStateManager.h"
+#include "app/state/HomeWindows.h"
+#include "app/state/ShellWindows.h"
 #include "dungeon/Gate.h"
 #include "dungeon/SceneEntityManager.h"
 #include "dungeon/SceneManager.h"
@@ -24,11 +26,6 @@
 #include "table.pb.h"
 
 namespace Tamble {
-
-HomeUiHooks& HomeUi() {
-    static HomeUiHooks hooks;
-    return hooks;
-}
 
 engine::Routine HomeState::LoadResOne(ProgressFn pro) {
     TAMBLE_PATCH_CO("Tamble.HomeState.LoadResOne", this, pro);
@@ -58,7 +55,7 @@ void HomeState::OnAllLoadEnd() {
     if (!GameApp::Instance()->m_HidePet) SceneEntityManager::Instance()->CreatePet();
     if (IMoveStick* stick = HudLink::stick()) stick->Show();
     if (IDungeonHud* hud = HudLink::hud()) hud->SetCanControl(true);
-    if (HomeUi().showHome) HomeUi().showHome();
+    HomeWindows::Get().ShowHome();
     if (framework::AvatarBase* hero = framework::AvatarBase::mainAvatar.get())
         hero->transform()->SetPosition(kHeroPos);
     if (const Table::SCENE* row = SceneManager::sTbl_cur)
@@ -76,8 +73,7 @@ void HomeState::OnAllLoadEnd() {
         };
         for (const auto& [kind, value] : best) HeroWindows::Get().AchievementChange(kind, value, true);
     }
-    if (achievements && achievements->NeedShowUnlockInfomation() && HomeUi().showUnlockInformation)
-        HomeUi().showUnlockInformation();
+    if (achievements && achievements->NeedShowUnlockInfomation()) HomeWindows::Get().ShowUnlockInformation();
     Game::Save(kSaveTag, true);
     if (game && game->tryCount == kStoreReviewTry && !game->everGoComment) {
         // Reaches the save file with the next save.
@@ -88,9 +84,9 @@ void HomeState::OnAllLoadEnd() {
 
 void HomeState::OnExit() {
     TAMBLE_PATCH(void, "Tamble.HomeState.OnExit", this);
-    if (HomeUi().leaveCodex) HomeUi().leaveCodex();
+    HomeWindows::Get().LeaveCodex();
     SceneEntityManager::Instance()->Clear(true);
-    if (ShellUi().hideAllWindows) ShellUi().hideAllWindows();
+    ShellWindows::Get().HideAllWindows();
     if (IDungeonHud* hud = HudLink::hud()) {
         hud->ShowPanelGroups();
         hud->SetCanControl(false);

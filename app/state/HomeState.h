@@ -1,19 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <glm/vec3.hpp>
 
 #include "app/state/GameState.h"
 
 namespace Tamble {
-
-// The windows the home state opens and resets; the interface installs them, unset they do nothing.
-struct HomeUiHooks {
-    std::function<void()> showHome;               // Home::Show
-    std::function<void()> showUnlockInformation;  // UnlockInformation::Show
-    std::function<void()> leaveCodex;             // ItemCollection::LeaveGameStateClean
-};
-HomeUiHooks& HomeUi();
 
 // The hub between runs: the home level with the hero walking in it, the pet and the home screen.
 class HomeState : public GameState<HomeState> {

@@ -4,6 +4,7 @@
 
 #include "app/AudioManager.h"
 #include "app/state/GameStateManager.h"
+#include "app/state/ShellWindows.h"
 #include "engine/anim/AnimationAssets.h"
 #include "engine/anim/Animator.h"
 #include "engine/assets/Asset.h"
@@ -53,7 +54,7 @@ engine::Routine StartState::IE_LoadScene() {
 void StartState::OnAllLoadEnd() {
     TAMBLE_PATCH(void, "Tamble.StartState.OnAllLoadEnd", this);
     engine::RenderSettings::ambientLight = {0.875f, 0.875f, 0.875f, 1.f};
-    if (ShellUi().showStartWindow) ShellUi().showStartWindow();
+    ShellWindows::Get().ShowStartWindow();
     Invoke("PlayAni", 1.f);
     AudioManager::Instance()->PlayAudio(kMusicBundle, kMusic, true);
 }
@@ -75,7 +76,7 @@ void StartState::PlayAni() {
 void StartState::OnExit() {
     TAMBLE_PATCH(void, "Tamble.StartState.OnExit", this);
     CleanAssets();
-    if (ShellUi().hideAllWindows) ShellUi().hideAllWindows();
+    ShellWindows::Get().HideAllWindows();
     engine::RenderSettings::ambientLight = {0.6588235f, 0.6588235f, 0.6588235f, 1.f};
 }
 

@@ -1,11 +1,9 @@
 #include "ui/hud/DungeonControlPanelUGUI.h"
 
 #include "app/Game.h"
-#include "app/services/SDKMgr.h"
 #include "app/state/GameStateManager.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Layers.h"
-#include "engine/core/ResetRegistry.h"
 #include "engine/core/Template.h"
 #include "engine/core/TextFormat.h"
 #include "engine/core/Time.h"
@@ -26,13 +24,6 @@
 
 namespace Tamble {
 
-// Called after a delay by name.
-
-namespace {
-// The links this HUD fills point at it; they go with it at an engine reset.
-TAMBLE_REGISTER_RESET("ui.hud.heroHooks", [] { SDKMgr::hudLifeCounts = nullptr; });
-}  // namespace
-
 // ---- shell ----
 
 void DungeonControlPanelUGUI::Awake() {
@@ -40,7 +31,6 @@ void DungeonControlPanelUGUI::Awake() {
     SingleWindow<DungeonControlPanelUGUI>::Awake();
     HudLink::Install(static_cast<IDungeonHud*>(this), this);
     FindParts();
-    InstallLinks();
     // The slots' pointer events, asked for as selectable.
     auto bind = [this](engine::GameObject* go, auto down, auto up, auto click) {
         UGUIEventListener* l = UGUIEventListener::Get(go, nullptr, true);
@@ -60,15 +50,6 @@ void DungeonControlPanelUGUI::Awake() {
     bind(PassiveWeapon.get(), H(&DungeonControlPanelUGUI::OnDownWeaponSkillBtn),
          H(&DungeonControlPanelUGUI::OnUpWeaponSkillBtn), H(nullptr));
     bind(WeaponSkillBtn.get(), H(nullptr), H(nullptr), H(&DungeonControlPanelUGUI::OnClickWeaponSkillBtn));
-}
-
-void DungeonControlPanelUGUI::InstallLinks() {
-    TAMBLE_PATCH(void, "Tamble.DungeonControlPanelUGUI.InstallLinks", this);
-    engine::Ref<DungeonControlPanelUGUI> self(this);
-    SDKMgr::hudLifeCounts = [self] {
-        return self ? std::pair<int, int>(self->m_LifeCountValue, self->m_RandomLifeCountValue)
-                    : std::pair<int, int>(-1, -1);
-    };
 }
 
 void DungeonControlPanelUGUI::FindParts() {

@@ -246,8 +246,6 @@ public:
 
 private:
     void FindParts();
-    // The monsters' boss bar and the services' life counts.
-    void InstallLinks();
 
     void TryNewGameInit();
     void InitBombButtonHideForGuide();

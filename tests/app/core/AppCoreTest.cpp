@@ -31,7 +31,7 @@ protected:
         Time::SetFixedDeltaTime(0.02f);
     }
     void TearDown() override {
-        Debug2::devLogPage = nullptr;
+        Debug2::onErrorLine.RemoveOwner(this);
         Debug2::logServerUrl.clear();
         Engine::Instance().Reset();
         Time::SetTimeScale(1.f);
@@ -81,7 +81,7 @@ TEST_F(AppCoreTest, Debug2PrefixesLevelsAndCopiesErrorsToTheDeveloperLog) {
     const testsupport::ExpectLog expected1(engine::LogLevel::Warn, "WAR:");
     const testsupport::ExpectLog expected2(engine::LogLevel::Error, "ERR:");
     std::vector<std::string> page;
-    Debug2::devLogPage = [&](const std::string& s) { page.push_back(s); };
+    Debug2::onErrorLine.Add(this, "page", [&](const std::string& s) { page.push_back(s); });
     GameObject* go = GameObject::Create("Hero");
     Log::Capture cap;
     Debug2::Log("hello");

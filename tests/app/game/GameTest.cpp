@@ -12,6 +12,7 @@
 #include "app/save/SaveFile.h"
 #include "app/services/SDKMgr.h"
 #include "app/state/GameStateManager.h"
+#include "app/state/HomeWindows.h"
 #include "dungeon/RoomNormal.h"
 #include "dungeon/RoomNull.h"
 #include "dungeon/RoomShop.h"
@@ -33,6 +34,16 @@ using namespace Tamble;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A result window that only counts what it is shown; its close would lead home.
+class ResultWindow : public NullHomeWindows {
+public:
+    bool ShowPlayData(const std::shared_ptr<PlayDataStatistics>&) override {
+        ++shown;
+        return true;
+    }
+    int shown = 0;
+};
 
 // A current record whose saves go to a folder of the test.
 class GameTest : public testing::Test {
@@ -292,12 +303,10 @@ TEST_F(GameTest, ResetKeepsTheHeroAndRenewsThePet) {
     }
     EXPECT_EQ(homeRequests_, 1) << "a run reset without the result window goes home";
     {
-        int shown = 0;
-        auto saved = Game::showPlayData;
-        Game::showPlayData = [&shown](const std::shared_ptr<PlayDataStatistics>&) { ++shown; };
+        ResultWindow result;
+        HomeWindows::Scoped scoped(&result);
         game_->Reset(false, true);
-        Game::showPlayData = saved;
-        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(result.shown, 1);
         EXPECT_EQ(homeRequests_, 1) << "the result window leads home itself";
     }
     game_->Reset(false, true);

@@ -13,11 +13,14 @@
 #include "dungeon/RoomNormal.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/MonoBehaviour.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Text.h"
 #include "hero/HeroData.h"
+#include "hero/HudLink.h"
+#include "hero/NullDungeonHud.h"
 #include "items/ItemData.h"
 #include "tables/ItemTableManager.h"
 #include "tests/support/LogRule.h"
@@ -26,6 +29,14 @@ using namespace Tamble;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The HUD's two extra-life counters, as the fillers read them.
+class LivesHud final : public engine::MonoBehaviour, public NullDungeonHud {
+public:
+    int32_t& LifeCount() override { return lives; }
+    int32_t& RandomLifeCount() override { return randomLives; }
+    int32_t lives = 0, randomLives = 0;
+};
 
 std::vector<std::string>& Calls() {
     static std::vector<std::string> calls;
@@ -413,12 +424,12 @@ TEST_F(SDKMgrTest, BridgeAndLeaderboardAnswerTheirDefaults) {
     EXPECT_EQ(heard, 2);
 
     bool uploaded = false;
-    SDKMgr::onUploadSaveResult = [&](bool ok, const std::string&) { uploaded = ok; };
+    SDKMgr::onUploadSaveResult.Add(this, "upload", [&](bool ok, const std::string&) { uploaded = ok; });
     mgr->SDK2Game_UploadSaveCallback("TRUE");
     EXPECT_TRUE(uploaded);
     mgr->SDK2Game_UploadSaveCallback("true");
     EXPECT_FALSE(uploaded);
-    SDKMgr::onUploadSaveResult = nullptr;
+    SDKMgr::onUploadSaveResult.RemoveOwner(this);
 }
 
 TEST_F(SDKMgrTest, RecordingHooksStayStoppedWhenNothingRecords) {
@@ -514,7 +525,10 @@ TEST_F(OwnEventTest, FillersReadTheRunAndWriteMinusOneOrUnknowWhereTheSourceIsMi
         EXPECT_EQ(v, -1);
 
     MakeRun(true);
-    SDKMgr::hudLifeCounts = [] { return std::pair<int, int>(2, 1); };
+    auto* hud = engine::GameObject::Create("Hud")->AddComponent<LivesHud>();
+    hud->lives = 2;
+    hud->randomLives = 1;
+    HudLink::Install(static_cast<IDungeonHud*>(hud), hud);
     enter = mgr->FillEventData(SDKMgr::EventType::enter_room);
     EXPECT_EQ(enter->heartCnt, 9) << "six half hearts and three of armour";
     EXPECT_EQ(enter->lastChapterRoom, "2_9");
@@ -535,7 +549,6 @@ TEST_F(OwnEventTest, FillersReadTheRunAndWriteMinusOneOrUnknowWhereTheSourceIsMi
     EXPECT_EQ(pass->crit_damage, 150);
     EXPECT_EQ(pass->life, 2);
     EXPECT_EQ(pass->life_random, 1);
-    SDKMgr::hudLifeCounts = nullptr;
     // The fillers change nothing they read.
     EXPECT_EQ(Game::curHeroData()->hp()->Current(), 6);
     EXPECT_EQ(Game::current()->chapterRoomChangeRecord, "0&3&5|1");

@@ -77,7 +77,7 @@ TEST_P(DeveloperPanelTaps, TheTenthTapOpensThePanelWithTabsToItsFirstTwoPagesOnl
     EXPECT_EQ(Panel() != nullptr, c.dev);
     EXPECT_EQ(engine::GameObject::Find("UIGMEntry") != nullptr, c.dev);
     EXPECT_EQ(engine::GameObject::Find("CaptureScreen") != nullptr, c.dev);
-    EXPECT_EQ(static_cast<bool>(Debug2::devLogPage), c.dev);
+    EXPECT_EQ(Debug2::onErrorLine.Count(), c.dev ? 1 : 0);
     engine::GameObject* version = Under(StartWindow::Instance(), "Version");
     for (int i = 0; i < c.taps; ++i) ASSERT_NO_FATAL_FAILURE(Tap(version));
     Frames(10);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "HomeFixture.h"
+#include "app/state/HomeWindows.h"
 #include "tables/ItemTableManager.h"
 #include "ui/ItemCollection.h"
 #include "ui/TabMgr.h"
@@ -154,8 +155,8 @@ TEST_F(CodexTest, EachTabKeepsItsScrollUntilTheHomeStateEnds) {
 
     // Leaving home forgets the positions and the cells.
     Tap(Child(codex(), "CloseBtn"));
-    ASSERT_TRUE(HomeUi().leaveCodex);
-    HomeUi().leaveCodex();
+    ASSERT_FALSE(HomeWindows::IsNull());
+    HomeWindows::Get().LeaveCodex();
     EXPECT_FALSE(codex()->layout->Inited());
     EXPECT_EQ(codex()->content->childCount(), 0u);
     ASSERT_NO_FATAL_FAILURE(OpenCodex());

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/state/HomeWindows.h"
+#include "app/state/ShellWindows.h"
 #include "dungeon/DungeonDialogs.h"
 #include "dungeon/DungeonWindows.h"
 #include "dungeon/Room.h"
@@ -31,6 +33,8 @@ const Slot kSlots[] = {
     {"IDungeonWindows", &DungeonWindows::IsNull, [] { DungeonWindows::Install(nullptr); }},
     {"IDamageNumbers", &DamageNumbers::IsNull, [] { DamageNumbers::Install(nullptr); }},
     {"IHeroWindows", &HeroWindows::IsNull, [] { HeroWindows::Install(nullptr); }},
+    {"IShellWindows", &ShellWindows::IsNull, [] { ShellWindows::Install(nullptr); }},
+    {"IHomeWindows", &HomeWindows::IsNull, [] { HomeWindows::Install(nullptr); }},
     {"IDungeonHud", [] { return HudLink::hud() == nullptr; }, [] {}},
     {"IMoveStick", [] { return HudLink::stick() == nullptr; }, [] {}},
     {"IGuider", [] { return HudLink::guider() == nullptr; }, [] {}},
