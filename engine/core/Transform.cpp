@@ -20,9 +20,9 @@ std::uint64_t Transform::NextUIStamp() {
 }
 
 void Transform::StampUIRoot() {
-    Transform* t = this;
-    while (t->parent_) t = t->parent_;
-    t->uiStamp_ = NextUIStamp();
+    const std::uint64_t stamp = NextUIStamp();
+    uiOwnStamp_ = stamp;
+    for (Transform* t = this; t; t = t->parent_) t->uiStamp_ = stamp;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {

@@ -78,7 +78,8 @@ public:
     void Visit(FieldVisitor& visitor) override;
 
     // UI trees. Canvases keep what they drew until their tree changes: a change to a UI object (or to a
-    // direct child of one: effects under widgets) gives the topmost transform above it a new stamp.
+    // direct child of one: effects under widgets) gives it a new own stamp and every transform from it up
+    // to the topmost the same tree stamp, so a window can tell whether anything below it changed.
     void MarkUIChanged() {
         if (uiNode_ || (parent_ && parent_->uiNode_)) StampUIRoot();
     }
@@ -86,6 +87,7 @@ public:
     void SetUINode() { uiNode_ = true; }
     // Stamps come from one process-wide clock, so a stamp seen once is never seen again elsewhere.
     std::uint64_t uiStamp() const { return uiStamp_; }
+    std::uint64_t uiOwnStamp() const { return uiOwnStamp_; }
 
 private:
     void StampUIRoot();
@@ -98,6 +100,7 @@ private:
     glm::vec3 localScale_{1.f};
     bool uiNode_ = false;
     std::uint64_t uiStamp_ = NextUIStamp();
+    std::uint64_t uiOwnStamp_ = uiStamp_;
     static std::uint64_t NextUIStamp();
 };
 

@@ -12,7 +12,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/ResetRegistry.h"
+#include "engine/core/Time.h"
 #include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/DOTween.h"
 #include "engine/ui/Graphic.h"
@@ -218,16 +220,14 @@ void MarkUITree(GameObject* go) {
 struct Walker {
     std::vector<DrawnGraphic>& out;
     std::vector<UIParticleDraw>* particles = nullptr;  // effects under UI elements, when drawing
-    // Called after each child of the walked root (a window, as a rule), so that its effects can be
-    // drawn over it and under the windows after it.
-    std::function<void()> afterRootChild;
     // When keeping a canvas: the fields its drawing came from.
     std::vector<std::pair<const void*, std::uint64_t (*)(const void*)>>* watch = nullptr;
     void Watch(const void* object, std::uint64_t (*hash)(const void*)) {
         if (watch) watch->emplace_back(object, hash);
     }
-    void Walk(GameObject* go, const UIPlacement& place, std::optional<glm::vec4> clip, GroupState group,
-              bool root = true) {
+    // The object's own components; the clip and group its children are drawn with come back in `clip`
+    // and `group`.
+    void Own(GameObject* go, const UIPlacement& place, std::optional<glm::vec4>& clip, GroupState& group) {
         // One look at each component (type tests dominate the walk's cost): groups, the first mask of
         // each kind, enabled graphics in component order (told their group once it is known).
         Mask* mask = nullptr;
@@ -271,51 +271,92 @@ struct Walker {
         }
         const bool masking = (mask && mask->enabled()) || (rectMask && rectMask->enabled());
         if (masking) clip = Intersect(clip, ScreenBounds(place));
-        for (Transform* child : go->transform()->children()) {
-            GameObject* c = child->gameObject();
-            if (!c->activeSelf()) continue;
-            RectTransform* rt = c->GetComponent<RectTransform>();
-            if (!rt) {
-                if (watch) MarkUITree(c);
-                if (particles && place.canvas && !place.worldSpace)
-                    CollectUIParticles(c, glm::mat4(1.f), place, clip, group.alpha, *particles);
-            } else {
-                Walk(c, PlaceChild(place, *rt), clip, group, false);
-            }
-            if (root && afterRootChild) afterRootChild();
+    }
+    // One active child of an object placed at `place`: a widget with all below it, or an effect holder.
+    void Child(GameObject* c, const UIPlacement& place, const std::optional<glm::vec4>& clip,
+               const GroupState& group) {
+        RectTransform* rt = c->GetComponent<RectTransform>();
+        if (!rt) {
+            if (watch) MarkUITree(c);
+            if (particles && place.canvas && !place.worldSpace)
+                CollectUIParticles(c, glm::mat4(1.f), place, clip, group.alpha, *particles);
+        } else {
+            Walk(c, PlaceChild(place, *rt), clip, group);
         }
     }
+    void Walk(GameObject* go, const UIPlacement& place, std::optional<glm::vec4> clip, GroupState group) {
+        Own(go, place, clip, group);
+        for (Transform* child : go->transform()->children())
+            if (child->gameObject()->activeSelf()) Child(child->gameObject(), place, clip, group);
+    }
 };
-
-}  // namespace
-
-namespace {
 
 bool SameState(const ScreenBatch& a, const ScreenBatch& b) {
     return a.texture == b.texture && a.clipRect == b.clipRect && a.desaturate == b.desaturate &&
            !a.renderTexture && !b.renderTexture;
 }
 
+// The newest own stamp of a canvas object and of everything above it: what moves when the canvas
+// itself (its components, place, children list) changes rather than something inside a window.
+std::uint64_t OwnStampFrom(const Transform* t) {
+    std::uint64_t newest = 0;
+    for (; t; t = t->parent()) newest = std::max(newest, t->uiOwnStamp());
+    return newest;
+}
+
+// A layout on the canvas object places the windows by each other: a change in one moves the others.
+bool LaysOutChildren(const GameObject* go) {
+    for (const auto& owned : go->components())
+        if (ComponentCast<GridLayoutGroup>(owned.get()) || ComponentCast<ContentSizeFitter>(owned.get()))
+            return true;
+    return false;
+}
+
 }  // namespace
 
-bool UISystem::Fresh(const KeptCanvas& k) const {
-    Canvas* canvas = k.canvas.get();
-    if (!canvas || k.everyFrame) return false;
-    // The stamp first: while it stands, every watched object is still alive.
-    if (canvas->transform()->root() != k.root || k.root->uiStamp() != k.stamp) return false;
-    if (RenderSystem::Instance().screenSize() != k.screen) return false;
-    for (const Watched& w : k.watched)
+bool UISystem::Same(const std::vector<Watched>& watched) {
+    for (const Watched& w : watched)
         if (w.hash(w.object) != w.value) return false;
     return true;
 }
 
-void UISystem::Rebuild(KeptCanvas& k) {
-    Canvas* c = k.canvas.get();
-    k.watched.clear();
-    k.drawn.clear();
-    k.batches.clear();
-    k.everyFrame = c->renderMode == RenderMode::WorldSpace;
-    std::vector<ScreenBatch>& batches = k.batches;
+bool UISystem::WindowFresh(const KeptWindow& w, const Transform* t) {
+    // The stamp first: while it stands, every watched object is still alive.
+    return w.window == t && t->uiStamp() == w.stamp && Same(w.watched);
+}
+
+void UISystem::DrawEffects(KeptWindow& w) {
+    w.effectBatches.clear();
+    for (const UIParticleDraw& p : w.effects) {
+        p.system->uiDrawnFrame = Time::frameCount();  // drawn here, not by the cameras
+        AppendUIParticleQuads(p, w.effectBatches);
+    }
+}
+
+bool UISystem::CanvasFresh(const KeptCanvas& k) const {
+    Canvas* canvas = k.canvas.get();
+    if (!canvas || !k.root || k.everyFrame) return false;
+    if (canvas->transform()->root() != k.root) return false;
+    if (RenderSystem::Instance().screenSize() != k.screen) return false;
+    return OwnStampFrom(canvas->transform()) == k.ownStamp && Same(k.own.watched);
+}
+
+bool UISystem::Fresh(const KeptCanvas& k) const {
+    if (!CanvasFresh(k)) return false;
+    size_t i = 0;
+    for (Transform* child : k.canvas->transform()->children()) {
+        if (!child->gameObject()->activeSelf()) continue;
+        if (i >= k.windows.size() || !WindowFresh(k.windows[i], child)) return false;
+        ++i;
+    }
+    return i == k.windows.size();
+}
+
+void UISystem::BuildWindow(const KeptCanvas& k, KeptWindow& w, GameObject* go, bool layout) {
+    w.watched.clear();
+    w.batches.clear();
+    w.window = go ? go->transform() : nullptr;
+    std::vector<ScreenBatch>& batches = w.batches;
     VertexHelper vh;
     auto emit = [&](const DrawnGraphic& d) {
         if (d.group.alpha <= 0.f) return;
@@ -350,38 +391,99 @@ void UISystem::Rebuild(KeptCanvas& k) {
             }
         }
     };
-    // Window by window: its graphics, then the particle effects under it, just above it. A window shown
-    // later (a dialog, the loading screen) covers the effects of those before it.
+    // The window's graphics, then the particle effects under it, just above it. A window shown later
+    // (a dialog, the loading screen) covers the effects of those before it.
     std::vector<DrawnGraphic> graphics;
     std::vector<UIParticleDraw> particles;
-    std::vector<std::pair<size_t, size_t>> windowEnds;
-    auto endWindow = [&] { windowEnds.emplace_back(graphics.size(), particles.size()); };
     std::vector<std::pair<const void*, std::uint64_t (*)(const void*)>> watch;
-    LayoutRebuilder::RebuildTree(c->gameObject());
-    if (RectTransform* rt = c->gameObject()->GetComponent<RectTransform>()) {
-        Walker w{graphics, &particles, endWindow, &watch};
-        w.Walk(c->gameObject(), rt->Place(), std::nullopt, GroupState{});
-        endWindow();
+    Walker walker{graphics, &particles, &watch};
+    if (go) {
+        if (layout) LayoutRebuilder::RebuildTree(go);
+        walker.Child(go, k.place, k.clip, k.group);
+    } else if (Canvas* c = k.canvas.get()) {  // the canvas's own parts
+        std::optional<glm::vec4> clip;
+        GroupState group;
+        walker.Own(c->gameObject(), k.place, clip, group);
     }
     // Taken before the meshes: what a mesh pass sets (a text placing its inline images) is a change
     // that the next frame draws, as it would have without the kept batches.
-    k.watched.reserve(watch.size());
-    for (auto& [object, hash] : watch) k.watched.push_back(Watched{object, hash, hash(object)});
-    k.stamp = c->transform()->root()->uiStamp();
-    size_t g0 = 0, p0 = 0;
-    for (auto [g1, p1] : windowEnds) {
-        for (size_t i = g0; i < g1; ++i) emit(graphics[i]);
-        for (size_t i = p0; i < p1; ++i) AppendUIParticleQuads(particles[i], batches);
-        g0 = g1;
-        p0 = p1;
-    }
-    k.everyFrame = k.everyFrame || !particles.empty();
-    k.drawn = std::move(graphics);
-    k.drawnRefs.clear();
-    for (const DrawnGraphic& d : k.drawn) k.drawnRefs.emplace_back(d.graphic);
+    w.watched.reserve(watch.size());
+    for (auto& [object, hash] : watch) w.watched.push_back(Watched{object, hash, hash(object)});
+    w.stamp = go ? go->transform()->uiStamp() : 0;
+    for (const DrawnGraphic& d : graphics) emit(d);
+    w.effects = std::move(particles);
+    DrawEffects(w);
+    w.drawn = std::move(graphics);
+    w.drawnRefs.clear();
+    for (const DrawnGraphic& d : w.drawn) w.drawnRefs.emplace_back(d.graphic);
+    ++lastRebuiltWindows_;
+    ++revision_;
+}
+
+void UISystem::Rebuild(KeptCanvas& k) {
+    Canvas* c = k.canvas.get();
+    k.everyFrame = c->renderMode == RenderMode::WorldSpace;
+    k.laysOutWindows = LaysOutChildren(c->gameObject());
+    k.windows.clear();
+    k.own = KeptWindow{};
+    LayoutRebuilder::RebuildTree(c->gameObject());
+    k.ownStamp = OwnStampFrom(c->transform());
     k.root = c->transform()->root();
     k.screen = RenderSystem::Instance().screenSize();
-    ++revision_;
+    RectTransform* rt = c->gameObject()->GetComponent<RectTransform>();
+    if (!rt) k.everyFrame = true;  // nothing to place its windows by
+    if (rt) {
+        k.place = rt->Place();
+        k.clip.reset();
+        k.group = GroupState{};
+        // The canvas's own parts first: they give the place, clip and group of its windows.
+        std::vector<DrawnGraphic> scratch;
+        Walker{scratch}.Own(c->gameObject(), k.place, k.clip, k.group);
+        BuildWindow(k, k.own, nullptr, false);
+        for (Transform* child : c->transform()->children()) {
+            if (!child->gameObject()->activeSelf()) continue;
+            k.windows.emplace_back();
+            BuildWindow(k, k.windows.back(), child->gameObject(), false);
+        }
+    }
+}
+
+bool UISystem::Update(KeptCanvas& k) {
+    // A canvas that places its windows by each other is built whole when any of them changed.
+    if (!CanvasFresh(k) || (k.laysOutWindows && !Fresh(k))) {
+        Rebuild(k);
+        return true;
+    }
+    Canvas* c = k.canvas.get();
+    k.stamp = k.root->uiStamp();
+    // Windows are matched by their object: one shown, hidden or moved among the others leaves the rest
+    // as they are. A new object at a gone one's address has a new stamp, so it is built.
+    std::vector<KeptWindow> next;
+    bool changed = false;
+    size_t at = 0;
+    for (Transform* child : c->transform()->children()) {
+        if (!child->gameObject()->activeSelf()) continue;
+        size_t found = at < k.windows.size() && k.windows[at].window == child ? at : k.windows.size();
+        if (found == k.windows.size())
+            for (size_t j = 0; j < k.windows.size(); ++j)
+                if (k.windows[j].window == child) found = j;
+        if (found != at) changed = true;
+        if (found < k.windows.size() && WindowFresh(k.windows[found], child)) {
+            next.push_back(std::move(k.windows[found]));
+            if (!next.back().effects.empty()) {
+                DrawEffects(next.back());
+                changed = true;
+            }
+        } else {
+            next.emplace_back();
+            BuildWindow(k, next.back(), child->gameObject(), true);
+            changed = true;
+        }
+        at = found + 1;
+    }
+    if (next.size() != k.windows.size()) changed = true;
+    k.windows = std::move(next);
+    return changed;
 }
 
 bool UISystem::SameCanvases(const std::vector<Canvas*>& roots) const {
@@ -410,24 +512,31 @@ void UISystem::Refresh() {
         kept_ = std::move(next);
     }
     lastRebuilt_ = 0;
+    lastRebuiltWindows_ = 0;
     for (KeptCanvas& k : kept_) {
-        if (!k.root || !Fresh(k)) {
-            Rebuild(k);
-            ++lastRebuilt_;
-        }
+        const int before = lastRebuiltWindows_;
+        if (Update(k)) changed = true;
+        if (lastRebuiltWindows_ != before) ++lastRebuilt_;
+        k.stamp = k.root ? k.root->uiStamp() : 0;
     }
-    if (!changed && lastRebuilt_ == 0) return;
+    if (!changed) return;
     // Joined in draw order; neighbours drawn the same way become one batch, as if built in one pass.
     lastBatches_.clear();
-    for (const KeptCanvas& k : kept_) {
-        for (const ScreenBatch& b : k.batches) {
-            if (!lastBatches_.empty() && SameState(lastBatches_.back(), b)) {
-                auto& v = lastBatches_.back().vertices;
-                v.insert(v.end(), b.vertices.begin(), b.vertices.end());
-            } else {
-                lastBatches_.push_back(b);
+    auto join = [this](const KeptWindow& w) {
+        for (const auto* list : {&w.batches, &w.effectBatches}) {
+            for (const ScreenBatch& b : *list) {
+                if (!lastBatches_.empty() && SameState(lastBatches_.back(), b)) {
+                    auto& v = lastBatches_.back().vertices;
+                    v.insert(v.end(), b.vertices.begin(), b.vertices.end());
+                } else {
+                    lastBatches_.push_back(b);
+                }
             }
         }
+    };
+    for (const KeptCanvas& k : kept_) {
+        join(k.own);
+        for (const KeptWindow& w : k.windows) join(w);
     }
 }
 
@@ -437,33 +546,42 @@ std::vector<ScreenBatch> UISystem::BuildBatches() {
 }
 
 std::uint64_t UISystem::Revision() {
+    // Stamps only: a field changed since the last pass is not drawn yet, and the pointer looks at the UI
+    // as drawn; the pass that draws it moves the revision.
     const std::vector<Canvas*> roots = Canvas::RootCanvasesInDrawOrder();
     if (!SameCanvases(roots)) return ++revision_;
     for (const KeptCanvas& k : kept_)
-        if (!Fresh(k)) return ++revision_;
+        if (!k.root || k.canvas->transform()->root() != k.root || k.root->uiStamp() != k.stamp)
+            return ++revision_;
     return revision_;
 }
 
 std::vector<DrawnGraphic> UISystem::Hittable(bool asDrawn) {
     std::vector<DrawnGraphic> out;
+    auto add = [&out](const KeptWindow& w, bool filter) {
+        if (!filter) {
+            out.insert(out.end(), w.drawn.begin(), w.drawn.end());
+            return;
+        }
+        for (size_t i = 0; i < w.drawn.size(); ++i) {
+            Graphic* g = w.drawnRefs[i].get();
+            if (g && !g->IsDestroying() && g->enabled() && g->gameObject()->activeInHierarchy())
+                out.push_back(w.drawn[i]);
+        }
+    };
     for (Canvas* c : Canvas::RootCanvasesInDrawOrder()) {
         auto it = std::find_if(kept_.begin(), kept_.end(),
                                [c](const KeptCanvas& k) { return k.canvas.get() == c; });
-        if (it != kept_.end() && Fresh(*it)) {
-            out.insert(out.end(), it->drawn.begin(), it->drawn.end());
-            continue;
-        }
-        if (it != kept_.end() && asDrawn) {
-            for (size_t i = 0; i < it->drawn.size(); ++i) {
-                Graphic* g = it->drawnRefs[i].get();
-                if (g && !g->IsDestroying() && g->enabled() && g->gameObject()->activeInHierarchy())
-                    out.push_back(it->drawn[i]);
-            }
+        // As drawn, what has gone since is left out; unchanged, nothing has gone, so no fields are
+        // hashed for a resting pointer.
+        if (it != kept_.end() && it->root && (asDrawn || Fresh(*it))) {
+            add(it->own, asDrawn);
+            for (const KeptWindow& w : it->windows) add(w, asDrawn);
             continue;
         }
         RectTransform* rt = c->gameObject()->GetComponent<RectTransform>();
         if (!rt) continue;
-        Walker w{out, nullptr, {}};
+        Walker w{out};
         w.Walk(c->gameObject(), rt->Place(), std::nullopt, GroupState{});
     }
     return out;
@@ -473,6 +591,7 @@ void UISystem::Clear() {
     kept_.clear();
     lastBatches_.clear();
     lastRebuilt_ = 0;
+    lastRebuiltWindows_ = 0;
     framesAtLastPush_ = -1;
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
 
@@ -145,6 +146,83 @@ TEST_F(KeptCanvasTest, AChangedWidgetIsDrawnAsAFreshPassWouldDrawIt) {
         EXPECT_NE(kept, before) << "the change shows";
         EXPECT_EQ(kept, FromScratch());
     }
+}
+
+// Each child of the canvas is a window of its own: a change inside one builds that one again, a change to
+// the canvas object (or to a layout that places the windows by each other) builds them all, and what
+// is kept is always what a fresh pass would draw.
+TEST_F(KeptCanvasTest, OnlyTheChangedWindowIsBuiltAgainAndNoneIsLeftStale) {
+    constexpr int kAll = -1;  // every window and the canvas's own parts
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int windows;  // built again
+        bool gridCanvas = false;
+    };
+    const Case cases[] = {
+        {"text deep in a window", [this] { label->SetText("Gold 95"); }, 1},
+        {"window shown", [this] { badge->SetActive(true); }, 1},
+        {"window hidden", [this] { second->SetActive(false); }, 0},
+        {"window brought to the front", [this] { first->transform()->SetAsLastSibling(); }, 1},
+        {"new window",
+         [this] {
+             Box("New", {0, -150}, {30, 30})->AddComponent<Image>();
+         },
+         1},
+        {"group added to the canvas", [this] { canvasGo->AddComponent<CanvasGroup>()->SetAlpha(0.5f); },
+         kAll},
+        {"canvas reference size",
+         [this] {
+             canvas->referenceResolution = {640.f, 360.f};
+         },
+         kAll},
+        {"window hidden from a grid canvas", [this] { first->SetActive(false); }, kAll, true},
+        {"text in a grid canvas", [this] { label->SetText("Gold 95"); }, kAll, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Build();
+        if (c.gridCanvas) canvasGo->AddComponent<GridLayoutGroup>()->cellSize = {120, 90};
+        Frame(2);
+        const std::string before = Describe(UISystem::Instance().lastBatches());
+        c.change();
+        Frame();
+        int all = 1;
+        for (Transform* t : canvasGo->transform()->children()) all += t->gameObject()->activeSelf() ? 1 : 0;
+        EXPECT_EQ(UISystem::Instance().lastRebuiltWindows(), c.windows == kAll ? all : c.windows);
+        const std::string kept = Describe(UISystem::Instance().lastBatches());
+        EXPECT_NE(kept, before) << "the change shows";
+        EXPECT_EQ(kept, FromScratch());
+        Frame();
+        EXPECT_EQ(UISystem::Instance().lastRebuiltWindows(), 0) << "kept again once drawn";
+    }
+}
+
+// An effect's particles move every frame; the window it hangs under is kept all the same.
+TEST_F(KeptCanvasTest, AnEffectMovesOverItsKeptWindow) {
+    Build();
+    GameObject* fx = GameObject::Create("Fx");
+    fx->transform()->SetParent(second->transform(), false);
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    ps->startLifetimeMin = ps->startLifetimeMax = 10.f;
+    ps->startSpeedMin = ps->startSpeedMax = 40.f;
+    ps->startSizeMin = ps->startSizeMax = 8.f;
+    ps->Emit(3);
+    Frame(2);
+    for (int i = 0; i < 3; ++i) {
+        const std::string before = Describe(UISystem::Instance().lastBatches());
+        ps->Simulate(0.1f);  // as the renderer does after each frame's UI pass
+        Frame();
+        EXPECT_EQ(UISystem::Instance().lastRebuiltWindows(), 0);
+        const std::string kept = Describe(UISystem::Instance().lastBatches());
+        EXPECT_NE(kept, before) << "the particles moved";
+        EXPECT_EQ(kept, FromScratch());
+    }
+    fx->SetActive(false);
+    Frame();
+    EXPECT_EQ(Describe(UISystem::Instance().lastBatches()), FromScratch()) << "a hidden effect goes";
 }
 
 TEST_F(KeptCanvasTest, EachRootCanvasKeepsItsOwnBatches) {
