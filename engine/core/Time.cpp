@@ -24,6 +24,7 @@ struct Clock {
     std::int64_t nowBaseMs = 0;
     double nowBaseUnscaled = 0;
     bool headless = true;
+    float capture = 0;  // a window's frames on the virtual clock when above 0
     double realAhead = 0;  // headless: real time that passed outside the frames
 };
 
@@ -123,6 +124,12 @@ float Time::realtimeSinceStartup() {
     if (C().headless) return static_cast<float>(C().unscaledTime + C().realAhead);
     return static_cast<float>(internal::RealSeconds());
 }
+void Time::SetCaptureDeltaTime(float s) {
+    C().capture = s > 0.f && std::isfinite(s) ? s : 0.f;
+}
+float Time::captureDeltaTime() {
+    return C().capture;
+}
 bool Time::inFixedStep() {
     return C().inFixed;
 }
@@ -161,9 +168,9 @@ double RealSeconds() {
 
 void BeginFrameClock(bool headless) {
     Clock& c = C();
-    c.headless = headless;
-    double dt = Time::kHeadlessFrame;
-    if (!headless) {
+    c.headless = headless || c.capture > 0.f;
+    double dt = c.capture > 0.f ? c.capture : Time::kHeadlessFrame;
+    if (!c.headless) {
         double now = RealSeconds();
         dt = c.lastReal < 0 ? Time::kHeadlessFrame : now - c.lastReal;
         c.lastReal = now;

@@ -32,6 +32,11 @@ public:
     static std::int64_t frameCount();       // frames begun; 1 during the first frame
     static float realtimeSinceStartup();    // unscaled, advances also between frames in a window
     static bool inFixedStep();
+    // Above 0, a window's frames run on the virtual clock too, each lasting exactly this long, so a
+    // picture taken at frame N is the same on a slow machine as on a fast one. 0 (the default, and after
+    // an engine reset): a window follows real time.
+    static void SetCaptureDeltaTime(float seconds);
+    static float captureDeltaTime();
 
     // Local date and time now. Headless: the start-up time (or the value set) plus virtual time since.
     static DateTime Now();

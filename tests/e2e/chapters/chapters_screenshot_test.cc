@@ -1,6 +1,6 @@
 // One monster room per chapter and the twin boss's room, under xvfb: each monster the room fields
 // shows where it stands. A monster outside the picture, or one whose box looks the same with the
-// monsters hidden (no model, a model not drawn), fails.
+// monsters hidden (no model, a model not drawn), fails; the room as played shows its controls.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -47,7 +47,8 @@ TEST(ChaptersScreenshot, EveryChapterRoomAndTheTwinsShowEachMonsterWhereItStands
     if (!e2e::HasXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     const fs::path dir = e2e::ShotFolder("chaptershot");
     const fs::path shot = dir / "room.png", points = dir / "points.txt";
-    ASSERT_TRUE(e2e::RunInXvfb(CHAPTERS_SHOT_EXE, "--screenshot " + shot.string(), dir))
+    // A fixed engine seed and the runner's fixed frame step: the same rooms and places at every run.
+    ASSERT_TRUE(e2e::RunInXvfb(CHAPTERS_SHOT_EXE, "--seed-engine-random 1 --screenshot " + shot.string(), dir))
         << "runner failed, see " << dir / "log.txt";
     std::vector<Monster> monsters;
     std::set<std::string> rooms;
@@ -70,20 +71,22 @@ TEST(ChaptersScreenshot, EveryChapterRoomAndTheTwinsShowEachMonsterWhereItStands
     for (const char* r : {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "twins"})
         EXPECT_TRUE(rooms.count(r)) << "no picture of room " << r;
 
+    // Per room the monsters alone and the same frame with nothing drawn: a body behind a wall from the
+    // camera's side still shows there whether its model draws where it stands.
     std::map<std::string, std::pair<ScreenshotImage, ScreenshotImage>> pictures;
     for (const auto& r : rooms) {
-        pictures[r] = {e2e::LoadShot(dir / ("room_" + r + ".png")),
-                       e2e::LoadShot(dir / ("room_" + r + "_bare.png"))};
+        pictures[r] = {e2e::LoadShot(dir / ("room_" + r + "_solo.png")),
+                       e2e::LoadShot(dir / ("room_" + r + "_void.png"))};
         // The picture as played shows the controls over the same room: hearts, buttons, stick, map.
         const ScreenshotImage played = e2e::LoadShot(dir / ("room_" + r + "_hud.png"));
-        const ScreenshotImage& room = pictures[r].first;
+        const ScreenshotImage room = e2e::LoadShot(dir / ("room_" + r + ".png"));
         ASSERT_TRUE(played.w == room.w && played.h == room.h && room.w > 0) << "picture sizes of " << r;
         const Monster whole{r, "", "", {0.f, 0.f}, {float(room.w), float(room.h)}};
         EXPECT_GT(Changed(played, room, whole), room.w * room.h / 50) << "no controls over room " << r;
     }
     for (const Monster& m : monsters) {
         SCOPED_TRACE(m.room + " " + m.id + " " + m.model);
-        const auto& [full, bare] = pictures[m.room];
+        const auto& [full, bare] = pictures[m.room];  // the monsters alone, and nothing
         ASSERT_EQ(full.w, 1280);
         const glm::vec2 c = (m.min + m.max) * 0.5f;
         EXPECT_TRUE(c.x >= 0 && c.y >= 0 && c.x < full.w && c.y < full.h)

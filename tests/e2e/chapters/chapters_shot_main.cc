@@ -1,11 +1,11 @@
 // The game in a window: in each chapter of the first run, a monster room with its monsters standing,
-// and the twin boss's room with both bodies. For every room three pictures of one frame: FILE with
+// and the twin boss's room with both bodies. For every room five pictures of one frame: FILE with
 // "_c<chapter>_hud" (or "_twins_hud") before the extension, as it plays; "_c<chapter>", the same without
-// the controls; and "_c<chapter>_bare", without the controls and with the monsters hidden. Prints "room
+// the controls; "_c<chapter>_bare", without the controls and with the monsters hidden; "_c<chapter>_solo",
+// the monsters alone; and "_c<chapter>_void", nothing drawn but the background. Prints "room
 // <suffix>" and then one "m <id> <model> x0 y0 x1 y1" line per monster: where it shows, in screen pixels with
 // the origin at the bottom left.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +37,10 @@ namespace {
 
 using namespace Tamble;
 
+// Every frame lasts this long whatever the machine's load, so each run plays the same rooms the same way
+// and the pictures can be compared from run to run.
+constexpr float kFrame = 1.f / 40.f;
+
 std::vector<MonsterData*> Standing(Room* room) {
     std::vector<MonsterData*> out;
     if (!room) return out;
@@ -53,10 +57,9 @@ void KeepHeroUp() {
         h->hp()->SetCurrent(h->hp()->Max());
 }
 
-// Frames for `seconds` of real time.
+// Frames for `seconds` of the game's clock.
 void RunFor(float seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    for (int i = 0; i < int(seconds / kFrame); ++i) {
         KeepHeroUp();
         engine::Engine::Instance().RunFrame();
     }
@@ -167,11 +170,24 @@ bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::v
         hidden.push_back(go);
     }
     const bool bare = shotrun::Shoot(r.Named("_" + suffix + "_bare"));
+    // The pair for the check of each body: everything else undrawn, so that a monster behind a wall or a
+    // crate from the camera's side still shows whether its model draws where it stands.
+    std::vector<engine::Renderer*> scenery;
+    for (engine::GameObject* go : engine::GameObject::AllObjects())
+        if (go && go->activeInHierarchy())
+            for (engine::Renderer* rd : go->GetComponents<engine::Renderer>())
+                if (rd->enabled()) {
+                    rd->SetEnabled(false);
+                    scenery.push_back(rd);
+                }
+    const bool empty = shotrun::Shoot(r.Named("_" + suffix + "_void"));
     for (engine::GameObject* go : hidden) go->SetActive(true);
+    const bool solo = shotrun::Shoot(r.Named("_" + suffix + "_solo"));
+    for (engine::Renderer* rd : scenery) rd->SetEnabled(true);
     HudLink::ShowDungeonHud();
     for (MonsterData* md : ms) engine::DOTween::Play(md->avatar->transform());
     setScale(scale);
-    return played && shot && bare;
+    return played && shot && bare && empty && solo;
 }
 
 }  // namespace
@@ -187,6 +203,7 @@ int Fail(const std::string& why) {
 int main(int argc, char** argv) {
     shotrun::Runner r;
     if (const int rc = shotrun::Start(argc, argv, r)) return rc;
+    engine::Time::SetCaptureDeltaTime(kFrame);
     if (!shotrun::BootToTitle() || !shotrun::StartFirstRun()) return Fail("no first run");
     Game* game = Game::current().get();
     const char* from = std::getenv("CHAPTERS_SHOT_FROM");  // to look at later rooms alone

@@ -14,11 +14,8 @@ target_include_directories(test_e2e_chapters_shot PRIVATE ${CMAKE_SOURCE_DIR} ${
 target_compile_definitions(test_e2e_chapters_shot PRIVATE CHAPTERS_SHOT_EXE="$<TARGET_FILE:chapters_shot>")
 add_dependencies(test_e2e_chapters_shot chapters_shot)
 add_test(NAME test_e2e_chapters_shot COMMAND test_e2e_chapters_shot)
-# Eight chapters loaded one after the other: minutes on a loaded machine. Off until the runner's rooms
-# are the same at every run: under load its run took another way (a strength potion's toast showed), the
-# right twin's box came out far below the picture while its body stood beside the hero, and a thrower
-# was only partly drawn where its box was.
-set_tests_properties(test_e2e_chapters_shot PROPERTIES TIMEOUT 900 LABELS e2e DISABLED TRUE)
+# Eight chapters loaded one after the other: minutes on a loaded machine.
+set_tests_properties(test_e2e_chapters_shot PROPERTIES TIMEOUT 900 LABELS e2e)
 if(TAMBLE_ASAN)
   set_property(TEST test_e2e_chapters_shot APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
