@@ -347,7 +347,17 @@ public:
     std::optional<glm::vec3> Step(DevHands& hands, glm::vec3 hero) {
         if (!started_) Start();
         // An order waits for the hero to stand away from the doors: there, or stay.
-        if (hands.Waiting()) return NearDoor(hero) ? FreeSpot(hero) : hero;
+        if (hands.Waiting()) {
+            // One spot for the whole wait: chosen afresh each frame round a walking hero, it drifts
+            // along the wall and can end in a doorway that no path leaves.
+            if (!NearDoor(hero)) {
+                waitSpot_.reset();
+                return hero;
+            }
+            if (!waitSpot_ || Flat(*waitSpot_ - hero) < 0.3f) waitSpot_ = FreeSpot(hero);
+            return waitSpot_;
+        }
+        waitSpot_.reset();
         if (Done() || !hands.Idle()) return std::nullopt;
         const Table::ITEM* row = rows_[next_];
         ++frames_;
@@ -464,18 +474,31 @@ public:
     static glm::vec3 FreeSpot(glm::vec3 hero) {
         glm::vec3 best = hero;
         float bestGap = -1.f;
-        for (int ring = 1; ring <= 3; ++ring)
-            for (int k = 0; k < 8; ++k) {
-                const float a = float(k) * 0.785398f;
-                const glm::vec3 p = hero + glm::vec3(std::cos(a), 0.f, std::sin(a)) * (1.2f * float(ring));
-                engine::NavMeshPath path;
-                if (!engine::NavMesh::CalculatePath(hero, p, engine::NavMesh::AllAreas, path) ||
-                    path.status != engine::NavMeshPathStatus::PathComplete)
-                    continue;
-                if (NearDoor(p)) continue;
-                const float gap = NearestLying(p);
-                if (gap > bestGap) bestGap = gap, best = p;
-            }
+        // Paths start from the mesh under the hero (a hero pressed into a doorway or onto a pile
+        // stands a little off it, and no path leaves from there).
+        glm::vec3 from = hero;
+        if (engine::NavMeshHit under;
+            engine::NavMesh::SamplePosition(hero, under, 1.5f, engine::NavMesh::AllAreas))
+            from = under.position;
+        // When the mesh leads to none of them (a boss room's portal, its chest and its drops in the
+        // middle), the one away from the doors all the same: the walk finds its own way there.
+        for (const bool needPath : {true, false}) {
+            for (int ring = 1; ring <= 3; ++ring)
+                for (int k = 0; k < 8; ++k) {
+                    const float a = float(k) * 0.785398f;
+                    const glm::vec3 p =
+                        hero + glm::vec3(std::cos(a), 0.f, std::sin(a)) * (1.2f * float(ring));
+                    engine::NavMeshPath path;
+                    if (needPath &&
+                        (!engine::NavMesh::CalculatePath(from, p, engine::NavMesh::AllAreas, path) ||
+                         path.status != engine::NavMeshPathStatus::PathComplete))
+                        continue;
+                    if (NearDoor(p)) continue;
+                    const float gap = NearestLying(p);
+                    if (gap > bestGap) bestGap = gap, best = p;
+                }
+            if (bestGap >= 0.f) break;
+        }
         return best;
     }
     // A row not taken or not used gets one more try, after the others.
@@ -498,7 +521,7 @@ private:
     std::vector<const Table::ITEM*> rows_;
     size_t next_ = 0;
     Stage stage_ = Stage::Clear;
-    std::optional<glm::vec3> spot_;
+    std::optional<glm::vec3> spot_, waitSpot_;
     int frames_ = 0, tries_ = 0;
     int64_t usesBefore_ = 0;
     std::set<uint32_t> handled_, retried_;
