@@ -229,6 +229,18 @@ void BreakableEntity::OnDamage(framework::AvatarBase* attacker, framework::HitBo
     SetHp(hp - 1 <= 0 ? 0 : hp - 1);
 }
 
+void BreakableFragment::ShatterSkillProps() {
+    TAMBLE_PATCH(void, "Tamble.BreakableFragment.ShatterSkillProps");
+    framework::AvatarBase* hero = Hero::instance.get();
+    if (!hero) return;
+    // A copy: a prop that breaks may leave the list.
+    const auto props = breakableList();
+    for (const auto& prop : props) {
+        if (!prop || prop->IsGateBlock() || prop->breakableType != Skill) continue;
+        if (auto* entity = prop->GetComponent<BreakableEntity>()) entity->OnDamage(hero, nullptr, 0);
+    }
+}
+
 void BreakableEntity::OnDead(framework::AvatarBase*) {
     TAMBLE_PATCH(void, "Tamble.BreakableEntity.OnDead", this);
     if (!srcAvatarBase || !frag) return;
@@ -242,15 +254,6 @@ void RegisterDungeonObjects() {
     r.Register<BreakableFragment>("BreakableFragment");
     r.Register<BreakableEntity>("BreakableEntity");
     BombAvatar::InstallRoomHooks();
-    Room::shatterClearedProps = [](Room&) {
-        framework::AvatarBase* hero = Hero::instance.get();
-        if (!hero) return;
-        const auto props = BreakableFragment::breakableList();
-        for (const auto& prop : props) {
-            if (!prop || prop->IsGateBlock() || prop->breakableType != BreakableFragment::Skill) continue;
-            if (auto* entity = prop->GetComponent<BreakableEntity>()) entity->OnDamage(hero, nullptr, 0);
-        }
-    };
 }
 
 }  // namespace Tamble

@@ -52,6 +52,9 @@ public:
     static std::string PositionKey(glm::vec3 p);
     // A prop under a gate belongs to the gate, not to the room.
     bool IsGateBlock() const;
+    // The room-clean talent: the hero breaks every prop of the level that any hit breaks and that is
+    // not part of a gate. Nothing without a hero.
+    static void ShatterSkillProps();
 
     void Awake() override;
     void OnEnable() override;

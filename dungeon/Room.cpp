@@ -39,7 +39,6 @@ namespace Tamble {
 TAMBLE_REGISTER_RESET("dungeon.room.sceneSide", [] {
     Room::placePickup = nullptr;
     Room::dropPickup = nullptr;
-    Room::shatterClearedProps = nullptr;
 });
 
 Room::Room(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner, SceneType kind)
@@ -326,8 +325,7 @@ void Room::SetPassed() {
             else
                 game->playDataStatistics->cleanSpecialRoomCnt += 1;
         }
-        if (game && game->GetAttrNodeDataById(kAttrNodeRoomClean) && shatterClearedProps)
-            shatterClearedProps(*this);
+        if (game && game->GetAttrNodeDataById(kAttrNodeRoomClean)) BreakableFragment::ShatterSkillProps();
     }
     pre_passed = true;
     passed = true;

@@ -202,9 +202,6 @@ public:
                                      const std::function<std::shared_ptr<ItemData>(glm::vec3)>& makeRecord)>
         dropPickup;
     static constexpr const char* kGoodsComponent = "ItemSell";
-    // The scene side of the room-clean talent, installed by the breakable props: the hero breaks
-    // every prop of the level that any hit breaks and that is not part of a gate.
-    static inline std::function<void(Room& room)> shatterClearedProps;
     static constexpr int32_t kAttrNodeRoomClean = 103;  // ATTR_NODE_TYPE_ROOM_CLEAN
 
     // ---- breakable props ----

@@ -73,7 +73,7 @@ void ItemShopAds::OnPickUp() {
         if (report && SDKMgr::Existing() == sdk) sdk->Ads_ReportAdRejected(scene);
     };
     const bool mobileData =
-        SDKMgr::reachability && SDKMgr::reachability() == SDKMgr::Reachability::ViaCarrierDataNetwork;
+        SDKMgr::reachability == SDKMgr::Reachability::ViaCarrierDataNetwork;
     if (mobileData && !SDKMgr::AD_AllowCarrierDataNetworkPlayAds) {
         DungeonDialogs::Get().Confirm(
             Localized(kAskMobileData),

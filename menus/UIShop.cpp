@@ -89,7 +89,7 @@ void UIShopItem::PlayAD() {
         return;
     }
     SDKMgr* sdk = SDKMgr::Existing();
-    if (SDKMgr::reachability() != SDKMgr::Reachability::ViaCarrierDataNetwork ||
+    if (SDKMgr::reachability != SDKMgr::Reachability::ViaCarrierDataNetwork ||
         SDKMgr::AD_AllowCarrierDataNetworkPlayAds || !sdk) {
         ShowAds();
         return;

@@ -81,7 +81,7 @@ void RebornConfirm::OnGoldReborn() {
 void RebornConfirm::OnAds() {
     TAMBLE_PATCH(void, "Tamble.RebornConfirm.OnAds", this);
     if (!SDKMgr::ShowAd()) return;
-    if (SDKMgr::reachability() != SDKMgr::Reachability::ViaCarrierDataNetwork ||
+    if (SDKMgr::reachability != SDKMgr::Reachability::ViaCarrierDataNetwork ||
         SDKMgr::AD_AllowCarrierDataNetworkPlayAds) {
         CheckAD();
         return;

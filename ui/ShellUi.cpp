@@ -1,10 +1,8 @@
 #include "ui/ShellUi.h"
 
-#include "app/GameApp.h"
 #include "app/state/GameStateManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarResourceBase.h"
 #include "tables/QNLocalize.h"
@@ -21,20 +19,6 @@
 #include "ui/UIUtil.h"
 
 namespace Tamble {
-
-void InstallShellUiHooks() {
-    // The screen size the boot object recorded when the first scene was made; never creates one.
-    UIUtil::startupScreenSize = [] {
-        engine::GameObject* go = engine::GameObject::Find("GameApp");
-        GameApp* app = go ? go->GetComponent<GameApp>() : nullptr;
-        if (!app) return engine::RenderSystem::Instance().screenSize();
-        return glm::ivec2(app->GameScreenWidth(), app->GameScreenHeight());
-    };
-    // UI clicks go through the creatures' one-shot player, so the sound switches apply to them too.
-    UIUtil::soundPlayer = [](const std::string& name) {
-        framework::AvatarResourceBase::SoundEffectBegin(name);
-    };
-}
 
 void ShellWindowsLink::SetCameraFilterVisible(bool visible) {
     TAMBLE_PATCH(void, "Tamble.ShellWindowsLink.SetCameraFilterVisible", this, visible);

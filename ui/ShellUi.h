@@ -20,7 +20,4 @@ public:
     void RefreshRecordButtons() override;
 };
 
-// Connects the UI helpers to the shell: the startup screen size and the click sound.
-void InstallShellUiHooks();
-
 }  // namespace Tamble

@@ -147,7 +147,6 @@ void RegisterUITypes() {
 
 void InstallUIHooks() {
     InstallClientUtil();
-    InstallShellUiHooks();
     InstallServiceUiHooks();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/GameApp.h"
 #include "engine/assets/Asset.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
@@ -15,6 +16,7 @@
 #include "engine/script/PatchSlot.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "framework/avatar/AvatarResourceBase.h"
 #include "framework/avatar/EffectTimers.h"
 #include "framework/core/Util.h"
 #include "ui/TemplateSource.h"
@@ -186,8 +188,7 @@ glm::vec3 UIUtil::PosScreen2Canvas(engine::Canvas* canvas, glm::vec3 pos, engine
                                    const std::string& checkCanvasName) {
     TAMBLE_PATCH(glm::vec3, "Tamble.UIUtil.PosScreen2Canvas", canvas, pos, tf, checkCanvasName);
     if (!canvas) return glm::vec3(0.f);
-    const glm::ivec2 recorded =
-        startupScreenSize ? startupScreenSize() : engine::RenderSystem::Instance().screenSize();
+    const glm::ivec2 recorded = StartupScreenSize();
     const glm::vec2 screen(std::max(1, recorded.x), std::max(1, recorded.y));
     const glm::vec2 s = CanvasSizeOf(canvas);
     glm::vec3 p(pos.x / screen.x * s.x - s.x / 2.f, pos.y / screen.y * s.y - s.y / 2.f, 0.f);
@@ -233,9 +234,17 @@ std::shared_ptr<engine::Material> UIUtil::GrayMat() {
     return m_GrayMat;
 }
 
+glm::ivec2 UIUtil::StartupScreenSize() {
+    TAMBLE_PATCH(glm::ivec2, "Tamble.UIUtil.StartupScreenSize");
+    // Never makes a boot object: the one the first scene holds, if any.
+    GameApp* app = GameApp::Existing();
+    if (!app) return engine::RenderSystem::Instance().screenSize();
+    return {app->GameScreenWidth(), app->GameScreenHeight()};
+}
+
 void UIUtil::PlayClick() {
     TAMBLE_PATCH(void, "Tamble.UIUtil.PlayClick");
-    if (soundPlayer) soundPlayer(kClickSound);
+    framework::AvatarResourceBase::SoundEffectBegin(kClickSound);
 }
 
 }  // namespace Tamble

@@ -69,11 +69,12 @@ public:
 
     // ---- shared resources ----
     static std::shared_ptr<engine::Material> GrayMat();
-    // Plays the UI click sound through the installed sound player (the audio manager installs one).
+    // Plays the UI click sound through the creatures' one-shot player, so the sound switches apply to
+    // it too.
     static void PlayClick();
-    static inline std::function<void(const std::string&)> soundPlayer;
-    // The screen size recorded at start-up (the boot installs it); unset, the current screen size.
-    static inline std::function<glm::ivec2()> startupScreenSize;
+    // The screen size the boot object recorded when the first scene was made; without one the current
+    // screen size.
+    static glm::ivec2 StartupScreenSize();
     // Phones read the first touch for the click position.
     static inline bool isMobilePlayer = false;
 

@@ -83,7 +83,7 @@ void EngineAnalyticsUtil::CustomEvent(const std::string& name) {
 
 void EngineAnalyticsUtil::CustomEvent_InternetReachability(const std::string& name) {
     TAMBLE_PATCH(void, "Tamble.EngineAnalyticsUtil.CustomEvent_InternetReachability", name);
-    Analytics::CustomEvent(name, {{"internetReachability", SDKMgr::ReachabilityName(SDKMgr::reachability())},
+    Analytics::CustomEvent(name, {{"internetReachability", SDKMgr::ReachabilityName(SDKMgr::reachability)},
                                   {"Time", Analytics::NowText()}});
 }
 

@@ -247,7 +247,7 @@ bool SDKMgr::Ads_CouldShowAd(const std::string& sceneId) {
 void SDKMgr::Ads_Init() {
     TAMBLE_PATCH(void, "Tamble.SDKMgr.Ads_Init", this);
     if (Ads_Inited || !services().ads) return;
-    if (!AD_AllowCarrierDataNetworkPlayAds && reachability() == Reachability::ViaCarrierDataNetwork) return;
+    if (!AD_AllowCarrierDataNetworkPlayAds && reachability == Reachability::ViaCarrierDataNetwork) return;
     Ads_Inited = true;
     services().ads->Init(ServiceId("adsAppId"));
     services().ads->SetAnswers([this] { OnAdAnswer(&SDKMgr::m_AdShowFailedCallback); },

@@ -51,8 +51,9 @@ public:
     static void UseLocalServices();
     static void ResetServices();
 
-    // The device's network, as the ads rule reads it (the desktop is on a local network).
-    static inline std::function<Reachability()> reachability = [] { return Reachability::ViaLocalAreaNetwork; };
+    // The device's network, as the ads rule reads it (the desktop is on a local network; tests put a
+    // phone on mobile data).
+    static inline Reachability reachability = Reachability::ViaLocalAreaNetwork;
     static std::string ReachabilityName(Reachability r);
 
     static inline bool AD_AllowCarrierDataNetworkPlayAds = false;

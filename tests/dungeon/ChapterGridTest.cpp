@@ -11,6 +11,7 @@
 
 #include "FloorContent.h"
 #include "app/Game.h"
+#include "dungeon/BreakableFragment.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/ChapterDump.h"
 #include "dungeon/ChapterRandom.h"
@@ -18,8 +19,10 @@
 #include "dungeon/RoomNull.h"
 #include "dungeon/RoomTreasure.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "framework/gameplay/random/GameRandom.h"
+#include "hero/Hero.h"
 #include "items/ItemPoolManager.h"
 #include "table.pb.h"
 #include "tables/DungeonTableManagers.h"
@@ -305,20 +308,29 @@ TEST_F(ChapterGrid, RoomRecordsResolveTheirRowsAndCountTheirPass) {
     EXPECT_TRUE(locked->locked);
     EXPECT_EQ(ChapterRandom::current->listRoom.size(), streams + 1);  // the same room id replaces
 
-    std::vector<Room*> shattered;
-    Room::shatterClearedProps = [&](Room& r) { shattered.push_back(&r); };
+    // With the room-clean talent the hero breaks the level's props when a room is first passed.
+    engine::GameObject* heroBody = engine::GameObject::Create("MainPlayer");
+    heroBody->AddComponent<Hero>();
+    auto passBreaksAProp = [](Room& room) {
+        engine::GameObject* go = engine::GameObject::Create("Prop");
+        auto* prop = go->AddComponent<BreakableFragment>();
+        prop->breakableType = BreakableFragment::Skill;
+        auto* entity = prop->GetComponent<BreakableEntity>();
+        room.SetPassed();
+        const bool broken = entity && entity->Dead();
+        engine::DestroyImmediate(go);
+        return broken;
+    };
     auto normal = Room::Create<RoomNormal>(Vec(2, 0), 6, first);
-    normal->SetPassed();  // without the room-clean talent the props stay
-    EXPECT_TRUE(shattered.empty());
+    EXPECT_FALSE(passBreaksAProp(*normal)) << "without the talent the props stay";
     auto talented = Room::Create<RoomNormal>(Vec(3, 0), 7, first);
     game->attrNodeDataList.push_back(std::make_shared<AttrNodeData>(Room::kAttrNodeRoomClean, 1));
     game->BuildAtrrNodeDataDic();
-    talented->SetPassed();
-    talented->SetPassed();
-    normal->SetPassed();
-    locked->SetPassed();
-    EXPECT_EQ(shattered, (std::vector<Room*>{talented.get(), locked.get()}));  // the first pass only
-    Room::shatterClearedProps = nullptr;
+    EXPECT_TRUE(passBreaksAProp(*talented));
+    EXPECT_FALSE(passBreaksAProp(*talented)) << "the first pass only";
+    EXPECT_FALSE(passBreaksAProp(*normal)) << "passed before the talent";
+    EXPECT_TRUE(passBreaksAProp(*locked));
+    engine::DestroyImmediate(heroBody);
     EXPECT_TRUE(normal->passed && normal->pre_passed);
     EXPECT_EQ(game->playDataStatistics->cleanRoomCnt, 2);
     EXPECT_EQ(game->playDataStatistics->cleanSpecialRoomCnt, 1);

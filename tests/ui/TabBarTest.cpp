@@ -1,8 +1,10 @@
 #include "UiGameSupport.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "framework/avatar/AvatarResourceBase.h"
 #include "tests/support/LogRule.h"
 #include "ui/TabMgr.h"
 #include "ui/TemplateInTemplate.h"
@@ -29,13 +31,15 @@ protected:
             else
                 done(shared);
         };
-        UIUtil::soundPlayer = [this](const std::string& s) { sounds.push_back(s); };
+        // Only the click sound has a clip: what the one-shot player plays is that sound.
+        framework::AvatarResourceBase::AddClip(UIUtil::kClickSound, std::make_shared<engine::AudioClip>());
+        soundsBefore = framework::AvatarResourceBase::soundsPlayed;
     }
     void TearDown() override {
         TemplateSource::loader = nullptr;
-        UIUtil::soundPlayer = nullptr;
         UiGameFixture::TearDown();
     }
+    static int SoundsPlayed() { return framework::AvatarResourceBase::soundsPlayed; }
     void Deliver() {
         auto p = std::move(pending);
         pending.clear();
@@ -69,7 +73,7 @@ protected:
     bool deferred = false;
     int requests = 0;
     std::vector<std::function<void()>> pending;
-    std::vector<std::string> sounds;
+    int soundsBefore = 0;
 };
 
 TEST_F(TabBarTest, ChildArrivesOnceForEveryWaitingCaller) {
@@ -194,7 +198,7 @@ TEST_F(TabBarTest, TabsWaitForTheScrollViewThenSelectAsOneGroup) {
     EXPECT_TRUE(bar->m_Datas[0]._toggle->interactable());
     EXPECT_FALSE(Face(bar->m_Datas[0], "select")->activeSelf());
     EXPECT_TRUE(Face(bar->m_Datas[2], "select")->activeSelf());
-    EXPECT_EQ(sounds, std::vector<std::string>{"se_kaichang_click"});
+    EXPECT_EQ(SoundsPlayed() - soundsBefore, 1) << "one click sound";
 
     // Clicking the selected tab again does nothing.
     Click(bar->m_Datas[2]._toggle->gameObject());

@@ -5,6 +5,7 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Time.h"
 #include "engine/render/Material.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Graphic.h"
 #include "framework/avatar/EffectTimers.h"
@@ -43,7 +44,6 @@ protected:
     }
     void TearDown() override {
         TemplateSource::loader = nullptr;
-        UIUtil::startupScreenSize = nullptr;
         UiGameFixture::TearDown();
     }
     void Deliver() {
@@ -166,10 +166,12 @@ TEST_F(UIEffectsTest, CanvasAndScreenConversions) {
     EXPECT_EQ(UIUtil::PosCanvas2Screen(canvas, icon->transform()), glm::vec3(710, 430, 0));
     EXPECT_EQ(UIUtil::PosCanvas2Screen(nullptr, glm::vec3(1)), glm::vec3(0));
 
-    // Screen to canvas reads the size recorded at start-up; canvas to screen reads the live size.
-    UIUtil::startupScreenSize = [] { return glm::ivec2(2560, 1440); };
+    // Without a boot object both directions read the live size (the booted game's record is the
+    // boot test's).
+    engine::RenderSystem::Instance().SetScreenSize({2560, 1440});
     EXPECT_EQ(UIUtil::PosScreen2Canvas(canvas, {1280, 720, 0}, nullptr), glm::vec3(0));
-    EXPECT_EQ(UIUtil::PosCanvas2Screen(canvas, glm::vec3(0)), glm::vec3(640, 360, 0));
+    EXPECT_EQ(UIUtil::PosCanvas2Screen(canvas, glm::vec3(0)), glm::vec3(1280, 720, 0));
+    engine::RenderSystem::Instance().SetScreenSize({1280, 720});
 
     engine::ScriptedInput::MoveMouse({320, 180});
     Frame();

@@ -1,5 +1,7 @@
 #include "UiGameSupport.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/ui/Text.h"
+#include "framework/avatar/AvatarResourceBase.h"
 #include "ui/QNSelectable.h"
 #include "ui/UGUIEventListener.h"
 #include "ui/UIUtil.h"
@@ -15,10 +17,6 @@ engine::Color Rgba8(int r, int g, int b, int a) {
 
 class WidgetsTest : public UiGameFixture {
 protected:
-    void TearDown() override {
-        UIUtil::soundPlayer = nullptr;
-        UiGameFixture::TearDown();
-    }
     // A 200 x 100 widget centred on the screen with one image and a label image below it.
     engine::GameObject* Widget(const std::string& name, glm::vec2 pos = {0, 0}) {
         engine::GameObject* go = engine::GameObject::Create(name);
@@ -78,9 +76,14 @@ TEST_F(WidgetsTest, ButtonTintFollowsPointerAndSelectionState) {
 TEST_F(WidgetsTest, ReleasingOutsideDoesNotClickAndTheSoundFollowsTheHandlers) {
     engine::GameObject* go = Widget("Btn");
     auto* b = go->AddComponent<QNButton>();
+    // Only the click sound has a clip: what the one-shot player plays is that sound.
+    framework::AvatarResourceBase::AddClip(UIUtil::kClickSound, std::make_shared<engine::AudioClip>());
+    const int before = framework::AvatarResourceBase::soundsPlayed;
+    // Each handler notes how many click sounds were played before it ran.
     std::vector<std::string> order;
-    UIUtil::soundPlayer = [&](const std::string& s) { order.push_back("sound:" + s); };
-    b->onClick().Add(this, "h", [&] { order.push_back("click"); });
+    b->onClick().Add(this, "h", [&] {
+        order.push_back("click after " + std::to_string(framework::AvatarResourceBase::soundsPlayed - before));
+    });
     engine::ScriptedInput::PressMouse(0, kCenter);
     Frame();
     engine::ScriptedInput::MoveMouse(kOutside);
@@ -88,12 +91,14 @@ TEST_F(WidgetsTest, ReleasingOutsideDoesNotClickAndTheSoundFollowsTheHandlers) {
     engine::ScriptedInput::ReleaseMouse(0, kOutside);
     Frame();
     EXPECT_TRUE(order.empty());
+    EXPECT_EQ(framework::AvatarResourceBase::soundsPlayed, before);
     Click(kCenter);
-    EXPECT_EQ(order, (std::vector<std::string>{"click", "sound:se_kaichang_click"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"click after 0"}));
+    EXPECT_EQ(framework::AvatarResourceBase::soundsPlayed - before, 1) << "the sound follows the handler";
     b->playSound = false;
     Click(kCenter);
-    EXPECT_EQ(order.back(), "click");
-    EXPECT_EQ(order.size(), 3u);
+    EXPECT_EQ(order, (std::vector<std::string>{"click after 0", "click after 1"}));
+    EXPECT_EQ(framework::AvatarResourceBase::soundsPlayed - before, 1) << "a silent button plays nothing";
 }
 
 TEST_F(WidgetsTest, ACanvasGroupThatForbidsInteractionShowsDisabledAndBlocksPress) {

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/script/PatchSlot.h"
 
 namespace Tamble {
 
 namespace {
-TAMBLE_REGISTER_RESET("ui.hud.bloodClock", [] { DungeonBloodControllerUGUI::nowMs = nullptr; });
-
 uint64_t LocalMilliseconds() {
-    if (DungeonBloodControllerUGUI::nowMs) return DungeonBloodControllerUGUI::nowMs();
     const engine::DateTime now = engine::Time::Now();
     return static_cast<uint64_t>(now.SecondsSinceEpoch()) * 1000u + static_cast<uint64_t>(now.millisecond);
 }

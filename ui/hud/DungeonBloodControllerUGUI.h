@@ -36,9 +36,6 @@ public:
     void Refresh(int64_t target);
     void Update();
 
-    // The local clock in whole milliseconds; tests may replace it.
-    static inline std::function<uint64_t()> nowMs;
-
 private:
     void RefreshDarkUI_Single(int64_t target);
     void RefreshLightUI_Single(int64_t cur);

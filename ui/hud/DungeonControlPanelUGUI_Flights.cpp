@@ -66,8 +66,7 @@ float DungeonControlPanelUGUI::FlyObjSizeScaleForResolution() {
     TAMBLE_PATCH(float, "Tamble.DungeonControlPanelUGUI.FlyObjSizeScaleForResolution", this);
     if (!flyObjSizeScaleForResolutionCaculated) {
         flyObjSizeScaleForResolutionCaculated = true;
-        glm::vec2 screen(engine::RenderSystem::Instance().screenSize());
-        if (UIUtil::startupScreenSize) screen = glm::vec2(UIUtil::startupScreenSize());
+        const glm::vec2 screen(UIUtil::StartupScreenSize());
         const float r = screen.y > 0.f ? screen.x / screen.y : 1.f;
         flyObjSizeScaleForResolution = r >= 1.778f ? 1.f : r / 1.778f;
     }

@@ -116,7 +116,7 @@ protected:
         Analytics::Clear();
         Calls().clear();
         SDKMgr::showAdWithoutBoot = true;
-        SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaLocalAreaNetwork; };
+        SDKMgr::reachability = SDKMgr::Reachability::ViaLocalAreaNetwork;
         auto a = std::make_unique<FakeAds>();
         ads = a.get();
         auto r = std::make_unique<FakeRemote>();
@@ -130,7 +130,7 @@ protected:
         engine::Engine::Instance().Reset();
         SDKMgr::ResetServices();
         SDKMgr::showAdWithoutBoot = false;
-        SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaLocalAreaNetwork; };
+        SDKMgr::reachability = SDKMgr::Reachability::ViaLocalAreaNetwork;
         fs::remove_all(dir);
     }
     SDKMgr* Make() {
@@ -211,7 +211,7 @@ TEST_F(SDKMgrTest, RewardedAdFlows) {
         SetUp();
         SDKMgr::showAdWithoutBoot = c.adsOn;
         ads->available = c.available;
-        if (c.mobileData) SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaCarrierDataNetwork; };
+        if (c.mobileData) SDKMgr::reachability = SDKMgr::Reachability::ViaCarrierDataNetwork;
         Make();
         std::string heard;
         int count = 0;
@@ -244,7 +244,7 @@ TEST_F(SDKMgrTest, OneAnswerPaysOnceAndTheLatestRequestIsAnswered) {
 }
 
 TEST_F(SDKMgrTest, MobileDataAgreementInitialisesTheServiceOnce) {
-    SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaCarrierDataNetwork; };
+    SDKMgr::reachability = SDKMgr::Reachability::ViaCarrierDataNetwork;
     Make();
     EXPECT_TRUE(mgr->AD_CouldShowAd(SDKMgr::ADSceneType::FreeReborn));  // asked, not initialised
     EXPECT_EQ(ads->inits, 0);

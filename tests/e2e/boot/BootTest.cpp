@@ -21,6 +21,8 @@
 #include "engine/core/Prefs.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "framework/avatar/AvatarResourceBase.h"
@@ -148,9 +150,17 @@ TEST_F(BootTest, TheBootKeepsTheScreenAwakeRecordsItsSizeAndTitleClicksSound) {
     BootToTitle();
     EXPECT_FALSE(engine::Engine::Instance().screenSleepAllowed());
     GameApp* app = GameApp::Instance();
-    ASSERT_TRUE(UIUtil::startupScreenSize);
-    EXPECT_EQ(UIUtil::startupScreenSize(), glm::ivec2(app->GameScreenWidth(), app->GameScreenHeight()));
-    EXPECT_EQ(UIUtil::startupScreenSize(), glm::ivec2(1280, 720));
+    EXPECT_EQ(UIUtil::StartupScreenSize(), glm::ivec2(app->GameScreenWidth(), app->GameScreenHeight()));
+    EXPECT_EQ(UIUtil::StartupScreenSize(), glm::ivec2(1280, 720));
+    {
+        // Screen to canvas reads the size recorded at start-up; canvas to screen reads the live size.
+        engine::Canvas* canvas = engine::GameObject::Find("Client")->GetComponent<engine::Canvas>();
+        ASSERT_NE(canvas, nullptr);
+        engine::RenderSystem::Instance().SetScreenSize({2560, 1440});
+        EXPECT_EQ(UIUtil::PosScreen2Canvas(canvas, {640, 360, 0}, nullptr), glm::vec3(0));
+        EXPECT_EQ(UIUtil::PosCanvas2Screen(canvas, glm::vec3(0)), glm::vec3(1280, 720, 0));
+        engine::RenderSystem::Instance().SetScreenSize({1280, 720});
+    }
     // The title's buttons click through the UI kit's sound path.
     const int before = framework::AvatarResourceBase::soundsPlayed;
     Click(Under(StartWindow::Instance(), "StartBtn"));

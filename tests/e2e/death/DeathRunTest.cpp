@@ -71,7 +71,7 @@ protected:
         Analytics::Clear();
     }
     void TearDown() override {
-        SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaLocalAreaNetwork; };
+        SDKMgr::reachability = SDKMgr::Reachability::ViaLocalAreaNetwork;
         SDKMgr::AD_AllowCarrierDataNetworkPlayAds = false;
         WalkFixture::TearDown();
         SDKMgr::ResetServices();
@@ -267,7 +267,7 @@ TEST_F(DeathRun, AnItemReviveSourceRevivesWithoutTheDialog) {
 }
 
 TEST_F(DeathRun, AnAdvertisementOverMobileDataAsksFirstAndAFailedCheckKeepsTheDialog) {
-    SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaCarrierDataNetwork; };
+    SDKMgr::reachability = SDKMgr::Reachability::ViaCarrierDataNetwork;
     ads->available = false;
     Die();
     ASSERT_GT(UntilShown(reborn), 0);

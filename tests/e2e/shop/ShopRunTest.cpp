@@ -246,7 +246,7 @@ protected:
         SDKMgr::services().ads = std::move(fake);
     }
     void TearDown() override {
-        SDKMgr::reachability = [] { return SDKMgr::Reachability::ViaLocalAreaNetwork; };
+        SDKMgr::reachability = SDKMgr::Reachability::ViaLocalAreaNetwork;
         SDKMgr::AD_AllowCarrierDataNetworkPlayAds = false;
         ShopRun::TearDown();
         SDKMgr::ResetServices();
@@ -291,10 +291,8 @@ TEST_F(ShopAds, TheOfferAsksFirstAndPaysCoinsOnlyForAnAdvertisementWatchedToTheE
     const glm::vec3 at = framework::Level::Instance->centerPos() + glm::vec3(-5.f, 0.f, 1.f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SDKMgr::reachability = [mobile = c.mobileData] {
-            return mobile ? SDKMgr::Reachability::ViaCarrierDataNetwork
-                          : SDKMgr::Reachability::ViaLocalAreaNetwork;
-        };
+        SDKMgr::reachability = c.mobileData ? SDKMgr::Reachability::ViaCarrierDataNetwork
+                                             : SDKMgr::Reachability::ViaLocalAreaNetwork;
         ads->available = c.available;
         ads->end = c.end;
         ads->shows = ads->shown = ads->rejected = 0;

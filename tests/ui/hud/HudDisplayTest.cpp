@@ -107,13 +107,12 @@ TEST_F(HudDisplayTest, TheBossBarShowsTheValueHidesAtZeroAndTheTrailingBarDrains
     EXPECT_EQ(bar.m_lnCurrHp, 800) << "healing jumps";
 
     // Another boss may not take the bar within 2 s of the last accepted refresh.
-    uint64_t now = 10000;
-    DungeonBloodControllerUGUI::nowMs = [&] { return now; };
+    engine::Time::SetNow(engine::DateTime::FromSecondsSinceEpoch(10));
     bar.SwitchBoss(7, 1, 1);
     EXPECT_TRUE(bar.IsNeedSwitchBoss(7));
-    now += 2000;
+    engine::Time::SetNow(engine::DateTime::FromSecondsSinceEpoch(12));
     EXPECT_FALSE(bar.IsNeedSwitchBoss(8));
-    now += 1;
+    engine::Time::SetNow(engine::DateTime::FromSecondsSinceEpoch(12, 1));
     EXPECT_TRUE(bar.IsNeedSwitchBoss(8));
 }
 

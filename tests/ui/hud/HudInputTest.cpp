@@ -1,6 +1,7 @@
 // Taps and holds on the item slots, the tutorial bubbles and pickups flying into the HUD.
 #include "HudFixture.h"
 #include "app/state/GameStateManager.h"
+#include "engine/render/RenderSystem.h"
 #include "tables/ItemTableManager.h"
 #include "ui/UIUtil.h"
 
@@ -286,11 +287,11 @@ TEST_F(FlightTest, PickupsShrinkOnScreensNarrowerThanSixteenByNine) {
         float factor;
     };
     for (const Case& c : {Case{{1024, 768}, 0.75f}, Case{{1280, 720}, 1.f}, Case{{2400, 1080}, 1.f}}) {
-        UIUtil::startupScreenSize = [c] { return c.screen; };
+        engine::RenderSystem::Instance().SetScreenSize(c.screen);  // no boot object: the live size
         hud->flyObjSizeScaleForResolutionCaculated = false;
         EXPECT_NEAR(hud->FlyObjSizeScaleForResolution(), c.factor, 0.001f) << c.screen.x;
     }
-    UIUtil::startupScreenSize = nullptr;
+    engine::RenderSystem::Instance().SetScreenSize({1280, 720});
 }
 
 TEST_F(FlightTest, APassiveItemFliesToACopyOfItsCellThatFadesAway) {
