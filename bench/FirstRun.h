@@ -9,17 +9,15 @@
 #include <fstream>
 #include <string>
 
-#include "app/EngineSetup.h"
 #include "app/Game.h"
 #include "app/state/DungeonState.h"
 #include "app/state/GameStateManager.h"
-#include "app/state/StartState.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/Gate.h"
 #include "dungeon/Room.h"
 #include "engine/core/Engine.h"
 #include "engine/window/Window.h"
-#include "game/GameSetup.h"
+#include "tests/support/GameBoot.h"
 #include "ui/GameStateLoadingUGUI.h"
 #include "ui/StartWindow.h"
 
@@ -29,16 +27,10 @@ namespace fs = std::filesystem;
 
 template <class F>
 bool RunUntil(F done, int limit) {
-    for (int i = 0; i < limit; ++i) {
-        engine::Engine::Instance().RunFrame();
-        if (done()) return true;
-    }
-    return false;
+    return gameboot::RunUntil(done, limit) > 0;
 }
 
-inline void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
-}
+using gameboot::Frames;
 
 // In the dungeon, the switch's loading screen gone (it covers the HUD until the fade-in ends).
 inline bool InDungeon() {
@@ -57,32 +49,18 @@ public:
     // Boots and starts the run in its start room; false with `failed` set when a step does not come.
     // In a window (a display is needed) frames are drawn with GL and timed as the player's are.
     bool Start(const std::string& name, bool window = false) {
-        const fs::path package = fs::path(TAMBLE_BINARY_DIR) / "package";
-        if (!fs::exists(package / "boot" / "boot_scene.json")) return Fail("package not built");
+        if (!gameboot::PackageBuilt()) return Fail("package not built");
         data_ = fs::temp_directory_path() / ("tamble_bench_" + name + "_" + std::to_string(::getpid()));
-        fs::remove_all(data_);
-        fs::create_directories(data_);
-        std::ofstream(data_ / "prefs.json") << R"({"PrivacyState": 1})";
-        engine::EngineOptions o;
+        gameboot::FreshDataFolder(data_);
+        engine::EngineOptions o = gameboot::HeadlessOptions(data_);
         o.headless = !window;
         if (window) {
             o.targetFrameRate = 0;  // as fast as it goes
             engine::InstallWindow();
         }
-        o.logToFile = false;
-        o.dataDir = data_.string();
-        o.packageDir = package.string();
-        if (!engine::Engine::Instance().Init(o)) return Fail("engine did not start");
         booted_ = true;
-        Tamble::InstallGame(o);
-        if (!Tamble::CreateBootScene()) return Fail("no boot scene");
-        if (!RunUntil(
-                [] {
-                    return !Tamble::GameStateManager::Instance()->IsLoading() &&
-                           Tamble::GameStateManager::Instance()->CurState() == Tamble::StartState::Instance();
-                },
-                600))
-            return Fail("the title did not load");
+        if (!gameboot::Boot(o)) return Fail("the engine or its first scene did not start");
+        if (!RunUntil(gameboot::AtTitle, 600)) return Fail("the title did not load");
         Tamble::StartWindow::Instance()->NewGame();
         if (!RunUntil(InDungeon, 600)) return Fail("the first room did not load");
         return true;
@@ -106,8 +84,7 @@ public:
     void Stop() {
         if (!booted_) return;
         booted_ = false;
-        engine::Engine::Instance().Shutdown();
-        engine::Engine::Instance().Reset();
+        gameboot::TearDown();
         fs::remove_all(data_);
     }
     bool Fail(std::string why) {

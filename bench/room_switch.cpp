@@ -6,65 +6,30 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/EngineSetup.h"
 #include "app/Game.h"
-#include "app/state/DungeonState.h"
-#include "app/state/GameStateManager.h"
-#include "app/state/StartState.h"
 #include "dungeon/Gate.h"
 #include "engine/core/Engine.h"
 #include "framework/avatar/AvatarBase.h"
-#include "game/GameSetup.h"
-#include "ui/StartWindow.h"
+#include "tests/support/GameBoot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Tamble;
 
-bool InDungeon() {
-    GameStateManager* m = GameStateManager::Instance();
-    return !m->IsLoading() && m->CurState() == DungeonState::Instance();
-}
-
-template <class F>
-int RunUntil(F done, int limit) {
-    for (int i = 1; i <= limit; ++i) {
-        engine::Engine::Instance().RunFrame();
-        if (done()) return i;
-    }
-    return -1;
-}
+using gameboot::InDungeon;
+using gameboot::RunUntil;
 
 void BM_RoomSwitch(benchmark::State& state) {
-    const fs::path package = fs::path(TAMBLE_BINARY_DIR) / "package";
-    if (!fs::exists(package / "boot" / "boot_scene.json")) {
+    if (!gameboot::PackageBuilt()) {
         state.SkipWithError("package not built");
         return;
     }
     const fs::path data = fs::temp_directory_path() / ("tamble_bench_switch_" + std::to_string(::getpid()));
-    fs::remove_all(data);
-    fs::create_directories(data);
-    std::ofstream(data / "prefs.json") << R"({"PrivacyState": 1})";
-    engine::EngineOptions o;
-    o.headless = true;
-    o.logToFile = false;
-    o.dataDir = data.string();
-    o.packageDir = package.string();
-    auto& eng = engine::Engine::Instance();
-    if (!eng.Init(o)) {
-        state.SkipWithError("engine did not start");
-        return;
-    }
-    InstallGame(o);
-    CreateBootScene();
-    const int title = RunUntil(
-        [] { return !GameStateManager::Instance()->IsLoading() && GameStateManager::Instance()->CurState() == StartState::Instance(); },
-        600);
-    StartWindow::Instance()->NewGame();
-    if (title < 0 || RunUntil(InDungeon, 600) < 0) {
+    gameboot::FreshDataFolder(data);
+    if (gameboot::BootToTitle(gameboot::HeadlessOptions(data)) < 0 || gameboot::StartFirstRun() < 0) {
         state.SkipWithError("the first room did not load");
-        eng.Shutdown();
+        gameboot::TearDown();
         return;
     }
     // Back and forth between the start room and the room east of it.
@@ -88,8 +53,7 @@ void BM_RoomSwitch(benchmark::State& state) {
     }
     state.counters["frames_per_switch"] = switches ? static_cast<double>(frames) / switches : 0.0;
     state.SetItemsProcessed(switches);
-    eng.Shutdown();
-    eng.Reset();
+    gameboot::TearDown();
     fs::remove_all(data);
 }
 BENCHMARK(BM_RoomSwitch)->Unit(benchmark::kMillisecond);

@@ -8,18 +8,11 @@
 #include "dungeon/Chapter.h"
 #include "dungeon/Room.h"
 #include "dungeon/RoomBoss.h"
+#include "tests/support/GameBoot.h"
 
 namespace e2e {
 
-// The first room of `kind` on the current chapter's grid, row by row; null when it has none.
-inline std::shared_ptr<Tamble::Room> FirstRoomOfKind(Tamble::Room::SceneType kind) {
-    Tamble::Chapter* chapter = Tamble::Game::current() ? Tamble::Game::current()->curChapter() : nullptr;
-    if (!chapter || !chapter->roomArray) return nullptr;
-    for (int y = 0; y < chapter->roomArray->Height(); ++y)
-        for (int x = 0; x < chapter->roomArray->Width(); ++x)
-            if (auto r = (*chapter->roomArray)[Tamble::Vec(x, y)]; r && r->sceneType() == kind) return r;
-    return nullptr;
-}
+using gameboot::FirstRoomOfKind;
 
 // Where every room of `kind` on the current chapter's grid lies, row by row.
 inline std::vector<Tamble::Vec> PosOfRooms(Tamble::Room::SceneType kind) {

@@ -8,10 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "app/EngineSetup.h"
-#include "app/state/DungeonState.h"
-#include "app/state/GameStateManager.h"
-#include "app/state/StartState.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -20,35 +16,23 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/window/Window.h"
-#include "game/GameSetup.h"
+#include "tests/support/GameBoot.h"
 #include "ui/StartWindow.h"
 
 namespace shotrun {
 
-inline void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
-}
+using gameboot::AtTitle;
+using gameboot::Frames;
+using gameboot::Idle;
+using gameboot::InDungeon;
 
-// Frames until `done`, for at most `limit` frames and a minute: in a window the clock is real time, and
-// a runner must end whatever happens.
+// A minute at most: in a window the clock is real time, and a runner must end whatever happens.
+constexpr double kWallSeconds = 60;
+
+// Frames until `done`, for at most `limit` frames and a minute.
 template <class F>
 bool RunUntil(F done, int limit) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int i = 0; i < limit && std::chrono::steady_clock::now() < end; ++i) {
-        engine::Engine::Instance().RunFrame();
-        if (done()) return true;
-    }
-    return false;
-}
-
-inline bool Idle() {
-    return !Tamble::GameStateManager::Instance()->IsLoading();
-}
-inline bool AtTitle() {
-    return Idle() && Tamble::GameStateManager::Instance()->CurState() == Tamble::StartState::Instance();
-}
-inline bool InDungeon() {
-    return Idle() && Tamble::GameStateManager::Instance()->CurState() == Tamble::DungeonState::Instance();
+    return gameboot::RunUntil(done, limit, kWallSeconds) > 0;
 }
 
 struct Runner {
@@ -63,9 +47,9 @@ struct Runner {
     }
 };
 
-// Parses the command line and starts the engine with the game's modules. The runner writes its pictures
-// itself, so the engine is given none to write. 2 when --screenshot is missing, 1 when the engine does not
-// start, else 0.
+// Parses the command line and starts the engine with the game's modules and its first scene. The runner
+// writes its pictures itself, so the engine is given none to write. 2 when --screenshot is missing, 1 when
+// the engine or the first scene does not start, else 0.
 inline int Start(int argc, char** argv, Runner& r,
                  const char* usage = "--data-dir DIR --screenshot FILE.png") {
     r.cl = engine::CommandLine::Parse(argc, const_cast<const char**>(argv));
@@ -80,22 +64,18 @@ inline int Start(int argc, char** argv, Runner& r,
         r.cl.options.packageDir = std::string(TAMBLE_BINARY_DIR) + "/package";
     if (!r.cl.options.dataDir.empty()) engine::Paths::SetPersistentDir(r.cl.options.dataDir);
     engine::InstallWindow();
-    if (!engine::Engine::Instance().Init(r.cl.options)) return 1;
-    Tamble::InstallGame(r.cl.options);
-    return 0;
+    return gameboot::Boot(r.cl.options) ? 0 : 1;
 }
 
 inline bool BootToTitle() {
-    if (Tamble::CreateBootScene() && RunUntil(AtTitle, 600)) return true;
+    if (RunUntil(AtTitle, 600)) return true;
     std::fprintf(stderr, "the title was not reached\n");
     return false;
 }
 
 // A new player's first run from the title; `beforeLoad` may change the floor before its first room loads.
 inline bool StartFirstRun(const std::function<void()>& beforeLoad = nullptr) {
-    Tamble::StartWindow::Instance()->NewGame();
-    if (beforeLoad) beforeLoad();
-    if (RunUntil(InDungeon, 600)) return true;
+    if (gameboot::StartFirstRun(600, beforeLoad, kWallSeconds) > 0) return true;
     std::fprintf(stderr, "the first room did not load\n");
     return false;
 }

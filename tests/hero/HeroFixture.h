@@ -37,6 +37,7 @@
 #include "hero/NullDungeonHud.h"
 #include "hero/SkillBase.h"
 #include "items/ItemData.h"
+#include "tests/support/GameBoot.h"
 #include "tests/support/ShownTips.h"
 
 namespace hero_test {
@@ -68,28 +69,12 @@ public:
 class HeroFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        package = fs::path(TAMBLE_BINARY_DIR) / "package";
-        if (!fs::exists(package / "boot" / "boot_scene.json")) GTEST_SKIP() << "package not built";
+        package = gameboot::BuiltPackage();
+        if (!gameboot::PackageBuilt(package)) GTEST_SKIP() << "package not built";
         data = fs::temp_directory_path() / ("tamble_hero_" + std::to_string(::getpid()));
-        fs::remove_all(data);
-        fs::create_directories(data);
-        std::ofstream(data / "prefs.json") << R"({"PrivacyState": 1})";
-        engine::EngineOptions o;
-        o.headless = true;
-        o.logToFile = false;
-        o.dataDir = data.string();
-        o.packageDir = package.string();
-        ASSERT_TRUE(engine::Engine::Instance().Init(o));
+        gameboot::FreshDataFolder(data);
         booted = true;
-        Tamble::InstallGame(o);
-        ASSERT_TRUE(Tamble::CreateBootScene());
-        ASSERT_GT(RunUntil(
-                      [] {
-                          auto* m = Tamble::GameStateManager::Instance();
-                          return m->CurState() == Tamble::StartState::Instance() && !m->IsLoading();
-                      },
-                      600),
-                  0);
+        ASSERT_GT(gameboot::BootToTitle(gameboot::HeadlessOptions(data, package)), 0);
         bool controllers = false;
         Tamble::GameStateManager::Instance()->LoadController([&controllers] { controllers = true; });
         ASSERT_GT(RunUntil([&] { return controllers; }, 200), 0);
@@ -113,24 +98,15 @@ protected:
         shownTips.reset();
         Tamble::Game::SetCurrent(nullptr);
         Tamble::Game::SetCurHeroData(nullptr);
-        if (booted) {
-            engine::Engine::Instance().Shutdown();
-            engine::Engine::Instance().Reset();
-        }
-        engine::Input::Reset();
+        if (booted)
+            gameboot::TearDown();
+        else
+            engine::Input::Reset();
         fs::remove_all(data);
     }
 
-    static int RunUntil(const std::function<bool()>& done, int limit) {
-        for (int i = 1; i <= limit; ++i) {
-            engine::Engine::Instance().RunFrame();
-            if (done()) return i;
-        }
-        return -1;
-    }
-    static void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
-    }
+    static int RunUntil(const std::function<bool()>& done, int limit) { return gameboot::RunUntil(done, limit); }
+    static void Frames(int n) { gameboot::Frames(n); }
 
     // A run record of a new game holding `weaponId`, and its hero spawned at `at` with every slot loaded.
     Tamble::Hero* Spawn(uint32_t weaponId, uint32_t heroId = Tamble::HeroData::DEFAULT_HERO_ID,

@@ -56,10 +56,7 @@ protected:
     void StoreConsent(int state = 1) {
         std::ofstream(data / "prefs.json") << R"({"PrivacyState": )" << state << "}";
     }
-    bool AtTitle() {
-        GameStateManager* m = GameStateManager::Instance();
-        return m->CurState() == StartState::Instance() && !m->IsLoading();
-    }
+    static bool AtTitle() { return gameboot::AtTitle(); }
     // A tap on the object's centre whether it shows or not: some taps land while the story covers it.
     static void Click(engine::GameObject* go) {
         ASSERT_NE(go, nullptr);

@@ -11,13 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "app/EngineSetup.h"
 #include "app/state/GameStateManager.h"
 #include "app/state/StartState.h"
 #include "engine/assets/Bundle.h"
 #include "engine/assets/Hash.h"
 #include "engine/core/Engine.h"
-#include "game/GameSetup.h"
+#include "tests/support/GameBoot.h"
 
 namespace packageedit {
 
@@ -62,22 +61,13 @@ inline void ReplaceAsset(const std::filesystem::path& folder, const std::string&
 // the title is up (true) or `frames` have passed; `between` runs after each frame.
 inline bool BootToTitle(const std::filesystem::path& data, const std::filesystem::path& package, bool dev,
                         int frames, const std::function<void()>& between = {}) {
-    engine::EngineOptions o;
-    o.headless = true;
-    o.logToFile = false;
-    o.dev = dev;
-    o.dataDir = data.string();
-    o.packageDir = package.string();
-    if (!engine::Engine::Instance().Init(o)) return false;
-    Tamble::InstallGame(o);
-    if (!Tamble::CreateBootScene()) return false;
-    for (int i = 0; i < frames; ++i) {
-        engine::Engine::Instance().RunFrame();
-        Tamble::GameStateManager* m = Tamble::GameStateManager::Instance();
-        if (m->CurState() == Tamble::StartState::Instance() && !m->IsLoading()) return true;
+    if (!gameboot::Boot(gameboot::HeadlessOptions(data, package, dev))) return false;
+    auto reached = [&between] {
+        if (gameboot::AtTitle()) return true;
         if (between) between();
-    }
-    return false;
+        return false;
+    };
+    return gameboot::RunUntil(reached, frames) > 0;
 }
 
 // A JSON document whose value nests `depth` arrays: small to write, deadly to any recursive reader.

@@ -174,7 +174,7 @@ TEST_F(HomeFixture, MemoryIsCollectedAtASwitchAtMostEvery900Seconds) {
         mgr->ChangeState(StartState::Instance());
         ASSERT_GT(
             RunUntil(
-                [] { return Idle() && GameStateManager::Instance()->CurState() == StartState::Instance(); },
+                gameboot::AtTitle,
                 400),
             0);
     };

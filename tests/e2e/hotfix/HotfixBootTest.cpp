@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/EngineSetup.h"
 #include "app/GameApp.h"
 #include "app/LuaPatchMgr.h"
 #include "app/state/GameStateManager.h"
@@ -16,8 +15,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/script/Signature.h"
-#include "game/GameSetup.h"
 #include "tests/e2e/boot/SharedPackage.h"
+#include "tests/support/GameBoot.h"
 #include "tests/support/LogRule.h"
 #include "tools/bundler/Bundler.h"
 
@@ -44,10 +43,7 @@ protected:
         fs::create_directories(dir / "data");
     }
     void TearDown() override {
-        if (booted) {
-            engine::Engine::Instance().Shutdown();
-            engine::Engine::Instance().Reset();
-        }
+        if (booted) gameboot::TearDown();
         fs::remove_all(dir);
     }
     // The built package with its bundles rebuilt from the sample content carrying `script`, signed with
@@ -88,21 +84,9 @@ protected:
         return dir / "package";
     }
     void Boot(const fs::path& package) {
-        engine::EngineOptions o;
-        o.headless = true;
-        o.logToFile = false;
-        o.dataDir = (dir / "data").string();
-        o.packageDir = package.string();
-        ASSERT_TRUE(engine::Engine::Instance().Init(o));
         booted = true;
-        InstallGame(o);
-        ASSERT_TRUE(CreateBootScene());
-        for (int i = 0; i < 400; ++i) {
-            engine::Engine::Instance().RunFrame();
-            GameStateManager* m = GameStateManager::Instance();
-            if (m->CurState() == StartState::Instance() && !m->IsLoading()) return;
-        }
-        FAIL() << "the title was not reached in 400 frames";
+        ASSERT_TRUE(gameboot::Boot(gameboot::HeadlessOptions(dir / "data", package)));
+        if (gameboot::RunUntil(gameboot::AtTitle, 400) < 0) FAIL() << "the title was not reached in 400 frames";
     }
     static std::string DevKey() {
         std::ifstream in(fs::path(TAMBLE_BINARY_DIR) / "hotfix-dev-key.pem", std::ios::binary);

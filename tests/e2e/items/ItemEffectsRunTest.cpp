@@ -138,7 +138,7 @@ TEST_F(WalkFixture, HeldItemsActInTheRunAndApplyOnceAfterContinue) {
     // saved room entered again.
     GameStateManager::Instance()->ChangeState(StartState::Instance());
     ASSERT_GT(
-        RunUntil([] { return Idle() && GameStateManager::Instance()->CurState() == StartState::Instance(); },
+        RunUntil(gameboot::AtTitle,
                  400),
         0);
     // The hero's object outlives the switch and still points at the old record until the room binds it.

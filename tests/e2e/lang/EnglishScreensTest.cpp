@@ -75,7 +75,7 @@ TEST_F(EnglishScreens, AFirstRunFromTheTitleToItsResultShowsNoChinese) {
     ASSERT_GT(
         RunChecking(
             "boot",
-            [] { return Idle() && GameStateManager::Instance()->CurState() == StartState::Instance(); }, 400),
+            gameboot::AtTitle, 400),
         0);
     Frames(5);
     EXPECT_EQ(TextOf(StartWindow::Instance(), "StartText"), "Start");

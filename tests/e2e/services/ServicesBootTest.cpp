@@ -6,12 +6,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/EngineSetup.h"
 #include "app/services/SDKMgr.h"
 #include "engine/core/DeviceInfo.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "game/GameSetup.h"
+#include "tests/support/GameBoot.h"
 
 namespace {
 
@@ -21,32 +20,19 @@ namespace fs = std::filesystem;
 class ServicesBootTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        package = fs::path(TAMBLE_BINARY_DIR) / "package";
-        if (!fs::exists(package / "boot" / "boot_scene.json")) GTEST_SKIP() << "package not built";
+        package = gameboot::BuiltPackage();
+        if (!gameboot::PackageBuilt(package)) GTEST_SKIP() << "package not built";
         data = fs::temp_directory_path() / ("tamble_services_" + std::to_string(::getpid()));
-        fs::remove_all(data);
-        fs::create_directories(data);
-        engine::EngineOptions o;
-        o.headless = true;
-        o.logToFile = false;
-        o.dataDir = data.string();
-        o.packageDir = package.string();
-        ASSERT_TRUE(engine::Engine::Instance().Init(o));
+        gameboot::FreshDataFolder(data, false);
         booted = true;
-        InstallGame(o);
-        ASSERT_TRUE(CreateBootScene());
+        ASSERT_TRUE(gameboot::Boot(gameboot::HeadlessOptions(data, package)));
     }
     void TearDown() override {
-        if (booted) {
-            engine::Engine::Instance().Shutdown();
-            engine::Engine::Instance().Reset();
-        }
+        if (booted) gameboot::TearDown();
         SDKMgr::ResetServices();
         fs::remove_all(data);
     }
-    static void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
-    }
+    static void Frames(int n) { gameboot::Frames(n); }
     std::vector<nlohmann::ordered_json> Lines() {
         std::vector<nlohmann::ordered_json> out;
         std::ifstream in(data / LocalAnalytics::kFileName);

@@ -4,17 +4,14 @@
 #include <cstdio>
 #include <string>
 
-#include "app/EngineSetup.h"
 #include "app/services/AdStandInPanel.h"
 #include "app/services/SDKMgr.h"
-#include "app/state/GameStateManager.h"
-#include "app/state/StartState.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/window/Window.h"
-#include "game/GameSetup.h"
+#include "tests/support/GameBoot.h"
 
 int main(int argc, char** argv) {
     std::string dataDir, shot;
@@ -33,18 +30,8 @@ int main(int argc, char** argv) {
     o.packageDir = std::string(TAMBLE_BINARY_DIR) + "/package";
     auto& eng = engine::Engine::Instance();
     engine::InstallWindow();
-    if (!eng.Init(o)) return 1;
-    Tamble::InstallGame(o);
-    if (!Tamble::CreateBootScene()) return 1;
-    auto atTitle = [] {
-        Tamble::GameStateManager* m = Tamble::GameStateManager::Instance();
-        return m->CurState() == Tamble::StartState::Instance() && !m->IsLoading();
-    };
-    int frames = 0;
-    while (!atTitle() && frames < 400) {
-        eng.RunFrame();
-        ++frames;
-    }
+    if (!gameboot::Boot(o)) return 1;
+    gameboot::RunUntil(gameboot::AtTitle, 400);
     for (int i = 0; i < 40; ++i) eng.RunFrame();  // the fade-in
     int paid = 0, failed = 0;
     Tamble::SDKMgr::Instance()->AD_ShowAd(

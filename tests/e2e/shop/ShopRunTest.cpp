@@ -46,11 +46,9 @@ protected:
         StartFirstRun();
         Game::current()->ChangeToNewChapter(1);
         EXPECT_GT(RunUntil(InDungeon, 600), 0);
-        std::shared_ptr<Room> room = e2e::FirstRoomOfKind(kind);
-        if (!room) return nullptr;
-        room->TryToUnlock(true);
-        EXPECT_TRUE(Game::current()->ChangeRoom(room->pos));
-        EXPECT_GT(RunUntil(InDungeon, 600), 0);
+        if (!e2e::FirstRoomOfKind(kind)) return nullptr;
+        std::shared_ptr<Room> room = gameboot::EnterRoomOfKind(kind);
+        EXPECT_TRUE(room) << "the room did not load";
         Frames(10);  // the models arrive
         return room;
     }

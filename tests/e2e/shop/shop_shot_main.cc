@@ -40,13 +40,12 @@ int main(int argc, char** argv) {
     game->ChangeToNewChapter(gamble ? 7 : 1);
     if (!shotrun::RunUntil(shotrun::InDungeon, 600)) return 1;
     const Room::SceneType kind = gamble ? Room::SCENE_TYPE_ROLLING : Room::SCENE_TYPE_SHOP;
-    const std::shared_ptr<Room> room = e2e::FirstRoomOfKind(kind);
-    if (!room) {
+    if (!e2e::FirstRoomOfKind(kind)) {
         std::fprintf(stderr, "the chapter has no room of kind %d\n", static_cast<int>(kind));
         return 1;
     }
-    room->TryToUnlock(true);
-    if (!game->ChangeRoom(room->pos) || !shotrun::RunUntil(shotrun::InDungeon, 600)) return 1;
+    const std::shared_ptr<Room> room = gameboot::EnterRoomOfKind(kind, 600, shotrun::kWallSeconds);
+    if (!room) return 1;
     shotrun::Frames(60);  // the fade-in and the camera settle
     shotrun::RequestShot(r.shot);
     shotrun::Frames(1);

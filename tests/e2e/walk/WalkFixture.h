@@ -9,11 +9,7 @@
 #include <fstream>
 #include <functional>
 
-#include "app/EngineSetup.h"
 #include "app/Game.h"
-#include "app/state/DungeonState.h"
-#include "app/state/GameStateManager.h"
-#include "app/state/StartState.h"
 #include "hero/Hero.h"
 #include "hero/HeroData.h"
 #include "engine/core/Engine.h"
@@ -21,7 +17,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/core/Util.h"
-#include "game/GameSetup.h"
+#include "tests/support/GameBoot.h"
 #include "ui/StartWindow.h"
 #include "ui/UIStory.h"
 
@@ -33,43 +29,28 @@ using namespace Tamble;
 class WalkFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        package = fs::path(TAMBLE_BINARY_DIR) / "package";
-        if (!fs::exists(package / "boot" / "boot_scene.json")) GTEST_SKIP() << "package not built";
+        package = gameboot::BuiltPackage();
+        if (!gameboot::PackageBuilt(package)) GTEST_SKIP() << "package not built";
         data = fs::temp_directory_path() / ("tamble_walk_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(data);
-        fs::create_directories(data);
-        std::ofstream(data / "prefs.json") << R"({"PrivacyState": 1})";
+        gameboot::FreshDataFolder(data);
     }
     void TearDown() override {
-        if (booted) {
-            engine::Engine::Instance().Shutdown();
-            engine::Engine::Instance().Reset();
-        }
-        engine::Input::Reset();
+        if (booted)
+            gameboot::TearDown();
+        else
+            engine::Input::Reset();
         fs::remove_all(data);
     }
     // The engine started on the package (or `packageDir`) with the game's modules and its boot scene;
     // no frame has run yet.
     void Boot(bool dev = false, const fs::path& packageDir = {}) {
-        engine::EngineOptions o;
-        o.headless = true;
-        o.logToFile = false;
-        o.dataDir = data.string();
-        o.packageDir = (packageDir.empty() ? package : packageDir).string();
-        o.dev = dev;
-        ASSERT_TRUE(engine::Engine::Instance().Init(o));
         booted = true;
-        InstallGame(o);
-        ASSERT_TRUE(CreateBootScene());
+        ASSERT_TRUE(gameboot::Boot(gameboot::HeadlessOptions(data, packageDir.empty() ? package : packageDir, dev)));
     }
     void BootToTitle(bool dev = false) {
         ASSERT_NO_FATAL_FAILURE(Boot(dev));
-        ASSERT_GT(
-            RunUntil(
-                [] { return Idle() && GameStateManager::Instance()->CurState() == StartState::Instance(); },
-                400),
-            0);
+        ASSERT_GT(RunUntil(gameboot::AtTitle, 400), 0);
     }
     // A new player's first run, as the player starts it: a tap on the title's start button, the story
     // played through, the first room loaded.
@@ -91,20 +72,10 @@ protected:
     }
 
 public:
-    static bool Idle() { return !GameStateManager::Instance()->IsLoading(); }
-    static bool InDungeon() {
-        return Idle() && GameStateManager::Instance()->CurState() == DungeonState::Instance();
-    }
-    static int RunUntil(const std::function<bool()>& done, int limit) {
-        for (int i = 1; i <= limit; ++i) {
-            engine::Engine::Instance().RunFrame();
-            if (done()) return i;
-        }
-        return -1;
-    }
-    static void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine::Engine::Instance().RunFrame();
-    }
+    static bool Idle() { return gameboot::Idle(); }
+    static bool InDungeon() { return gameboot::InDungeon(); }
+    static int RunUntil(const std::function<bool()>& done, int limit) { return gameboot::RunUntil(done, limit); }
+    static void Frames(int n) { gameboot::Frames(n); }
     static glm::vec2 CenterOf(engine::GameObject* go) {
         glm::vec2 c[4];
         engine::RectTransform::Of(go)->GetScreenCorners(c);

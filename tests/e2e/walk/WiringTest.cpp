@@ -58,11 +58,8 @@ TEST_F(Wiring, TheBootedGameReachesEveryInterfaceThroughItsRealImplementation) {
     std::vector<int> entered;
     for (Room::SceneType kind : kinds) {
         SCOPED_TRACE(static_cast<int>(kind));
-        const std::shared_ptr<Room> room = e2e::FirstRoomOfKind(kind);
-        if (!room) continue;
-        room->TryToUnlock(true);
-        ASSERT_TRUE(Game::current()->ChangeRoom(room->pos));
-        ASSERT_GT(RunUntil(InDungeon, 600), 0);
+        if (!e2e::FirstRoomOfKind(kind)) continue;
+        ASSERT_TRUE(gameboot::EnterRoomOfKind(kind)) << "the room did not load";
         if (Hero* hero = Hero::instance.get()) {
             // The walk is about the calls the rooms make, not about surviving their monsters.
             hero->SetGodFrontNumber(1);
