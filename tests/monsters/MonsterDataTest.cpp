@@ -31,6 +31,7 @@
 #include "monsters/MonsterData.h"
 #include "table.pb.h"
 #include "tables/OtherTableManagers.h"
+#include "tables/TblLoader.h"
 #include "tests/support/LogRule.h"
 #include "tests/support/ShownTips.h"
 #include "tests/tables/TableTestSupport.h"
@@ -43,10 +44,11 @@ constexpr uint32_t kSnowBuff = 100012;
 constexpr uint32_t kThunder = 100011;
 constexpr uint32_t kTotemBuff = 900100;
 
+// Once per process, and again after a room test of this program has put the package's tables in their
+// place (a table is handled once per manager).
 void LoadBuffRows() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
+    if (BuffTableManager::Instance().TryGetValue(kTotemBuff, false)) return;
+    TblLoader::Instance().DropManagers();
     Table::BUFF_ARRAY rows;
     Table::BUFF* snow = rows.add_rows();
     snow->set_id(kSnowBuff);

@@ -58,6 +58,7 @@
 #include "monsters/MonsterSpawn.h"
 #include "tables/MonsterTableManager.h"
 #include "tables/OtherTableManagers.h"
+#include "tables/TblLoader.h"
 #include "ui/HurtNum.h"
 
 namespace monster_room {
@@ -135,6 +136,8 @@ public:
         // The table managers live for the process: the first room fills them (every room reads the
         // assets, so all rooms take the same frames).
         const bool fill = !Tamble::MonsterTableManager::Instance().TryGetValue(10);
+        // Another fixture of this program may hold its own rows: the package's take their place.
+        if (fill) Tamble::TblLoader::Instance().DropManagers();
         if (!Table("MONSTER",
                    [fill](const std::string* b) {
                        if (fill) Tamble::MonsterTableManager::Instance().OnResLoaded(b);

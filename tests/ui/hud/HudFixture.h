@@ -28,6 +28,7 @@
 #include "tables/ItemTableManager.h"
 #include "tables/OtherTableManagers.h"
 #include "tables/QNLocalize.h"
+#include "tables/TblLoader.h"
 #include "tests/framework/avatar/CreatureFixture.h"
 #include "tests/support/LogRule.h"
 #include "tests/tables/TableTestSupport.h"
@@ -64,11 +65,11 @@ enum : uint32_t {
     kFragment = 1980004,  // a passive item's fragment, 5 needed
 };
 
-// Loads the rows once per process (a table is handled once).
+// Loads the rows once per process (a table is handled once), and again after a booted game's test in the
+// same process has put the package's tables in their place.
 inline void LoadTestRows() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
+    if (Tamble::ItemTableManager::Instance().TryGetValue(kSword, false)) return;
+    Tamble::TblLoader::Instance().DropManagers();
     Table::ITEM_ARRAY items;
     auto item = [&](uint32_t id, Table::ItemType type, const char* effect, int recharge, const char* prof) {
         Table::ITEM* r = items.add_rows();
