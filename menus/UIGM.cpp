@@ -4,6 +4,7 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <string_view>
 #include <type_traits>
 
 #include "app/Debug2.h"
@@ -84,8 +85,8 @@ template <class K>
 std::string KeyText(const K& key) {
     if constexpr (std::is_enum_v<K>)
         return EnumText<K>(static_cast<int32_t>(key));
-    else if constexpr (std::is_same_v<K, std::string>)
-        return key;
+    else if constexpr (std::is_same_v<K, std::string> || std::is_same_v<K, std::string_view>)
+        return std::string(key);
     else
         return std::to_string(key);
 }

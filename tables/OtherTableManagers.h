@@ -80,8 +80,8 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    std::string GetKey(const Table::STORY& row) override {
-        TAMBLE_PATCH(std::string, "Tamble.StoryTableManager.GetKey", this, row);
+    const std::string& GetKey(const Table::STORY& row) override {
+        TAMBLE_PATCH(const std::string&, "Tamble.StoryTableManager.GetKey", this, row);
         return row.id();
     }
 };
@@ -208,8 +208,8 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
 protected:
-    std::string GetKey(const Table::LOCALIZE_WORD& row) override {
-        TAMBLE_PATCH(std::string, "Tamble.LocalizeWordTableManager.GetKey", this, row);
+    const std::string& GetKey(const Table::LOCALIZE_WORD& row) override {
+        TAMBLE_PATCH(const std::string&, "Tamble.LocalizeWordTableManager.GetKey", this, row);
         return row.key();
     }
 };

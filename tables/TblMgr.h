@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -29,6 +31,40 @@ std::string EnumText(int32_t value) {
     const auto* d = google::protobuf::GetEnumDescriptor<E>();
     if (const auto* v = d->FindValueByNumber(value)) return v->name();
     return std::to_string(value);
+}
+
+// How an index holds a table's key: a text key as a view of the row's own text (rows never move, so
+// the index copies no text and frees none), any other key as it is. `Ref` is what a manager's GetKey
+// gives: for text, a reference to the row's field.
+template <class K>
+struct TblKeyOf {
+    using Stored = K;
+    using Ref = K;
+};
+template <>
+struct TblKeyOf<std::string> {
+    using Stored = std::string_view;
+    using Ref = const std::string&;
+};
+
+// A hash of a text key eight bytes at a time; which slot a key takes changes no lookup and no order.
+inline uint64_t TblTextHash(std::string_view s) {
+    uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    // The last eight bytes, overlapping the chunks before them, instead of a copy of the short rest.
+    uint64_t tail = 0;
+    if (s.size() >= 8)
+        std::memcpy(&tail, s.data() + s.size() - 8, 8);
+    else
+        for (; i < s.size(); ++i) tail = tail << 8 | static_cast<unsigned char>(s[i]);
+    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
 }
 
 // Rows under their keys, enumerated in insertion order.
@@ -101,7 +137,12 @@ private:
         TAMBLE_PATCH(size_t, "Tamble.TblDictionary.SlotOf", this, key);
         const size_t mask = m_Slots.size() - 1;
         // Integer keys hash to themselves; the mix spreads runs of ids over the slots.
-        uint64_t h = static_cast<uint64_t>(std::hash<K>{}(key)) * 0x9E3779B97F4A7C15ull;
+        uint64_t h;
+        if constexpr (std::is_same_v<K, std::string_view>)
+            h = TblTextHash(key);
+        else
+            h = static_cast<uint64_t>(std::hash<K>{}(key));
+        h *= 0x9E3779B97F4A7C15ull;
         size_t i = static_cast<size_t>(h ^ (h >> 32)) & mask;
         while (m_Slots[i] != 0 && !(m_Entries[m_Slots[i] - 1].first == key)) i = (i + 1) & mask;
         return i;
@@ -127,6 +168,9 @@ class TblMgr : public framework::Singleton<T_1>, public ITblMgr {
 public:
     using Row = T;
     using Key = K;
+    using StoredKey = typename TblKeyOf<K>::Stored;
+    using KeyRef = typename TblKeyOf<K>::Ref;
+    using Dictionary = TblDictionary<StoredKey, T>;
 
     // Name of the row type without its namespace ("ITEM").
     static std::string RowName() {
@@ -166,7 +210,7 @@ public:
     T* TryGetValue(const K& key, bool printNoDataLog = true) const {
         TAMBLE_PATCH(T*, "Tamble.TblMgr.TryGetValue", this, key, printNoDataLog);
         (void)printNoDataLog;  // a missing key is silent either way
-        return m_DicData.Find(key);
+        return m_DicData.Find(StoredKey(key));
     }
     bool TryGetValue(const K& key, T*& tbl, bool printNoDataLog = true) const {
         TAMBLE_PATCH(bool, "Tamble.TblMgr.TryGetValue", this, key, tbl, printNoDataLog);
@@ -175,10 +219,10 @@ public:
     }
     bool HasKey(const K& key) const {
         TAMBLE_PATCH(bool, "Tamble.TblMgr.HasKey", this, key);
-        return m_DicData.Contains(key);
+        return m_DicData.Contains(StoredKey(key));
     }
-    const TblDictionary<K, T>& GetDictionary() const {
-        TAMBLE_PATCH((const TblDictionary<K, T>&), "Tamble.TblMgr.GetDictionary", this);
+    const Dictionary& GetDictionary() const {
+        TAMBLE_PATCH(const Dictionary&, "Tamble.TblMgr.GetDictionary", this);
         return m_DicData;
     }
     auto begin() const { return m_DicData.begin(); }
@@ -236,7 +280,8 @@ public:
     }
 
 protected:
-    virtual K GetKey(const T& row) = 0;
+    // A text key is a field of the row itself: the index keeps a view of it.
+    virtual KeyRef GetKey(const T& row) = 0;
 
     virtual std::string AnalysisKey(const K& key) {
         TAMBLE_PATCH(std::string, "Tamble.TblMgr.AnalysisKey", this, key);
@@ -259,8 +304,8 @@ protected:
     // duplicate still reaches OneTblHandled.
     T* AddTable(T* row) {
         TAMBLE_PATCH(T*, "Tamble.TblMgr.AddTable", this, row);
-        K key = GetKey(*row);
-        if (!m_DicData.Add(std::move(key), row))  // a refused key is left as it was, for the message
+        KeyRef key = GetKey(*row);
+        if (!m_DicData.Add(StoredKey(key), row))
             TblLogError(T::descriptor()->full_name() + "键值重复:" + AnalysisKey(key));
         OneTblHandled(*row);
         return row;
@@ -292,7 +337,7 @@ protected:
         TblLogError("Table " + RowName() + " row " + AnalysisKey(GetKey(row)) + ": " + what);
     }
 
-    TblDictionary<K, T> m_DicData;
+    Dictionary m_DicData;
     std::vector<std::function<void()>> m_OnTblHandled;
 
     void NotifyHandled() {
@@ -349,10 +394,17 @@ public:
     }
 
 protected:
-    K GetKey(const T& row) override {
-        TAMBLE_PATCH(K, "Tamble.BaseTblMgr.GetKey", this, row);
+    using typename TblMgr<TableArrayT, T, K, T_1>::KeyRef;
+
+    KeyRef GetKey(const T& row) override {
+        TAMBLE_PATCH(KeyRef, "Tamble.BaseTblMgr.GetKey", this, row);
         (void)row;
-        return K{};
+        if constexpr (std::is_reference_v<KeyRef>) {
+            static const K none{};
+            return none;
+        } else {
+            return K{};
+        }
     }
 };
 
