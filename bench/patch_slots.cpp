@@ -1,5 +1,7 @@
 // What an empty patch slot costs: a mid-weight operation and an inlined accessor, each against the same
 // code without the slot, both sides timed in the same loop (see overhead_pct; release build).
+// Every timed function starts on a 64-byte line and its loops too (see CMakeLists.txt): where a loop
+// happens to fall in the code otherwise weighs more than the slot, either way.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -35,13 +37,13 @@ inline int64_t Score(const Cells& c, Vec from) {
 
 class Plain : public Cells {
 public:
-    [[gnu::noinline]] int64_t Weigh(Vec from) const { return Score(*this, from); }
+    [[gnu::noinline, gnu::aligned(64)]] int64_t Weigh(Vec from) const { return Score(*this, from); }
     int32_t Hp() const { return hp; }
 };
 
 class Slotted : public Cells {
 public:
-    [[gnu::noinline]] int64_t Weigh(Vec from) const {
+    [[gnu::noinline, gnu::aligned(64)]] int64_t Weigh(Vec from) const {
         TAMBLE_PATCH(int64_t, "Bench.Slotted.Weigh", this, from);
         return Score(*this, from);
     }
@@ -55,7 +57,7 @@ public:
 // The same with the portable form of the slot, the one a target without the rewritten no-op builds.
 class SlottedPortable : public Cells {
 public:
-    [[gnu::noinline]] int64_t Weigh(Vec from) const {
+    [[gnu::noinline, gnu::aligned(64)]] int64_t Weigh(Vec from) const {
         TAMBLE_PATCH_BRANCH_(int64_t, "Bench.SlottedPortable.Weigh", this, from);
         return Score(*this, from);
     }
@@ -68,7 +70,7 @@ public:
 constexpr int kBlock = 4096;
 
 template <class T>
-int64_t WeighBlock(const T& t) {
+[[gnu::noinline, gnu::aligned(64)]] int64_t WeighBlock(const T& t) {
     int64_t sum = 0;
     for (int i = 0; i < kBlock; ++i) {
         Vec from(2, 1);
@@ -79,7 +81,7 @@ int64_t WeighBlock(const T& t) {
 }
 
 template <class T>
-int64_t AccessorBlock(const T& t) {
+[[gnu::noinline, gnu::aligned(64)]] int64_t AccessorBlock(const T& t) {
     int64_t sum = 0;
     for (int i = 0; i < kBlock; ++i) {
         benchmark::DoNotOptimize(&t);
