@@ -3,7 +3,7 @@
 #include <limits>
 #include <type_traits>
 #include <typeinfo>
-#include <unordered_map>
+#include <vector>
 
 #include "app/Game.h"
 #include "app/save/SaveFields.h"
@@ -42,6 +42,8 @@ namespace {
 // ---------------------------------------------------------------- dates
 
 constexpr int64_t kTicksPerMs = 10'000;
+// Room for a late run's record (about 50 kB), so that its buffer is not grown and moved on the way.
+constexpr size_t kRecordReserve = 64 * 1024;
 const int64_t kMinMs = DaysFromCivil(1, 1, 1) * kMsPerDay;
 const int64_t kMaxMs = (DaysFromCivil(9999, 12, 31) + 1) * kMsPerDay - 1;
 
@@ -69,6 +71,43 @@ void WriteDateTime(WireWriter& w, const engine::DateTime& t) {
 
 // ---------------------------------------------------------------- writer
 
+// The keys of the objects a record has met, by address: open addressing, since a late run meets a few
+// thousand objects and looks each one up at every reference.
+class KeyMap {
+public:
+    // The key `id` has, or 0 after giving it `key`.
+    int32_t FindOrAdd(const void* id, int32_t key) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        size_t i = SlotOf(id);
+        if (slots_[i].id) return slots_[i].key;
+        slots_[i] = {id, key};
+        ++count_;
+        return 0;
+    }
+
+private:
+    struct Slot {
+        const void* id = nullptr;
+        int32_t key = 0;
+    };
+    size_t SlotOf(const void* id) const {
+        const size_t mask = slots_.size() - 1;
+        const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(id)) * 0x9E3779B97F4A7C15ull;
+        size_t i = static_cast<size_t>(h >> 32) & mask;
+        while (slots_[i].id && slots_[i].id != id) i = (i + 1) & mask;
+        return i;
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+        for (const Slot& s : old)
+            if (s.id) slots_[SlotOf(s.id)] = s;
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
+
 class Encoder {
 public:
     WireWriter w;
@@ -88,13 +127,12 @@ public:
         else
             id = obj;
         w.Message(field, [&] {
-            auto it = keys_.find(id);
-            if (it != keys_.end()) {
-                w.Int32Always(ref::kKnownKey, it->second);
+            // Added before the contents: references back to it use the key.
+            if (const int32_t known = keys_.FindOrAdd(id, nextKey_)) {
+                w.Int32Always(ref::kKnownKey, known);
                 return;
             }
-            int32_t key = nextKey_++;
-            keys_.emplace(id, key);  // before the contents: references back to it use the key
+            const int32_t key = nextKey_++;
             w.Int32Always(ref::kNewKey, key);
             w.Message(ref::kObject, [&] { body(*obj); });
         });
@@ -537,7 +575,7 @@ public:
     }
 
 private:
-    std::unordered_map<const void*, int32_t> keys_;  // lookup only; keys come from the counter
+    KeyMap keys_;  // lookup only; keys come from the counter
     int32_t nextKey_ = 1;
 };
 
@@ -545,6 +583,7 @@ private:
 
 std::optional<std::string> EncodeGame(const Game& game, std::string* error) {
     Encoder e;
+    e.w.Reserve(kRecordReserve);
     e.GameBody(game);
     if (!e.error.empty()) {
         if (error) *error = e.error;

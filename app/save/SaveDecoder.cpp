@@ -5,6 +5,7 @@
 #include <limits>
 #include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 #include "app/Game.h"
 #include "app/save/SaveCodec.h"
@@ -1423,11 +1424,13 @@ public:
         using namespace framework;
         if (!r) return 0;
         const int64_t over = limits_.maxTotalRandomSteps + 1;
-        if (auto it = work_.find(r); it != work_.end()) return it->second;
-        work_[r] = over;  // a stream that leads back to itself would never finish
+        // A stream that leads back to itself would never finish: it counts as over the limit meanwhile.
+        if (auto [it, fresh] = work_.try_emplace(r, over); !fresh) return it->second;
         int64_t w = ReadLimits::kResetCost + r->step;
         auto add = [&](const BaseRandom* child) { w = std::min(over, w + ReplayWork(child)); };
-        if (auto* g = dynamic_cast<const GameRandom*>(r)) {
+        const StreamKind kind = KindOf(*r);
+        if (kind == StreamKind::Game) {
+            auto* g = static_cast<const GameRandom*>(r);
             const BaseRandom* pools[] = {g->shopEntityPool.get(),
                                          g->bossRoomEntityPool.get(),
                                          g->hideRoomEntityPool.get(),
@@ -1448,11 +1451,13 @@ public:
                                          g->WeaponEntityPool.get()};
             for (const BaseRandom* pool : pools) add(pool);
             for (const auto& c : g->listChapter) add(c.get());
-        } else if (auto* c = dynamic_cast<const ChapterRandom*>(r)) {
+        } else if (kind == StreamKind::Chapter) {
+            auto* c = static_cast<const ChapterRandom*>(r);
             add(c->roomRandom.get());
             add(c->sceneTableRandom.get());
             for (const auto& room : c->listRoom) add(room.get());
-        } else if (auto* room = dynamic_cast<const RoomRandom*>(r)) {
+        } else if (kind == StreamKind::Room || kind == StreamKind::HotWaxRoom) {
+            auto* room = static_cast<const RoomRandom*>(r);
             add(room->monsterEntityList.get());
             add(room->consumableEntityList.get());
             if (room->itemEntityList) {
@@ -1464,12 +1469,35 @@ public:
                 add(room->breakableEntityList.get());
                 for (const auto& e : room->breakableEntityList->listEntityPool) add(e.get());
             }
-            if (auto* hw = dynamic_cast<const HotWaxRoomRandom*>(r)) add(hw->hotWaxRandom.get());
-        } else if (dynamic_cast<const MonsterRandom*>(r) || dynamic_cast<const ConsumableRandom*>(r)) {
+            if (kind == StreamKind::HotWaxRoom) add(static_cast<const HotWaxRoomRandom*>(r)->hotWaxRandom.get());
+        } else if (kind == StreamKind::Idle) {
             w = 0;  // their Reset does nothing
         }
-        work_[r] = w;
+        work_[r] = w;  // looked up again: the calls below may have grown the map
         return w;
+    }
+
+    // Which of the walks above a stream takes, found once per class: a record holds thousands of
+    // streams of a few classes, and a failed cast is a walk of the class tree.
+    enum class StreamKind { Game, Chapter, Room, HotWaxRoom, Idle, Other };
+    StreamKind KindOf(const framework::BaseRandom& r) {
+        using namespace framework;
+        const std::type_info* type = &typeid(r);
+        for (const auto& [known, kind] : kinds_)
+            if (known == type) return kind;
+        StreamKind kind = StreamKind::Other;
+        if (dynamic_cast<const GameRandom*>(&r))
+            kind = StreamKind::Game;
+        else if (dynamic_cast<const ChapterRandom*>(&r))
+            kind = StreamKind::Chapter;
+        else if (dynamic_cast<const HotWaxRoomRandom*>(&r))
+            kind = StreamKind::HotWaxRoom;
+        else if (dynamic_cast<const RoomRandom*>(&r))
+            kind = StreamKind::Room;
+        else if (dynamic_cast<const MonsterRandom*>(&r) || dynamic_cast<const ConsumableRandom*>(&r))
+            kind = StreamKind::Idle;
+        kinds_.emplace_back(type, kind);
+        return kind;
     }
 
     // Rooms refer to the chapter object that the record's list holds, and a
@@ -1496,6 +1524,7 @@ private:
     ReadLimits limits_;
     int depth_ = 0;
     std::unordered_map<const framework::BaseRandom*, int64_t> work_;
+    std::vector<std::pair<const std::type_info*, StreamKind>> kinds_;
     std::vector<KeyEntry> keys_;
 };
 

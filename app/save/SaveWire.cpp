@@ -29,6 +29,11 @@ std::string WireWriter::Take() {
     return s;
 }
 
+void WireWriter::Reserve(size_t bytes) {
+    TAMBLE_PATCH(void, "Tamble.WireWriter.Reserve", this, bytes);
+    buf_.reserve(bytes);
+}
+
 void WireWriter::Varint(uint64_t v) {
     TAMBLE_PATCH(void, "Tamble.WireWriter.Varint", this, v);
     uint8_t tmp[kMaxVarintBytes];

@@ -58,6 +58,7 @@ public:
         return buf_;
     }
     std::string Take();
+    void Reserve(size_t bytes);
 
     WireWriter();
 
