@@ -94,7 +94,7 @@ bool ResolveNode(const fs::path& folder, nlohmann::json& node, int depth, std::s
         if (children.is_null()) children = nlohmann::json::array();
         // Kept apart from the layout's own children: each included layout is its own template.
         for (auto& c : extraChildren) c["separate"] = true;
-        for (auto& c : extraChildren) children.push_back(c);
+        for (auto& c : extraChildren) children.push_back(std::move(c));
         included["separate"] = true;
         if (node.value("devOnly", false)) included["devOnly"] = true;
         node = std::move(included);
@@ -117,28 +117,29 @@ bool Wanted(const nlohmann::json& node) {
     return !node.value("devOnly", false) || engine::Engine::Instance().options().dev;
 }
 
-engine::GameObject* Build(const nlohmann::json& node, engine::Transform* parent) {
+// The entry is taken apart as it goes: the windows' layouts are most of the boot's text, and copying
+// each subtree at every level cost more than reading it.
+engine::GameObject* Build(nlohmann::json&& node, engine::Transform* parent) {
     if (!Wanted(node)) return nullptr;
-    nlohmann::json own = node;
-    own.erase("separate");
-    own.erase("devOnly");
+    node.erase("separate");
+    node.erase("devOnly");
     std::vector<nlohmann::json> separate;
-    if (own.contains("children")) {
+    if (node.contains("children")) {
         nlohmann::json kept = nlohmann::json::array();
-        for (const auto& c : own["children"]) {
+        for (auto& c : node["children"]) {
             if (!Wanted(c)) continue;
             if (c.value("separate", false))
-                separate.push_back(c);
+                separate.push_back(std::move(c));
             else
-                kept.push_back(c);
+                kept.push_back(std::move(c));
         }
-        own["children"] = kept;
+        node["children"] = std::move(kept);
     }
-    const std::string name = own.value("name", std::string());
-    engine::GameObject* go = engine::Instantiate(engine::Template(own), parent);
+    const std::string name = node.value("name", std::string());
+    engine::GameObject* go = engine::Instantiate(engine::Template(std::move(node)), parent);
     if (!go) return nullptr;
     if (!name.empty()) go->name = name;  // the scene's own objects, not copies
-    for (const auto& c : separate) Build(c, go->transform());
+    for (auto& c : separate) Build(std::move(c), go->transform());
     return go;
 }
 
@@ -173,10 +174,10 @@ bool BootScene::Load() {
         engine::Log::Error("The first scene " + path.string() + " cannot be used: " + error);
         return false;
     }
-    for (const auto& root : (*resolved)["roots"]) {
+    for (auto& root : (*resolved)["roots"]) {
         std::string name = root.value("name", std::string());
         if (!name.empty() && engine::GameObject::Find(name)) continue;  // a second boot keeps the first
-        Build(root, nullptr);
+        Build(std::move(root), nullptr);
     }
     return true;
 }
