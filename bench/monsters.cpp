@@ -9,80 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "bench/FirstRun.h"
-#include "dungeon/SceneEntityManager.h"
+#include "bench/FightRoom.h"
 #include "engine/bt/BehaviorManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Ref.h"
-#include "engine/core/Routine.h"
 #include "engine/render/RenderSystem.h"
 #include "framework/avatar/AvatarBase.h"
-#include "framework/scene/Level.h"
-#include "framework/stats/FluidStat.h"
 #include "hero/HeroData.h"
 #include "hero/HudLink.h"
 #include "monsters/MonsterData.h"
 #include "monsters/Pet.h"
-#include "table.pb.h"
 
 namespace {
 
 using namespace Tamble;
 using bench_run::RunUntil;
 
-bool Windowed() {
-    return std::getenv("TAMBLE_BENCH_WINDOW") != nullptr;
-}
-
-struct FightRoom {
-    bench_run::FirstRun run;
-    Room* room = nullptr;
-    std::vector<uint32_t> kinds;
-    bool opened = false;
-
-    bool Open() {
-        if (opened) return run.failed.empty();
-        opened = true;
-        if (!run.Start("monsters", Windowed())) return false;
-        Game::SetPet(static_cast<int32_t>(Pet::kPetId));
-        Pet::CreateAtHero();
-        if (!RunUntil([] { return Pet::current() != nullptr; }, 200)) return run.Fail("the pet never came");
-        if (!run.EnterNormalRoom()) return false;
-        room = bench_run::CurRoom();
-        if (!room || !room->sTbl()) return run.Fail("no fight room");
-        for (const Table::MonsterInfo& info : room->sTbl()->monster_list()) kinds.push_back(info.id());
-        if (kinds.empty()) return run.Fail("the fight room has no monsters");
-        if (!RunUntil([this] { return room->aiRunning && room->EnemyDataCount() > 0; }, 200))
-            return run.Fail("the room's monsters did not wake");
-        return true;
-    }
-    // Tops the room up to `n` monsters through the room's own loader, on its spawn points in turn.
-    bool FillTo(int n) {
-        framework::Level* level = framework::Level::Instance.get();
-        if (!level || level->spawnPosList.empty()) return run.Fail("the level has no spawn points");
-        for (int i = room->EnemyDataCount(); i < n; ++i) {
-            const glm::vec3 at = level->spawnPosList[static_cast<size_t>(i) % level->spawnPosList.size()];
-            const uint32_t id = kinds[static_cast<size_t>(i) % kinds.size()];
-            engine::Routines::Start(room->LoadMonster(id, 1, at), nullptr);
-        }
-        if (!RunUntil(
-                [&] {
-                    Heal();
-                    return room->EnemyDataCount() >= n;
-                },
-                300))
-            return run.Fail("the monsters did not load");
-        return true;
-    }
-    // The hero and the monsters are healed before every frame: the pet's and the monsters' blows land
-    // (hit effects, damage numbers), but nobody dies and the room stays as busy as it was set up.
-    void Heal() {
-        if (HeroData* hero = Game::curHeroData()) hero->hp()->SetCurrent(hero->hp()->Max());
-        for (MonsterData* md : room->enemyDataList)
-            if (md && md->hp) md->hp->SetCurrent(md->hp->Max());
-    }
-};
+using bench_run::FightRoom;
+using bench_run::Windowed;
 
 FightRoom& TheRoom() {
     static FightRoom r;
@@ -92,7 +37,7 @@ FightRoom& TheRoom() {
 void BM_FightRoomFrame(benchmark::State& state) {
     FightRoom& r = TheRoom();
     const int n = static_cast<int>(state.range(0));
-    if (!r.Open() || !r.FillTo(n)) {
+    if (!r.Open("monsters", Windowed()) || !r.FillTo(n)) {
         state.SkipWithError(r.run.failed.c_str());
         return;
     }

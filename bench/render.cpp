@@ -1,88 +1,86 @@
-// Renders the sample scene: 600 frames in the window (run under xvfb-run, or skipped without a
-// display), and the same frames headless with the null backend to show the cost of collecting draws.
+// The drawing of a busy room: the first normal room of a new player's run from the built package, with
+// the hero, the pet, the dungeon HUD and 20 monsters of the room's kinds (see FightRoom.h). With a
+// display (run under xvfb-run -a -s "-screen 0 1280x720x24") the frames are drawn in a window with GL;
+// without one, headless with the null backend, which leaves the cost of collecting what is drawn. The
+// time is that of the drawing alone, from the end of the frame's UI pass to the end of its swap; the
+// whole frame's time and the draw calls (world and UI) are counters.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/FightRoom.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/window/Window.h"
-#include "tests/e2e/render/SampleScene.h"
 
 namespace {
 
-constexpr int kFrames = 600;
+using Clock = std::chrono::steady_clock;
 
-bool StartScene(bool headless, benchmark::State& state) {
-    auto& eng = engine::Engine::Instance();
-    eng.Reset();
-    engine::EngineOptions o;
-    o.headless = headless;
-    o.logToFile = false;
-    o.targetFrameRate = 0;  // as fast as it goes
-    engine::InstallWindow();
-    if (!eng.Init(o)) {
-        state.SkipWithError("the window could not be opened");
-        return false;
-    }
-    engine::RenderSystem::Instance().Install();
-    std::string error;
-    if (!sample::LoadRenderScene(std::string(TAMBLE_SOURCE_DIR) + "/content/scenes/sample_render.json",
-                                 &error)) {
-        state.SkipWithError(error.c_str());
-        return false;
-    }
-    return true;
+bench_run::FightRoom& TheRoom() {
+    static bench_run::FightRoom r;
+    return r;
 }
 
-void StopScene() {
-    engine::RenderSystem::Instance().Uninstall();
-    engine::Engine::Instance().Shutdown();
-    engine::Engine::Instance().Reset();
-}
-
-void RunFrames(benchmark::State& state) {
-    int drawCalls = 0;
+void BM_RoomDraw(benchmark::State& state) {
+    bench_run::FightRoom& r = TheRoom();
+    const int n = static_cast<int>(state.range(0));
+    if (!r.Open("render", std::getenv("DISPLAY") != nullptr) || !r.FillTo(n)) {
+        state.SkipWithError(r.run.failed.c_str());
+        return;
+    }
+    engine::Random::Seed(20);
+    for (int i = 0; i < 30; ++i) {  // the new monsters' trees and skills under way
+        r.Heal();
+        bench_run::Frames(1);
+    }
+    // After every hook of the tween phase (the UI's is added at boot) and after the swap.
+    Clock::time_point drawStart{};
+    double drawn = 0.0;
+    engine::Engine& eng = engine::Engine::Instance();
+    eng.AddHook(engine::FramePhase::Tweens, "bench.draw.start", [&] { drawStart = Clock::now(); });
+    eng.AddHook(engine::FramePhase::EndOfFrame, "bench.draw.end",
+                [&] { drawn = std::chrono::duration<double>(Clock::now() - drawStart).count(); });
+    double frames = 0.0;
+    int worldCalls = 0, uiCalls = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kFrames; ++i) engine::Engine::Instance().RunFrame();
-        drawCalls = engine::RenderSystem::Instance().lastStats().drawCalls;
+        r.Heal();
+        const Clock::time_point start = Clock::now();
+        eng.RunFrame();
+        frames += std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(drawn);
+        const engine::RenderStats& stats = engine::RenderSystem::Instance().lastStats();
+        worldCalls = stats.drawCalls;
+        uiCalls = stats.screenBatches;
     }
-    state.counters["frames_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
-    state.counters["draw_calls"] = drawCalls;
-    if (drawCalls <= 0) state.SkipWithError("the sample scene drew nothing");
+    eng.RemoveHook(engine::FramePhase::Tweens, "bench.draw.start");
+    eng.RemoveHook(engine::FramePhase::EndOfFrame, "bench.draw.end");
+    state.counters["frame_ms"] = 1000.0 * frames / static_cast<double>(state.iterations());
+    state.counters["draw_calls"] = worldCalls;
+    state.counters["ui_draw_calls"] = uiCalls;
+    state.counters["monsters"] = r.room->EnemyDataCount();
+    if (worldCalls <= 0 || uiCalls <= 0) state.SkipWithError("the room or its HUD drew nothing");
+    if (r.room->EnemyDataCount() < n) state.SkipWithError("monsters died during the run");
 }
-
-// Registered only with a display (see main): without one there is nothing to measure, which is not an
-// error of the benchmark.
-void BM_SampleScene600FramesWindow(benchmark::State& state) {
-    if (!StartScene(false, state)) return;
-    RunFrames(state);
-    StopScene();
-}
-
-void BM_SampleScene600FramesHeadless(benchmark::State& state) {
-    if (!StartScene(true, state)) return;
-    RunFrames(state);
-    StopScene();
-}
-BENCHMARK(BM_SampleScene600FramesHeadless)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (std::getenv("DISPLAY"))
-        benchmark::RegisterBenchmark("BM_SampleScene600FramesWindow", BM_SampleScene600FramesWindow)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    else
+    if (!std::getenv("DISPLAY"))
         std::fprintf(stderr,
-                     "BM_SampleScene600FramesWindow needs a display: run under xvfb-run -a -s "
-                     "\"-screen 0 1280x720x24\"\n");
+                     "headless: the null backend draws; for GL run under xvfb-run -a -s \"-screen 0 "
+                     "1280x720x24\"\n");
+    benchmark::RegisterBenchmark(std::getenv("DISPLAY") ? "BM_RoomDrawWindow" : "BM_RoomDrawHeadless",
+                                 BM_RoomDraw)
+        ->Arg(20)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    TheRoom().run.Stop();
     return 0;
 }

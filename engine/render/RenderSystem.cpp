@@ -161,7 +161,10 @@ void RenderSystem::RenderFrame() {
         overlay.AddQuad({0, 0, screenSize_.x, screenSize_.y}, overlayColor);
         screen.push_back(std::move(overlay));
     }
-    for (const auto& b : screen) stats_.screenQuads += static_cast<int>(b.vertices.size() / 4);
+    for (const auto& b : screen) {
+        stats_.screenQuads += static_cast<int>(b.vertices.size() / 4);
+        if (b.vertices.size() >= 4) ++stats_.screenBatches;  // as the backend skips empty ones
+    }
     if (!screen.empty()) backend_->DrawScreen(screen, screenSize_);
     ++framesRendered_;
     if (screenshotFrame_ > 0 && framesRendered_ == screenshotFrame_) {

@@ -84,9 +84,10 @@ struct ScreenBatch {
 
 struct RenderStats {
     int cameras = 0;
-    int drawCalls = 0;
+    int drawCalls = 0;  // of the cameras
     int triangles = 0;
     int screenQuads = 0;
+    int screenBatches = 0;  // the UI's draw calls
 };
 
 class IRenderBackend {

@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "engine/core/FieldVisitor.h"
@@ -251,12 +252,22 @@ void SpriteRenderer::CollectDraws(const DrawContext& ctx, DrawList& out) {
     }
     if (flipX) std::swap(uvRect.x, uvRect.z);
     if (flipY) std::swap(uvRect.y, uvRect.w);
-    quad_.Clear();
-    float x0 = -pivot.x * s.x, x1 = (1.0f - pivot.x) * s.x, y0 = -pivot.y * s.y, y1 = (1.0f - pivot.y) * s.y;
-    quad_.vertices = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
-    quad_.normals.assign(4, {0, 0, -1});
-    quad_.uv = {{uvRect.x, uvRect.y}, {uvRect.z, uvRect.y}, {uvRect.z, uvRect.w}, {uvRect.x, uvRect.w}};
-    quad_.triangles = {0, 1, 2, 0, 2, 3};
+    const float x0 = -pivot.x * s.x, x1 = (1.0f - pivot.x) * s.x, y0 = -pivot.y * s.y,
+                y1 = (1.0f - pivot.y) * s.y;
+    const glm::vec3 corners[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+    const glm::vec2 uvs[4] = {
+        {uvRect.x, uvRect.y}, {uvRect.z, uvRect.y}, {uvRect.z, uvRect.w}, {uvRect.x, uvRect.w}};
+    // Made again only when its size, pivot or picture changed: an unchanged quad keeps the copy the
+    // backend uploaded, so a room whose sprites only moved uploads none of them.
+    bool same = quad_.vertices.size() == 4 && quad_.uv.size() == 4;
+    for (int i = 0; same && i < 4; ++i) same = quad_.vertices[i] == corners[i] && quad_.uv[i] == uvs[i];
+    if (!same) {
+        quad_.Clear();
+        quad_.vertices.assign(std::begin(corners), std::end(corners));
+        quad_.normals.assign(4, {0, 0, -1});
+        quad_.uv.assign(std::begin(uvs), std::end(uvs));
+        quad_.triangles = {0, 1, 2, 0, 2, 3};
+    }
     DrawItem item = BeginDraw(&quad_);
     if (sprite && sprite->texture) item.mainTexture = sprite->texture.get();
     item.model = transform()->localToWorldMatrix();

@@ -1,12 +1,13 @@
-#include "engine/core/Scene.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
@@ -269,4 +270,62 @@ TEST_F(HeadlessRenderTest, RendererBoundsFollowTheTransform) {
     EXPECT_NEAR(b.min().x, 5.0f, 1e-4f);
     EXPECT_NEAR(b.max().x, 7.0f, 1e-4f);
     EXPECT_NEAR(b.max().y, 1.0f, 1e-4f);
+}
+
+// A sprite's quad is uploaded once: a sprite that only moves keeps its mesh as it was, and a new size,
+// flip or picture makes the quad again, as a renderer set up that way from the start draws it.
+TEST_F(HeadlessRenderTest, ASpriteQuadIsMadeAgainOnlyWhenWhatItShowsChanges) {
+    auto sheet = std::make_shared<Texture>(64, 32, Color::white());
+    auto frame = [&](glm::vec4 rect) {
+        auto s = Sprite::Create(sheet);
+        s->rect = rect;
+        return s;
+    };
+    auto drawn = [](SpriteRenderer* r) {
+        DrawList list;
+        r->CollectDraws(DrawContext{}, list);
+        return list.items.size() == 1 ? list.items[0].mesh : nullptr;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(SpriteRenderer*)> set;
+    };
+    const Case cases[] = {
+        {"flipped", [](SpriteRenderer* r) { r->flipX = true; }},
+        {"plain quad",
+         [](SpriteRenderer* r) {
+             r->sprite = nullptr;
+             r->size = {2.f, 0.5f};
+         }},
+        {"new picture",
+         [&](SpriteRenderer* r) {
+             r->sprite = frame({32, 0, 32, 32});
+         }},
+        {"new pivot",
+         [&](SpriteRenderer* r) {
+             r->sprite = frame({0, 0, 32, 32});
+             r->sprite->pivot = {0.f, 1.f};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* sprite = GameObject::Create("Coin")->AddComponent<SpriteRenderer>();
+        sprite->sprite = frame({0, 0, 32, 32});
+        const Mesh* first = drawn(sprite);
+        ASSERT_NE(first, nullptr);
+        const std::uint64_t version = first->version();
+        sprite->transform()->SetPosition({3.f, 0.f, 1.f});
+        EXPECT_EQ(drawn(sprite)->version(), version) << "only moved: nothing to upload";
+        c.set(sprite);
+        const Mesh* changed = drawn(sprite);
+        EXPECT_NE(changed->version(), version);
+        auto* fresh = GameObject::Create("Fresh")->AddComponent<SpriteRenderer>();
+        fresh->sprite = sprite->sprite;
+        fresh->flipX = sprite->flipX;
+        fresh->size = sprite->size;
+        const Mesh* expected = drawn(fresh);
+        EXPECT_EQ(changed->vertices, expected->vertices);
+        EXPECT_EQ(changed->uv, expected->uv);
+        EXPECT_EQ(changed->triangles, expected->triangles);
+    }
 }
