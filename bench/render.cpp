@@ -40,6 +40,7 @@ void BM_RoomDraw(benchmark::State& state) {
     Clock::time_point drawStart{};
     double drawn = 0.0;
     engine::Engine& eng = engine::Engine::Instance();
+    eng.SetTargetFrameRate(0);  // the game paces a window at 40 frames a second: measure past the cap
     eng.AddHook(engine::FramePhase::Tweens, "bench.draw.start", [&] { drawStart = Clock::now(); });
     eng.AddHook(engine::FramePhase::EndOfFrame, "bench.draw.end",
                 [&] { drawn = std::chrono::duration<double>(Clock::now() - drawStart).count(); });
@@ -58,6 +59,7 @@ void BM_RoomDraw(benchmark::State& state) {
     eng.RemoveHook(engine::FramePhase::Tweens, "bench.draw.start");
     eng.RemoveHook(engine::FramePhase::EndOfFrame, "bench.draw.end");
     state.counters["frame_ms"] = 1000.0 * frames / static_cast<double>(state.iterations());
+    state.counters["fps"] = static_cast<double>(state.iterations()) / frames;
     state.counters["draw_calls"] = worldCalls;
     state.counters["ui_draw_calls"] = uiCalls;
     state.counters["monsters"] = r.room->EnemyDataCount();
