@@ -204,7 +204,10 @@ void RegisterCardEffects(ItemData::Handlers& table) {
     use["XII_THE_HANGED_MAN"] = [](ItemData& item) {
         HeroData* hero = item.heroData();
         if (!hero) return false;
-        hero->AddFlyAbilityNoRepeat(&item, "XII_THE_HANGED_MAN_flyFunc", [] { return true; });
+        // The predicate is the table's own handler, so a patch of that name changes the flight.
+        hero->AddFlyAbilityNoRepeat(&item, "XII_THE_HANGED_MAN_flyFunc", BindR<bool>(item, [](ItemData& self) {
+                                        return self.RunUse("XII_THE_HANGED_MAN_flyFunc");
+                                    }));
         if (const auto& game = Game::current())
             SubscribeEvent(game->onChangeRoom, item, "XII_THE_HANGED_MAN_onChangeRoom", EndHangedMan);
         return true;

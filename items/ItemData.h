@@ -118,13 +118,15 @@ public:
     float weaponRemainCD = 0.0f;  // not saved
     // The running routine of a passive effect; not saved.
     std::shared_ptr<framework::CorTask> PLACENTA_corTask;
+    // Runs the use handler of that name (the effect's own, or one of its helpers such as a flight
+    // predicate); false when there is none.
+    bool RunUse(const std::string& name);
     // Removes the pickup's scene object; installed by the pickup.
     std::function<void(std::function<void()>)> destoryItemDelegate;
 
 private:
     std::string EffectFunc() const;
     void Refresh();
-    bool RunUse(const std::string& name);
 
     uint32_t _tableID = 0;
     HeroData* _heroData = nullptr;

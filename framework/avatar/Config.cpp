@@ -5,6 +5,7 @@
 #include "engine/core/BoundedJson.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
+#include "engine/core/Reach.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Template.h"
 
@@ -55,6 +56,8 @@ bool Config::ReadFromTemplate(const engine::Template& tpl, Record& out) {
     if (auto it = c->find("hurtFXSound"); it != c->end() && it->is_array())
         for (const auto& e : *it) entries.push_back(e.is_string() ? e.get<std::string>() : e.dump());
     out.hurtFXSound = ParsePairs(entries);
+    // The object's component is read where it lies and never attached; the read is its use.
+    if (engine::Reach::enabled()) engine::Reach::Note("component", "Config");
     return true;
 }
 

@@ -134,10 +134,23 @@ json MainScene(const std::string& level, const json& layout, const json& theme) 
                                                     json{{"type", "BoxCollider"}, {"center", Vec3(0, -0.5f, 0)}, {"size", Vec3(10, 1, 10)}}})}});
     const float hx = r.w / 2, hz = r.d / 2, t = r.wallT;
     // Lower-case "wall" in the names: a wall-sensing monster knows walls by that part of the name.
-    children.push_back(Block("wallTop", Vec3(0, r.wallH / 2, hz + t / 2), Vec3(r.w + 2 * t, r.wallH, t), wallColour, "Obstacle", true));
-    children.push_back(Block("wallDown", Vec3(0, r.wallH / 2, -hz - t / 2), Vec3(r.w + 2 * t, r.wallH, t), wallColour, "Obstacle", true));
-    children.push_back(Block("wallLeft", Vec3(-hx - t / 2, r.wallH / 2, 0), Vec3(t, r.wallH, r.d), wallColour, "Obstacle", true));
-    children.push_back(Block("wallRight", Vec3(hx + t / 2, r.wallH / 2, 0), Vec3(t, r.wallH, r.d), wallColour, "Obstacle", true));
+    // A wall is an obstacle (rays and rushes stop at it), and an unseen box on the default layer
+    // over it, six times its height, stops what flies (flyers cross the obstacle layer) and what a
+    // blast throws above the wall: beyond the walls there is no floor.
+    auto wall = [&](const char* name, json pos, json size) {
+        json w = Block(name, std::move(pos), std::move(size), wallColour, "Obstacle", true);
+        w["children"] = json::array({{{"name", std::string(name) + "Edge"},
+                                      {"layer", "Default"},
+                                      {"components", json::array({Transform(Vec3(0, 2.5f, 0), Vec3(1, 6, 1)),
+                                                                  json{{"type", "BoxCollider"},
+                                                                       {"center", Vec3(0, 0, 0)},
+                                                                       {"size", Vec3(1, 1, 1)}}})}}});
+        children.push_back(std::move(w));
+    };
+    wall("wallTop", Vec3(0, r.wallH / 2, hz + t / 2), Vec3(r.w + 2 * t, r.wallH, t));
+    wall("wallDown", Vec3(0, r.wallH / 2, -hz - t / 2), Vec3(r.w + 2 * t, r.wallH, t));
+    wall("wallLeft", Vec3(-hx - t / 2, r.wallH / 2, 0), Vec3(t, r.wallH, r.d));
+    wall("wallRight", Vec3(hx + t / 2, r.wallH / 2, 0), Vec3(t, r.wallH, r.d));
     // Doors in the order the level lists them: north, east, south, west.
     children.push_back(Door("GateTop", 0, hz, true, theme));
     children.push_back(Door("GateRight", hx, 0, false, theme));
@@ -245,6 +258,15 @@ json MainScene(const std::string& level, const json& layout, const json& theme) 
                                                         json{{"type", "R_CoinEnter"}, {"pullSpeed", 2}}})},
                             {"children", coins}});
     }
+    // A boss room's own items, lying by its entry on the first visit (a heart before the fight).
+    int itemMarker = 0;
+    for (const json& id : layout.value("bossRoomItems", json::array())) {
+        if (kind != 'b' || !id.is_number_unsigned()) continue;
+        children.push_back({{"name", "ItemLevelConfig" + std::to_string(itemMarker)},
+                            {"components", json::array({Transform(Vec3(-hx + 2.5f, 0, -3.f + 1.2f * itemMarker)),
+                                                        json{{"type", "ItemLevelConfig"}, {"ItemId", id}}})}});
+        ++itemMarker;
+    }
     // A boss room's area for the reinforcements its boss calls in.
     if (kind == 'b')
         children.push_back({{"name", "CreateMonsterRect"},
@@ -282,11 +304,16 @@ json CompanionScene(const std::string& name, const json& layout, const json& the
                                                  json{{"type", "Camera_Editor"},
                                                       {"topLeft", Vec3(-w / 2 + 5, 0, d / 2 - 3)},
                                                       {"bottomRight", Vec3(w / 2 - 5, 0, -d / 2 + 3)},
-                                                      {"followSmooth", 8}}})}});
+                                                      {"followSmooth", 8}},
+                                                 // The target a darkened view draws into.
+                                                 json{{"type", "DarkScene"}}})}});
     roots.push_back({{"name", "Sun"},
                      {"components", json::array({Transform(Vec3(0, 10, 0), nullptr, json::array({0.4126, 0.19616, -0.09147, 0.884825})),
                                                  json{{"type", "Light"}, {"color", Colour(theme.value("light", json()), 1, 0.96f, 0.9f)},
-                                                      {"intensity", 1.0}}})}});
+                                                      {"intensity", 1.0}},
+                                                 // The level's light as skills that darken the room find it.
+                                                 json{{"type", "Scene"}, {"lightIntensity", 1.0},
+                                                      {"lightColor", Colour(theme.value("light", json()), 1, 0.96f, 0.9f)}}})}});
     // Corner torches: the look of the theme, no colliders.
     json torch = Colour(theme.value("torch", json()), 1.0f, 0.6f, 0.2f);
     json torches = json::array();

@@ -74,6 +74,7 @@ inline nlohmann::json ReportJson(const Options& o, const Result& r) {
                          {"drops", r.dev.drops},
                          {"refused", r.dev.refused},
                          {"lastTip", r.dev.lastTip}};
+    if (o.dropShares > 0) j["dropRound"] = r.dropRound;
     j["verdict"] = Verdict(o, r);
     return j;
 }

@@ -65,7 +65,11 @@
 #include "items/ItemMachine.h"
 #include "items/ItemPickups.h"
 #include "items/ItemSell.h"
+#include "menus/Achievement.h"
 #include "menus/CharUpgrade.h"
+#include "menus/Home.h"
+#include "menus/UIShop.h"
+#include "menus/UITalent.h"
 #include "menus/UIPlayData.h"
 #include "menus/UnlockInformation.h"
 #include "monsters/Monster.h"
@@ -74,6 +78,7 @@
 #include "tests/e2e/autoplay/DevTools.h"
 #include "ui/ChapterChange.h"
 #include "ui/ConfirmTip.h"
+#include "ui/ItemCollection.h"
 #include "ui/Pause.h"
 #include "ui/RebornConfirm.h"
 #include "ui/StartWindow.h"
@@ -175,6 +180,7 @@ struct Result {
     std::map<std::string, std::set<std::string>> bossRooms;
     std::map<std::string, int> machinePlays;  // plays begun at the gamble machines, by machine
     DevHands::Stats dev;                      // the developer panel's use
+    std::vector<std::string> dropRound;       // the drop tool's round, row by row (DropRound::Log)
     nlohmann::json reach;                     // the engine's reach counters
     nlohmann::json registered;                // what the booted game has, by the same kinds
 };
@@ -439,6 +445,7 @@ private:
     Result Finish() {
         ReleaseAll();
         if (dev_) res_.dev = dev_->stats();
+        if (round_) res_.dropRound = round_->Log();
         for (auto& f : watch_.Faults()) res_.faults.push_back(f);
         KeepReach();
         if (booted_) res_.registered = Registered();
@@ -650,11 +657,42 @@ private:
             return;
         }
         heroChosen_ = false;
+        if (HomeWindows()) return;
         framework::Level* level = framework::Level::Instance.get();
         if (!Hero() || !level || !level->gateTop) return;
         // Into the north door: its trigger stands just inside the wall.
         const glm::vec3 door = level->gateTop->transform()->position() + glm::vec3(0.f, 0.f, -0.5f);
         WalkTo(door, 0.f);
+    }
+
+    // Once a session, at the first home: a look into the achievements, the item codex, the shop and
+    // the talents from the home's buttons, each window closed again before the next run.
+    bool HomeWindows() {
+        if (homeTour_ >= 4) return false;
+        Home* home = Home::Instance();
+        if (!home || !home->IsVisible()) return false;
+        Stick({0.f, 0.f});
+        if (tapCooldown_ > 0) return true;
+        static const char* const kButtons[] = {"Achievement", "Cards", "Shop", "Talent"};
+        SingleWindowCore* windows[] = {Achievement::Instance(), ItemCollection::Instance(), UIShop::Instance(),
+                                       UITalent::Instance()};
+        SingleWindowCore* w = windows[homeTour_];
+        if (w && w->IsVisible()) {
+            // A look at it, then its close button.
+            if (++homeTourFrames_ < 40) return true;
+            engine::GameObject* close = FindChildDeep(w->windowGO.get(), "CloseBtn");
+            if (Shown(close)) Tap(close);
+            return true;
+        }
+        engine::GameObject* button = FindChildDeep(home->gameObject(), kButtons[homeTour_]);
+        if (homeTourFrames_ > 0 || !Shown(button) || ++homeTourTries_ > 8) {
+            // Closed again (or the button is not there): the next one.
+            ++homeTour_;
+            homeTourFrames_ = homeTourTries_ = 0;
+            return true;
+        }
+        Tap(button);
+        return true;
     }
 
     // ---- in a room ----
@@ -899,7 +937,19 @@ private:
             return true;
         }
         Key(engine::KeyCode::J, false);
-        WalkTo(target->transform()->position(), 0.f);
+        // Standing on it untouched: another pickup touched on the way took the touch, and leaving that
+        // one cleared it. A player steps off and on again.
+        const glm::vec3 on = target->transform()->position();
+        if (stepOff_ > 0) {
+            --stepOff_;
+            WalkTo(on + glm::normalize(glm::vec3(-on.x, 0.f, -on.z) + glm::vec3(1e-4f)) * 1.8f, 0.2f);
+            return true;
+        }
+        if (Flat(on - me) < 0.5f && ++untouchedOn_ > 40) {
+            untouchedOn_ = 0;
+            stepOff_ = 25;
+        }
+        WalkTo(on, 0.f);
         return true;
     }
     // A hero with every heart full is refused another: a player leaves it lying for later.
@@ -964,9 +1014,10 @@ private:
             auto dest = gate ? gate->destRoom() : nullptr;
             if (!dest || dest->sceneType() != Room::SCENE_TYPE_HIDE || !dest->locked) continue;
             const glm::vec3 at = go->transform()->position();
-            if (bombTries_[Key3(at)] >= 2) continue;
-            // Just inside the wall.
-            target = at + glm::normalize(glm::vec3(-at.x, 0.f, -at.z) + glm::vec3(1e-4f)) * 1.2f;
+            // Just inside the wall; the tries are counted by that spot.
+            const glm::vec3 spot = at + glm::normalize(glm::vec3(-at.x, 0.f, -at.z) + glm::vec3(1e-4f)) * 1.2f;
+            if (bombTries_[Key3(spot)] >= 2) continue;
+            target = spot;
             reach = 0.4f;
             break;
         }
@@ -1296,7 +1347,9 @@ private:
     bool DevPlan(HeroData& record) {
         const auto& game = Game::current();
         Room* here = game ? game->curRoom() : nullptr;
-        const bool quiet = here && (here->passed || here->enemyDataList.empty());  // fights come first
+        // Fights come first; a boss room is calm only once passed (its boss comes after the room loads).
+        const bool quiet = here && (here->passed || (here->enemyDataList.empty() &&
+                                                     here->sceneType() != Room::SCENE_TYPE_BOSS));
         if (round_ && quiet && (opt_.onlyChapter < 0 || game->curChapterIndex == opt_.onlyChapter))
             if (auto spot = round_->Step(*dev_, Hero()->transform()->position())) {
                 doing_ = "to a free spot for the drop tool";
@@ -1368,6 +1421,8 @@ private:
     bool chapterJumped_ = false;
     bool booted_ = false, quitNow_ = false, quitDone_ = false, heroChosen_ = false, everInRun_ = false;
     bool sawDeath_ = false, sawPass_ = false, lastLoading_ = false;
+    int untouchedOn_ = 0, stepOff_ = 0;  // frames on a pickup that is not touched; frames to step off
+    int homeTour_ = 0, homeTourFrames_ = 0, homeTourTries_ = 0;  // the home's windows looked into
     int runsEnded_ = 0, roomsThisRun_ = 0, framesInRun_ = 0, lastProgress_ = 0, fightFrames_ = 0;
     int tapCooldown_ = 0, resultFrames_ = 0, titleFrames_ = 0, dodgeCooldown_ = 0, blocked_ = 0;
     int lastChapter_ = -3, idleFrames_ = 0, atDoorFrames_ = 0, sidestep_ = 0;

@@ -26,6 +26,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Reach.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/ui/InputField.h"
@@ -338,6 +339,23 @@ public:
     bool Done() const { return started_ && next_ >= rows_.size(); }
     // Rows taken and used: the player leaves them (and what they swapped out) lying.
     const std::set<uint32_t>& handled() const { return handled_; }
+    // Per row of the round, in its order, "id effect: how it went" (the frame it went so): the rows a
+    // session ends before show as "not come".
+    std::vector<std::string> Log() const {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            const Table::ITEM* row = rows_[i];
+            std::string line = std::to_string(row->id()) + " " + row->effect_func() + ": ";
+            if (i < outcomes_.size())
+                line += outcomes_[i];
+            else if (i == next_)
+                line += "under way (" + StageName() + ")";
+            else
+                line += "not come";
+            out.push_back(line);
+        }
+        return out;
+    }
 
     // The row whose pickup the player should take first, while it waits to be taken.
     uint32_t Wanted() const { return !Done() && stage_ == Stage::Pickup ? rows_[next_]->id() : 0; }
@@ -363,6 +381,9 @@ public:
         ++frames_;
         switch (stage_) {
             case Stage::Clear:
+                // A row that moves the hero (the card to the boss) is followed only where he arrives,
+                // once that room is passed: what is held goes into its fight.
+                if (frames_ < 20 || !RoomPassed()) return std::nullopt;
                 if (frames_ > 40 * 4 || (NearestLying(hero) > kClear && !NearDoor(hero))) {
                     stage_ = Stage::Drop;
                     return std::nullopt;
@@ -377,8 +398,7 @@ public:
                 return std::nullopt;
             case Stage::Pickup: {
                 const bool held = Holds(row->id());
-                const int type = row->item_type();
-                if (held && (type == Table::ITEM_TYPE_ACTIVE || type == Table::ITEM_TYPE_CARD)) {
+                if (held && Usable(*row)) {
                     stage_ = Stage::Use;
                     frames_ = tries_ = 0;
                 } else if (held || frames_ > 40 * 15) {
@@ -397,6 +417,8 @@ public:
                 if (!hud) return std::nullopt;
                 if (row->item_type() == Table::ITEM_TYPE_CARD) {
                     if (hud->Card) hands.TapSoon(hud->Card->gameObject());
+                } else if (row->item_type() == Table::ITEM_TYPE_WEAPON) {
+                    hands.TapSoon(hud->WeaponSkillBtn.get());  // its cooldown may still run: tapped again
                 } else if (tries_ == 4) {
                     hands.Order({{kBattery, 3}});  // not charged yet
                 } else {
@@ -415,20 +437,35 @@ private:
 
     void Start() {
         started_ = true;
-        std::vector<const Table::ITEM*> stay, move;
+        std::vector<const Table::ITEM*> killing, stay, move;
         const Table::ITEM* boss = nullptr;
         int i = 0;
         for (const Table::ITEM* row : Tamble::UIGM::Page1_DropCtr_Rows()) {
             const int type = row->item_type();
             if (type < Table::ITEM_TYPE_WEAPON || type > Table::ITEM_TYPE_CARD) continue;
             if (row->id() == kToTheBoss) boss = row;
+            // What acts on kills (one kill in ten) goes to every session, held through its boss fight.
+            if (OnKills(row->effect_func())) {
+                killing.push_back(row);
+                ++i;
+                continue;
+            }
             if (i++ % shares_ != share_ || row->id() == kToTheBoss) continue;
             (Moves(row->effect_func()) ? move : stay).push_back(row);
         }
+        rows_.insert(rows_.end(), killing.begin(), killing.end());
         if (boss) rows_.push_back(boss);
         rows_.insert(rows_.end(), stay.begin(), stay.end());
         rows_.insert(rows_.end(), move.begin(), move.end());
     }
+    // A weapon whose affix has a use is used from the HUD's weapon button, as active items are.
+    static bool Usable(const Table::ITEM& row) {
+        const int type = row.item_type();
+        if (type == Table::ITEM_TYPE_ACTIVE || type == Table::ITEM_TYPE_CARD) return true;
+        return type == Table::ITEM_TYPE_WEAPON && row.recharge() >= 0 &&
+               Tamble::ItemData::handlers().use.count(row.effect_func()) != 0;
+    }
+    static bool OnKills(const std::string& effect) { return effect == "WEAPON_SUMMON"; }
     static bool Moves(const std::string& effect) {
         // (and the card that pays with the hero's life)
         static const std::set<std::string> kMoving = {"TELEPORT",      "IV_THE_EMPEROR", "O_THE_FOOL",
@@ -443,6 +480,11 @@ private:
         if (kind == counts.end()) return 0;
         auto it = kind->second.find(effect);
         return it == kind->second.end() ? 0 : it->second;
+    }
+    static bool RoomPassed() {
+        auto* states = Tamble::GameStateManager::Instance();
+        const auto& game = Tamble::Game::current();
+        return states && !states->IsLoading() && game && game->curRoom() && game->curRoom()->passed;
     }
     static bool Holds(uint32_t id) {
         Tamble::HeroData* h = Tamble::Game::curHeroData();
@@ -503,8 +545,20 @@ public:
     }
     // A row not taken or not used gets one more try, after the others.
 private:
+    std::string StageName() const {
+        switch (stage_) {
+            case Stage::Clear: return "clearing a spot";
+            case Stage::Drop: return "dropping";
+            case Stage::Pickup: return "waiting to be taken";
+            case Stage::Use: return "being used";
+        }
+        return "";
+    }
     void Next(bool took) {
         const Table::ITEM* row = rows_[next_];
+        outcomes_.push_back((took ? std::string(stage_ == Stage::Use ? "used" : "taken")
+                                  : std::string(stage_ == Stage::Use ? "not used" : "not taken")) +
+                            " at frame " + std::to_string(engine::Time::frameCount()));
         if (!took && retried_.insert(row->id()).second) {
             rows_.push_back(row);
         } else {
@@ -525,6 +579,7 @@ private:
     int frames_ = 0, tries_ = 0;
     int64_t usesBefore_ = 0;
     std::set<uint32_t> handled_, retried_;
+    std::vector<std::string> outcomes_;  // per row come, in the round's order
 };
 
 }  // namespace autoplay

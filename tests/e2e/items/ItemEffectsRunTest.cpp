@@ -1,6 +1,7 @@
 // Item effects in a real run: items taken up from the room and held items change the record and the
 // HUD as their handlers say, a card
 // takes the hero to the boss room, and after a save and continue every effect is applied once.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,7 +10,9 @@
 #include "app/save/SaveCodec.h"
 #include "dungeon/Room.h"
 #include "dungeon/SnowBallAvatar.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
+#include "engine/core/Reach.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "framework/avatar/AvatarBase.h"
@@ -248,6 +251,60 @@ TEST_F(WalkFixture, ItemsDroppedInTheRoomActOnceTakenUp) {
     EXPECT_GT(hero->hp()->Current(), 0);
     EXPECT_EQ(hud->LifeCount(), 8) << "one of the nine used";
     EXPECT_EQ(hero->goldRebornCount + hero->adsRebornCount, 0);
+}
+
+// The hanged man lets the hero fly over what stands in the room, through the card's own flight
+// handler, and the room's walls still hold him: walking into the north wall, flying or thrown above
+// it, he stays in the room.
+TEST_F(WalkFixture, TheRoomsWallsHoldAFlyingOrThrownHero) {
+    constexpr uint32_t kHangedMan = 61014;
+    BootToTitle();
+    StartFirstRun();
+    // Chapter 1: a generated room, its walls built as every run's rooms are.
+    Game::current()->ChangeToNewChapter(1);
+    ASSERT_GT(RunUntil([] { return InDungeon() && Game::current()->curChapterIndex == 1 && CurRoom() &&
+                                   framework::AvatarBase::mainAvatar; },
+                       600),
+              0);
+    Frames(20);
+    HeroData* hero = Game::curHeroData();
+    framework::AvatarBase* body = framework::AvatarBase::mainAvatar.get();
+    ASSERT_TRUE(hero && body);
+    engine::Reach::Enable(true);
+    engine::Reach::Clear();
+    hero->PickUpCard(std::make_shared<ItemData>(kHangedMan, glm::vec3(0.f)));
+    hero->UseCardItem();
+    const auto counts = engine::Reach::Counts();
+    engine::Reach::Enable(false);
+    EXPECT_EQ(body->gameObject()->layer, engine::Layers::NameToLayer("AvatarFly")) << "the hero flies";
+    ASSERT_TRUE(counts.count("itemEffect"));
+    EXPECT_GT(counts.at("itemEffect").count("XII_THE_HANGED_MAN_flyFunc"), 0u)
+        << "the flight is judged by the card's own handler";
+    // Straight north from the west door's side, away from the north door, for three seconds.
+    const float northWall = 5.f;
+    engine::ScriptedInput::PressKey(engine::KeyCode::UpArrow);
+    float farthest = body->transform()->position().z;
+    for (int i = 0; i < 120; ++i) {
+        Frames(1);
+        farthest = std::max(farthest, body->transform()->position().z);
+    }
+    engine::ScriptedInput::ReleaseKey(engine::KeyCode::UpArrow);
+    EXPECT_GT(farthest, northWall - 1.f) << "he walked up to the wall";
+    EXPECT_LT(farthest, northWall) << "and not into it";
+    EXPECT_EQ(Game::current()->curChapterIndex, 1);
+
+    // Thrown above the wall's top (a blast does that), walking on towards it: the room still holds him.
+    glm::vec3 at = body->transform()->position();
+    body->transform()->SetPosition(glm::vec3(at.x, 4.f, northWall - 0.7f));
+    engine::ScriptedInput::PressKey(engine::KeyCode::UpArrow);
+    farthest = -100.f;
+    for (int i = 0; i < 120; ++i) {
+        Frames(1);
+        farthest = std::max(farthest, body->transform()->position().z);
+    }
+    engine::ScriptedInput::ReleaseKey(engine::KeyCode::UpArrow);
+    EXPECT_LT(farthest, northWall) << "thrown over the wall";
+    EXPECT_GT(body->transform()->position().y, -1.f) << "he stands on the floor";
 }
 
 }  // namespace
