@@ -205,9 +205,9 @@ void RegisterCardEffects(ItemData::Handlers& table) {
         HeroData* hero = item.heroData();
         if (!hero) return false;
         // The predicate is the table's own handler, so a patch of that name changes the flight.
-        hero->AddFlyAbilityNoRepeat(&item, "XII_THE_HANGED_MAN_flyFunc", BindR<bool>(item, [](ItemData& self) {
-                                        return self.RunUse("XII_THE_HANGED_MAN_flyFunc");
-                                    }));
+        hero->AddFlyAbilityNoRepeat(
+            &item, "XII_THE_HANGED_MAN_flyFunc",
+            BindR<bool>(item, [](ItemData& self) { return self.RunUse("XII_THE_HANGED_MAN_flyFunc"); }));
         if (const auto& game = Game::current())
             SubscribeEvent(game->onChangeRoom, item, "XII_THE_HANGED_MAN_onChangeRoom", EndHangedMan);
         return true;

@@ -258,15 +258,6 @@ json MainScene(const std::string& level, const json& layout, const json& theme) 
                                                         json{{"type", "R_CoinEnter"}, {"pullSpeed", 2}}})},
                             {"children", coins}});
     }
-    // A boss room's own items, lying by its entry on the first visit (a heart before the fight).
-    int itemMarker = 0;
-    for (const json& id : layout.value("bossRoomItems", json::array())) {
-        if (kind != 'b' || !id.is_number_unsigned()) continue;
-        children.push_back({{"name", "ItemLevelConfig" + std::to_string(itemMarker)},
-                            {"components", json::array({Transform(Vec3(-hx + 2.5f, 0, -3.f + 1.2f * itemMarker)),
-                                                        json{{"type", "ItemLevelConfig"}, {"ItemId", id}}})}});
-        ++itemMarker;
-    }
     // A boss room's area for the reinforcements its boss calls in.
     if (kind == 'b')
         children.push_back({{"name", "CreateMonsterRect"},

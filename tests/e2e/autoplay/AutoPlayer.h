@@ -68,9 +68,9 @@
 #include "menus/Achievement.h"
 #include "menus/CharUpgrade.h"
 #include "menus/Home.h"
+#include "menus/UIPlayData.h"
 #include "menus/UIShop.h"
 #include "menus/UITalent.h"
-#include "menus/UIPlayData.h"
 #include "menus/UnlockInformation.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterData.h"
@@ -674,8 +674,8 @@ private:
         Stick({0.f, 0.f});
         if (tapCooldown_ > 0) return true;
         static const char* const kButtons[] = {"Achievement", "Cards", "Shop", "Talent"};
-        SingleWindowCore* windows[] = {Achievement::Instance(), ItemCollection::Instance(), UIShop::Instance(),
-                                       UITalent::Instance()};
+        SingleWindowCore* windows[] = {Achievement::Instance(), ItemCollection::Instance(),
+                                       UIShop::Instance(), UITalent::Instance()};
         SingleWindowCore* w = windows[homeTour_];
         if (w && w->IsVisible()) {
             // A look at it, then its close button.
@@ -1015,7 +1015,8 @@ private:
             if (!dest || dest->sceneType() != Room::SCENE_TYPE_HIDE || !dest->locked) continue;
             const glm::vec3 at = go->transform()->position();
             // Just inside the wall; the tries are counted by that spot.
-            const glm::vec3 spot = at + glm::normalize(glm::vec3(-at.x, 0.f, -at.z) + glm::vec3(1e-4f)) * 1.2f;
+            const glm::vec3 spot =
+                at + glm::normalize(glm::vec3(-at.x, 0.f, -at.z) + glm::vec3(1e-4f)) * 1.2f;
             if (bombTries_[Key3(spot)] >= 2) continue;
             target = spot;
             reach = 0.4f;
@@ -1347,9 +1348,7 @@ private:
     bool DevPlan(HeroData& record) {
         const auto& game = Game::current();
         Room* here = game ? game->curRoom() : nullptr;
-        // Fights come first; a boss room is calm only once passed (its boss comes after the room loads).
-        const bool quiet = here && (here->passed || (here->enemyDataList.empty() &&
-                                                     here->sceneType() != Room::SCENE_TYPE_BOSS));
+        const bool quiet = here && (here->passed || here->enemyDataList.empty());  // fights come first
         if (round_ && quiet && (opt_.onlyChapter < 0 || game->curChapterIndex == opt_.onlyChapter))
             if (auto spot = round_->Step(*dev_, Hero()->transform()->position())) {
                 doing_ = "to a free spot for the drop tool";

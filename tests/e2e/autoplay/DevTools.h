@@ -444,8 +444,9 @@ private:
             const int type = row->item_type();
             if (type < Table::ITEM_TYPE_WEAPON || type > Table::ITEM_TYPE_CARD) continue;
             if (row->id() == kToTheBoss) boss = row;
-            // What acts on kills (one kill in ten) goes to every session, held through its boss fight.
-            if (OnKills(row->effect_func())) {
+            // What acts by chance in fights (a kill in ten, a critical hit) is dealt round the sessions
+            // outside the shares, one to each, held through its boss fight.
+            if (InFights(row->effect_func())) {
                 killing.push_back(row);
                 ++i;
                 continue;
@@ -453,7 +454,7 @@ private:
             if (i++ % shares_ != share_ || row->id() == kToTheBoss) continue;
             (Moves(row->effect_func()) ? move : stay).push_back(row);
         }
-        rows_.insert(rows_.end(), killing.begin(), killing.end());
+        if (!killing.empty()) rows_.push_back(killing[size_t(share_) % killing.size()]);
         if (boss) rows_.push_back(boss);
         rows_.insert(rows_.end(), stay.begin(), stay.end());
         rows_.insert(rows_.end(), move.begin(), move.end());
@@ -465,7 +466,9 @@ private:
         return type == Table::ITEM_TYPE_WEAPON && row.recharge() >= 0 &&
                Tamble::ItemData::handlers().use.count(row.effect_func()) != 0;
     }
-    static bool OnKills(const std::string& effect) { return effect == "WEAPON_SUMMON"; }
+    static bool InFights(const std::string& effect) {
+        return effect == "WEAPON_SUMMON" || effect == "WEAPON_CRIT_FROZEN";
+    }
     static bool Moves(const std::string& effect) {
         // (and the card that pays with the hero's life)
         static const std::set<std::string> kMoving = {"TELEPORT",      "IV_THE_EMPEROR", "O_THE_FOOL",
@@ -547,10 +550,14 @@ public:
 private:
     std::string StageName() const {
         switch (stage_) {
-            case Stage::Clear: return "clearing a spot";
-            case Stage::Drop: return "dropping";
-            case Stage::Pickup: return "waiting to be taken";
-            case Stage::Use: return "being used";
+            case Stage::Clear:
+                return "clearing a spot";
+            case Stage::Drop:
+                return "dropping";
+            case Stage::Pickup:
+                return "waiting to be taken";
+            case Stage::Use:
+                return "being used";
         }
         return "";
     }

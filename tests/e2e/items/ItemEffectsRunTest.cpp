@@ -262,9 +262,12 @@ TEST_F(WalkFixture, TheRoomsWallsHoldAFlyingOrThrownHero) {
     StartFirstRun();
     // Chapter 1: a generated room, its walls built as every run's rooms are.
     Game::current()->ChangeToNewChapter(1);
-    ASSERT_GT(RunUntil([] { return InDungeon() && Game::current()->curChapterIndex == 1 && CurRoom() &&
-                                   framework::AvatarBase::mainAvatar; },
-                       600),
+    ASSERT_GT(RunUntil(
+                  [] {
+                      return InDungeon() && Game::current()->curChapterIndex == 1 && CurRoom() &&
+                             framework::AvatarBase::mainAvatar;
+                  },
+                  600),
               0);
     Frames(20);
     HeroData* hero = Game::curHeroData();

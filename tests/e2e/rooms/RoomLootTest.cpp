@@ -263,10 +263,10 @@ TEST_F(RoomLoot, TheDropsOfOneSeedAreTheSameInEveryRun) {
         ASSERT_TRUE(room->passed);
         runs.push_back(Ids(Items(*room)));
     }
-    // Checked by hand against the rules: the silver chest (122) of the level's loot marker, dropped on
-    // the first visit; gold (140) from the kills, at most 2 a kill; then the clearing's first green
+    // Checked by hand against the rules: the half gray heart (114) of the level's loot marker, dropped
+    // on the first visit; gold (140) from the kills, at most 2 a kill; then the clearing's first green
     // crystal of a new player (102), 1 or 2 gold, and the attribute item (31999, luck); no fragment.
-    const std::vector<uint32_t> golden{122, 140, 140, 102, 140, 140, 31999};
+    const std::vector<uint32_t> golden{114, 140, 140, 102, 140, 140, 31999};
     EXPECT_EQ(runs[0], golden);
     EXPECT_EQ(runs[1], golden);
     Game::Save("RoomLootTest", false);
