@@ -10,6 +10,7 @@
 
 #include "bench/FirstRun.h"
 #include "dungeon/SceneEntityManager.h"
+#include "engine/core/Random.h"
 #include "engine/core/Routine.h"
 #include "framework/scene/Level.h"
 #include "framework/stats/FluidStat.h"
@@ -65,6 +66,17 @@ struct FightRoom {
                 },
                 300))
             return run.Fail("the monsters did not load");
+        return true;
+    }
+    // Opened, topped up to `n` monsters and run for 30 frames on a fixed seed, so that the new monsters'
+    // trees and skills are under way when the timing starts.
+    bool Ready(const std::string& name, bool window, int n) {
+        if (!Open(name, window) || !FillTo(n)) return false;
+        engine::Random::Seed(20);
+        for (int i = 0; i < 30; ++i) {
+            Heal();
+            Frames(1);
+        }
         return true;
     }
     // The hero and the monsters are healed before every frame: the pet's and the monsters' blows land

@@ -12,7 +12,6 @@
 #include "bench/FightRoom.h"
 #include "engine/bt/BehaviorManager.h"
 #include "engine/core/Log.h"
-#include "engine/core/Random.h"
 #include "engine/core/Ref.h"
 #include "engine/render/RenderSystem.h"
 #include "framework/avatar/AvatarBase.h"
@@ -37,14 +36,9 @@ FightRoom& TheRoom() {
 void BM_FightRoomFrame(benchmark::State& state) {
     FightRoom& r = TheRoom();
     const int n = static_cast<int>(state.range(0));
-    if (!r.Open("monsters", Windowed()) || !r.FillTo(n)) {
+    if (!r.Ready("monsters", Windowed(), n)) {
         state.SkipWithError(r.run.failed.c_str());
         return;
-    }
-    engine::Random::Seed(20);
-    for (int i = 0; i < 30; ++i) {  // the new monsters' trees and skills under way
-        r.Heal();
-        bench_run::Frames(1);
     }
     std::vector<std::pair<engine::Ref<engine::GameObject>, glm::vec3>> start;
     for (MonsterData* md : r.room->enemyDataListCopy())

@@ -12,7 +12,6 @@
 
 #include "bench/FightRoom.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Random.h"
 #include "engine/render/RenderSystem.h"
 
 namespace {
@@ -27,14 +26,9 @@ bench_run::FightRoom& TheRoom() {
 void BM_RoomDraw(benchmark::State& state) {
     bench_run::FightRoom& r = TheRoom();
     const int n = static_cast<int>(state.range(0));
-    if (!r.Open("render", std::getenv("DISPLAY") != nullptr) || !r.FillTo(n)) {
+    if (!r.Ready("render", std::getenv("DISPLAY") != nullptr, n)) {
         state.SkipWithError(r.run.failed.c_str());
         return;
-    }
-    engine::Random::Seed(20);
-    for (int i = 0; i < 30; ++i) {  // the new monsters' trees and skills under way
-        r.Heal();
-        bench_run::Frames(1);
     }
     // After every hook of the tween phase (the UI's is added at boot) and after the swap.
     Clock::time_point drawStart{};
