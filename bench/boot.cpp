@@ -12,12 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/EngineSetup.h"
-#include "app/state/GameStateManager.h"
-#include "app/state/StartState.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "game/GameSetup.h"
+#include "tests/support/GameBoot.h"
 
 namespace {
 
@@ -28,22 +24,9 @@ constexpr const char* kChildFlag = "--boot-child";
 // In the child: boot and count frames until the title state has loaded; -1 when it never does.
 long BootOnce(const fs::path& data, bool paced) {
     engine::Log::Init("", false);
-    engine::EngineOptions o;
-    o.headless = true;
+    engine::EngineOptions o = gameboot::HeadlessOptions(data);
     o.paceHeadless = paced;
-    o.logToFile = false;
-    o.dataDir = data.string();
-    o.packageDir = (fs::path(TAMBLE_BINARY_DIR) / "package").string();
-    auto& eng = engine::Engine::Instance();
-    if (!eng.Init(o)) return -1;
-    Tamble::InstallGame(o);
-    if (!Tamble::CreateBootScene()) return -1;
-    for (long i = 1; i <= 2000; ++i) {
-        eng.RunFrame();
-        auto* mgr = Tamble::GameStateManager::Instance();
-        if (mgr->CurState() == Tamble::StartState::Instance() && !mgr->IsLoading()) return i;
-    }
-    return -1;
+    return gameboot::BootToTitle(o, 2000);
 }
 
 void Boot(benchmark::State& state, bool paced) {

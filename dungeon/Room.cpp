@@ -10,13 +10,13 @@
 #include "dungeon/Chapter.h"
 #include "dungeon/DungeonWindows.h"
 #include "dungeon/Gate.h"
+#include "dungeon/RoomPickups.h"
 #include "dungeon/random/BreakableRandom.h"
 #include "engine/bt/BehaviorTree.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
@@ -35,11 +35,6 @@
 #include "tables/ItemTableManager.h"
 
 namespace Tamble {
-
-TAMBLE_REGISTER_RESET("dungeon.room.sceneSide", [] {
-    Room::placePickup = nullptr;
-    Room::dropPickup = nullptr;
-});
 
 Room::Room(Vec p, int32_t id, const std::shared_ptr<Chapter>& owner, SceneType kind)
     : pos(p), roomID(id), chapter(owner) {
@@ -197,11 +192,8 @@ std::optional<std::vector<std::shared_ptr<ItemData>>> Room::DropInto(int32_t cou
             record->sellingGoods = goods;
             return record;
         };
-        if (dropPickup) {
-            if (!dropPickup(*row, component, startPos, forceStartPos, makeRecord)) return std::nullopt;
-        } else {
-            makeRecord(startPos);
-        }
+        if (!RoomPickups::Get().Drop(*row, component, startPos, forceStartPos, makeRecord))
+            return std::nullopt;
         if (record) made.push_back(record);
     }
     DungeonWindows::Get().RefreshMap(false);
@@ -234,7 +226,7 @@ void Room::ReDropItem(const std::shared_ptr<ItemData>& data, std::optional<glm::
     const auto& game = Game::current();
     Room* room = game ? game->curRoom() : nullptr;
     if (room == nullptr || !data) return;
-    if (placePickup && !placePickup(*data, startPos, component)) return;
+    if (!RoomPickups::Get().Place(*data, startPos, component)) return;
     auto& list = room->itemDataList;
     if (std::find(list.begin(), list.end(), data) == list.end()) list.push_back(data);
     DungeonWindows::Get().RefreshMap(true);

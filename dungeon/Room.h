@@ -187,20 +187,6 @@ public:
     void RollConsumableItem(ItemData& itemData);
     void RollItemByType(int32_t type);
     void RollItem(const std::function<bool(int32_t itemType)>& predicate);
-    // The scene side of ReDropItem, installed by the pickups: builds the pickup object of the record
-    // (moving the record to the spot found near a start); false when the item's kind has no pickup,
-    // and then the record is not kept. Unset (no room scene, tests), the record is kept unplaced.
-    static inline std::function<bool(ItemData& record, std::optional<glm::vec3> startPos,
-                                     const std::string& component)>
-        placePickup;
-    // The scene side of a new drop, installed by the pickups: makes the pickup object of `component`,
-    // finds its spot from `startPos` (unless forced), asks `makeRecord(spot)` for the record and throws
-    // the pickup there. False when nothing could be made (the record is then not made either). Unset:
-    // the record is made at the start position with no pickup.
-    static inline std::function<bool(const Table::ITEM& row, const std::string& component, glm::vec3 startPos,
-                                     bool forceStartPos,
-                                     const std::function<std::shared_ptr<ItemData>(glm::vec3)>& makeRecord)>
-        dropPickup;
     static constexpr const char* kGoodsComponent = "ItemSell";
     static constexpr int32_t kAttrNodeRoomClean = 103;  // ATTR_NODE_TYPE_ROOM_CLEAN
 

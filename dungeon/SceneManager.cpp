@@ -1,13 +1,14 @@
 #include "dungeon/SceneManager.h"
 
-#include <nlohmann/json.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "app/state/ChangeChapterState.h"
 #include "app/state/DungeonState.h"
 #include "app/state/GameStateManager.h"
 #include "app/state/HomeState.h"
+#include "dungeon/HomeSwitch.h"
 #include "dungeon/SceneEntityManager.h"
 #include "engine/anim/AnimationAssets.h"
 #include "engine/anim/AnimationLibrary.h"
@@ -48,10 +49,7 @@ void SceneManager::Home() {
     if (home != nullptr && home == sTbl_cur) return;
     sTbl_last = sTbl_cur;
     sTbl_cur = home;
-    if (toHomeState)
-        toHomeState();
-    else
-        GameStateManager::Instance()->ChangeState(HomeState::Instance());
+    HomeSwitch::Get().ToHomeState();
 }
 
 void SceneManager::ChangeScene(const Table::SCENE* stbl) {

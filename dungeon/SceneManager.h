@@ -27,9 +27,8 @@ public:
     static std::vector<engine::Ref<engine::GameObject>>& garbageGOList();
 
     // Shows the home scene: the home row becomes current and the scene pools forget what they drew.
-    // Then switches to the home state (or calls toHomeState in its place when set).
+    // Then switches to the home state (`IHomeSwitch`).
     static void Home();
-    static inline std::function<void()> toHomeState;
 
     // Shows a room scene: the row becomes current and the state machine switches to the dungeon
     // state, which loads it. Null does nothing.

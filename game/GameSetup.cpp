@@ -5,6 +5,8 @@
 #include "app/BootScene.h"
 #include "app/EngineSetup.h"
 #include "dungeon/DungeonTypes.h"
+#include "dungeon/HomeSwitch.h"
+#include "dungeon/MonsterBombsLink.h"
 #include "engine/bt/BehaviorTree.h"
 #include "engine/bt/TaskRegistry.h"
 #include "engine/core/ComponentRegistry.h"
@@ -19,6 +21,7 @@
 #include "game/HeroWindowsLink.h"
 #include "hero/HeroTypes.h"
 #include "items/ItemTypes.h"
+#include "items/RoomPickupsLink.h"
 #include "menus/HomeWindowsLink.h"
 #include "menus/MenuTypes.h"
 #include "monsters/MonsterSetup.h"
@@ -26,6 +29,7 @@
 #include "ui/HurtNum.h"
 #include "ui/ItemUiLink.h"
 #include "ui/ShellUi.h"
+#include "ui/TemplateSource.h"
 #include "ui/UIComponents.h"
 
 namespace Tamble {
@@ -73,6 +77,14 @@ void InstallInterfaces() {
     ShellWindows::Install(&shellWindows);
     static HomeWindowsLink homeWindows;
     HomeWindows::Install(&homeWindows);
+    static StateMachineHomeSwitch homeSwitch;
+    HomeSwitch::Install(&homeSwitch);
+    static MonsterBombsLink monsterBombs;
+    MonsterBombs::Install(&monsterBombs);
+    static RoomPickupsLink roomPickups;
+    RoomPickups::Install(&roomPickups);
+    static BundleTemplateSource templates;
+    TemplateSource::Install(&templates);
 }
 
 void RegisterGameTypes() {

@@ -445,43 +445,6 @@ engine::Routine Item::PerformPickUpAni() {
     framework::AvatarResourceBase::SoundEffectBegin(DungeonState::pickUp_item_sound);
 }
 
-// ---- the room's scene side ----
-
-void ItemBase::InstallRoomHooks() {
-    TAMBLE_PATCH(void, "Tamble.ItemBase.InstallRoomHooks");
-    Room::dropPickup = [](const Table::ITEM& row, const std::string& component, glm::vec3 startPos,
-                          bool force, const std::function<std::shared_ptr<ItemData>(glm::vec3)>& makeRecord) {
-        engine::GameObject* go = SceneManager::NewSceneObject("Item_" + std::to_string(row.id()));
-        ItemBase* pickup = AddKind(go, component);
-        if (!pickup) {
-            engine::Destroy(go);
-            return false;
-        }
-        const glm::vec3 at = force ? startPos : pickup->FindDropPos(startPos);
-        const std::shared_ptr<ItemData> record = makeRecord(at);
-        pickup->Init(record, startPos, 0.7f);
-        return true;
-    };
-    Room::placePickup = [](ItemData& record, std::optional<glm::vec3> startPos,
-                           const std::string& component) {
-        const Table::ITEM* row = record.iTbl();
-        // A record whose row went missing stays in the room but shows nothing.
-        if (!row) return true;
-        const std::string kind = component.empty() ? Room::PickupComponent(row->item_type()) : component;
-        if (kind.empty()) return false;
-        engine::GameObject* go = SceneManager::NewSceneObject("Item_" + std::to_string(row->id()));
-        ItemBase* pickup = AddKind(go, kind);
-        if (!pickup) {
-            engine::Destroy(go);
-            return false;
-        }
-        if (startPos) record.pos = pickup->FindDropPos(*startPos);
-        const std::shared_ptr<ItemData> shared = record.shared_from_this();
-        pickup->Init(shared, startPos.value_or(record.pos), 0.3f);
-        return true;
-    };
-}
-
 void ItemBase::PickUpTouchedItem() {
     TAMBLE_PATCH(void, "Tamble.ItemBase.PickUpTouchedItem");
     ItemBase* touched = itemTouched.get();

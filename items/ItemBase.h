@@ -71,8 +71,6 @@ public:
     using Factory = std::function<ItemBase*(engine::GameObject* go)>;
     static void RegisterKind(const std::string& name, Factory make);
     static ItemBase* AddKind(engine::GameObject* go, const std::string& name);
-    // Installs the room's scene side (new drops and rebuilt records).
-    static void InstallRoomHooks();
     // The attack key's pick-up: the touched pickup's OnPickUp, then the current room's PickUpItem.
     static void PickUpTouchedItem();
     // The shown pickup of a record in the current scene, or null.

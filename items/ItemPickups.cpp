@@ -266,8 +266,8 @@ void RegisterItemComponents() {
     ItemBase::RegisterKind("ItemRedHeart", [](engine::GameObject* go) { return go->AddComponent<ItemRedHeart>(); });
     ItemBase::RegisterKind("ItemGrayHeart", [](engine::GameObject* go) { return go->AddComponent<ItemGrayHeart>(); });
     ItemBase::RegisterKind("ItemSlice", [](engine::GameObject* go) { return go->AddComponent<ItemSlice>(); });
-    ItemBase::RegisterKind("ItemHotWax", [](engine::GameObject* go) { return go->AddComponent<ItemHotWax>(); });
-    ItemBase::InstallRoomHooks();
+    ItemBase::RegisterKind("ItemHotWax",
+                           [](engine::GameObject* go) { return go->AddComponent<ItemHotWax>(); });
 }
 
 }  // namespace Tamble

@@ -9,7 +9,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Reach.h"
-#include "engine/core/ResetRegistry.h"
 #include "engine/script/PatchSlot.h"
 #include "framework/avatar/HitBox.h"
 #include "framework/avatar/SkillInfo.h"
@@ -22,19 +21,9 @@
 #include "monsters/DamageNumbers.h"
 #include "monsters/HazardData.h"
 #include "monsters/Monster.h"
-#include "monsters/MonsterLinks.h"
 #include "tables/MonsterTableManager.h"
 
 namespace Tamble {
-
-MonsterLinks& MonsterLinks::Get() {
-    TAMBLE_PATCH(MonsterLinks&, "Tamble.MonsterLinks.Get");
-    static MonsterLinks links;
-    return links;
-}
-
-// The bomb maker may hold what the reset destroys; the monster start-up installs it again.
-TAMBLE_REGISTER_RESET("monsters.links", [] { MonsterLinks::Get() = MonsterLinks{}; });
 
 namespace {
 // The design attack scale of the hero skill whose object bears `skillName`, when a hero slot holds one.

@@ -1,6 +1,5 @@
 #include "monsters/MonsterSetup.h"
 
-#include "dungeon/BombAvatar.h"
 #include "engine/bt/TaskRegistry.h"
 #include "engine/core/ComponentRegistry.h"
 #include "monsters/BehaviorVariable.h"
@@ -9,7 +8,6 @@
 #include "monsters/Followers.h"
 #include "monsters/HazardAvatars.h"
 #include "monsters/Monster.h"
-#include "monsters/MonsterLinks.h"
 #include "monsters/MonsterSkills.h"
 #include "monsters/MonsterSpawn.h"
 #include "monsters/MovementTasks.h"
@@ -53,7 +51,6 @@ void RegisterMonsterTypes() {
     r.Register<Delay>("Delay");
     r.AddOperation("Delay", "DelayFunc", &Delay::DelayFunc);
     RegisterBehaviorTasks();
-    InstallMonsterLinks();
 }
 
 void RegisterBehaviorTasks() {
@@ -100,16 +97,6 @@ void RegisterBehaviorTasks() {
     t.Register<IsMonsterWakeup>("IsMonsterWakeup");
     t.Register<WithinDistanceXZ>("WithinDistanceXZ");
     t.Register<WithinDistanceByRect>("WithinDistanceByRect");
-}
-
-void InstallMonsterLinks() {
-    auto& links = MonsterLinks::Get();
-    links.createBomb = [](glm::vec3 at, framework::AvatarBase* creator,
-                          std::function<void(engine::GameObject*)> onCreate) {
-        BombAvatar::Create(at, creator, [onCreate](BombAvatar* bomb) {
-            if (onCreate && bomb) onCreate(bomb->gameObject());
-        });
-    };
 }
 
 }  // namespace Tamble

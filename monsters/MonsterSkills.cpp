@@ -30,7 +30,7 @@
 #include "framework/scene/Level.h"
 #include "monsters/AvatarResource.h"
 #include "monsters/Monster.h"
-#include "monsters/MonsterLinks.h"
+#include "monsters/MonsterBombs.h"
 #include "monsters/MonsterSpawn.h"
 #include "monsters/MovementTasks.h"
 #include "tables/MonsterTableManager.h"
@@ -64,13 +64,7 @@ bool IsUInt(const std::string& s, uint32_t& out) {
 // Lights a bomb through whoever owns the bombs; `onCreate` sees it.
 void CreateBomb(glm::vec3 at, framework::AvatarBase* creator,
                 std::function<void(engine::GameObject*)> onCreate) {
-    auto& links = MonsterLinks::Get();
-    if (links.createBomb) {
-        links.createBomb(at, creator, std::move(onCreate));
-        return;
-    }
-    if (engine::internal::FirstReport("MonsterSkills.createBomb"))
-        engine::Log::Warn("Monster skill: no bomb maker installed; the bomb is not lit");
+    MonsterBombs::Get().Light(at, creator, std::move(onCreate));
 }
 
 }  // namespace

@@ -121,9 +121,8 @@ void LinkImageText::UpdateQuadImage() {
         engine::Image* img = m_ImagesPool[matches].get();
         const std::string name = m[1].str();
         if (!img->sprite || img->sprite->name != name) {
-            std::shared_ptr<engine::Sprite> s =
-                funLoadSprite ? funLoadSprite(name) : engine::UISystem::Instance().LoadPackagedSprite(name);
-            img->SetSprite(std::move(s));
+            // As every named sprite of a layout: the packaged one unless the UI resolves names otherwise.
+            img->SetSprite(engine::UISystem::Instance().ResolveSprite(name));
         }
         const float size = std::stof(m[2].str());
         if (auto* rt = img->rectTransform()) rt->sizeDelta = {size, size};

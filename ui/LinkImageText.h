@@ -37,9 +37,6 @@ public:
         return m_OnHrefClick;
     }
 
-    // Optional sprite loader; unset, quad names are packaged sprite paths.
-    static inline std::function<std::shared_ptr<engine::Sprite>(const std::string&)> funLoadSprite;
-
     static const std::regex& s_ImageRegex();
     static const std::regex& s_HrefRegex();
 

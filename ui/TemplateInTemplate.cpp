@@ -10,7 +10,6 @@
 #include "engine/script/PatchSlot.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "framework/assets/ABMgr.h"
 #include "ui/TemplateSource.h"
 #include "ui/UGUIEventListener.h"
 
@@ -40,7 +39,7 @@ void TemplateInTemplate::Load() {
     if (templateName.empty()) return;
     // Windows of the boot scene wake before any bundle is listed: nothing can load yet, and the next
     // enable asks again.
-    if (!TemplateSource::loader && framework::ABMgr::BundleInfoMgrLocal().InfoList().empty()) return;
+    if (!TemplateSource::Get().CanLoad()) return;
     requestFrame_ = engine::Time::frameCount();
     engine::Ref<TemplateInTemplate> self(this);
     TemplateSource::Load(templateBundle, templateName, [self](std::shared_ptr<const engine::Template> tpl) {

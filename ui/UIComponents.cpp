@@ -28,7 +28,6 @@
 #include "ui/RebornConfirm.h"
 #include "ui/SceneArrow.h"
 #include "ui/ScreenMatch.h"
-#include "ui/ServiceUi.h"
 #include "ui/ShellUi.h"
 #include "ui/StartWindow.h"
 #include "ui/StaticTextLocalize.h"
@@ -147,7 +146,6 @@ void RegisterUITypes() {
 
 void InstallUIHooks() {
     InstallClientUtil();
-    InstallServiceUiHooks();
 }
 
 }  // namespace Tamble

@@ -14,6 +14,7 @@
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/RoomNormal.h"
+#include "dungeon/RoomPickups.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -23,6 +24,7 @@
 #include "items/ItemBase.h"
 #include "items/ItemData.h"
 #include "items/ItemPickups.h"
+#include "items/RoomPickupsLink.h"
 #include "table.pb.h"
 #include "tables/ItemTableManager.h"
 #include "tables/TblLoader.h"
@@ -89,7 +91,6 @@ protected:
     }
     void TearDown() override {
         framework::RoomRandom::current = nullptr;
-        Room::dropPickup = nullptr;
         Game::SetCurHeroData(nullptr);
         Game::SetCurrent(nullptr);
     }
@@ -170,14 +171,20 @@ TEST_F(RoomDrops, RefusedDropsMakeNoRecord) {
 }
 
 TEST_F(RoomDrops, EachItemOfADropFindsItsOwnSpotAndFliesFromTheStart) {
-    std::vector<std::string> calls;
-    Room::dropPickup = [&](const Table::ITEM& row, const std::string& component, glm::vec3 start, bool force,
-                           const std::function<std::shared_ptr<ItemData>(glm::vec3)>& make) {
-        const glm::vec3 spot = force ? start : start + glm::vec3(static_cast<float>(calls.size()), 0.f, 0.f);
-        make(spot);
-        calls.push_back(component + " " + std::to_string(row.id()) + (force ? " forced" : ""));
-        return true;
-    };
+    // Where each pickup lands is the scene's to say; here each finds its own spot along x.
+    struct Pickups : NullRoomPickups {
+        bool Drop(const Table::ITEM& row, const std::string& component, glm::vec3 start, bool force,
+                  const MakeRecord& make) override {
+            const glm::vec3 spot =
+                force ? start : start + glm::vec3(static_cast<float>(calls.size()), 0.f, 0.f);
+            make(spot);
+            calls.push_back(component + " " + std::to_string(row.id()) + (force ? " forced" : ""));
+            return true;
+        }
+        std::vector<std::string> calls;
+    } pickups;
+    const RoomPickups::Scoped scoped(&pickups);
+    std::vector<std::string>& calls = pickups.calls;
     const auto coins = Room::DropItem(3, 101, glm::vec3(5.f, 0.f, 5.f), false, std::nullopt, false);
     ASSERT_TRUE(coins);
     ASSERT_EQ(coins->size(), 3u);
@@ -199,6 +206,8 @@ TEST_F(RoomDrops, EachItemOfADropFindsItsOwnSpotAndFliesFromTheStart) {
 // that picked it up, once.
 TEST_F(RoomDrops, ACoinIsCreditedOnceToTheRunThatCollectedIt) {
     RegisterItemComponents();
+    RoomPickupsLink real;
+    const RoomPickups::Scoped scoped(&real);
     const auto coin =
         Room::DropItem(Table::ITEM_TYPE_COIN, glm::vec3(3.f, 0.f, -2.f), false, std::nullopt, false);
     ASSERT_TRUE(coin);
@@ -224,7 +233,6 @@ TEST_F(RoomDrops, ACoinIsCreditedOnceToTheRunThatCollectedIt) {
     land();
     EXPECT_EQ(hero->coin(), 1);
     EXPECT_EQ(next->coin(), 0);
-    Room::placePickup = nullptr;
 }
 
 TEST_F(RoomDrops, AnItemStreamOutsideAnyRoomIsAFreshOne) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "dungeon/ChapterRandom.h"
 #include "dungeon/Room.h"
 #include "dungeon/RoomNull.h"
+#include "dungeon/RoomPickups.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -28,6 +30,7 @@
 #include "items/ItemChest.h"
 #include "items/ItemData.h"
 #include "items/ItemPoolManager.h"
+#include "items/RoomPickupsLink.h"
 #include "tables/DungeonTableManagers.h"
 #include "tests/support/AskedDialogs.h"
 #include "tests/support/LogRule.h"
@@ -59,6 +62,8 @@ private:
 
 class ShopFixture : public ::testing::Test {
 protected:
+    RoomPickupsLink pickups_;
+    std::optional<RoomPickups::Scoped> realPickups_;
     // Built without the content package.
     testsupport::UnlistedBundles unlisted_{"fx",
                                            "other",
@@ -77,6 +82,7 @@ protected:
     static void TearDownTestSuite() { engine::Engine::Instance().Shutdown(); }
 
     void TearDown() override {
+        realPickups_.reset();
         dialogs.reset();
         shownTips.reset();
         framework::RoomRandom::current = nullptr;
@@ -95,6 +101,7 @@ protected:
         // Drops build their pickups as in the game (there is no navigation mesh, so each lies on its spot).
         RegisterItemComponents();
         RegisterChestComponents();
+        realPickups_.emplace(&pickups_);
         game = std::make_shared<Game>();
         Game::SetCurrent(game);
         run = std::make_shared<framework::GameRandom>(seed);

@@ -13,6 +13,7 @@
 #include "app/RunContextBinding.h"
 #include "app/state/GameStateManager.h"
 #include "dungeon/Chapter.h"
+#include "dungeon/RoomPickups.h"
 #include "dungeon/RoomShop.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -461,6 +462,21 @@ public:
     int removed = 0;
 };
 
+// The room's pickups as a test sees them: `place` answers for each record kept in the room, for as
+// long as the object lives.
+class PlacedPickups : public NullRoomPickups {
+public:
+    using Answer = std::function<bool(ItemData&, std::optional<glm::vec3>, const std::string&)>;
+    explicit PlacedPickups(Answer place) : place_(std::move(place)), scoped_(this) {}
+    bool Place(ItemData& record, std::optional<glm::vec3> start, const std::string& component) override {
+        return place_(record, start, component);
+    }
+
+private:
+    Answer place_;
+    RoomPickups::Scoped scoped_;
+};
+
 class HeroInRoom : public HeroRecord {
 protected:
     void SetUp() override {
@@ -478,7 +494,6 @@ protected:
     }
     void TearDown() override {
         if (hud) engine::DestroyImmediate(hud->gameObject());  // a test's engine reset may have taken it
-        Room::placePickup = nullptr;
         reports.reset();
         ItemData::handlers().plain.clear();
         HeroRecord::TearDown();
@@ -655,12 +670,12 @@ TEST_F(HeroInRoom, ReplacedTrinketOrCardGoesBackIntoTheRoom) {
         order.clear();
         hero->trinket = hero->card = nullptr;
         hud->slots.clear();
-        Room::placePickup = [&](ItemData& record, std::optional<glm::vec3> start,
-                                const std::string& component) {
-            order.push_back("placed " + std::to_string(record.tableID()) + (start ? " thrown" : "") +
-                            component);
-            return c.placed;
-        };
+        PlacedPickups pickups(
+            [&](ItemData& record, std::optional<glm::vec3> start, const std::string& component) {
+                order.push_back("placed " + std::to_string(record.tableID()) + (start ? " thrown" : "") +
+                                component);
+                return c.placed;
+            });
         auto old = std::make_shared<ItemData>(90020, glm::vec3(0.f));
         ((*hero).*c.pickUp)(old);
         EXPECT_TRUE(room->itemDataList.empty());  // an empty slot throws nothing back
@@ -677,11 +692,12 @@ TEST_F(HeroInRoom, ReplacedTrinketOrCardGoesBackIntoTheRoom) {
 
 TEST_F(HeroInRoom, StoredItemsRebuildTheirPickupOnce) {
     std::vector<std::string> components;
-    Room::placePickup = [&](ItemData& record, std::optional<glm::vec3> start, const std::string& component) {
-        EXPECT_FALSE(start);  // they lie where they lay
-        components.push_back(std::to_string(record.tableID()) + ":" + component);
-        return true;
-    };
+    PlacedPickups pickups(
+        [&](ItemData& record, std::optional<glm::vec3> start, const std::string& component) {
+            EXPECT_FALSE(start);  // they lie where they lay
+            components.push_back(std::to_string(record.tableID()) + ":" + component);
+            return true;
+        });
     const auto goods = room->DropItem(90010, glm::vec3(1.f), true);
     const auto plain = room->DropItem(90015, glm::vec3(2.f), false);
     const auto stored = room->itemDataList;

@@ -1,14 +1,16 @@
 // The run result window on its shipped layout: the five scores and their total, the titles, the
 // statistic texts, the tweens that run while the game clock is paused, and where closing leads.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Game.h"
 #include "dungeon/SceneManager.h"
 #include "menus/UIPlayData.h"
-#include "tests/ui/UiGameSupport.h"
+#include "tests/support/CountedHomeSwitch.h"
 #include "tests/support/ShownChapterChanges.h"
+#include "tests/ui/UiGameSupport.h"
 
 namespace {
 
@@ -60,12 +62,12 @@ protected:
         ASSERT_TRUE(window);
         game = std::make_shared<Game>();
         Game::SetCurrent(game);
-        SceneManager::toHomeState = [this] { ++homes; };
+        homeSwitch.emplace(&homes);
         chapterScreens = std::make_unique<testsupport::ShownChapterChanges>(maps);
         Frame();
     }
     void TearDown() override {
-        SceneManager::toHomeState = nullptr;
+        homeSwitch.reset();
         chapterScreens.reset();
         Game::SetCurrent(nullptr);
         UiGameFixture::TearDown();
@@ -76,6 +78,7 @@ protected:
     UIPlayData* window = nullptr;
     std::shared_ptr<Game> game;
     int homes = 0;
+    std::optional<testsupport::CountedHomeSwitch> homeSwitch;
     std::vector<int> maps;
     std::unique_ptr<testsupport::ShownChapterChanges> chapterScreens;
 };

@@ -26,7 +26,7 @@
 #include "framework/avatar/SkillInfo.h"
 #include "monsters/Followers.h"
 #include "monsters/Monster.h"
-#include "monsters/MonsterLinks.h"
+#include "monsters/MonsterBombs.h"
 #include "monsters/MonsterSetup.h"
 #include "monsters/MonsterSkills.h"
 #include "tests/monsters/CreatureScene.h"
@@ -38,17 +38,6 @@ namespace {
 
 class MonsterSkillsTest : public creaturetest::CreatureScene {
 protected:
-    void SetUp() override {
-        CreatureScene::SetUp();
-        MonsterLinks::Get().createBomb = [this](glm::vec3 at, framework::AvatarBase* by,
-                                                std::function<void(engine::GameObject*)> onCreate) {
-            bombs.push_back({at, engine::Time::time(), by});
-            auto* go = engine::GameObject::Create("Bomb");
-            go->transform()->SetPosition(at);
-            if (onCreate) onCreate(go);
-        };
-    }
-
     // A caster with a machine, a model and one skill object carrying component T.
     template <class T>
     T* Caster(const char* skill, nlohmann::json fields = nlohmann::json::object()) {
@@ -79,6 +68,18 @@ protected:
         framework::AvatarBase* by;
     };
     std::vector<Bomb> bombs;
+    // The room's bombs stand in as plain objects named "Bomb", each recorded when lit.
+    struct Bombs : NullMonsterBombs {
+        explicit Bombs(std::vector<Bomb>& out) : lit(out) {}
+        void Light(glm::vec3 at, framework::AvatarBase* by, OnCreate onCreate) override {
+            lit.push_back({at, engine::Time::time(), by});
+            auto* go = engine::GameObject::Create("Bomb");
+            go->transform()->SetPosition(at);
+            if (onCreate) onCreate(go);
+        }
+        std::vector<Bomb>& lit;
+    } bombMaker{bombs};
+    const MonsterBombs::Scoped scopedBombs{&bombMaker};
     Monster* caster = nullptr;
 };
 

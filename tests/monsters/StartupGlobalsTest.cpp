@@ -1,32 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <string>
 
-#include "app/EngineSetup.h"
 #include "engine/bt/Variables.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
-#include "game/GameSetup.h"
+#include "tests/support/GameBoot.h"
 
 namespace {
 
 // The boot declares the global tree variables from the packaged asset.
 TEST(StartupGlobalsTest, StartUpDeclaresTheGlobalTreeVariables) {
-    const std::string package = std::string(TAMBLE_BINARY_DIR) + "/package";
-    if (!std::filesystem::exists(package + "/Android/behavior")) GTEST_SKIP() << "content package not built";
-    const std::string data = std::string(TAMBLE_BINARY_DIR) + "/test-tmp/startup-globals";
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
-    const std::string keepPackage = engine::Paths::PackageDir(), keepData = engine::Paths::PersistentDir();
-    engine::Paths::SetPackageDir(package);
-    engine::Paths::SetPersistentDir(data);
-    engine::Engine::Instance().Reset();
+    if (!gameboot::PackageBuilt()) GTEST_SKIP() << "content package not built";
+    const gameboot::fs::path data = gameboot::fs::path(TAMBLE_BINARY_DIR) / "test-tmp" / "startup-globals";
+    gameboot::FreshDataFolder(data);
     engine::bt::GlobalVariables::Instance().Reset();
-    Tamble::InstallGame(engine::Engine::Instance().options());
+    // The other tests of this program run without the package.
+    const std::string keepPackage = engine::Paths::PackageDir(), keepData = engine::Paths::PersistentDir();
 
     engine::Log::Capture log;
-    ASSERT_TRUE(Tamble::CreateBootScene());
+    ASSERT_TRUE(gameboot::Boot(gameboot::HeadlessOptions(data)));
     for (int i = 0; i < 200 && !engine::bt::GlobalVariables::Instance().GetVariable("maxWaitTime"); ++i)
         engine::Engine::Instance().RunFrame();
     auto maxWait = engine::bt::GlobalVariables::Instance().GetVariable("maxWaitTime");
@@ -35,7 +28,7 @@ TEST(StartupGlobalsTest, StartUpDeclaresTheGlobalTreeVariables) {
     EXPECT_EQ(engine::bt::GlobalVariables::Instance().variables().all().size(), 7u);
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
 
-    engine::Engine::Instance().Reset();
+    gameboot::TearDown();
     engine::bt::GlobalVariables::Instance().Reset();
     engine::Paths::SetPackageDir(keepPackage);
     engine::Paths::SetPersistentDir(keepData);

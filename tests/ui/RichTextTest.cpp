@@ -13,7 +13,7 @@ class RichTextTest : public UiGameFixture {
 protected:
     void SetUp() override {
         UiGameFixture::SetUp();
-        LinkImageText::funLoadSprite = [this](const std::string& name) {
+        engine::UISystem::Instance().spriteResolver = [this](const std::string& name) {
             ++loads[name];
             auto s = engine::Sprite::Create(std::make_shared<engine::Texture>(4, 4, engine::Color::white()));
             s->name = name;
@@ -21,7 +21,7 @@ protected:
         };
     }
     void TearDown() override {
-        LinkImageText::funLoadSprite = nullptr;
+        engine::UISystem::Instance().spriteResolver = nullptr;
         UiGameFixture::TearDown();
     }
     LinkImageText* MakeText(glm::vec2 size, int fontSize = 30) {

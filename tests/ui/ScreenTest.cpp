@@ -1,4 +1,7 @@
 #include "UiGameSupport.h"
+#include "app/services/SDKMgr.h"
+#include "engine/script/LuaState.h"
+#include "engine/script/PatchSlot.h"
 #include "ui/CameraFade.h"
 #include "ui/ClientUtil.h"
 #include "ui/FullScreenCtrMatch.h"
@@ -9,10 +12,11 @@ using uigame::UiGameFixture;
 
 namespace {
 
+constexpr const char* kFullScreenSlot = "Tamble.SDKMgr.QNSDK_IsFullScreenDevice";
+
 class ScreenTest : public UiGameFixture {
 protected:
     void TearDown() override {
-        FullScreenCtrMatch::isFullScreenDevice = nullptr;
         engine::RenderSystem::Instance().overlayColor = engine::Color::clear();
         UiGameFixture::TearDown();
     }
@@ -85,15 +89,40 @@ TEST_F(ScreenTest, StaticTextTranslatesOnceOutsideTheSourceLanguage) {
 }
 
 TEST_F(ScreenTest, SideInsetsOnlyOnFullScreenDevices) {
-    for (bool full : {false, true}) {
-        FullScreenCtrMatch::isFullScreenDevice = [full] { return full; };
+    // The bridge of this build answers "not full screen"; a hot patch of the manager's question is the
+    // one way to a full-screen answer, so the test takes it.
+    engine::GameObject::Create("SDKMgr")->AddComponent<SDKMgr>();
+    engine::script::LuaState lua;
+    engine::script::InstallPatchApi(lua.L());
+    struct Unpatch {  // before the state that holds the patch goes
+        ~Unpatch() { engine::script::PatchRegistry::Clear(kFullScreenSlot); }
+    } unpatch;
+    struct Case {
+        const char* name;
+        const char* patch;  // nothing: the bridge's own answer
+        bool inset;
+    };
+    const Case cases[] = {
+        {"the bridge's answer", nullptr, false},
+        {"a full-screen device", "function() return true end", true},
+        {"a patched plain device", "function() return false end", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::script::PatchRegistry::Clear(kFullScreenSlot);
+        if (c.patch) {
+            std::string error;
+            ASSERT_TRUE(lua.Run(std::string("Hotfix.Patch('") + kFullScreenSlot + "', " + c.patch + ")",
+                                "=test", &error))
+                << error;
+        }
         engine::GameObject* go = engine::GameObject::Create("Panel");
         go->transform()->SetParent(client->transform(), false);
         auto* rt = engine::RectTransform::Ensure(go);
         rt->Stretch();
         rt->SetOffsetMin({5, 6});
         go->AddComponent<FullScreenCtrMatch>();
-        if (full) {
+        if (c.inset) {
             EXPECT_EQ(rt->offsetMin(), glm::vec2(142, 0));
             EXPECT_EQ(rt->offsetMax(), glm::vec2(-142, 0));
         } else {

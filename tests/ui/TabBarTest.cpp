@@ -21,22 +21,23 @@ class TabBarTest : public UiGameFixture {
 protected:
     void SetUp() override {
         UiGameFixture::SetUp();
-        TemplateSource::loader = [this](const std::string&, const std::string& name, TemplateSource::Done done) {
-            ++requests;
-            auto tpl = engine::Template::Parse(
-                uigame::ReadText(std::string(TAMBLE_SOURCE_DIR) + "/content/ui/" + name + ".json"));
-            auto shared = tpl ? std::make_shared<const engine::Template>(*tpl) : nullptr;
-            if (deferred)
-                pending.push_back([done, shared] { done(shared); });
-            else
-                done(shared);
-        };
+        templates = std::make_unique<uigame::FakeTemplates>(
+            [this](const std::string&, const std::string& name, TemplateSource::Done done) {
+                ++requests;
+                auto tpl = engine::Template::Parse(
+                    uigame::ReadText(std::string(TAMBLE_SOURCE_DIR) + "/content/ui/" + name + ".json"));
+                auto shared = tpl ? std::make_shared<const engine::Template>(*tpl) : nullptr;
+                if (deferred)
+                    pending.push_back([done, shared] { done(shared); });
+                else
+                    done(shared);
+            });
         // Only the click sound has a clip: what the one-shot player plays is that sound.
         framework::AvatarResourceBase::AddClip(UIUtil::kClickSound, std::make_shared<engine::AudioClip>());
         soundsBefore = framework::AvatarResourceBase::soundsPlayed;
     }
     void TearDown() override {
-        TemplateSource::loader = nullptr;
+        templates.reset();
         UiGameFixture::TearDown();
     }
     static int SoundsPlayed() { return framework::AvatarResourceBase::soundsPlayed; }
@@ -54,9 +55,11 @@ protected:
     // A bar object: the nested-template placeholder first, then the bar.
     TabMgr* MakeBar(float len = 400.f) {
         engine::GameObject* go = FromLayout(R"({"name": "TabBar", "components": [
-            {"type": "RectTransform", "sizeDelta": [)" + std::to_string(len) + R"(, 70]},
+            {"type": "RectTransform", "sizeDelta": [)" +
+                                            std::to_string(len) + R"(, 70]},
             {"type": "TemplateInTemplate", "template": "TabScrollView"},
-            {"type": "TabMgr", "len": )" + std::to_string(len) + R"(}]})");
+            {"type": "TabMgr", "len": )" + std::to_string(len) +
+                                            R"(}]})");
         return go->GetComponent<TabMgr>();
     }
     TemplateInTemplate* MakeHolder(const std::string& extra, bool move) {
@@ -70,6 +73,7 @@ protected:
         return t._toggle->transform()->Find(name)->gameObject();
     }
 
+    std::unique_ptr<uigame::FakeTemplates> templates;
     bool deferred = false;
     int requests = 0;
     std::vector<std::function<void()>> pending;
@@ -234,12 +238,13 @@ TEST_F(TabBarTest, PreviewOnlyObjectsLeaveTheRunningGame) {
     // The lines this test provokes on purpose.
     const testsupport::ExpectLog expected(engine::LogLevel::Error, "This is dummy script");
     engine::Log::Capture log;
-    engine::GameObject* wrong = FromLayout(R"({"name": "Panel", "components": [{"type": "VirtualTemplate"}]})");
+    engine::GameObject* wrong =
+        FromLayout(R"({"name": "Panel", "components": [{"type": "VirtualTemplate"}]})");
     EXPECT_TRUE(log.Contains("This is dummy script."));
     EXPECT_EQ(wrong->GetComponent<TemplateInTemplateAsset::VirtualTemplate>(), nullptr) << "removed at once";
     engine::Ref<engine::GameObject> kept(wrong);
-    engine::Ref<engine::GameObject> preview(
-        FromLayout(R"({"name": ">TemplateInTemplate TabScrollView", "components": [{"type": "VirtualTemplate"}]})"));
+    engine::Ref<engine::GameObject> preview(FromLayout(
+        R"({"name": ">TemplateInTemplate TabScrollView", "components": [{"type": "VirtualTemplate"}]})"));
     Frame();
     EXPECT_TRUE(kept);
     EXPECT_FALSE(preview) << "a preview object is destroyed while the game runs";

@@ -5,8 +5,8 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Time.h"
 #include "engine/render/Material.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Graphic.h"
 #include "framework/avatar/EffectTimers.h"
 #include "ui/TemplateSource.h"
@@ -27,23 +27,23 @@ class UIEffectsTest : public UiGameFixture {
 protected:
     void SetUp() override {
         UiGameFixture::SetUp();
-        TemplateSource::loader = [this](const std::string& bundle, const std::string& name,
-                                        TemplateSource::Done done) {
-            asked.push_back(bundle + ":" + name);
-            if (name != "FX_UI_Flash01") return;  // a missing effect never answers
-            auto tpl = std::make_shared<const engine::Template>(*engine::Template::Parse(kFx));
-            if (deferred)
-                pending.push_back([done, tpl] { done(tpl); });
-            else
-                done(tpl);
-        };
+        templates = std::make_unique<uigame::FakeTemplates>(
+            [this](const std::string& bundle, const std::string& name, TemplateSource::Done done) {
+                asked.push_back(bundle + ":" + name);
+                if (name != "FX_UI_Flash01") return;  // a missing effect never answers
+                auto tpl = std::make_shared<const engine::Template>(*engine::Template::Parse(kFx));
+                if (deferred)
+                    pending.push_back([done, tpl] { done(tpl); });
+                else
+                    done(tpl);
+            });
         button = engine::GameObject::Create("SkillBtn");
         button->transform()->SetParent(client->transform(), false);
         engine::RectTransform::Ensure(button)->sizeDelta = {120, 120};
         button->AddComponent<engine::Image>();
     }
     void TearDown() override {
-        TemplateSource::loader = nullptr;
+        templates.reset();
         UiGameFixture::TearDown();
     }
     void Deliver() {
@@ -57,6 +57,7 @@ protected:
     }
 
     engine::GameObject* button = nullptr;
+    std::unique_ptr<uigame::FakeTemplates> templates;
     bool deferred = false;
     std::vector<std::string> asked;
     std::vector<std::function<void()>> pending;

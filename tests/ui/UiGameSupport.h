@@ -20,6 +20,7 @@
 #include "tables/QNLocalize.h"
 #include "tests/support/LogRule.h"
 #include "ui/SingleWindow.h"
+#include "ui/TemplateSource.h"
 
 namespace uigame {
 
@@ -29,6 +30,22 @@ inline std::string ReadText(const std::string& path) {
     ss << in.rdbuf();
     return ss.str();
 }
+
+// A test's template source: `loader` answers every load for as long as the object lives, then the
+// source installed before is back.
+class FakeTemplates : public Tamble::ITemplateSource {
+public:
+    using Loader = std::function<void(const std::string& bundle, const std::string& name, Done done)>;
+    explicit FakeTemplates(Loader loader) : loader_(std::move(loader)), scoped_(this) {}
+    bool CanLoad() override { return true; }
+    void Load(const std::string& bundle, const std::string& name, Done done) override {
+        loader_(bundle, name, std::move(done));
+    }
+
+private:
+    Loader loader_;
+    Tamble::TemplateSource::Scoped scoped_;
+};
 
 // Headless engine with the UI root "/Client" (from the sample layout) and an event system.
 class UiGameFixture : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <tuple>
 
 #include "app/Analytics.h"
@@ -28,6 +29,7 @@
 #include "framework/gameplay/random/RandomRunContext.h"
 #include "tables/OtherTableManagers.h"
 #include "tests/app/save/SaveTestUtil.h"
+#include "tests/support/CountedHomeSwitch.h"
 #include "tests/support/LogRule.h"
 
 using namespace Tamble;
@@ -67,10 +69,10 @@ protected:
         game_ = std::make_shared<Game>();
         Game::SetCurrent(game_);
         // The switch home is the state machine's: here it is only counted.
-        SceneManager::toHomeState = [this] { ++homeRequests_; };
+        homeSwitch_.emplace(&homeRequests_);
     }
     void TearDown() override {
-        SceneManager::toHomeState = nullptr;
+        homeSwitch_.reset();
         Game::SetCurrent(nullptr);
         Game::SetCurHeroData(nullptr);
         Game::SetCurPetData(nullptr);
@@ -101,6 +103,7 @@ protected:
     fs::path dir_;
     std::shared_ptr<Game> game_;
     int homeRequests_ = 0;
+    std::optional<testsupport::CountedHomeSwitch> homeSwitch_;
 };
 
 // ------------------------------------------------------------ the 3-second rule

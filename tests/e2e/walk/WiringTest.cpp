@@ -8,14 +8,18 @@
 #include "app/state/ShellWindows.h"
 #include "dungeon/DungeonDialogs.h"
 #include "dungeon/DungeonWindows.h"
+#include "dungeon/HomeSwitch.h"
 #include "dungeon/Room.h"
+#include "dungeon/RoomPickups.h"
 #include "hero/Hero.h"
 #include "hero/HeroWindows.h"
 #include "hero/HudLink.h"
 #include "items/ItemUi.h"
 #include "monsters/DamageNumbers.h"
+#include "monsters/MonsterBombs.h"
 #include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/walk/WalkFixture.h"
+#include "ui/TemplateSource.h"
 
 namespace walk {
 namespace {
@@ -35,6 +39,10 @@ const Slot kSlots[] = {
     {"IHeroWindows", &HeroWindows::IsNull, [] { HeroWindows::Install(nullptr); }},
     {"IShellWindows", &ShellWindows::IsNull, [] { ShellWindows::Install(nullptr); }},
     {"IHomeWindows", &HomeWindows::IsNull, [] { HomeWindows::Install(nullptr); }},
+    {"IHomeSwitch", &HomeSwitch::IsNull, [] { HomeSwitch::Install(nullptr); }},
+    {"IMonsterBombs", &MonsterBombs::IsNull, [] { MonsterBombs::Install(nullptr); }},
+    {"IRoomPickups", &RoomPickups::IsNull, [] { RoomPickups::Install(nullptr); }},
+    {"ITemplateSource", &TemplateSource::IsNull, [] { TemplateSource::Install(nullptr); }},
     {"IDungeonHud", [] { return HudLink::hud() == nullptr; }, [] {}},
     {"IMoveStick", [] { return HudLink::stick() == nullptr; }, [] {}},
     {"IGuider", [] { return HudLink::guider() == nullptr; }, [] {}},

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace Tamble {
-
-// Gives the full-screen question its answer from the service manager.
-void InstallServiceUiHooks();
-
-}  // namespace Tamble
