@@ -2,7 +2,7 @@
 # runner on the game library writes both pictures and the screen rectangles to check; the check reads them.
 # Both are .cc files, so the per-folder test glob leaves them alone.
 add_executable(boss_shot ${CMAKE_CURRENT_LIST_DIR}/boss_shot_main.cc)
-target_link_libraries(boss_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
+target_link_libraries(boss_shot PRIVATE game)
 target_include_directories(boss_shot PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(boss_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(boss_shot content_package boot_package packaged_resources)

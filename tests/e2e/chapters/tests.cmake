@@ -2,7 +2,7 @@
 # writes the pictures and where the monsters show; the check reads both. Both are .cc files, so the
 # per-folder test glob leaves them alone.
 add_executable(chapters_shot ${CMAKE_CURRENT_LIST_DIR}/chapters_shot_main.cc)
-target_link_libraries(chapters_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
+target_link_libraries(chapters_shot PRIVATE game)
 target_include_directories(chapters_shot PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(chapters_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(chapters_shot content_package boot_package packaged_resources)

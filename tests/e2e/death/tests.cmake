@@ -2,7 +2,7 @@
 # writes both pictures and the screen rectangles of their parts; the check reads them. Both are .cc
 # files, so the per-folder test glob leaves them alone.
 add_executable(death_shot ${CMAKE_CURRENT_LIST_DIR}/death_shot_main.cc)
-target_link_libraries(death_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
+target_link_libraries(death_shot PRIVATE game)
 target_include_directories(death_shot PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(death_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(death_shot content_package boot_package packaged_resources)

@@ -7,7 +7,7 @@ endif()
 # library writes the pictures and the rectangles to check; the check reads both (.cc files, so the
 # per-folder test glob leaves them alone).
 add_executable(devtools_shot ${CMAKE_CURRENT_LIST_DIR}/devtools_shot_main.cc)
-target_link_libraries(devtools_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
+target_link_libraries(devtools_shot PRIVATE game)
 target_include_directories(devtools_shot PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(devtools_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(devtools_shot content_package boot_package packaged_resources)

@@ -2,7 +2,7 @@
 # writes the pictures and the screen rectangles of what they show; the check reads both. Both are .cc
 # files, so the per-folder test glob leaves them alone.
 add_executable(firstmin_shot ${CMAKE_CURRENT_LIST_DIR}/firstmin_shot_main.cc)
-target_link_libraries(firstmin_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
+target_link_libraries(firstmin_shot PRIVATE game)
 target_include_directories(firstmin_shot PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(firstmin_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(firstmin_shot content_package boot_package packaged_resources)

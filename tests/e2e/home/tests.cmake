@@ -2,7 +2,7 @@
 # the screen rectangles of what they show; the check reads both. Both are .cc files, so the per-folder
 # test glob leaves them alone.
 add_executable(home_shot ${CMAKE_CURRENT_LIST_DIR}/home_shot_main.cc)
-target_link_libraries(home_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
+target_link_libraries(home_shot PRIVATE game)
 target_include_directories(home_shot PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(home_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(home_shot content_package boot_package packaged_resources)

@@ -2,7 +2,7 @@
 # and where the loading title sits; the check reads both. Both are .cc files, so the per-folder test
 # glob leaves them alone.
 add_executable(loading_shot ${CMAKE_CURRENT_LIST_DIR}/loading_shot_main.cc)
-target_link_libraries(loading_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
+target_link_libraries(loading_shot PRIVATE game)
 target_include_directories(loading_shot PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(loading_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(loading_shot content_package boot_package packaged_resources)

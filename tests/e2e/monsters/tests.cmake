@@ -1,7 +1,7 @@
 # A slime with its damage number in a window under Xvfb: a runner on the built package that writes a
 # screenshot, and the check that runs it. Both are .cc files, so the per-folder test glob leaves them alone.
 add_executable(monster_shot ${CMAKE_CURRENT_LIST_DIR}/monster_shot_main.cc)
-target_link_libraries(monster_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>" tables framework engine)
+target_link_libraries(monster_shot PRIVATE game tables framework engine)
 target_include_directories(monster_shot PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(monster_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}"
                                                 TAMBLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -2,7 +2,7 @@
 # writes the picture and the screen points of what it shows; the check reads both. Both are .cc files, so
 # the per-folder test glob leaves them alone.
 add_executable(loot_shot ${CMAKE_CURRENT_LIST_DIR}/loot_shot_main.cc)
-target_link_libraries(loot_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
+target_link_libraries(loot_shot PRIVATE game)
 target_include_directories(loot_shot PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(loot_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(loot_shot content_package boot_package packaged_resources)

@@ -2,7 +2,7 @@
 # price tags' screen rectangles; the check reads both. Both are .cc files, so the per-folder test glob
 # leaves them alone.
 add_executable(shop_shot ${CMAKE_CURRENT_LIST_DIR}/shop_shot_main.cc)
-target_link_libraries(shop_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
+target_link_libraries(shop_shot PRIVATE game)
 target_include_directories(shop_shot PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(shop_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(shop_shot content_package boot_package packaged_resources)

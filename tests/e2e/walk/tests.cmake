@@ -2,7 +2,7 @@
 # the screen points of what it shows; the check reads both. Both are .cc files, so the per-folder test
 # glob leaves them alone.
 add_executable(walk_shot ${CMAKE_CURRENT_LIST_DIR}/walk_shot_main.cc)
-target_link_libraries(walk_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
+target_link_libraries(walk_shot PRIVATE game)
 target_include_directories(walk_shot PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(walk_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(walk_shot content_package boot_package packaged_resources)

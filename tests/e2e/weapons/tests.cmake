@@ -2,7 +2,7 @@
 # runner built on the game library writes the pictures and the screen points, the check reads them. Both
 # are .cc files, so the per-folder test glob leaves them alone.
 add_executable(weapon_shot ${CMAKE_CURRENT_LIST_DIR}/weapon_shot_main.cc)
-target_link_libraries(weapon_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
+target_link_libraries(weapon_shot PRIVATE game)
 target_include_directories(weapon_shot PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(weapon_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(weapon_shot content_package boot_package packaged_resources)

@@ -2,7 +2,7 @@
 # writes the pictures and the screen rectangles of their parts; the check reads them. Both are .cc
 # files, so the per-folder test glob leaves them alone.
 add_executable(windows_shot ${CMAKE_CURRENT_LIST_DIR}/windows_shot_main.cc)
-target_link_libraries(windows_shot PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
+target_link_libraries(windows_shot PRIVATE game)
 target_include_directories(windows_shot PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(windows_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(windows_shot content_package boot_package packaged_resources)
