@@ -54,9 +54,11 @@ inline engine::EngineOptions HeadlessOptions(const fs::path& data, const fs::pat
 }
 
 // The engine started with the game's modules and types and the first scene made; no frame has run yet.
-// False when the engine does not start or the first scene is missing.
-inline bool Boot(const engine::EngineOptions& options) {
+// `engineStarted` runs once the engine is up, before the game installs itself (what must count from the
+// game's first object on). False when the engine does not start or the first scene is missing.
+inline bool Boot(const engine::EngineOptions& options, const std::function<void()>& engineStarted = {}) {
     if (!engine::Engine::Instance().Init(options)) return false;
+    if (engineStarted) engineStarted();
     Tamble::InstallGame(options);
     return Tamble::CreateBootScene();
 }

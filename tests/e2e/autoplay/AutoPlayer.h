@@ -76,6 +76,7 @@
 #include "monsters/MonsterData.h"
 #include "tables/MonsterTableManager.h"
 #include "tests/e2e/autoplay/DevTools.h"
+#include "tests/support/GameBoot.h"
 #include "ui/ChapterChange.h"
 #include "ui/ConfirmTip.h"
 #include "ui/ItemCollection.h"
@@ -403,24 +404,17 @@ public:
 private:
     // ---- boot and end ----
     bool Boot() {
-        engine::EngineOptions o;
-        o.headless = true;
-        o.logToFile = false;
-        o.dataDir = opt_.data.string();
-        o.dev = opt_.devStrong || opt_.dropShares > 0;
-        o.packageDir = opt_.package.string();
-        if (!engine::Engine::Instance().Init(o)) {
-            res_.faults.push_back("error: the engine did not start");
-            return false;
-        }
-        booted_ = true;
-        // Counted from the first object on: the boot scene makes the windows and managers.
-        engine::Reach::Enable(true);
-        seenItems_.clear();
-        engine::Time::SetNow(opt_.now);
-        InstallGame(o);
-        if (!CreateBootScene()) {
-            res_.faults.push_back("error: no boot scene");
+        const engine::EngineOptions o =
+            gameboot::HeadlessOptions(opt_.data, opt_.package, opt_.devStrong || opt_.dropShares > 0);
+        const bool booted = gameboot::Boot(o, [this] {
+            booted_ = true;
+            // Counted from the first object on: the boot scene makes the windows and managers.
+            engine::Reach::Enable(true);
+            seenItems_.clear();
+            engine::Time::SetNow(opt_.now);
+        });
+        if (!booted) {
+            res_.faults.push_back(booted_ ? "error: no boot scene" : "error: the engine did not start");
             return false;
         }
         watch_.Rewire();
@@ -432,9 +426,7 @@ private:
         ReleaseAll();
         if (!booted_) return;
         KeepReach();
-        engine::Engine::Instance().Shutdown();
-        engine::Engine::Instance().Reset();
-        engine::Input::Reset();
+        gameboot::TearDown();
         booted_ = false;
     }
     bool Done() const {

@@ -2,7 +2,7 @@
 # on every check (a log line, a stuck state, any Chinese text shown), each a fresh data folder through two whole runs and a
 # continue. A .cc, so the per-folder test glob leaves it alone.
 add_executable(autoplay ${CMAKE_CURRENT_LIST_DIR}/autoplay_main.cc)
-target_link_libraries(autoplay PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,game>")
+target_link_libraries(autoplay PRIVATE game)
 target_include_directories(autoplay PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(autoplay PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(autoplay content_package boot_package packaged_resources)
