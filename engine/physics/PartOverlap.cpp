@@ -2,7 +2,9 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace engine::physics_detail {
 namespace {
@@ -86,6 +88,76 @@ bool CoreBox(const btCollisionShape* s, btVector3& half) {
 // only when the margins and the slop are far wider than that sliver.
 constexpr btScalar kSureReach = 1e-3f;
 
+// The distance solve stops within 1e-4 of the distance; a pair whose worked-out distance is this close to
+// the reach keeps the solve's own verdict, so that a grazing pair comes out as it always has.
+constexpr btScalar kGrazeBand = 1e-3f;
+
+// Distance from the segment p + t d (t in [0, 1]; a point when d is zero) to the box of half extents h
+// about the origin. The squared distance is a convex sum of one quadratic per axis between the points
+// where the segment crosses the box's faces: the least of each piece's minimum is the distance.
+btScalar SegmentBoxDistance(const btVector3& p, const btVector3& d, const btVector3& h) {
+    auto squared = [&](btScalar t) {
+        btScalar sum = 0;
+        for (int i = 0; i < 3; ++i) {
+            const btScalar out = std::max(std::fabs(p[i] + t * d[i]) - h[i], btScalar(0));
+            sum += out * out;
+        }
+        return sum;
+    };
+    btScalar ts[8] = {0, 1};
+    int n = 2;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0) continue;
+        for (const btScalar face : {-h[i], h[i]}) {
+            const btScalar t = (face - p[i]) / d[i];
+            if (t > 0 && t < 1) ts[n++] = t;
+        }
+    }
+    std::sort(ts, ts + n);
+    btScalar best = std::min(squared(0), squared(1));
+    for (int k = 0; k + 1 < n; ++k) {
+        const btScalar lo = ts[k], hi = ts[k + 1];
+        if (!(hi > lo)) continue;
+        const btScalar mid = (lo + hi) / 2;
+        btScalar a = 0, b = 0;  // the piece is sum (e + t d)^2: least at t = -sum(e d) / sum(d d)
+        for (int i = 0; i < 3; ++i) {
+            const btScalar x = p[i] + mid * d[i];
+            if (x > h[i])
+                b += (p[i] - h[i]) * d[i];
+            else if (x < -h[i])
+                b += (p[i] + h[i]) * d[i];
+            else
+                continue;
+            a += d[i] * d[i];
+        }
+        if (a > 0) best = std::min(best, squared(std::clamp(-b / a, lo, hi)));
+    }
+    return std::sqrt(best);
+}
+
+// A box against a capsule or a sphere, whose core is a segment or a point: the distance of the cores
+// has a closed form, which settles the pair without the distance solve unless it grazes.
+std::optional<bool> BoxSegmentVerdict(const Part& a, const Part& b, btScalar reach) {
+    const bool boxFirst = a.shape->getShapeType() == BOX_SHAPE_PROXYTYPE;
+    const Part& box = boxFirst ? a : b;
+    const Part& round = boxFirst ? b : a;
+    const int rt = round.shape->getShapeType();
+    if (box.shape->getShapeType() != BOX_SHAPE_PROXYTYPE ||
+        (rt != CAPSULE_SHAPE_PROXYTYPE && rt != SPHERE_SHAPE_PROXYTYPE))
+        return std::nullopt;
+    btVector3 half(0, 0, 0);
+    if (rt == CAPSULE_SHAPE_PROXYTYPE) {
+        const auto* c = static_cast<const btCapsuleShape*>(round.shape);
+        half[c->getUpAxis()] = c->getHalfHeight();
+    }
+    const btTransform rel = box.pose.inverseTimes(round.pose);
+    const btVector3 from = rel(-half), to = rel(half);
+    const btScalar dist =
+        SegmentBoxDistance(from, to - from, static_cast<const btBoxShape*>(box.shape)->getHalfExtentsWithoutMargin());
+    if (std::fabs(dist - reach) <= kGrazeBand) return std::nullopt;
+    return dist < reach;
+}
+
 // Lone shapes meet as Bullet's closest-point test has them (boxes rounded by their margins, like any
 // convex pair); the parts of a compound as its contact test has them (boxes with sharp corners).
 bool Touch(const Part& a, const Part& b, bool compound, float slop) {
@@ -109,6 +181,7 @@ bool Touch(const Part& a, const Part& b, bool compound, float slop) {
         const btScalar reach = ca->getMargin() + cb->getMargin() + slop;
         if (!BoxesOverlap(coreA + btVector3(reach, reach, reach), a.pose, coreB, b.pose)) return false;
         if (reach > kSureReach && BoxesOverlap(coreA, a.pose, coreB, b.pose)) return true;
+        if (const std::optional<bool> v = BoxSegmentVerdict(a, b, reach)) return *v;
     }
     btVector3 guess = b.pose.getOrigin() - a.pose.getOrigin();
     if (guess.fuzzyZero()) guess = btVector3(1, 0, 0);

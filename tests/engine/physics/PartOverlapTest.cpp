@@ -6,6 +6,8 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -115,6 +117,82 @@ TEST(PartOverlapCompound, CapsulePartOfACompoundAgreesWithTheDistanceSolve) {
     EXPECT_GT(touching, 300);
     EXPECT_GT(apart, 300);
 }
+
+// A box against a capsule or a sphere is settled by the distance of their cores (a box and a segment
+// or a point) unless that lies within a millimetre of the reach, where the distance solve decides. The
+// reference here is plain: the segment sampled finely and refined by ternary search (the distance of a
+// point to a box is exact, and convex along the segment).
+float SegmentToBox(const btVector3& half, const btVector3& p, const btVector3& q, btVector3& onSegment) {
+    auto at = [&](float t) {
+        const btVector3 x = p + (q - p) * t;
+        btVector3 out;
+        for (int i = 0; i < 3; ++i) out[i] = std::max(std::fabs(x[i]) - half[i], 0.0f);
+        return out.length();
+    };
+    float best = 0.0f;
+    for (int i = 1; i <= 64; ++i)
+        if (at(i / 64.0f) < at(best)) best = i / 64.0f;
+    float lo = std::max(best - 1 / 64.0f, 0.0f), hi = std::min(best + 1 / 64.0f, 1.0f);
+    for (int i = 0; i < 60; ++i) {
+        const float m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        (at(m1) < at(m2) ? hi : lo) = at(m1) < at(m2) ? m2 : m1;
+    }
+    onSegment = p + (q - p) * ((lo + hi) / 2);
+    return at((lo + hi) / 2);
+}
+
+struct GrazeCase {
+    const char* name;
+    int box, round;  // a box shape and a capsule or sphere
+};
+
+class PartOverlapGraze : public ::testing::TestWithParam<GrazeCase> {};
+
+TEST_P(PartOverlapGraze, BoxAgainstARoundShapeIsSettledByTheCoresDistanceJustInsideAndJustOutside) {
+    const GrazeCase& c = GetParam();
+    std::unique_ptr<btConvexShape> box = MakeShape(c.box), round = MakeShape(c.round);
+    const btVector3 half = static_cast<btBoxShape*>(box.get())->getHalfExtentsWithoutMargin();
+    btVector3 axis(0, 0, 0);
+    if (auto* cap = dynamic_cast<btCapsuleShape*>(round.get())) axis[cap->getUpAxis()] = cap->getHalfHeight();
+    const float reach = box->getMargin() + round->getMargin() + kSlop;
+    btCollisionObject ob, orr;
+    ob.setCollisionShape(box.get());
+    orr.setCollisionShape(round.get());
+    std::mt19937 rng(5);
+    for (int i = 0; i < 500; ++i) {
+        const btTransform tb = RandomPose(rng, 0.2f);
+        const btTransform tr = RandomPose(rng, 1.6f);
+        // In the box's frame: the round shape's core and its nearest point to the box.
+        const btTransform rel = tb.inverseTimes(tr);
+        btVector3 near;
+        const float gap0 = SegmentToBox(half, rel(-axis), rel(axis), near);
+        if (gap0 < 1e-2f) continue;  // cores inside each other have no direction to move along
+        btVector3 onBox;
+        for (int k = 0; k < 3; ++k) onBox[k] = std::clamp(near[k], -half[k], half[k]);
+        const btVector3 away = tb.getBasis() * ((near - onBox) / gap0);
+        for (const float gap : {-0.05f, -0.004f, -0.0015f, -0.0004f, 0.0004f, 0.0015f, 0.004f, 0.05f}) {
+            // Moved along the line of the nearest points, the cores are as far apart as wanted.
+            btTransform moved = tr;
+            moved.setOrigin(tr.getOrigin() + away * (reach + gap - gap0));
+            ob.setWorldTransform(tb);
+            orr.setWorldTransform(moved);
+            for (const bool boxFirst : {true, false}) {
+                bool found = false;
+                engine::physics_detail::ForEachTouchingPart(boxFirst ? ob : orr, boxFirst ? orr : ob, kSlop,
+                                                            [&](int, int) { found = true; });
+                // Within the millimetre the solve's answer stands, which depends on the order it is asked in.
+                const bool solve = boxFirst ? ByDistance(*box, tb, *round, moved) : ByDistance(*round, moved, *box, tb);
+                const bool want = std::fabs(gap) > 1e-3f ? gap < 0 : solve;
+                ASSERT_EQ(found, want) << c.name << " pose " << i << " gap " << gap << " box first " << boxFirst;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PartOverlapGraze,
+                         ::testing::Values(GrazeCase{"box_capsule", 0, 1}, GrazeCase{"box_capsule_x", 0, 2},
+                                           GrazeCase{"box_sphere", 0, 3}, GrazeCase{"pole_capsule", 4, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PartOverlap,
                          ::testing::Values(PairCase{"box_box", 0, 0, 1.6f}, PairCase{"box_capsule", 0, 1, 1.6f},
