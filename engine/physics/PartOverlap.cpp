@@ -113,7 +113,8 @@ btScalar SegmentBoxDistance(const btVector3& p, const btVector3& d, const btVect
             if (t > 0 && t < 1) ts[n++] = t;
         }
     }
-    std::sort(ts, ts + n);
+    for (int k = 1; k < n; ++k)  // at most eight: in place
+        for (int m = k; m > 0 && ts[m] < ts[m - 1]; --m) std::swap(ts[m], ts[m - 1]);
     btScalar best = std::min(squared(0), squared(1));
     for (int k = 0; k + 1 < n; ++k) {
         const btScalar lo = ts[k], hi = ts[k + 1];
@@ -173,15 +174,16 @@ bool Touch(const Part& a, const Part& b, bool compound, float slop) {
     if (!a.shape->isConvex() || !b.shape->isConvex()) return false;
     const auto* ca = static_cast<const btConvexShape*>(a.shape);
     const auto* cb = static_cast<const btConvexShape*>(b.shape);
-    // Most pairs of a crowded room are settled by two box tests on the shapes' cores before the
-    // distance solve: cores that overlap touch; a core that misses the other's core grown by both
-    // margins and the slop is apart. Only the band between the two needs the distance.
+    // Most pairs of a crowded room are settled before the distance solve. A box and a round shape by
+    // their cores' distance; others by two box tests on the cores: cores that overlap touch (most pairs
+    // of a crowd, so tested first); a core that misses the other's core grown by both margins and the
+    // slop is apart. Only the band between the two needs the distance.
     btVector3 coreA, coreB;
     if (CoreBox(a.shape, coreA) && CoreBox(b.shape, coreB)) {
         const btScalar reach = ca->getMargin() + cb->getMargin() + slop;
-        if (!BoxesOverlap(coreA + btVector3(reach, reach, reach), a.pose, coreB, b.pose)) return false;
-        if (reach > kSureReach && BoxesOverlap(coreA, a.pose, coreB, b.pose)) return true;
         if (const std::optional<bool> v = BoxSegmentVerdict(a, b, reach)) return *v;
+        if (reach > kSureReach && BoxesOverlap(coreA, a.pose, coreB, b.pose)) return true;
+        if (!BoxesOverlap(coreA + btVector3(reach, reach, reach), a.pose, coreB, b.pose)) return false;
     }
     btVector3 guess = b.pose.getOrigin() - a.pose.getOrigin();
     if (guess.fuzzyZero()) guess = btVector3(1, 0, 0);
