@@ -9,6 +9,7 @@
 namespace engine {
 
 class Rigidbody;
+class ContactTargets;
 
 // How two materials' values combine at a contact: the higher-ranked mode of the two wins
 // (Average < Minimum < Multiply < Maximum).
@@ -57,10 +58,14 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend class ContactTargets;
     bool isTrigger_ = false;
     std::shared_ptr<PhysicMaterial> material_;
     std::uint64_t serial_ = 0;
     bool registered_ = false;
+    // Where the delivery of contacts that last told this collider keeps its listeners.
+    std::uint64_t targetsDelivery_ = 0;
+    std::uint32_t targetsSlot_ = 0;
 };
 
 class BoxCollider : public Collider {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
@@ -207,13 +208,22 @@ void AddBehaviours(const GameObject* go, std::vector<Ref<MonoBehaviour>>& target
             targets.emplace_back(m);
 }
 
+}  // namespace
+
 // The behaviours told about a collider's contacts: its object's, then its body's object's. A busy room
-// tells the same colliders of hundreds of stays a step, so each list is kept for the step and made again
-// only once a component, a parent or an enabled state anywhere has changed since it was made.
-class Targets {
+// tells the same colliders of hundreds of stays a step, so each list is kept for the delivery and made
+// again only once a component, a parent or an enabled state anywhere has changed since it was made. The
+// collider notes where its list sits, so that no event looks it up by key.
+class ContactTargets {
 public:
+    ContactTargets() : delivery_(++deliveries_) {}
     const std::vector<Ref<MonoBehaviour>>& Of(Collider* c) {
-        Entry& e = lists_[c->serial()];
+        if (c->targetsDelivery_ != delivery_ || c->targetsSlot_ >= entries_.size()) {
+            c->targetsDelivery_ = delivery_;
+            c->targetsSlot_ = static_cast<std::uint32_t>(entries_.size());
+            entries_.emplace_back();
+        }
+        Entry& e = entries_[c->targetsSlot_];
         if (!e.made || e.epoch != HierarchyEpoch()) {
             e.list.clear();
             GameObject* own = c->gameObject();
@@ -233,8 +243,15 @@ private:
         std::uint64_t epoch = 0;
         bool made = false;
     };
-    std::unordered_map<std::uint64_t, Entry> lists_;
+    // Stable places: a callback's event may add an entry while an earlier one's list is being walked.
+    std::deque<Entry> entries_;
+    std::uint64_t delivery_;
+    // Only grows, across worlds and resets, so that a collider's note from an earlier delivery never
+    // matches a later one.
+    static inline std::uint64_t deliveries_ = 0;
 };
+
+namespace {
 
 // A pair list of one kind, ordered by the pair's serials.
 struct KeyedPair {
@@ -253,15 +270,17 @@ struct ContactEvent {
 // This step's events of one kind from the pairs of the last step and of this one: exits first, then the
 // pairs of now, each group in serial order.
 void DiffPairs(bool trigger, const PairList& prev, const PairList& now, std::vector<ContactEvent>& events) {
-    auto less = [](const KeyedPair& x, const KeyedPair& y) { return x.key < y.key; };
+    // Both lists are in key order, each key once: one walk along each.
     std::size_t j = 0;
     for (const KeyedPair& p : prev) {
         while (j < now.size() && now[j].key < p.key) ++j;
         if ((j == now.size() || now[j].key != p.key) && p.pair.a && p.pair.b)
             events.push_back({trigger, Phase::Exit, &p.pair});
     }
+    j = 0;
     for (const KeyedPair& p : now) {
-        const bool was = std::binary_search(prev.begin(), prev.end(), p, less);
+        while (j < prev.size() && prev[j].key < p.key) ++j;
+        const bool was = j < prev.size() && prev[j].key == p.key;
         events.push_back({trigger, was ? Phase::Stay : Phase::Enter, &p.pair});
     }
 }
@@ -272,7 +291,7 @@ Collider* Live(const Ref<Collider>& r) {
     return Alive(c) ? c : nullptr;
 }
 
-void SendTrigger(Phase phase, const Ref<Collider>& self, const Ref<Collider>& other, Targets& targets) {
+void SendTrigger(Phase phase, const Ref<Collider>& self, const Ref<Collider>& other, ContactTargets& targets) {
     Collider* s = Live(self);
     if (!s || !Live(other)) return;
     // The list as it stands now: it is made again only at the next event's look, never under this loop.
@@ -296,7 +315,7 @@ void SendTrigger(Phase phase, const Ref<Collider>& self, const Ref<Collider>& ot
     }
 }
 
-void SendCollision(Phase phase, const ContactPair& pair, bool flip, Targets& targets) {
+void SendCollision(Phase phase, const ContactPair& pair, bool flip, ContactTargets& targets) {
     const Ref<Collider>& self = flip ? pair.b : pair.a;
     const Ref<Collider>& other = flip ? pair.a : pair.b;
     Collider* s = Live(self);
@@ -330,7 +349,7 @@ void SendCollision(Phase phase, const ContactPair& pair, bool flip, Targets& tar
 }
 
 void Deliver(const std::vector<ContactEvent>& events) {
-    Targets targets;
+    ContactTargets targets;
     for (const ContactEvent& e : events) {
         const ContactPair& pair = *e.pair;
         if (!Live(pair.a) || !Live(pair.b)) continue;
@@ -406,7 +425,8 @@ struct PhysicsWorld::Impl {
     // Step's passes around Bullet's own step, then the contacts of each kind.
     void ApplyForcesAndDrag(float dt);
     void WriteBackBodies(float dt);
-    PairList TriggerContacts(const std::uint32_t* ignoreMatrix);
+    // `last` is the last step's list: a pair that stays takes its references over.
+    PairList TriggerContacts(const std::uint32_t* ignoreMatrix, PairList& last);
     PairList CollisionContacts();
 
     Impl() {
@@ -755,14 +775,15 @@ void PhysicsWorld::Step(float dt) {
         if (o->co && !o->body) FollowTransform(*o);
     im.world.updateAabbs();
 
-    PairList triggers = im.TriggerContacts(ignoreMatrix);
-    PairList collisions = im.CollisionContacts();
-    // Triggers, then collisions; each pair in serial order, exits before the others of the step.
-    std::vector<ContactEvent> events;
-    const PairList lastTriggers = std::move(im.triggerPairs);
+    PairList lastTriggers = std::move(im.triggerPairs);
     const PairList lastCollisions = std::move(im.collisionPairs);
     im.triggerPairs.clear();
     im.collisionPairs.clear();
+    PairList triggers = im.TriggerContacts(ignoreMatrix, lastTriggers);
+    PairList collisions = im.CollisionContacts();
+    // Triggers, then collisions; each pair in serial order, exits before the others of the step.
+    std::vector<ContactEvent> events;
+    events.reserve(lastTriggers.size() + triggers.size() + lastCollisions.size() + collisions.size());
     DiffPairs(true, lastTriggers, triggers, events);
     DiffPairs(false, lastCollisions, collisions, events);
     Deliver(events);
@@ -811,7 +832,7 @@ void PhysicsWorld::Impl::WriteBackBodies(float dt) {
     }
 }
 
-PairList PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix) {
+PairList PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix, PairList& last) {
     // Each trigger tests what touches it now: overlap only, as a trigger never needs a depth.
     struct Found {
         PairKey key;
@@ -867,8 +888,17 @@ PairList PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix) 
     std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
     PairList triggers;
     triggers.reserve(found.size());
-    for (const Found& f : found)
-        if (triggers.empty() || triggers.back().key != f.key) triggers.push_back({f.key, {f.a, f.b, {}}});
+    std::size_t j = 0;
+    for (const Found& f : found) {
+        if (!triggers.empty() && triggers.back().key == f.key) continue;
+        while (j < last.size() && last[j].key < f.key) ++j;
+        ContactPair* was = j < last.size() && last[j].key == f.key ? &last[j].pair : nullptr;
+        if (was && was->a.get() == f.a && was->b.get() == f.b)
+            // A stay keeps the last step's references: no count is taken and dropped on each.
+            triggers.push_back({f.key, {std::move(was->a), std::move(was->b), {}}});
+        else
+            triggers.push_back({f.key, {f.a, f.b, {}}});
+    }
     return triggers;
 }
 
