@@ -1,4 +1,10 @@
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "PhysicsFixture.h"
 
@@ -248,6 +254,100 @@ TEST_F(PhysicsTest, AStepDeliversTriggerExitsThenTriggerPairsBySerialThenCollisi
               (Lines{"zoneA:TriggerExit leaver", "leaver:TriggerExit zoneA", "zoneA:TriggerEnter comer",
                      "comer:TriggerEnter zoneA", "zoneB:TriggerStay stayer", "stayer:TriggerStay zoneB",
                      "faller:CollisionStay floor"}));
+}
+
+// A crowd of hit volumes riding on moving bodies, among pillars: every step many pairs come, stay and go.
+// Each volume notes what it hears, and the notes must tell one consistent story: a pair is entered when
+// it was not touching, stays or exits when it was, every touching pair is heard again the next step
+// (or exits), exits come first, and each group is in the pairs' serial order.
+class CrowdNote : public engine::MonoBehaviour {
+public:
+    struct Heard {
+        int phase;  // 0 enter, 1 stay, 2 exit
+        std::uint64_t self, other;
+    };
+    static std::vector<Heard>& heard() {
+        static std::vector<Heard> h;
+        return h;
+    }
+    void OnTriggerEnter(Collider* c) override { Note(0, c); }
+    void OnTriggerStay(Collider* c) override { Note(1, c); }
+    void OnTriggerExit(Collider* c) override { Note(2, c); }
+
+private:
+    void Note(int phase, Collider* other) {
+        heard().push_back({phase, GetComponent<BoxCollider>()->serial(), other->serial()});
+    }
+};
+
+TEST_F(PhysicsTest, ACrowdsTriggerPairsComeStayAndGoConsistentlyAndInSerialOrderEveryStep) {
+    for (float x : {-1.0f, 2.5f}) Box("pillar", {x, 0, 0.5f}, {0.6f, 2, 0.6f});
+    std::vector<Rigidbody*> bodies;
+    std::vector<BoxCollider*> volumes;
+    for (int i = 0; i < 24; ++i) {
+        Rigidbody* body = Ball("body" + std::to_string(i), {0, 0, 0}, 0.3f);
+        body->isKinematic = true;
+        GameObject* hit = Make("hit" + std::to_string(i), {0, 0, 0});
+        hit->transform()->SetParent(body->transform(), false);
+        hit->transform()->SetLocalPosition({0.5f, 0, 0});
+        BoxCollider* box = hit->AddComponent<BoxCollider>();
+        box->size = {0.8f, 0.6f, 0.8f};
+        box->SetIsTrigger(true);
+        hit->AddComponent<CrowdNote>();
+        bodies.push_back(body);
+        volumes.push_back(box);
+    }
+    // Each body circles its own spot on a tight grid, at its own speed.
+    auto place = [&](int step) {
+        for (int i = 0; i < 24; ++i) {
+            const float a = 0.07f * step * (1 + i % 5) + i;
+            const glm::vec3 spot{(i % 6) * 1.1f - 3.0f, 0, (i / 6) * 1.1f - 1.5f};
+            bodies[static_cast<size_t>(i)]->MovePosition(spot + 0.6f * glm::vec3(std::cos(a), 0, std::sin(a)));
+        }
+    };
+    using Key = std::pair<std::uint64_t, std::uint64_t>;  // (hearing volume, other)
+    std::set<Key> touching;
+    int enters = 0, stays = 0, exits = 0;
+    for (int step = 0; step < 150; ++step) {
+        place(step);
+        // Switched off, a volume leaves its pairs without an exit; switched on again, it enters anew.
+        if (step == 60 || step == 90)
+            for (int i : {3, 11, 17}) {
+                volumes[static_cast<size_t>(i)]->SetEnabled(step == 90);
+                const std::uint64_t gone = volumes[static_cast<size_t>(i)]->serial();
+                std::erase_if(touching, [&](const Key& k) { return k.first == gone || k.second == gone; });
+            }
+        CrowdNote::heard().clear();
+        Steps(1);
+        std::set<Key> now, heardOf;
+        bool pastExits = false;
+        Key lastPair{0, 0};
+        for (const CrowdNote::Heard& h : CrowdNote::heard()) {
+            const Key k{h.self, h.other};
+            const Key pair{std::min(h.self, h.other), std::max(h.self, h.other)};
+            ASSERT_TRUE(heardOf.insert(k).second) << "heard twice in step " << step;
+            if (h.phase == 2) {
+                ASSERT_FALSE(pastExits) << "an exit after the pairs of now in step " << step;
+                ASSERT_TRUE(touching.count(k)) << "an exit of a pair that was not touching, step " << step;
+                ++exits;
+            } else {
+                if (!pastExits) lastPair = {0, 0};
+                pastExits = true;
+                ASSERT_EQ(h.phase == 1, touching.count(k) == 1)
+                    << (h.phase == 1 ? "a stay of a new pair" : "an enter of a touching pair") << ", step " << step;
+                (h.phase == 1 ? stays : enters)++;
+                now.insert(k);
+            }
+            ASSERT_LE(lastPair, pair) << "out of serial order in step " << step;
+            lastPair = pair;
+        }
+        for (const Key& k : touching) ASSERT_TRUE(heardOf.count(k)) << "a touching pair went unheard, step " << step;
+        touching = std::move(now);
+    }
+    // The crowd really churned.
+    EXPECT_GT(enters, 300);
+    EXPECT_GT(exits, 300);
+    EXPECT_GT(stays, 1500);
 }
 
 // What a trigger volume counts as touching, shape by shape: spheres by their exact figures, other pairs
