@@ -417,8 +417,12 @@ struct PhysicsWorld::Impl {
     Wanted GroupColliders() const;
     void DropUnwanted(const Wanted& want);
     void SyncObj(const ObjKey& key, const Group& g, const glm::vec3& gravity);
-    static std::vector<float> Signature(const Group& g, const Transform* root, bool kinematic,
-                                        std::vector<PartShape>& specs);
+    // Into `sig` and `specs`, emptied first.
+    static void Signature(const Group& g, const Transform* root, bool kinematic, std::vector<float>& sig,
+                          std::vector<PartShape>& specs);
+    // Sync's scratch lists: every object of every step would otherwise allocate its own.
+    std::vector<float> sigScratch;
+    std::vector<PartShape> specScratch;
     void Build(Obj& o, const std::vector<PartShape>& specs, const btTransform& start);
     static void PushBodyState(Obj& o, const Transform& root, const glm::vec3& gravity);
 
@@ -628,16 +632,15 @@ void PhysicsWorld::Impl::SyncObj(const ObjKey& key, const Group& g, const glm::v
         o.signature.clear();
         return;
     }
-    std::vector<PartShape> specs;
-    std::vector<float> sig = Signature(g, root, kinematic, specs);
-    if (!o.co || sig != o.signature || g.parts != o.parts) {
+    Signature(g, root, kinematic, sigScratch, specScratch);
+    if (!o.co || sigScratch != o.signature || g.parts != o.parts) {
         RemoveObj(o);
         o.body = g.body;
         o.parts = g.parts;
         o.trigger = g.trigger;
         o.kinematic = kinematic;
-        o.signature = std::move(sig);
-        Build(o, specs, Bt(rootPos, rootRot));
+        o.signature = sigScratch;
+        Build(o, specScratch, Bt(rootPos, rootRot));
         o.lastPos = root->position();
         o.lastRot = root->rotation();
     }
@@ -650,10 +653,11 @@ void PhysicsWorld::Impl::SyncObj(const ObjKey& key, const Group& g, const glm::v
         FollowTransform(o);
 }
 
-std::vector<float> PhysicsWorld::Impl::Signature(const Group& g, const Transform* root, bool kinematic,
-                                                 std::vector<PartShape>& specs) {
+void PhysicsWorld::Impl::Signature(const Group& g, const Transform* root, bool kinematic, std::vector<float>& sig,
+                                   std::vector<PartShape>& specs) {
     // Everything that needs a new Bullet object when it changes.
-    std::vector<float> sig;
+    sig.clear();
+    specs.clear();
     sig.push_back(g.trigger ? 1.0f : 0.0f);
     sig.push_back(kinematic ? 1.0f : 0.0f);
     sig.push_back(g.body ? g.body->mass : 0.0f);
@@ -666,7 +670,6 @@ std::vector<float> PhysicsWorld::Impl::Signature(const Group& g, const Transform
                                lp.x, lp.y, lp.z, lr.x, lr.y, lr.z, lr.w});
         specs.emplace_back(s, Bt(lp, lr));
     }
-    return sig;
 }
 
 void PhysicsWorld::Impl::Build(Obj& o, const std::vector<PartShape>& specs, const btTransform& start) {
