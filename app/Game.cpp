@@ -4,14 +4,12 @@
 #include <array>
 
 #include "app/Analytics.h"
-#include "app/RunContextBinding.h"
 #include "app/save/SaveCodec.h"
 #include "app/save/SaveFile.h"
 #include "app/services/SDKMgr.h"
 #include "app/state/GameStateManager.h"
 #include "app/state/HomeWindows.h"
 #include "dungeon/SceneManager.h"
-#include "hero/HudLink.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -22,6 +20,7 @@
 #include "framework/gameplay/random/ChapterRandom.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
+#include "hero/HudLink.h"
 #include "tables/OtherTableManagers.h"
 
 namespace Tamble {
@@ -61,8 +60,6 @@ const std::shared_ptr<Game>& Game::current() {
 }
 void Game::SetCurrent(std::shared_ptr<Game> game) {
     TAMBLE_PATCH(void, "Tamble.Game.SetCurrent", game);
-    static const bool bound = (BindRunContext(), true);
-    (void)bound;
     s_current = std::move(game);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/BootScene.h"
 #include "app/EngineSetup.h"
+#include "app/RunContextLink.h"
 #include "dungeon/DungeonTypes.h"
 #include "dungeon/HomeSwitch.h"
 #include "dungeon/MonsterBombsLink.h"
@@ -77,6 +78,8 @@ void InstallInterfaces() {
     ShellWindows::Install(&shellWindows);
     static HomeWindowsLink homeWindows;
     HomeWindows::Install(&homeWindows);
+    static RunContextLink runContext;
+    framework::RandomRunContext::Install(&runContext);
     static StateMachineHomeSwitch homeSwitch;
     HomeSwitch::Install(&homeSwitch);
     static MonsterBombsLink monsterBombs;

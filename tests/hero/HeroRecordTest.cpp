@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "app/RunContextBinding.h"
 #include "app/state/GameStateManager.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/RoomPickups.h"
@@ -485,9 +484,6 @@ protected:
         HudLink::Install(static_cast<IDungeonHud*>(watched), watched);
         HudLink::Install(static_cast<IGuider*>(watched), watched);
         hud = watched;
-        // The run hooks are bound once a process; a suite run earlier in this binary may have
-        // cleared some of them.
-        BindRunContext();
         room = EnterShop(*game);
         reports.reset();
         reports = std::make_unique<testsupport::ShownTips>(tips, &achievements);

@@ -61,7 +61,7 @@ void GameRandom::MakeCurrent() {
 
 void GameRandom::BuildAvailableItems() {
     allItemList.clear();
-    const auto& context = RandomRunContext::Get();
+    auto& context = RandomRunContext::Get();
     for (const Table::ITEM* row : Tamble::ItemTableManager::Instance().itemAPTEList) {
         if (row->unlock_slice_count() <= 0) {
             allItemList.push_back(row->id());
@@ -126,11 +126,9 @@ void GameRandom::ChooseExpectedGroup() {
 }
 
 void GameRandom::ShowSeed() const {
-    const auto& context = RandomRunContext::Get();
-    if (!context.showSeedLabel) return;
     char text[16];
     std::snprintf(text, sizeof(text), "%08X", static_cast<unsigned>(static_cast<uint32_t>(seed)));
-    context.showSeedLabel(text);
+    RandomRunContext::Get().ShowSeedLabel(text);
 }
 
 Tamble::ChapterRandom* GameRandom::AddChild(int32_t id) {

@@ -1,37 +1,45 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/core/InterfaceSlot.h"
+
 namespace framework {
 
-// What the run's streams read of the run record, the hero and the HUD. The app layer installs
-// these when it creates the run record; unset entries read as "nothing there".
-struct RandomRunContext {
+// What the run's streams read of the run record, the hero and the HUD; the app layer implements it.
+class IRunContext {
+public:
+    virtual ~IRunContext() = default;
     // Game::current.tryCount.
-    std::function<int32_t()> tryCount;
+    virtual int32_t TryCount() = 0;
     // Count of the fragment counter keyed by that fragment row id (item id + 1000000), if any.
-    std::function<std::optional<int32_t>(uint32_t fragmentRowId)> fragmentCount;
+    virtual std::optional<int32_t> FragmentCount(uint32_t fragmentRowId) = 0;
     // Scene type number of Game::curRoom; 0 without a current room.
-    std::function<int32_t()> currentRoomSceneType;
-    // The hero's equipment pools (ItemPoolManager::equipPoolDic) by key, their number, and
-    // the drop counter ItemPoolManager::equipDropCount.
-    std::function<std::vector<uint32_t>*(uint32_t key)> heroEquipPool;
-    std::function<int32_t()> heroEquipPoolCount;
-    std::function<void()> countHeroEquipDrop;
+    virtual int32_t CurrentRoomSceneType() = 0;
+    // The hero's equipment pools (ItemPoolManager::equipPoolDic) by key (null when missing), their
+    // number, and the drop counter ItemPoolManager::equipDropCount.
+    virtual std::vector<uint32_t>* HeroEquipPool(uint32_t key) = 0;
+    virtual int32_t HeroEquipPoolCount() = 0;
+    virtual void CountHeroEquipDrop() = 0;
     // The dungeon HUD's seed label, when it exists.
-    std::function<void(const std::string& text)> showSeedLabel;
-
-    static RandomRunContext& Get();
-
-    int32_t TryCount() const { return tryCount ? tryCount() : 0; }
-    std::optional<int32_t> FragmentCount(uint32_t id) const {
-        return fragmentCount ? fragmentCount(id) : std::nullopt;
-    }
-    int32_t CurrentRoomSceneType() const { return currentRoomSceneType ? currentRoomSceneType() : 0; }
+    virtual void ShowSeedLabel(const std::string& text) = 0;
 };
+
+// No run: nothing there (no tries, counters, room, pools or label).
+class NullRunContext : public IRunContext {
+public:
+    int32_t TryCount() override;
+    std::optional<int32_t> FragmentCount(uint32_t fragmentRowId) override;
+    int32_t CurrentRoomSceneType() override;
+    std::vector<uint32_t>* HeroEquipPool(uint32_t key) override;
+    int32_t HeroEquipPoolCount() override;
+    void CountHeroEquipDrop() override;
+    void ShowSeedLabel(const std::string& text) override;
+};
+
+using RandomRunContext = InterfaceSlot<IRunContext, NullRunContext>;
 
 }  // namespace framework

@@ -670,11 +670,11 @@ TEST_F(GameTest, RunStreamsReadTheCurrentRecords) {
     EXPECT_EQ(context.FragmentCount(1031001), std::optional<int32_t>(2));
     EXPECT_EQ(context.FragmentCount(31001), std::nullopt);  // keyed by fragment row id only
     EXPECT_EQ(context.CurrentRoomSceneType(), int32_t(Room::SCENE_TYPE_SHOP));
-    EXPECT_EQ(context.heroEquipPoolCount(), 1);
-    ASSERT_NE(context.heroEquipPool(5), nullptr);
-    EXPECT_EQ(context.heroEquipPool(5)->size(), 2u);
-    EXPECT_EQ(context.heroEquipPool(6), nullptr);
-    context.countHeroEquipDrop();
+    EXPECT_EQ(context.HeroEquipPoolCount(), 1);
+    ASSERT_NE(context.HeroEquipPool(5), nullptr);
+    EXPECT_EQ(context.HeroEquipPool(5)->size(), 2u);
+    EXPECT_EQ(context.HeroEquipPool(6), nullptr);
+    context.CountHeroEquipDrop();
     EXPECT_EQ(hero->itemPoolManager->equipDropCount, 1);
 
     // A new record replaces the old one for the streams at once.
@@ -685,6 +685,6 @@ TEST_F(GameTest, RunStreamsReadTheCurrentRecords) {
     EXPECT_EQ(context.TryCount(), 7);
     EXPECT_EQ(context.FragmentCount(1031001), std::nullopt);
     EXPECT_EQ(context.CurrentRoomSceneType(), 0);
-    EXPECT_EQ(context.heroEquipPoolCount(), 0);
-    context.countHeroEquipDrop();  // no hero: nothing to count, no crash
+    EXPECT_EQ(context.HeroEquipPoolCount(), 0);
+    context.CountHeroEquipDrop();  // no hero: nothing to count, no crash
 }

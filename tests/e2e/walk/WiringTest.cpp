@@ -11,6 +11,7 @@
 #include "dungeon/HomeSwitch.h"
 #include "dungeon/Room.h"
 #include "dungeon/RoomPickups.h"
+#include "framework/gameplay/random/RandomRunContext.h"
 #include "hero/Hero.h"
 #include "hero/HeroWindows.h"
 #include "hero/HudLink.h"
@@ -39,6 +40,8 @@ const Slot kSlots[] = {
     {"IHeroWindows", &HeroWindows::IsNull, [] { HeroWindows::Install(nullptr); }},
     {"IShellWindows", &ShellWindows::IsNull, [] { ShellWindows::Install(nullptr); }},
     {"IHomeWindows", &HomeWindows::IsNull, [] { HomeWindows::Install(nullptr); }},
+    {"IRunContext", &framework::RandomRunContext::IsNull,
+     [] { framework::RandomRunContext::Install(nullptr); }},
     {"IHomeSwitch", &HomeSwitch::IsNull, [] { HomeSwitch::Install(nullptr); }},
     {"IMonsterBombs", &MonsterBombs::IsNull, [] { MonsterBombs::Install(nullptr); }},
     {"IRoomPickups", &RoomPickups::IsNull, [] { RoomPickups::Install(nullptr); }},

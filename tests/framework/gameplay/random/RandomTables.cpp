@@ -154,26 +154,11 @@ void LoadTables() {
 
 void RunFixture::SetUp() {
     LoadTables();
-    auto& c = framework::RandomRunContext::Get();
-    c = framework::RandomRunContext{};
-    c.tryCount = [this] { return tryCount; };
-    c.fragmentCount = [this](uint32_t id) -> std::optional<int32_t> {
-        auto it = fragments.find(id);
-        if (it == fragments.end()) return std::nullopt;
-        return it->second;
-    };
-    c.currentRoomSceneType = [this] { return roomSceneType; };
-    c.heroEquipPool = [this](uint32_t key) -> std::vector<uint32_t>* {
-        auto it = equipPools.find(key);
-        return it == equipPools.end() ? nullptr : &it->second;
-    };
-    c.heroEquipPoolCount = [this] { return static_cast<int32_t>(equipPools.size()); };
-    c.countHeroEquipDrop = [this] { ++equipDrops; };
-    c.showSeedLabel = [this](const std::string& text) { seedLabels.push_back(text); };
+    scoped_.emplace(&context_);
 }
 
 void RunFixture::TearDown() {
-    framework::RandomRunContext::Get() = framework::RandomRunContext{};
+    scoped_.reset();
     framework::RoomRandom::current = nullptr;
     Tamble::ChapterRandom::current = nullptr;
 }

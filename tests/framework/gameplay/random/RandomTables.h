@@ -55,6 +55,32 @@ protected:
     std::map<uint32_t, std::vector<uint32_t>> equipPools;
     int32_t equipDrops = 0;
     std::vector<std::string> seedLabels;
+
+private:
+    // What the streams read, answered from the fields above while the test runs.
+    class Context : public framework::IRunContext {
+    public:
+        explicit Context(RunFixture& f) : f_(f) {}
+        int32_t TryCount() override { return f_.tryCount; }
+        std::optional<int32_t> FragmentCount(uint32_t id) override {
+            auto it = f_.fragments.find(id);
+            if (it == f_.fragments.end()) return std::nullopt;
+            return it->second;
+        }
+        int32_t CurrentRoomSceneType() override { return f_.roomSceneType; }
+        std::vector<uint32_t>* HeroEquipPool(uint32_t key) override {
+            auto it = f_.equipPools.find(key);
+            return it == f_.equipPools.end() ? nullptr : &it->second;
+        }
+        int32_t HeroEquipPoolCount() override { return static_cast<int32_t>(f_.equipPools.size()); }
+        void CountHeroEquipDrop() override { ++f_.equipDrops; }
+        void ShowSeedLabel(const std::string& text) override { f_.seedLabels.push_back(text); }
+
+    private:
+        RunFixture& f_;
+    };
+    Context context_{*this};
+    std::optional<framework::RandomRunContext::Scoped> scoped_;
 };
 
 std::vector<int32_t> RootDraws(int32_t seed, int n);
