@@ -181,11 +181,6 @@ void SceneManager::GarbageGOCollection() {
 LevelDataMgr& LevelDataMgr::Instance() {
     TAMBLE_PATCH(LevelDataMgr&, "Tamble.LevelDataMgr.Instance");
     static LevelDataMgr mgr;
-    // The scene table turns the list's names into its generated normal rows.
-    static const bool hooked = (SceneTableManager::levelNames = [](const std::string& bundle) {
-        return mgr.GetData(bundle);
-    }, true);
-    (void)hooked;
     return mgr;
 }
 

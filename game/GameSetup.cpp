@@ -8,6 +8,7 @@
 #include "dungeon/DungeonTypes.h"
 #include "dungeon/HomeSwitch.h"
 #include "dungeon/MonsterBombsLink.h"
+#include "dungeon/ScenePoolSourcesLink.h"
 #include "engine/bt/BehaviorTree.h"
 #include "engine/bt/TaskRegistry.h"
 #include "engine/core/ComponentRegistry.h"
@@ -80,6 +81,8 @@ void InstallInterfaces() {
     HomeWindows::Install(&homeWindows);
     static RunContextLink runContext;
     framework::RandomRunContext::Install(&runContext);
+    static ScenePoolSourcesLink scenePools;
+    ScenePoolSources::Install(&scenePools);
     static StateMachineHomeSwitch homeSwitch;
     HomeSwitch::Install(&homeSwitch);
     static MonsterBombsLink monsterBombs;

@@ -4,6 +4,7 @@
 
 #include "engine/core/ResetRegistry.h"
 #include "engine/script/PatchSlot.h"
+#include "tables/ScenePoolSources.h"
 
 namespace Tamble {
 
@@ -99,9 +100,8 @@ void SceneTableManager::AllTblHandled() {
         ScenePool* start = chapter->startByDifficultyDic.front().second.get();
         if (start == nullptr || start->origList.empty()) continue;
         const Table::SCENE template_ = *start->origList.front();
-        if (!levelNames) continue;
         uint32_t id = 10000;
-        for (const std::string& level : levelNames(template_.bundle_name())) {
+        for (const std::string& level : ScenePoolSources::Get().LevelNames(template_.bundle_name())) {
             auto row = std::make_unique<Table::SCENE>();
             row->set_id(id++);
             row->set_scene_type(Table::SCENE_TYPE_NORMAL);
@@ -142,7 +142,7 @@ Table::SCENE* SceneTableManager::GetRandomTable(int32_t /*chapter*/, int32_t dif
         const int32_t next = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(w));
         // Inclusive on the seeded stream, one draw per row even of weight 0; kept so saved runs replay.
         int32_t r = 0;
-        if (!layoutDraw || !layoutDraw(0, next, r)) r = UnseededRange(0, next);
+        if (!ScenePoolSources::Get().LayoutDraw(0, next, r)) r = UnseededRange(0, next);
         if (r >= total) choice = row;
         total = next;
     }

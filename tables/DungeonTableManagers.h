@@ -56,14 +56,6 @@ public:
     }
     std::string AnalysisKey(const int64_t& key) override;
 
-    // The level scene names that the level list gives for a bundle; installed by the level list.
-    // Without it no normal-room rows are generated.
-    static inline std::function<std::vector<std::string>(const std::string& bundleName)> levelNames;
-    // One inclusive draw (min, max) of the layout stream of the chapter being built
-    // (ChapterRandom::current); false when there is none. Installed by the chapter code; without a
-    // stream the draws use the engine's unseeded random.
-    static inline std::function<bool(int32_t min, int32_t max, int32_t& out)> layoutDraw;
-
     // Chapter number -> its pools, in insertion order.
     std::vector<std::pair<int32_t, std::unique_ptr<ChapterScenePool>>> chapterDic;
 

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
+
 namespace framework {
 
 // The implementation a lower folder calls up through: the one the game's start-up installed, or the
@@ -30,8 +36,13 @@ private:
     static inline Null null_{};
 };
 
-// Every method of a null implementation calls this with its name: with --dev it logs, once per name,
-// that the call found no implementation, so a missing installation shows in a developer's log.
-void NullCalled(const char* method);
+// Every method of a null implementation calls this with its name: with --dev it logs, once per name and
+// start, that the call found no implementation, so a missing installation shows in a developer's log.
+// Inline, so that the tables, which link only the engine core, can have null implementations too.
+inline void NullCalled(const char* method) {
+    if (!engine::Engine::Instance().options().dev) return;
+    if (engine::internal::FirstReport(std::string("NullCalled:") + method))
+        engine::Log::Warn(std::string("No implementation installed: ") + method);
+}
 
 }  // namespace framework

@@ -13,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "table.pb.h"
 #include "tables/DungeonTableManagers.h"
+#include "tables/ScenePoolSources.h"
 #include "tables/TblLoader.h"
 #include "tests/support/LogRule.h"
 
@@ -37,20 +38,20 @@ Table::SCENE Row(int32_t chapter, Table::SceneType type, int32_t difficulty, uin
 // A scene table of its own, loaded from rows, with the layout draw and the level list scripted.
 class ScenePools : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedDraw = SceneTableManager::layoutDraw;
-        savedNames = SceneTableManager::levelNames;
-        SceneTableManager::layoutDraw = [this](int32_t lo, int32_t hi, int32_t& out) {
-            calls.emplace_back(lo, hi);
-            out = next < answers.size() ? answers[next++] : lo;
+    // The level list and the layout stream, scripted.
+    class Sources : public IScenePoolSources {
+    public:
+        explicit Sources(ScenePools& t) : t_(t) {}
+        std::vector<std::string> LevelNames(const std::string& bundle) override { return t_.levels[bundle]; }
+        bool LayoutDraw(int32_t lo, int32_t hi, int32_t& out) override {
+            t_.calls.emplace_back(lo, hi);
+            out = t_.next < t_.answers.size() ? t_.answers[t_.next++] : lo;
             return true;
-        };
-        SceneTableManager::levelNames = [this](const std::string& bundle) { return levels[bundle]; };
-    }
-    void TearDown() override {
-        SceneTableManager::layoutDraw = savedDraw;
-        SceneTableManager::levelNames = savedNames;
-    }
+        }
+
+    private:
+        ScenePools& t_;
+    };
     void Load(const std::vector<Table::SCENE>& rows) {
         Table::SCENE_ARRAY array;
         for (const auto& r : rows) *array.add_rows() = r;
@@ -72,8 +73,8 @@ protected:
     std::vector<int32_t> answers;
     size_t next = 0;
     std::map<std::string, std::vector<std::string>> levels;
-    decltype(SceneTableManager::layoutDraw) savedDraw;
-    decltype(SceneTableManager::levelNames) savedNames;
+    Sources sources{*this};
+    const ScenePoolSources::Scoped scoped{&sources};
 };
 
 TEST_F(ScenePools, ThreeRowsOfWeight100TakeThreeGrowingDraws) {

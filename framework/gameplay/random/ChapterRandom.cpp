@@ -20,7 +20,6 @@ const Table::GAME_SEED* SeedRow() {
 ChapterRandom::ChapterRandom(int32_t chapterIndex, framework::TamblRandom* parent)
     : TamblRandom(parent), chapterIndex(chapterIndex) {
     TAMBLE_PATCH_CTOR("Tamble.ChapterRandom.ChapterRandom", this, chapterIndex, parent);
-    InstallLayoutDraw();
     // Layout stream first, then the unused second stream; kept in this order so saved runs replay.
     roomRandom = std::make_shared<framework::BaseRandom>(Next());
     sceneTableRandom = std::make_shared<framework::BaseRandom>(Next());
@@ -28,16 +27,6 @@ ChapterRandom::ChapterRandom(int32_t chapterIndex, framework::TamblRandom* paren
         mtbl =
             MapTableManager::Instance().TryGetValue(static_cast<int64_t>(SeedRow()->maplist(chapterIndex)));
     }
-}
-
-void ChapterRandom::InstallLayoutDraw() {
-    TAMBLE_PATCH(void, "Tamble.ChapterRandom.InstallLayoutDraw");
-    if (SceneTableManager::layoutDraw) return;
-    SceneTableManager::layoutDraw = [](int32_t min, int32_t max, int32_t& out) {
-        if (current == nullptr || !current->roomRandom) return false;
-        out = current->GetGenerateSceneTableRandom(min, max);
-        return true;
-    };
 }
 
 ChapterRandom::~ChapterRandom() {

@@ -32,10 +32,7 @@ public:
     // The fixed layout of this chapter, when the run's seed row names one. Not saved.
     const Table::MAP* mtbl = nullptr;
 
-    ChapterRandom() {
-        TAMBLE_PATCH_CTOR("Tamble.ChapterRandom.ChapterRandom", this);
-        InstallLayoutDraw();
-    }
+    ChapterRandom() { TAMBLE_PATCH_CTOR("Tamble.ChapterRandom.ChapterRandom", this); }
     ChapterRandom(int32_t chapterIndex, framework::TamblRandom* parent);
     ~ChapterRandom() override;
     ChapterRandom(const ChapterRandom&) = delete;
@@ -56,9 +53,6 @@ public:
     Table::ItemType GetAddtionConsumableWeight() const;
 
     void Reset() override;
-
-    // Points the scene pools' draws at the layout stream of ChapterRandom::current.
-    static void InstallLayoutDraw();
 };
 
 }  // namespace Tamble

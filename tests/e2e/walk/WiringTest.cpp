@@ -18,6 +18,7 @@
 #include "items/ItemUi.h"
 #include "monsters/DamageNumbers.h"
 #include "monsters/MonsterBombs.h"
+#include "tables/ScenePoolSources.h"
 #include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/walk/WalkFixture.h"
 #include "ui/TemplateSource.h"
@@ -42,6 +43,7 @@ const Slot kSlots[] = {
     {"IHomeWindows", &HomeWindows::IsNull, [] { HomeWindows::Install(nullptr); }},
     {"IRunContext", &framework::RandomRunContext::IsNull,
      [] { framework::RandomRunContext::Install(nullptr); }},
+    {"IScenePoolSources", &ScenePoolSources::IsNull, [] { ScenePoolSources::Install(nullptr); }},
     {"IHomeSwitch", &HomeSwitch::IsNull, [] { HomeSwitch::Install(nullptr); }},
     {"IMonsterBombs", &MonsterBombs::IsNull, [] { MonsterBombs::Install(nullptr); }},
     {"IRoomPickups", &RoomPickups::IsNull, [] { RoomPickups::Install(nullptr); }},
