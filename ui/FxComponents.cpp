@@ -168,6 +168,21 @@ void ChangeColor::Update() {
     }
 }
 
+void ChangeColor::Visit(engine::FieldVisitor& v) {
+    TAMBLE_PATCH(void, "Tamble.ChangeColor.Visit", this, v);
+    // A template without a target leaves none: a negative colour stands for "no target" on the way.
+    const engine::Color unset(-1.f, -1.f, -1.f, -1.f);
+    engine::Color target = dstColor.value_or(unset);
+    v.Visit("dstColor", target);
+    if (v.reading()) {
+        if (target.r >= 0.f && target.g >= 0.f && target.b >= 0.f)
+            dstColor = target;
+        else
+            dstColor.reset();
+    }
+    v.Visit("time", time);
+}
+
 bool OutLineBlink::IsOutlined(engine::Renderer* r) {
     TAMBLE_PATCH(bool, "Tamble.OutLineBlink.IsOutlined", r);
     return r && r->sharedMaterial() && r->sharedMaterial()->shader() &&

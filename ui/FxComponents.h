@@ -73,6 +73,7 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void Visit(engine::FieldVisitor& v) override;
 
 private:
     bool removing_ = false;

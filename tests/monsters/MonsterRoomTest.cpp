@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/ComponentRegistry.h"
+#include "ui/FxComponents.h"
 
 using namespace Tamble;
 using framework::PlayerState;
@@ -185,6 +186,25 @@ TEST_F(MonsterRoomTest, TheOutlineBlinksWhileAHeavySkillRuns) {
         monster_room::Room::Frames(2);
         room.room->enemyDataList.clear();
     }
+}
+
+// The package's suicider walks up to the hero and sets off its boom, a heavy skill: its outline blinks
+// on its outlined body while the boom runs.
+TEST_F(MonsterRoomTest, TheSuicidersHeavyBoomBlinksItsOutlinedBody) {
+    room.MakeHero({2.f, 0.f, 0.f}, 1);
+    Monster* suicider = room.Spawn(300016, {-2.f, 0.f, 0.f});
+    ASSERT_NE(suicider, nullptr);
+    ASSERT_TRUE(monster_room::Room::Until([&] { return suicider->allSkillLoaded(); }));
+    const auto blink = [&]() -> OutLineBlink* {
+        for (const auto& c : suicider->gameObject()->components())
+            if (auto* b = dynamic_cast<OutLineBlink*>(c.get()); b && !b->IsDestroying()) return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(monster_room::Room::Until(
+        [&] { return suicider->PsmNoAdd()->CurStateType() == PlayerState::Skill; }, 800))
+        << "the suicider never set off its boom";
+    ASSERT_TRUE(blink()) << "no blink while the boom runs";
+    EXPECT_FALSE(blink()->tweenerList.empty()) << "the blink found no outlined body to tween";
 }
 
 // The same seed gives the same positions, frame by frame.

@@ -258,11 +258,18 @@ json MainScene(const std::string& level, const json& layout, const json& theme) 
                                                         json{{"type", "R_CoinEnter"}, {"pullSpeed", 2}}})},
                             {"children", coins}});
     }
-    // A boss room's area for the reinforcements its boss calls in.
-    if (kind == 'b')
+    // A boss room's area for the reinforcements its boss calls in, and past the tutorial the coin each
+    // fight lays by the entry (laid again when the fight starts over after a reload).
+    if (kind == 'b') {
         children.push_back({{"name", "CreateMonsterRect"},
                             {"components", json::array({Transform(Vec3(0, 0, 0)),
                                                         json{{"type", "CreateMonsterRect"}, {"radius", 4}, {"monsterGroupIndex", 0}}})}});
+    }
+    if (kind == 'b' && ChapterOf(level) >= 1) {
+        children.push_back({{"name", "LevelItem"},
+                            {"components", json::array({Transform(Vec3(-hx + 3.f, 0, -2.5f)),
+                                                        json{{"type", "ItemLevelConfig"}, {"ItemId", 101}}})}});
+    }
     if (kind == 's')
         children.push_back({{"name", "PetSpawnPos"},
                             {"components", json::array({Transform(Vec3(-3, 0, 2)), json{{"type", "PetSpawnPos"}}})}});
@@ -321,6 +328,15 @@ json CompanionScene(const std::string& name, const json& layout, const json& the
                                                  json{{"type", "AnimationPlayConfig"}},
                                                  json{{"type", "DelayPlay"}, {"m_DelayTime", 0.3}}})},
                      {"children", torches}});
+    // Where the theme has them, fireflies that drift after the nearest creature; they light nothing and
+    // touch nothing.
+    const int fireflies = std::clamp(theme.value("fireflies", 0), 0, 8);
+    for (int k = 0; k < fireflies; ++k) {
+        json fly = Block("Firefly" + std::to_string(k), Vec3(-w / 2 + 2.f + 3.f * k, 1.6f + 0.2f * (k % 2), d / 2 - 2.f),
+                         Vec3(0.12f, 0.12f, 0.12f), Colour(theme.value("firefly", json()), 0.9f, 1.f, 0.5f), nullptr, false);
+        fly["components"].push_back({{"type", "ItemFollow"}, {"Radius", 1.5f + 0.4f * k}, {"speedX", 0.03}, {"speedZ", 0.03}});
+        roots.push_back(fly);
+    }
     return {{"name", name}, {"roots", roots}};
 }
 

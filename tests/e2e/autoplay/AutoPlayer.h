@@ -74,6 +74,7 @@
 #include "menus/UnlockInformation.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterData.h"
+#include "monsters/Pet.h"
 #include "tables/MonsterTableManager.h"
 #include "tests/e2e/autoplay/DevTools.h"
 #include "tests/support/GameBoot.h"
@@ -148,6 +149,11 @@ struct Options {
     // The reach run: the hero's health is filled again every frame, so that one run plays every
     // chapter and meets what the late ones field (a test harness's strength, not a game switch).
     bool keepAlive = false;
+    // The way into a boss challenge, whose door lets in only a hero at one heart or less: in the
+    // hot-wax room the player lets the wax take hearts until one is left, leaves red hearts lying, and
+    // goes through that door; the keep-alive harness holds off from the hot-wax room to the boss
+    // challenge, so the door reads the hero's real hearts.
+    bool bossChallenge = false;
     // The reach run of one chapter: the first run goes there from its first room (as a developer's
     // chapter switch would), and the session ends once the run leaves it. -1: the whole session.
     int onlyChapter = -1;
@@ -717,7 +723,14 @@ private:
             return;
         }
         if (dev_ && DevPlan(*record)) return;
-        if (opt_.keepAlive && record->hp() && !record->hp()->IsMax())
+        if (opt_.bossChallenge && !paysHearts_ && !challengeEntered_ &&
+            room->sceneType() == Room::SCENE_TYPE_HOT_WAX)
+            paysHearts_ = true;
+        if (opt_.bossChallenge && paysHearts_ && room->sceneType() == Room::SCENE_TYPE_BOSS_CHALLENGE) {
+            paysHearts_ = false;
+            challengeEntered_ = true;
+        }
+        if (opt_.keepAlive && !paysHearts_ && record->hp() && !record->hp()->IsMax())
             record->hp()->SetCurrent(record->hp()->Max());
         const float hp = record->hp() ? float(record->hp()->Current()) : 0.f;
         const float armour = record->armour() ? float(record->armour()->Current()) : 0.f;
@@ -726,6 +739,13 @@ private:
         doing_ = "fighting";
         if (Fight(*room, hit)) return;
         Key(engine::KeyCode::J, false);
+        if (paysHearts_ && AtOneHeart()) {
+            // Paid down to one heart: off through the boss challenge's door, the way leading from the wax
+            // at once (it hurts again while he stands in it).
+            doing_ = "to the boss challenge";
+            if (!StepOffWax()) Travel(*game, *room);
+            return;
+        }
         doing_ = "looting";
         lootLeft_ = Loot(*room);
         if (lootLeft_) return;
@@ -876,6 +896,7 @@ private:
             auto* item = go->GetComponent<ItemBase>();
             if (!item || item->collecting || !item->data) continue;
             if (gaveUp_.count(item->data) || Refused(*item)) continue;
+            if (paysHearts_ && SparesHearts(*item)) continue;
             if (round_ && round_->handled().count(item->data->tableID())) continue;
             // While the drop tool's round goes on, what lies by the portal stays: a step onto it ends
             // the chapter, and the round with it.
@@ -921,6 +942,14 @@ private:
             }
             machineRunning_ = false;
         }
+        // The wax gives nothing to take: a hero paying it hearts stands in it without a swing, which
+        // would hold him there when he means to step off.
+        if (paysHearts_ && dynamic_cast<ItemHotWax*>(target)) {
+            Key(engine::KeyCode::J, false);
+            tries = 0;
+            WalkTo(target->transform()->position(), 0.f);
+            return true;
+        }
         if (ItemBase::itemTouched.get() == target) {
             Stick({0.f, 0.f});
             // The attack key takes a pickup only from a hero at rest: pressed during a swing it goes on
@@ -943,6 +972,43 @@ private:
         }
         WalkTo(on, 0.f);
         return true;
+    }
+    // On the way to a boss challenge red hearts stay lying.
+    static bool SparesHearts(const ItemBase& item) {
+        return dynamic_cast<const ItemRedHeart*>(&item) != nullptr;
+    }
+    // Straight away from the wax while it is within reach; round the pet when it stands in the way (it
+    // rests beside a hero who stood still).
+    bool StepOffWax() {
+        framework::AvatarBase* hero = Hero();
+        if (!hero) return false;
+        const glm::vec3 me = hero->transform()->position();
+        for (engine::GameObject* go : engine::GameObject::AllObjects()) {
+            if (!go || !go->activeInHierarchy() || go->IsDestroying() || !go->GetComponent<ItemHotWax>())
+                continue;
+            glm::vec3 away = me - go->transform()->position();
+            away.y = 0.f;
+            if (glm::length(away) >= 3.f) continue;
+            glm::vec2 dir =
+                glm::length(away) < 1e-3f ? glm::vec2(-1.f, 0.f) : glm::normalize(glm::vec2(away.x, away.z));
+            if (Pet* pet = Pet::current()) {
+                const glm::vec3 p = pet->transform()->position() - me;
+                const glm::vec2 toPet(p.x, p.z);
+                if (glm::length(toPet) < 1.6f && glm::dot(glm::normalize(toPet), dir) > 0.3f) {
+                    // A quarter turn and a bit, to the side the pet is not on.
+                    const float side = dir.x * toPet.y - dir.y * toPet.x > 0.f ? -1.f : 1.f;
+                    const float c = std::cos(1.2f), sn = std::sin(1.2f) * side;
+                    dir = glm::vec2(dir.x * c - dir.y * sn, dir.x * sn + dir.y * c);
+                }
+            }
+            Stick(dir);
+            return true;
+        }
+        return false;
+    }
+    static bool AtOneHeart() {
+        HeroData* h = Game::curHeroData();
+        return h && h->hp() && h->hp()->Current() < 3;
     }
     // A hero with every heart full is refused another: a player leaves it lying for later.
     static bool Refused(const ItemBase& item) {
@@ -1134,7 +1200,10 @@ private:
                 queue.pop_front();
                 auto r = grid[p];
                 const bool boss = r->sceneType() == Room::SCENE_TYPE_BOSS;
-                const bool goal = pass == 2 ? boss : !r->entered && (pass == 1 || !boss);
+                const bool goal = pass == 2 ? boss
+                                  : paysHearts_ && AtOneHeart()
+                                      ? r->sceneType() == Room::SCENE_TYPE_BOSS_CHALLENGE && !r->passed
+                                      : !r->entered && (pass == 1 || !boss);
                 if (!(p == from) && goal) {
                     Vec step = p;
                     while (!(came[{step.X, step.Y}] == from)) step = came[{step.X, step.Y}];
@@ -1404,6 +1473,7 @@ private:
     std::string doing_, target_;  // what the player was after, for the stuck report
     std::string roomKey_;         // the room the drops are noted for
     bool firstVisit_ = false, machineRunning_ = false, lootLeft_ = false;
+    bool paysHearts_ = false, challengeEntered_ = false;  // the way into a boss challenge
     std::set<int> seenItems_;
     int bombFrames_ = 0, bombWalk_ = 0;
     glm::vec3 bombAt_{0.f};

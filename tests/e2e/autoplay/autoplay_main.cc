@@ -2,7 +2,8 @@
 // report, and exits 1 on an error or warning line, a stuck state or a run that never started.
 //   autoplay [--seed N] [--runs N] [--frames N] [--continue-after N | --no-quit] [--data DIR (kept)]
 //   [--report FILE] [--fail-on-cjk] [--strict (every check fails)]
-//            [--keep-alive] [--chapter N] [--dev-strong] [--dev-drops K/N] [--long [--seeds N]]
+//            [--keep-alive] [--boss-challenge] [--chapter N] [--dev-strong] [--dev-drops K/N]
+//            [--long [--seeds N]]
 // --long plays seeds 1 to 100 and prints the figures over all of them (not run by CI).
 #include <unistd.h>
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
             opt.failOnCjk = true;
         else if (a == "--keep-alive")
             opt.keepAlive = true;
+        else if (a == "--boss-challenge")
+            opt.bossChallenge = true;
         else if (a == "--dev-drops") {
             // K/N: share K of N of the item rows
             const std::string v = next();

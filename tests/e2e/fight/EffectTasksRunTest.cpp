@@ -9,11 +9,15 @@
 #include "engine/bt/BehaviorTree.h"
 #include "engine/bt/TreeLoader.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "framework/avatar/AvatarResourceBase.h"
 #include "hero/HeroData.h"
+#include "monsters/AvatarResource.h"
 #include "monsters/Monster.h"
 #include "tests/e2e/fight/FightRoom.h"
+#include "ui/FxComponents.h"
 
 namespace walk {
 namespace {
@@ -97,7 +101,46 @@ TEST_F(EffectTasks, TheWarningMarkPlaysOnItsTargetAtItsOffset) {
         ASSERT_EQ(marks.size(), before + 2) << c.what;
         for (size_t i = before; i < marks.size(); ++i)
             EXPECT_EQ(marks[i]->transform()->localPosition(), glm::vec3(0.f, 1.5f, 0.f)) << c.what;
+        // A frame on, each flat mark has turned to face the camera, wherever its carrier faces.
+        Frames(1);
+        const engine::Camera* cam = engine::Camera::main();
+        ASSERT_TRUE(cam);
+        for (size_t i = before; i < marks.size(); ++i) {
+            const glm::vec3 toCamera =
+                glm::normalize(cam->transform()->position() - marks[i]->transform()->position());
+            EXPECT_GT(glm::dot(marks[i]->transform()->forward(), toCamera), 0.999f) << c.what;
+        }
     }
+}
+
+// A monster's attack flash cools from its own colour towards the template's target while it lives, and
+// the tint ends there.
+TEST_F(EffectTasks, TheAttackFlashCoolsTowardsItsTargetColour) {
+    AvatarResource::LoadFX("FX_Monster_Attack");
+    const auto cached = [] { return framework::AvatarResourceBase::fxTemplateDic.count("FX_Monster_Attack") > 0; };
+    ASSERT_GT(RunUntil(cached, 200), 0);
+    engine::GameObject* flash = framework::AvatarResourceBase::PlayFX(
+        "FX_Monster_Attack", monster->transform(), glm::vec3(0.f, 0.5f, 0.f), true, 0.f);
+    ASSERT_TRUE(flash);
+    const engine::Ref<engine::GameObject> alive(flash);
+    auto* r = flash->GetComponent<engine::Renderer>();
+    ASSERT_TRUE(r && flash->GetComponent<ChangeColor>());
+    const engine::Color start = r->material()->GetColor("_Color");
+    Frames(3);
+    const engine::Color mid = r->material()->GetColor("_Color");
+    EXPECT_LT(mid.r, start.r - 0.05f) << "the red falls";
+    EXPECT_LT(mid.g, start.g) << "and the green with it";
+    // Done before the flash's own timer takes it.
+    const auto tinting = [&] {
+        auto* c = alive ? flash->GetComponent<ChangeColor>() : nullptr;
+        return c && !c->IsDestroying();
+    };
+    ASSERT_GT(RunUntil([&] { return !tinting(); }, 40), 0);
+    ASSERT_TRUE(alive) << "the flash went before its tint arrived";
+    const engine::Color end = r->material()->GetColor("_Color");
+    EXPECT_NEAR(end.r, 0.35f, 1e-3f);
+    EXPECT_NEAR(end.g, 0.05f, 1e-3f);
+    EXPECT_NEAR(end.b, 0.08f, 1e-3f);
 }
 
 // The added colour goes into every material under the creature, and a later one replaces it.

@@ -40,13 +40,14 @@ std::string Lines(const std::vector<std::string>& v) {
 // exploring sessions do not all reach, then its seventh of the item rows, dropped, taken and used.
 // What these meet of the developer-only types is their own doing.
 // Chapter 3 is explored on seed 1, whose rooms hold the totem's room and the weapons no other session
-// meets.
+// meets. In chapter 4 the hero pays hearts to the hot-wax room's wax down to one and goes into the boss
+// challenge next door, which lets in no stronger hero.
 const char* const kSessions[] = {
     "--seed 3",
     "--seed 3 --runs 1 --keep-alive --chapter 1",
     "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 2",
     "--seed 1 --runs 1 --keep-alive --frames 20000 --chapter 3",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 4",
+    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 4 --boss-challenge",
     "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 5",
     "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 6",
     "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 7",
