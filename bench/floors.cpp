@@ -13,6 +13,7 @@
 #include "dungeon/ChapterRandom.h"
 #include "dungeon/SceneManager.h"
 #include "framework/gameplay/random/GameRandom.h"
+#include "game/GameSetup.h"
 #include "tables/DungeonTableManagers.h"
 #include "tables/TableCodec.h"
 #include "tables/TblConfig.h"
@@ -31,6 +32,8 @@ std::string Read(const std::string& rel) {
 
 bool LoadSampleContent() {
     static const bool loaded = [] {
+        // The scene pools read the level list and the chapter's layout stream through the game's links.
+        InstallInterfaces();
         if (!LevelDataMgr::Instance().Parse(Read("config/LevelData.json"))) return false;
         static std::map<std::string, std::string> bytes;
         for (const auto& name : Table::AllRowNames()) {
