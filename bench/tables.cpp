@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,15 +141,19 @@ struct Managers {
     }
 };
 
-// Plain parsing: each table into a fresh message in an arena of its own, made and freed as a load makes
-// and frees its tables' arenas, so that both sides parse into the same kind of memory.
+// Plain parsing: each table into a fresh message in an arena of its own, sized as a load sizes it. The
+// arenas stay until every table is parsed and then go together, as a load keeps its tables' arenas until
+// its managers go, so that both sides parse into the same kind of memory (a parse that freed each arena
+// at once would reuse the block it just freed, warm in the cache, where a load's heap keeps growing).
+using Arenas = std::vector<std::unique_ptr<google::protobuf::Arena>>;
+
 template <class Array>
-bool Parse(const std::string& bytes, size_t& rows) {
+bool Parse(const std::string& bytes, size_t& rows, Arenas& arenas) {
     google::protobuf::ArenaOptions options;
     options.start_block_size = std::clamp<size_t>(bytes.size() * 2, 4096, 256 * 1024);
     options.max_block_size = 256 * 1024;
-    google::protobuf::Arena arena(options);
-    auto* a = google::protobuf::Arena::CreateMessage<Array>(&arena);
+    auto& arena = arenas.emplace_back(std::make_unique<google::protobuf::Arena>(options));
+    auto* a = google::protobuf::Arena::CreateMessage<Array>(arena.get());
     if (!a->ParseFromArray(bytes.data() + 3, static_cast<int>(bytes.size() - 3))) return false;
     rows += static_cast<size_t>(a->rows_size());
     return true;
@@ -157,31 +162,35 @@ bool Parse(const std::string& bytes, size_t& rows) {
 // Rows parsed, or 0 when any table failed to parse.
 size_t ParseAll(const std::map<std::string, std::string>& b) {
     size_t rows = 0;
+    Arenas arenas;
+    arenas.reserve(26);
     const bool ok =
-        Parse<Table::BUFF_ARRAY>(b.at("BUFF"), rows) && Parse<Table::HERO_ARRAY>(b.at("HERO"), rows) &&
-        Parse<Table::ITEM_ARRAY>(b.at("ITEM"), rows) &&
-        Parse<Table::LOCALIZE_WORD_ARRAY>(b.at("LOCALIZE_WORD"), rows) &&
-        Parse<Table::MONSTER_ARRAY>(b.at("MONSTER"), rows) &&
-        Parse<Table::SCENE_ARRAY>(b.at("SCENE"), rows) && Parse<Table::SKILL_ARRAY>(b.at("SKILL"), rows) &&
-        Parse<Table::STORY_ARRAY>(b.at("STORY"), rows) &&
-        Parse<Table::MONSTER_GROUP_ARRAY>(b.at("MONSTER_GROUP"), rows) &&
-        Parse<Table::GAME_SEED_ARRAY>(b.at("GAME_SEED"), rows) &&
-        Parse<Table::MAP_ARRAY>(b.at("MAP"), rows) &&
-        Parse<Table::HOT_WAX_WEIGHT_ARRAY>(b.at("HOT_WAX_WEIGHT"), rows) &&
-        Parse<Table::ITEM_POOL_ARRAY>(b.at("ITEM_POOL"), rows) &&
-        Parse<Table::CONSUMABLE_POOL_ARRAY>(b.at("CONSUMABLE_POOL"), rows) &&
-        Parse<Table::SCENE_ICON_ARRAY>(b.at("SCENE_ICON"), rows) &&
-        Parse<Table::ATTR_TYPE_ARRAY>(b.at("ATTR_TYPE"), rows) &&
-        Parse<Table::ATTR_NODE_ARRAY>(b.at("ATTR_NODE"), rows) &&
-        Parse<Table::ATTR_NODE_LEV_ARRAY>(b.at("ATTR_NODE_LEV"), rows) &&
-        Parse<Table::MACHINE_BOMB_ARRAY>(b.at("MACHINE_BOMB"), rows) &&
-        Parse<Table::BOSS_ROOM_CREATE_MONSTER_ARRAY>(b.at("BOSS_ROOM_CREATE_MONSTER"), rows) &&
-        Parse<Table::GUIDER_ARRAY>(b.at("GUIDER"), rows) &&
-        Parse<Table::ACHIEVEMENT_ARRAY>(b.at("ACHIEVEMENT"), rows) &&
-        Parse<Table::ACHIEVEMENT_AWARD_ARRAY>(b.at("ACHIEVEMENT_AWARD"), rows) &&
-        Parse<Table::ITEM_GROUP_ARRAY>(b.at("ITEM_GROUP"), rows) &&
-        Parse<Table::ITEM_PROBABILITY_ARRAY>(b.at("ITEM_PROBABILITY"), rows) &&
-        Parse<Table::HERO_UNLOCK_ARRAY>(b.at("HERO_UNLOCK"), rows);
+        Parse<Table::BUFF_ARRAY>(b.at("BUFF"), rows, arenas) &&
+        Parse<Table::HERO_ARRAY>(b.at("HERO"), rows, arenas) &&
+        Parse<Table::ITEM_ARRAY>(b.at("ITEM"), rows, arenas) &&
+        Parse<Table::LOCALIZE_WORD_ARRAY>(b.at("LOCALIZE_WORD"), rows, arenas) &&
+        Parse<Table::MONSTER_ARRAY>(b.at("MONSTER"), rows, arenas) &&
+        Parse<Table::SCENE_ARRAY>(b.at("SCENE"), rows, arenas) &&
+        Parse<Table::SKILL_ARRAY>(b.at("SKILL"), rows, arenas) &&
+        Parse<Table::STORY_ARRAY>(b.at("STORY"), rows, arenas) &&
+        Parse<Table::MONSTER_GROUP_ARRAY>(b.at("MONSTER_GROUP"), rows, arenas) &&
+        Parse<Table::GAME_SEED_ARRAY>(b.at("GAME_SEED"), rows, arenas) &&
+        Parse<Table::MAP_ARRAY>(b.at("MAP"), rows, arenas) &&
+        Parse<Table::HOT_WAX_WEIGHT_ARRAY>(b.at("HOT_WAX_WEIGHT"), rows, arenas) &&
+        Parse<Table::ITEM_POOL_ARRAY>(b.at("ITEM_POOL"), rows, arenas) &&
+        Parse<Table::CONSUMABLE_POOL_ARRAY>(b.at("CONSUMABLE_POOL"), rows, arenas) &&
+        Parse<Table::SCENE_ICON_ARRAY>(b.at("SCENE_ICON"), rows, arenas) &&
+        Parse<Table::ATTR_TYPE_ARRAY>(b.at("ATTR_TYPE"), rows, arenas) &&
+        Parse<Table::ATTR_NODE_ARRAY>(b.at("ATTR_NODE"), rows, arenas) &&
+        Parse<Table::ATTR_NODE_LEV_ARRAY>(b.at("ATTR_NODE_LEV"), rows, arenas) &&
+        Parse<Table::MACHINE_BOMB_ARRAY>(b.at("MACHINE_BOMB"), rows, arenas) &&
+        Parse<Table::BOSS_ROOM_CREATE_MONSTER_ARRAY>(b.at("BOSS_ROOM_CREATE_MONSTER"), rows, arenas) &&
+        Parse<Table::GUIDER_ARRAY>(b.at("GUIDER"), rows, arenas) &&
+        Parse<Table::ACHIEVEMENT_ARRAY>(b.at("ACHIEVEMENT"), rows, arenas) &&
+        Parse<Table::ACHIEVEMENT_AWARD_ARRAY>(b.at("ACHIEVEMENT_AWARD"), rows, arenas) &&
+        Parse<Table::ITEM_GROUP_ARRAY>(b.at("ITEM_GROUP"), rows, arenas) &&
+        Parse<Table::ITEM_PROBABILITY_ARRAY>(b.at("ITEM_PROBABILITY"), rows, arenas) &&
+        Parse<Table::HERO_UNLOCK_ARRAY>(b.at("HERO_UNLOCK"), rows, arenas);
     return ok ? rows : 0;
 }
 

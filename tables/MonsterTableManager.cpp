@@ -7,8 +7,9 @@ namespace Tamble {
 void MonsterTableManager::OneTblHandled(Table::MONSTER& row) {
     TAMBLE_PATCH(void, "Tamble.MonsterTableManager.OneTblHandled", this, row);
     if (row.chapter() < 0 || row.type() == Table::MONSTER_TYPE_BOSS) return;
-    dicMonsterChapterToMonster[row.chapter()].push_back(&row);
-    dicMonsterChapterDiffToMonster[MakeChapterDiffKey(row.chapter(), row.diff())].push_back(&row);
+    ListOf(dicMonsterChapterToMonster, row.chapter(), m_LastChapter).push_back(&row);
+    ListOf(dicMonsterChapterDiffToMonster, MakeChapterDiffKey(row.chapter(), row.diff()), m_LastChapterDiff)
+        .push_back(&row);
 }
 
 void MonsterGroupTableManager::OneTblHandled(Table::MONSTER_GROUP& row) {

@@ -33,6 +33,20 @@ protected:
         return row.id();
     }
     void OneTblHandled(Table::MONSTER& row) override;
+
+private:
+    // The rows come grouped by chapter: the list of the last row's key is found again without a lookup.
+    // A map's entries never move, so the pointers hold while the maps only grow.
+    template <class Map>
+    static std::vector<Table::MONSTER*>& ListOf(
+        Map& map, typename Map::key_type key,
+        std::pair<typename Map::key_type, std::vector<Table::MONSTER*>*>& last) {
+        TAMBLE_PATCH(std::vector<Table::MONSTER*>&, "Tamble.MonsterTableManager.ListOf", map, key, last);
+        if (!last.second || last.first != key) last = {key, &map[key]};
+        return *last.second;
+    }
+    std::pair<int32_t, std::vector<Table::MONSTER*>*> m_LastChapter{0, nullptr};
+    std::pair<uint32_t, std::vector<Table::MONSTER*>*> m_LastChapterDiff{0, nullptr};
 };
 
 // MONSTER_GROUP rows pooled by chapter, room kind and difficulty.

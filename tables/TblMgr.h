@@ -245,12 +245,13 @@ public:
             TblLogError("Table " + RowName() + " delivered twice; the second copy is ignored");
             return;
         }
-        const std::string asset = Table::TableAssetName(RowName());
+        // The asset's name is spelled out only for an error line.
+        auto asset = [] { return Table::TableAssetName(RowName()); };
         if (!bytes) {
-            TblLogError("Table " + RowName() + ": asset " + asset +
+            TblLogError("Table " + RowName() + ": asset " + asset() +
                         " could not be loaded; the table is empty");
         } else if (bytes->size() < 3) {
-            TblLogError("Table " + RowName() + ": asset " + asset +
+            TblLogError("Table " + RowName() + ": asset " + asset() +
                         " is shorter than three bytes; the table is empty");
         } else {
             // The rows live in one arena per table: parsing allocates from a few blocks instead of once
@@ -263,7 +264,7 @@ public:
             auto arena = std::make_unique<google::protobuf::Arena>(options);
             TableArrayT* rows = google::protobuf::Arena::CreateMessage<TableArrayT>(arena.get());
             if (!rows->ParseFromArray(bytes->data() + 3, static_cast<int>(bytes->size() - 3))) {
-                TblLogError("Table " + RowName() + ": asset " + asset +
+                TblLogError("Table " + RowName() + ": asset " + asset() +
                             " could not be decoded; the table is empty");
             } else {
                 m_Arenas.push_back(std::move(arena));
@@ -324,7 +325,7 @@ protected:
         TAMBLE_PATCH(T*, "Tamble.TblMgr.CopyRow", this, row);
         if (google::protobuf::Arena* arena = row.GetArena()) {
             T* copy = google::protobuf::Arena::CreateMessage<T>(arena);
-            copy->CopyFrom(row);
+            copy->MergeFrom(row);  // a fresh message: merging is copying, without the clear first
             return copy;
         }
         m_OwnRows.push_back(std::make_unique<T>(row));

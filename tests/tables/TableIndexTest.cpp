@@ -235,7 +235,7 @@ TEST(MonsterIndex, BossesAndNegativeChaptersStayOutOfTheDraws) {
     for (const Row& r :
          {Row{1, 1, Table::MONSTER_TYPE_NORMAL, 0, true}, Row{2, 1, Table::MONSTER_TYPE_BOSS, 0, true},
           Row{3, -1, Table::MONSTER_TYPE_NORMAL, 0, true}, Row{4, 1, Table::MONSTER_TYPE_NORMAL, 2, true},
-          Row{5, 0, Table::MONSTER_TYPE_NORMAL, 0, false}}) {
+          Row{5, 0, Table::MONSTER_TYPE_NORMAL, 0, false}, Row{6, 1, Table::MONSTER_TYPE_NORMAL, 0, true}}) {
         auto* m = a.add_rows();
         m->set_id(r.id);
         if (r.chapterSet) m->set_chapter(r.chapter);
@@ -248,11 +248,11 @@ TEST(MonsterIndex, BossesAndNegativeChaptersStayOutOfTheDraws) {
         for (auto* m : v) out.push_back(m->id());
         return out;
     };
-    EXPECT_EQ(ids(mgr.dicMonsterChapterToMonster[1]), (std::vector<uint32_t>{1, 4}));
+    EXPECT_EQ(ids(mgr.dicMonsterChapterToMonster[1]), (std::vector<uint32_t>{1, 4, 6}));  // back to chapter 1
     EXPECT_EQ(ids(mgr.dicMonsterChapterToMonster[0]), (std::vector<uint32_t>{5}));  // no chapter reads 0
     EXPECT_EQ(mgr.dicMonsterChapterToMonster.count(-1), 0u);
     EXPECT_EQ(ids(mgr.dicMonsterChapterDiffToMonster[Tamble::MonsterTableManager::MakeChapterDiffKey(1, 0)]),
-              (std::vector<uint32_t>{1}));
+              (std::vector<uint32_t>{1, 6}));
     EXPECT_EQ(ids(mgr.dicMonsterChapterDiffToMonster[0x10002u]), (std::vector<uint32_t>{4}));
     EXPECT_NE(mgr.TryGetValue(2), nullptr);
     EXPECT_NE(mgr.TryGetValue(3), nullptr);
