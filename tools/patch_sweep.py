@@ -17,6 +17,7 @@ import re
 import shlex
 import subprocess
 import sys
+import tempfile
 
 try:
     import clang.cindex as ci
@@ -258,12 +259,33 @@ def parse_args(entry):
             continue
         out.append(a)
     # g++-only warning flags only warn in clang; the GCC headers need no extra help.
-    return out + ["-Wno-unknown-warning-option", "-Wno-everything"]
+    return out + ["-Wno-unknown-warning-option", "-Wno-everything"] + PCH_ARGS
+
+
+# Flags the header cache is built with; a parse that uses it must agree on them.
+PCH_FLAGS = ["-std=c++20", "-ffp-contract=off", "-fno-fast-math"]
+PCH_ARGS = []
+
+
+def build_header_cache(work):
+    """Precompiles tools/lint_headers.h; returns the arguments that use it, or [] without clang."""
+    here = os.path.dirname(os.path.realpath(__file__))
+    out = os.path.join(work, "lint_headers.pch")
+    for cc in ("clang++", "clang++-14"):
+        try:
+            r = subprocess.run([cc, "-x", "c++-header"] + PCH_FLAGS + ["-Wno-everything", "-Xclang", "-emit-pch",
+                                "-o", out, os.path.join(here, "lint_headers.h")], capture_output=True)
+        except FileNotFoundError:
+            continue
+        if r.returncode == 0:
+            return ["-include-pch", out]
+    return []
 
 
 def scan(job):
-    src, entry, only, extra = job
+    src, entry, only, extra, pch = job
     GAME_FILES.update(extra)
+    PCH_ARGS[:] = pch
     index = ci.Index.create()
     try:
         tu = index.parse(entry["file"], args=parse_args(entry),
@@ -371,7 +393,7 @@ def main():
         # Fixtures: parsed with the tree's include path, every file taken as game code.
         GAME_FILES.update(only)
         lua = subprocess.run(["pkg-config", "--cflags", "lua5.4"], capture_output=True, text=True).stdout.split()
-        entries = [{"file": f, "arguments": ["c++", "-std=c++20", "-x", "c++", "-I" + src] + lua + [f]}
+        entries = [{"file": f, "arguments": ["c++"] + PCH_FLAGS + ["-x", "c++", "-I" + src] + lua + [f]}
                    for f in sorted(only)]
     else:
         entries = [e for e in json.load(open(db_path)) if in_game(src, os.path.realpath(e["file"]))]
@@ -380,8 +402,11 @@ def main():
         headers = {f for f in only if f.endswith(".h")}
         if not headers:
             entries = [e for e in entries if os.path.realpath(e["file"]) in only]
-    with multiprocessing.Pool(max(1, o.jobs)) as pool:
-        results = pool.map(scan, [(src, e, only, sorted(GAME_FILES)) for e in entries], chunksize=1)
+    # Parsing is nearly all of the check's time, and most of a parse is the same system headers.
+    with tempfile.TemporaryDirectory() as work:
+        pch = build_header_cache(work)
+        with multiprocessing.Pool(max(1, o.jobs)) as pool:
+            results = pool.map(scan, [(src, e, only, sorted(GAME_FILES), pch) for e in entries], chunksize=1)
     failures = [r["error"] for r in results if "error" in r]
     if failures:
         for f in failures:

@@ -24,35 +24,49 @@ fi
 
 out=$(mktemp -d) || exit 2
 trap 'rm -rf "$out"' EXIT
+mkdir "$out/lists" || exit 2
 # Files outside the compile database (fixtures) get the flags of the engine's own sources.
-flags=(-std=c++20 -I"$src")
+flags=(-std=c++20 -ffp-contract=off -fno-fast-math -I"$src")
+# Most of a source's parse is the same system headers: precompile them once (only system headers,
+# where the query never reports). A small header parses faster without the cache, so headers go
+# without it; without clang the check parses everything in full.
+pch=
+for cc in clang++ clang++-14; do
+  if "$cc" -x c++-header "${flags[@]:0:3}" -Wno-everything -Xclang -emit-pch -o "$out/lint_headers.pch" \
+       "$src/tools/lint_headers.h" >/dev/null 2>&1; then
+    pch=$out/lint_headers.pch
+    break
+  fi
+done
 i=0
 for f in "${files[@]}"; do
   i=$((i + 1))
   if grep -q "\"file\": \"$f\"" "$build/compile_commands.json" || [[ $f == *.h ]]; then
-    echo "$f" >"$out/$i.db"
+    echo "$f" >"$out/lists/$i.db"
   else
-    echo "$f" >"$out/$i.raw"
+    echo "$f" >"$out/lists/$i.raw"
   fi
 done
 run_one() {
   local list=$1 f
   f=$(cat "$list")
+  local cache=()
+  [[ -n $PCH && $f != *.h ]] && cache=(-include-pch "$PCH")
   if [[ $list == *.db ]]; then
-    "$TOOL" -p "$BUILD" -f "$QUERY" "$f" >"$list.out" 2>&1
+    "$TOOL" -p "$BUILD" -f "$QUERY" "${cache[@]/#/--extra-arg=}" "$f" >"$list.out" 2>&1
   else
-    "$TOOL" -f "$QUERY" "$f" -- "${FLAGS[@]}" >"$list.out" 2>&1
+    "$TOOL" -f "$QUERY" "$f" -- "${FLAGS[@]}" "${cache[@]}" >"$list.out" 2>&1
   fi
   echo $? >"$list.rc"
 }
 export -f run_one
 export TOOL=$tool BUILD=$build QUERY=$query
-export FLAGS_STR="${flags[*]}"
+export FLAGS_STR="${flags[*]}" PCH=$pch
 # On every core: the two tree-wide lints start first (their ctest cost) and set the suite's wall time.
-ls "$out" | sed "s|^|$out/|" | xargs -P "${LINT_JOBS:-$(nproc)}" -I{} bash -c 'FLAGS=($FLAGS_STR); run_one "$@"' _ {}
+ls "$out/lists" | sed "s|^|$out/lists/|" | xargs -P "${LINT_JOBS:-$(nproc)}" -I{} bash -c 'FLAGS=($FLAGS_STR); run_one "$@"' _ {}
 
 status=0
-for list in "$out"/*.db "$out"/*.raw; do
+for list in "$out"/lists/*.db "$out"/lists/*.raw; do
   [ -e "$list" ] || continue
   f=$(cat "$list")
   if [ "$(cat "$list.rc")" != 0 ] || grep -q ' error: ' "$list.out"; then
@@ -61,7 +75,7 @@ for list in "$out"/*.db "$out"/*.raw; do
     status=2
   fi
 done
-findings=$(cat "$out"/*.out | grep -E '^[^ ]+:[0-9]+:[0-9]+: note: "unsafe" binds here' |
+findings=$(cat "$out"/lists/*.out | grep -E '^[^ ]+:[0-9]+:[0-9]+: note: "unsafe" binds here' |
            sed -E 's/: note: "unsafe" binds here//' | sort -u)
 if [ -n "$findings" ]; then
   while read -r loc; do echo "$loc: temporary in a co_await operand (name it first)"; done <<<"$findings"
