@@ -11,6 +11,7 @@
 #include "app/Game.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/ChapterRandom.h"
+#include "dungeon/RoomNull.h"
 #include "dungeon/SceneManager.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "game/GameSetup.h"
@@ -59,7 +60,9 @@ bool LoadSampleContent() {
     return loaded;
 }
 
-// One run: its root stream and ten chapters built in order. Returns the rooms with a scene row.
+// One run: its root stream and ten chapters built in order. Returns the rooms with a scene row, or -1
+// when a chapter has no start room or a room other than a hole of the grid was built without its scene
+// row (a run missing its level list still makes its rooms, only with no level in them).
 int BuildRun(int32_t seed) {
     SceneTableManager::Instance().ClearPoolTempList();
     auto run = std::make_shared<framework::GameRandom>(seed);
@@ -74,7 +77,11 @@ int BuildRun(int32_t seed) {
         else
             chapter.ResetRooms();
         if (!chapter.startRoom()) return -1;
-        for (const auto& room : chapter.roomArray->mValues) rooms += room && room->sTbl() ? 1 : 0;
+        for (const auto& room : chapter.roomArray->mValues) {
+            if (!room || dynamic_cast<const RoomNull*>(room.get())) continue;
+            if (!room->sTbl()) return -1;
+            ++rooms;
+        }
     }
     ChapterRandom::current = nullptr;
     return rooms;
@@ -89,6 +96,10 @@ void BM_TenChaptersOfARun(benchmark::State& state) {
     int64_t rooms = 0;
     for (auto _ : state) {
         const int built = BuildRun(seed++);
+        if (built < 0) {
+            state.SkipWithError("a run was built without a start room or with a room that has no scene row");
+            return;
+        }
         if (built < 10 * 6) {
             state.SkipWithError("a run was built with too few rooms");
             return;
