@@ -2,7 +2,6 @@
 // the way to chapter 2 once the figure has arrived. Writes --screenshot FILE (the boss room) and FILE with
 // "_map" before the extension (the map), and prints one "name x0 y0 x1 y1" line per checked area, in
 // screen pixels with the origin at the bottom left.
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "dungeon/Gate.h"
 #include "dungeon/RoomBoss.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/scene/Level.h"
@@ -25,10 +25,13 @@ namespace {
 
 using namespace Tamble;
 
-// Frames for `seconds` of real time.
+// Every frame lasts this long whatever the machine's load, so the drops have landed and the camera has
+// settled by the picture however busy the machine is.
+constexpr float kFrame = 1.f / 40.f;
+
+// Frames for `seconds` of the game's clock.
 void RunFor(float seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(seconds);
-    while (std::chrono::steady_clock::now() < end) engine::Engine::Instance().RunFrame();
+    for (int i = 0; i < int(seconds / kFrame); ++i) engine::Engine::Instance().RunFrame();
 }
 
 }  // namespace
@@ -36,6 +39,7 @@ void RunFor(float seconds) {
 int main(int argc, char** argv) {
     shotrun::Runner r;
     if (const int rc = shotrun::Start(argc, argv, r)) return rc;
+    engine::Time::SetCaptureDeltaTime(kFrame);
     auto& eng = engine::Engine::Instance();
     if (!shotrun::BootToTitle() || !shotrun::StartFirstRun()) return 1;
     Game* game = Game::current().get();
