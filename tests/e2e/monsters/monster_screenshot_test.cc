@@ -1,5 +1,6 @@
-// Runs the monster screenshot under Xvfb and checks that the damage number shows: bright digit pixels
-// over the slime's head where there is only background without it, and the slime's green body below.
+// Runs the monster screenshots under Xvfb and checks that the damage number shows: bright digit pixels
+// over the slime's head where there is only background without it, and the slime's green body below;
+// and that the seal a summoner laid shows on the floor where it stood.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "tests/e2e/ScreenshotImage.h"
 #include "tests/e2e/ShotRun.h"
 #include "tests/e2e/monsters/MonsterShotScene.h"
+#include "tests/e2e/monsters/SummonerShotScene.h"
 
 namespace {
 
@@ -43,6 +45,22 @@ TEST(MonsterScreenshotE2E, TheDamageNumberFloatsOverTheSlime) {
     const glm::vec3 body = img.Around(
         glm::vec2(cam.WorldToScreenPoint(monster_shot::kSlimeAt + glm::vec3(0.f, 0.45f, -0.5f))), 4);
     EXPECT_GT(body.g, body.r + 0.1f) << "body " << Str(body);
+}
+
+TEST(MonsterScreenshotE2E, TheSummonersSealLiesOnTheFloorWhereItStood) {
+    if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ScreenshotImage img;
+    ASSERT_NO_FATAL_FAILURE(e2e::RunShotAndLoad(SUMMONER_SHOT_EXE, "tamble_summoner_", 4, img));
+
+    const engine::Projection cam = monster_shot::Camera();
+    auto at = [&](glm::vec3 world) { return glm::vec2(cam.WorldToScreenPoint(world)); };
+    auto violet = [](glm::vec3 c) { return c.b > c.g + 0.15f && c.r > c.g + 0.1f; };
+    const glm::vec3 seal = img.Around(at(summoner_shot::kSealAt), 3);
+    EXPECT_TRUE(violet(seal)) << "seal " << Str(seal);
+    // Past its rim the floor is bare.
+    const glm::vec3 bare =
+        img.Around(at(summoner_shot::kSealAt + glm::vec3(-3.f * summoner_shot::kSealRadius, 0.f, 0.f)), 3);
+    EXPECT_FALSE(violet(bare)) << "floor " << Str(bare);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-# A slime with its damage number in a window under Xvfb: a runner on the built package that writes a
-# screenshot, and the check that runs it. Both are .cc files, so the per-folder test glob leaves them alone.
+# A slime with its damage number, and the seal a summoner laid, in a window under Xvfb: runners on the
+# built package that write a screenshot, and the check that runs them. All are .cc files, so the
+# per-folder test glob leaves them alone.
 add_executable(monster_shot ${CMAKE_CURRENT_LIST_DIR}/monster_shot_main.cc)
 target_link_libraries(monster_shot PRIVATE game tables framework engine)
 target_include_directories(monster_shot PRIVATE ${CMAKE_SOURCE_DIR})
@@ -7,11 +8,19 @@ target_compile_definitions(monster_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINAR
                                                 TAMBLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(monster_shot content_package boot_package packaged_resources)
 
+add_executable(summoner_shot ${CMAKE_CURRENT_LIST_DIR}/summoner_shot_main.cc)
+target_link_libraries(summoner_shot PRIVATE game tables framework engine)
+target_include_directories(summoner_shot PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(summoner_shot PRIVATE TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                                                  TAMBLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(summoner_shot content_package boot_package packaged_resources)
+
 add_executable(test_e2e_monsters ${CMAKE_CURRENT_LIST_DIR}/monster_screenshot_test.cc)
 target_link_libraries(test_e2e_monsters PRIVATE engine GTest::gtest GTest::gtest_main)
 target_include_directories(test_e2e_monsters PRIVATE ${CMAKE_SOURCE_DIR} ${STB_INCLUDE_DIR})
-target_compile_definitions(test_e2e_monsters PRIVATE MONSTER_SHOT_EXE="$<TARGET_FILE:monster_shot>")
-add_dependencies(test_e2e_monsters monster_shot)
+target_compile_definitions(test_e2e_monsters PRIVATE MONSTER_SHOT_EXE="$<TARGET_FILE:monster_shot>"
+                                                      SUMMONER_SHOT_EXE="$<TARGET_FILE:summoner_shot>")
+add_dependencies(test_e2e_monsters monster_shot summoner_shot)
 add_test(NAME test_e2e_monsters COMMAND test_e2e_monsters)
 set_tests_properties(test_e2e_monsters PROPERTIES TIMEOUT 180 LABELS e2e)
 if(TAMBLE_ASAN)
