@@ -1,8 +1,13 @@
 #include "monsters/AvatarNPC.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/anim/Animation.h"
+#include "engine/anim/AnimationAssets.h"
+#include "engine/anim/AnimationLibrary.h"
 #include "engine/assets/Asset.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -17,6 +22,27 @@
 namespace Tamble {
 
 using framework::ABMgr;
+
+namespace {
+// The clips that a skill template's own legacy animation names (its timeline), not yet known.
+std::vector<std::string> MissingSkillClips(const nlohmann::json& tpl) {
+    std::vector<std::string> names;
+    if (!tpl.is_object() || !tpl.contains("components") || !tpl["components"].is_array()) return names;
+    for (const auto& c : tpl["components"]) {
+        if (!c.is_object() || c.value("type", "") != "Animation") continue;
+        auto add = [&](const nlohmann::json& n) {
+            if (!n.is_string()) return;
+            const std::string name = n.get<std::string>();
+            if (name.empty() || engine::AnimationLibrary::FindClip(name)) return;
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        };
+        if (c.contains("clip")) add(c["clip"]);
+        if (c.contains("clips") && c["clips"].is_array())
+            for (const auto& n : c["clips"]) add(n);
+    }
+    return names;
+}
+}  // namespace
 
 void AvatarNPC::Visit(engine::FieldVisitor& v) {
     TAMBLE_PATCH(void, "Tamble.AvatarNPC.Visit", this, v);
@@ -91,6 +117,15 @@ engine::Routine AvatarNPC::LoadOneSkill(framework::SkillLevInfo s) {
         ABMgr::LoadAssetAsync_IE<engine::TemplateAsset>("skill/" + modelName_, s.skillName, keep, false);
     co_await std::move(load);
     if (!got) co_return;
+    // The timeline's clips come with the skill's own bundle.
+    for (const std::string& clipName : MissingSkillClips(got->json())) {
+        std::shared_ptr<engine::Asset> clipAsset;
+        auto keepClip = [&clipAsset](std::shared_ptr<engine::Asset> a) { clipAsset = std::move(a); };
+        engine::Routine loadClip =
+            ABMgr::LoadAssetAsync_IE<engine::Asset>("skill/" + modelName_, clipName, keepClip, true);
+        co_await std::move(loadClip);
+        if (clipAsset) engine::AnimationAssets::Clip(clipAsset);
+    }
     engine::Template tpl(got->json());
     engine::GameObject* go = engine::Instantiate(tpl, transform());
     if (!go) co_return;

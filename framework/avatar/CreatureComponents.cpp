@@ -77,6 +77,10 @@ void RegisterCreatureComponents() {
     Op<Model>("BulletTime_End", &Model::BulletTime_End);
     Op<Model>("DarkScene_End", &Model::DarkScene_End);
     Op<Model>("NullFunction", &Model::NullFunction);
+    // A skill object's own clip calls them on the skill itself.
+    Op<SkillInfo>("HurtBegin", &SkillInfo::HurtBegin);
+    Op<SkillInfo>("HurtEnd", &SkillInfo::HurtEnd);
+    Op<SkillInfo>("NullFunction", &SkillInfo::NullFunction);
 }
 
 }  // namespace framework

@@ -2,9 +2,11 @@
 
 #include <limits>
 
+#include "engine/anim/Animation.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Reach.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
@@ -17,7 +19,6 @@
 #include "framework/avatar/PlayerStateManager.h"
 #include "framework/avatar/Shadow.h"
 #include "framework/avatar/SkillCoolDown.h"
-#include "engine/core/Reach.h"
 
 namespace framework {
 
@@ -124,6 +125,12 @@ bool SkillInfo::Begin() {
         eventFX->Begin();
     }
     if (eventSound) eventSound->Begin();
+    // The object's own clip is its timeline (a copy begun away from its caster has no animator to
+    // call its boxes and behaviours by name): it starts over at each begin and runs out by itself.
+    if (auto* own = GetComponent<engine::Animation>(); own && !own->clip.empty()) {
+        own->Stop();
+        own->Play();
+    }
     onBegin.Invoke();
     return true;
 }
