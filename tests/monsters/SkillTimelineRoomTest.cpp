@@ -4,7 +4,11 @@
 
 #include <vector>
 
+#include "engine/anim/Animator.h"
+#include "framework/core/Util.h"
+#include "hero/SkillDelayKinds.h"
 #include "hero/SkillHock.h"
+#include "hero/SkillProjectiles.h"
 #include "monsters/MovementTasks.h"
 #include "tests/monsters/MonsterRoomTest.h"
 
@@ -48,6 +52,25 @@ protected:
         auto* psm = caster->PsmNoAdd();
         psm->SetDir(hero->transform()->position() - caster->transform()->position());
         return psm->TryUseSkill(skill, false, true, "");
+    }
+    // Casts as soon as the state machine takes it (a move the tree began before it stopped may run).
+    static bool CastWhenReady(framework::AvatarBase* caster, framework::AvatarBase* hero,
+                              const std::string& name) {
+        for (int i = 0; i < 200; ++i) {
+            if (Cast(caster, hero, name)) return true;
+            Room::Frames(1);
+        }
+        return false;
+    }
+
+    // The live copies of a skill that carry behaviour T, away from their caster.
+    template <class T>
+    static std::vector<engine::GameObject*> LooseCopies() {
+        std::vector<engine::GameObject*> out;
+        for (engine::GameObject* go : engine::GameObject::AllObjects())
+            if (go->GetComponent<T>() && !go->transform()->parent() && !go->IsDestroyPending())
+                out.push_back(go);
+        return out;
     }
 
     Room room;
@@ -100,6 +123,100 @@ TEST_F(SkillTimelineRoomTest, TheSuicidersLeapLandsWhereTheHeroStood) {
     Room::Until([&] { return suicider->PsmNoAdd()->CurStateType() == PlayerState::Idle; }, 80);
     const glm::vec3 at = suicider->transform()->position();
     EXPECT_LT(glm::length(glm::vec2(at.x - stood.x, at.z - stood.z)), 0.6f) << at.x << "," << at.z;
+}
+
+TEST_F(SkillTimelineRoomTest, TheRollersSpikeWaitsThenFliesAtTheHeroAlongItsFacing) {
+    for (const float side : {1.f, -1.f}) {
+        SCOPED_TRACE(side);
+        if (side < 0.f) {
+            room.Close();
+            std::string why;
+            ASSERT_TRUE(room.Open(why, "level/monster_test", "MonsterTestRoom")) << why;
+        }
+        const glm::vec3 heroAt{6.f * side, 0.f, 0.f};
+        framework::AvatarBase* hero = room.MakeHero(heroAt, 1);
+        Place(hero, heroAt);
+        Monster* roller = Caster(100013, {0.f, 0.f, 0.f});
+        ASSERT_NE(roller, nullptr);
+        ASSERT_TRUE(CastWhenReady(roller, hero, "S_roller_spikes"));
+        ASSERT_TRUE(Room::Until([] { return !LooseCopies<MoveToTarget>().empty(); }, 40));
+        engine::GameObject* spike = LooseCopies<MoveToTarget>().front();
+        engine::Ref<engine::GameObject> held(spike);
+        const glm::vec3 start = spike->transform()->position();
+        EXPECT_GT(start.x * side, 0.2f) << "it appears in front of the roller";
+        Room::Frames(16);  // 0.4 s: still waiting
+        EXPECT_NEAR(spike->transform()->position().x, start.x, 0.01f);
+        ASSERT_TRUE(Room::Until([&] { return room.heroData->hits > 0 || !held; }, 60));
+        EXPECT_GT(room.heroData->hits, 0) << "the spike flew into the hero";
+        ASSERT_TRUE(held);
+        EXPECT_GT((spike->transform()->position().x - start.x) * side, 3.f) << "along the roller's facing";
+        EXPECT_NEAR(spike->transform()->position().z, start.z, 0.01f);
+        Room::Frames(100);
+        EXPECT_FALSE(held) << "spent after its time";
+    }
+}
+
+TEST_F(SkillTimelineRoomTest, TheSummonersStaffGlowsAtEachCastAndItsOrbHomesInOnTheHero) {
+    framework::AvatarBase* hero = room.MakeHero({5.f, 0.f, 2.f}, 1);
+    Place(hero, {5.f, 0.f, 2.f});
+    Monster* summoner = Caster(500018, {0.f, 0.f, 0.f});
+    ASSERT_NE(summoner, nullptr);
+    engine::GameObject* staff = framework::Util::Find(summoner->gameObject(), "Staff", true, false);
+    ASSERT_NE(staff, nullptr);
+    auto* animator = staff->GetComponent<engine::Animator>();
+    ASSERT_NE(animator, nullptr);
+    auto glowing = [&] { return animator->machine().GetCurrentAnimatorStateInfo().IsName("glow"); };
+    for (int cast = 0; cast < 2; ++cast) {
+        SCOPED_TRACE(cast);
+        EXPECT_FALSE(glowing()) << "the staff is still between casts";
+        ASSERT_TRUE(CastWhenReady(summoner, hero, "S_summoner_orbs"));
+        Room::Frames(2);
+        EXPECT_TRUE(glowing());
+        Room::Frames(60);
+    }
+    // The second cast's orb: it comes out at the staff and closes in on the hero, off the staff's line.
+    ASSERT_TRUE(Room::Until([] { return !LooseCopies<SkillFollowToPlayer>().empty(); }, 40));
+    engine::Ref<engine::GameObject> orb(LooseCopies<SkillFollowToPlayer>().front());
+    const int hitsBefore = room.heroData->hits;
+    auto gap = [&] {
+        const glm::vec3 d = hero->transform()->position() - orb->transform()->position();
+        return glm::length(glm::vec2(d.x, d.z));
+    };
+    const float first = gap();
+    Room::Frames(30);
+    ASSERT_TRUE(orb);
+    EXPECT_LT(gap(), first - 1.f);
+    EXPECT_GT(orb->transform()->position().z, 0.3f) << "it turns towards the hero's side";
+    EXPECT_TRUE(Room::Until([&] { return room.heroData->hits > hitsBefore; }, 120)) << "the orb reached him";
+    Room::Frames(160);
+    EXPECT_FALSE(orb) << "gone with its copy's life";
+}
+
+TEST_F(SkillTimelineRoomTest, TheBouncersMissileClimbsMarksTheHeroAndDivesOntoHim) {
+    const glm::vec3 heroAt{6.f, 0.f, 0.f};
+    framework::AvatarBase* hero = room.MakeHero(heroAt, 1);
+    Place(hero, heroAt);
+    Monster* bouncer = Caster(400017, {0.f, 0.f, 0.f});
+    ASSERT_NE(bouncer, nullptr);
+    ASSERT_TRUE(CastWhenReady(bouncer, hero, "S_bouncer_volley"));
+    ASSERT_TRUE(Room::Until([] { return !LooseCopies<missileControl>().empty(); }, 40));
+    engine::Ref<engine::GameObject> missile(LooseCopies<missileControl>().front());
+    auto* control = missile->GetComponent<missileControl>();
+    Room::Frames(2);
+    EXPECT_TRUE(control->skillRange) << "a marker lies at the hero";
+    float top = 0.f;
+    glm::vec3 landed{0.f};
+    for (int i = 0; i < 120 && missile && control->state != 3; ++i) {
+        Room::Frames(1);
+        if (missile) top = std::max(top, missile->transform()->position().y);
+        if (missile) landed = missile->transform()->position();
+    }
+    ASSERT_TRUE(missile);
+    EXPECT_EQ(control->state, 3) << "it came down";
+    EXPECT_GT(top, 2.f) << "it climbed first";
+    EXPECT_LT(glm::length(glm::vec2(landed.x - heroAt.x, landed.z - heroAt.z)), 1.f)
+        << landed.x << "," << landed.z;
+    EXPECT_GT(room.heroData->hits, 0);
 }
 
 }  // namespace
