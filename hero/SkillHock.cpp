@@ -60,6 +60,8 @@ bool SkillHock::Prepare() {
     TAMBLE_PATCH(bool, "Tamble.SkillHock.Prepare", this);
     if (!avatar || !StartFx.object || !endFx.object) return false;
     engine::GameObject* casterGo = avatar->gameObject();
+    for (engine::GameObject* go : {startFxGo.get(), endGo.get()})
+        if (go) earlier_.emplace_back(go);
     startFxGo = engine::Instantiate(StartFx.object.get(), casterGo->transform());
     if (!startFxGo) return false;
     startFxGo->SetActive(true);
@@ -166,6 +168,9 @@ void SkillHock::OnDestroy() {
     if (startFxGo) engine::Destroy(startFxGo.get());
     if (endGo) engine::Destroy(endGo.get());
     if (skillGo) engine::Destroy(skillGo.get());
+    for (auto& go : earlier_)
+        if (go) engine::Destroy(go.get());
+    earlier_.clear();
 }
 
 }  // namespace Tamble

@@ -2,6 +2,7 @@
 
 #include <glm/vec3.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/MonoBehaviour.h"
@@ -56,6 +57,8 @@ private:
     bool Prepare();
     void MakeStrike();
     engine::Ref<framework::HitBoxGroup> strike_;
+    // The effect objects of earlier throws, released with the component like the last throw's.
+    std::vector<engine::Ref<engine::GameObject>> earlier_;
 };
 
 }  // namespace Tamble

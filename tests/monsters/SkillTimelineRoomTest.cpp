@@ -56,7 +56,7 @@ protected:
     // Casts as soon as the state machine takes it (a move the tree began before it stopped may run).
     static bool CastWhenReady(framework::AvatarBase* caster, framework::AvatarBase* hero,
                               const std::string& name) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 300; ++i) {
             if (Cast(caster, hero, name)) return true;
             Room::Frames(1);
         }
@@ -217,6 +217,29 @@ TEST_F(SkillTimelineRoomTest, TheBouncersMissileClimbsMarksTheHeroAndDivesOntoHi
     EXPECT_LT(glm::length(glm::vec2(landed.x - heroAt.x, landed.z - heroAt.z)), 1.f)
         << landed.x << "," << landed.z;
     EXPECT_GT(room.heroData->hits, 0);
+}
+
+TEST_F(SkillTimelineRoomTest, EveryThrowsHookGoesWithTheShield) {
+    framework::AvatarBase* hero = room.MakeHero({4.5f, 0.f, 0.f}, 1);
+    Place(hero, {4.5f, 0.f, 0.f});
+    Monster* shield = Caster(100012, {0.f, 0.f, 0.f});
+    ASSERT_NE(shield, nullptr);
+    auto hookEnds = [] {
+        int n = 0;
+        for (engine::GameObject* go : engine::GameObject::AllObjects())
+            if (go->name.rfind("HookEnd", 0) == 0 && !go->transform()->parent() && !go->IsDestroyPending())
+                ++n;
+        return n;
+    };
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(CastWhenReady(shield, hero, "S_shield_hook"));
+        Room::Frames(60);
+        Place(hero, {4.5f, 0.f, 0.f});
+    }
+    EXPECT_EQ(hookEnds(), 2) << "each throw has its own end, put away after it";
+    engine::Destroy(shield->gameObject());
+    Room::Frames(2);
+    EXPECT_EQ(hookEnds(), 0);
 }
 
 }  // namespace
