@@ -1191,7 +1191,14 @@ private:
             }
             return true;
         };
-        for (int pass = 0; pass < 3; ++pass) {
+        // A tester whom the card sent to the boss goes straight back to its portal once the boss is down:
+        // a pile of drops can shove him out through a door, and a tour of the rooms is not his errand.
+        bool bossDown = false;
+        for (int x = 0; opt_.devStrong && x < grid.Width(); ++x)
+            for (int y = 0; y < grid.Height(); ++y)
+                if (auto r = grid[Vec(x, y)]; r && r->sceneType() == Room::SCENE_TYPE_BOSS && r->passed)
+                    bossDown = true;
+        for (int pass = bossDown ? 2 : 0; pass < 3; ++pass) {
             std::map<std::pair<int, int>, Vec> came;
             std::deque<Vec> queue{from};
             came[{from.X, from.Y}] = from;
