@@ -274,6 +274,7 @@ void ObjectStore::DestroyObjectNow(GameObject* go) {
         auto& siblings = t->parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), t), siblings.end());
         t->parent_ = nullptr;
+        t->InvalidateWorld();
     } else {
         RemoveRoot(go);
     }

@@ -47,6 +47,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         ObjectStore::RemoveRoot(go);
     }
     parent_ = parent;
+    InvalidateWorld();
     if (parent) {
         parent->children_.push_back(this);
     } else {
@@ -60,6 +61,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         glm::vec3 ps = parent ? parent->lossyScale() : glm::vec3(1.f);
         localScale_ = glm::vec3(ps.x != 0 ? ws.x / ps.x : 0.f, ps.y != 0 ? ws.y / ps.y : 0.f,
                                 ps.z != 0 ? ws.z / ps.z : 0.f);
+        InvalidateWorld();
     }
     MarkUIChanged();  // the tree it joins
     if (wasActive != go->activeInHierarchy() && !go->IsDestroying()) ObjectStore::RefreshTree(go);
@@ -143,13 +145,19 @@ glm::vec3 Transform::localEulerAngles() const {
 }
 void Transform::SetLocalEulerAngles(const glm::vec3& d) {
     localRotation_ = glm::quat(glm::radians(d));
-    MarkUIChanged();
+    Moved();
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition_) * glm::toMat4(localRotation_) *
-                  glm::scale(glm::mat4(1.f), localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * m : m;
+    if (!worldValid_) {
+        // The same products in the same order as when nothing was kept: a kept matrix is bit for bit
+        // the one computed afresh.
+        glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition_) * glm::toMat4(localRotation_) *
+                      glm::scale(glm::mat4(1.f), localScale_);
+        world_ = parent_ ? parent_->localToWorldMatrix() * m : m;
+        worldValid_ = true;
+    }
+    return world_;
 }
 
 glm::mat4 Transform::worldToLocalMatrix() const {
@@ -163,7 +171,7 @@ glm::vec3 Transform::position() const {
 
 void Transform::SetPosition(const glm::vec3& p) {
     localPosition_ = parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1.f)) : p;
-    MarkUIChanged();
+    Moved();
 }
 
 glm::quat Transform::rotation() const {
@@ -172,7 +180,7 @@ glm::quat Transform::rotation() const {
 
 void Transform::SetRotation(const glm::quat& q) {
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
-    MarkUIChanged();
+    Moved();
 }
 
 glm::vec3 Transform::eulerAngles() const {
@@ -245,7 +253,7 @@ void Transform::Visit(FieldVisitor& v) {
     v.Visit("localPosition", localPosition_);
     v.Visit("localRotation", localRotation_);
     v.Visit("localScale", localScale_);
-    if (v.reading()) MarkUIChanged();
+    if (v.reading()) Moved();
 }
 
 }  // namespace engine

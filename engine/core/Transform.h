@@ -35,17 +35,17 @@ public:
     const glm::vec3& localPosition() const { return localPosition_; }
     void SetLocalPosition(const glm::vec3& p) {
         localPosition_ = p;
-        MarkUIChanged();
+        Moved();
     }
     const glm::quat& localRotation() const { return localRotation_; }
     void SetLocalRotation(const glm::quat& q) {
         localRotation_ = q;
-        MarkUIChanged();
+        Moved();
     }
     const glm::vec3& localScale() const { return localScale_; }
     void SetLocalScale(const glm::vec3& s) {
         localScale_ = s;
-        MarkUIChanged();
+        Moved();
     }
     glm::vec3 localEulerAngles() const;  // degrees
     void SetLocalEulerAngles(const glm::vec3& degrees);
@@ -91,6 +91,18 @@ public:
 
 private:
     void StampUIRoot();
+    void Moved() {
+        InvalidateWorld();
+        MarkUIChanged();
+    }
+    // The world matrix is kept until this transform or one above it moves. Computing one computes the
+    // ones above it first, so a kept matrix has kept ones all the way up: a transform without one has
+    // none below it either, and invalidating stops there.
+    void InvalidateWorld() {
+        if (!worldValid_) return;
+        worldValid_ = false;
+        for (Transform* c : children_) c->InvalidateWorld();
+    }
     friend class GameObject;
     friend class ObjectStore;
     Transform* parent_ = nullptr;
@@ -98,6 +110,8 @@ private:
     glm::vec3 localPosition_{0.f};
     glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale_{1.f};
+    mutable glm::mat4 world_{1.f};
+    mutable bool worldValid_ = false;
     bool uiNode_ = false;
     std::uint64_t uiStamp_ = NextUIStamp();
     std::uint64_t uiOwnStamp_ = uiStamp_;

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+#include <nlohmann/json.hpp>
+#include <utility>
+
 #include <set>
 #include <string>
 #include <vector>
 
 #include "EngineFixture.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
@@ -252,6 +259,51 @@ TEST_F(ObjectsTest, TransformParentingKeepsWorldPoseAndRefusesCycles) {
     child->transform()->SetParent(nullptr, false);
     EXPECT_NEAR(child->transform()->position().x, 1.f, 1e-5) << "local values kept";
     EXPECT_EQ(child->scene(), SceneManager::BootScene());
+}
+
+// A world pose is kept between moves: each move of the transform or of one above it shows below at once,
+// bit for bit as if nothing had been kept.
+TEST_F(ObjectsTest, AKeptWorldPoseFollowsEveryMoveAboveIt) {
+    GameObject* root = GameObject::Create("root");
+    GameObject* mid = GameObject::Create("mid");
+    GameObject* leaf = GameObject::Create("leaf");
+    GameObject* other = GameObject::Create("other");
+    mid->transform()->SetParent(root->transform(), false);
+    leaf->transform()->SetParent(mid->transform(), false);
+    mid->transform()->SetLocalPosition({0, 1, 0});
+    leaf->transform()->SetLocalPosition({0, 0, 2});
+    other->transform()->SetPosition({5, 0, -1});
+    std::function<glm::mat4(const Transform*)> fresh = [&fresh](const Transform* t) {
+        glm::mat4 m = glm::translate(glm::mat4(1.f), t->localPosition()) * glm::toMat4(t->localRotation()) *
+                      glm::scale(glm::mat4(1.f), t->localScale());
+        return t->parent() ? fresh(t->parent()) * m : m;
+    };
+    const nlohmann::json fields = {{"localPosition", {1, 2, 3}}, {"localScale", {1, 3, 1}}};
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"root moved", [&] { root->transform()->SetPosition({3, 0, 0}); }},
+        {"root turned", [&] { root->transform()->SetLocalRotation(glm::angleAxis(1.2f, glm::vec3(0, 1, 0))); }},
+        {"root scaled", [&] { root->transform()->SetLocalScale({2, 2, 2}); }},
+        {"mid turned by angles", [&] { mid->transform()->SetLocalEulerAngles({0, 45, 10}); }},
+        {"mid turned in the world", [&] { mid->transform()->SetRotation(glm::angleAxis(0.3f, glm::vec3(1, 0, 0))); }},
+        {"mid looks somewhere", [&] { mid->transform()->LookAt({4, 1, 9}); }},
+        {"mid stepped", [&] { mid->transform()->Translate({1, 0, 0}); }},
+        {"root read from a template", [&] {
+             JsonReadVisitor reader(fields);
+             root->transform()->Visit(reader);
+         }},
+        {"leaf under another, pose kept", [&] { leaf->transform()->SetParent(other->transform(), true); }},
+        {"leaf back, local values kept", [&] { leaf->transform()->SetParent(mid->transform(), false); }},
+        {"mid to the top, pose kept", [&] { mid->transform()->SetParent(nullptr, true); }},
+        {"mid under the root again", [&] { mid->transform()->SetParent(root->transform(), false); }},
+        {"root moved again", [&] { root->transform()->SetPosition({-2, 0, 7}); }},
+    };
+    for (const auto& [what, move] : moves) {
+        (void)leaf->transform()->position();  // every matrix up the chain is kept now
+        move();
+        EXPECT_EQ(leaf->transform()->localToWorldMatrix(), fresh(leaf->transform())) << what;
+        EXPECT_EQ(leaf->transform()->position(), glm::vec3(fresh(leaf->transform()) * glm::vec4(0, 0, 0, 1)))
+            << what;
+    }
 }
 
 TEST_F(ObjectsTest, UnloadingASceneHidesItsObjectsAtOnceAndDestroysThemAtTheEndOfTheFrame) {
