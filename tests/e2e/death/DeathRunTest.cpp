@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Analytics.h"
+#include "app/Game.h"
 #include "app/services/QNSDK.h"
 #include "app/services/SDKMgr.h"
 #include "app/services/Services.h"
@@ -23,6 +24,8 @@
 #include "hero/HeroData.h"
 #include "hero/HeroServices.h"
 #include "menus/UIPlayData.h"
+#include "monsters/Monster.h"
+#include "monsters/MonsterSpawn.h"
 #include "monsters/Pet.h"
 #include "monsters/TimeManager.h"
 #include "tables/QNLocalize.h"
@@ -342,6 +345,43 @@ TEST_F(DeathRun, AHitSlowMotionInTheFrameThePauseOpensNeitherStartsNorEndsThePau
     Tap(Part(pause, "Continue"));
     Frames(1);
     EXPECT_EQ(engine::Time::timeScale(), 1.f);
+}
+
+// A summoner and what it called still stand when the defeat goes home: none of them, nor the seal it
+// laid, follows the hero there.
+TEST_F(DeathRun, TheMonstersStandingAtADefeatStayBehindWhenItGoesHome) {
+    Room* room = Game::current()->curRoom();
+    ASSERT_TRUE(room);
+    Monster* summoner = nullptr;
+    bool done = false;
+    LoadMonster(17, hero->avatar->transform()->position() + glm::vec3(3.f, 0.f, 0.f), room, [&](Monster* m) {
+        summoner = m;
+        done = true;
+    });
+    ASSERT_GT(RunUntil([&] { return done; }, 200), 0);
+    ASSERT_TRUE(summoner);
+    ASSERT_GT(RunUntil([&] { return summoner->summonMonsterNumber() >= 2; }, 400), 0);
+    ASSERT_TRUE(engine::GameObject::Find("tou_prf(Clone)"));
+    auto standing = [] {
+        int n = 0;
+        for (const auto& a : framework::AvatarBase::avatarList)
+            if (dynamic_cast<Monster*>(a.get())) ++n;
+        return n;
+    };
+    EXPECT_EQ(standing(), 3);
+
+    Die();
+    ASSERT_GT(UntilShown(reborn), 20);
+    Tap(Part(reborn, "Cancel"));
+    ASSERT_TRUE(result->IsVisible());
+    Tap(Part(result, "Close"));
+    ASSERT_GT(
+        RunUntil([] { return Idle() && GameStateManager::Instance()->CurState() == HomeState::Instance(); },
+                 600),
+        0);
+    Frames(5);
+    EXPECT_EQ(standing(), 0);
+    EXPECT_EQ(engine::GameObject::Find("tou_prf(Clone)"), nullptr);
 }
 
 }  // namespace
