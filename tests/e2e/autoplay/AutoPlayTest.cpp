@@ -152,6 +152,22 @@ TEST_F(AutoPlay, ASecondSessionInOneProcessPlaysLikeTheFirst) {
     EXPECT_TRUE(saves[0] == saves[1]) << "the second session wrote another save file";
 }
 
+// A tentacle standing in the way between the hero and the next door: the player walks round it (it
+// went to and fro against it until it counted itself stuck).
+TEST_F(AutoPlay, ATentacleInTheWayIsWalkedRound) {
+    opt.seed = 3;
+    opt.runs = 1;
+    opt.quitMidRun = false;
+    opt.keepAlive = true;
+    opt.onlyChapter = 6;
+    opt.frameLimit = 40 * 60 * 4;
+    opt.data = base / "tentacle";
+    const Result r = PlayFresh(opt);
+    EXPECT_TRUE(r.faults.empty()) << r.faults.front();
+    EXPECT_FALSE(r.stuck) << r.stuckWhere;
+    EXPECT_GE(RoomCount(r), 6) << "it got past the tentacle's room";
+}
+
 // The way a run is won, as a tester plays it: with the developer panel's strength and its card to
 // each boss, the last chapter's boss falls, the cleared result shows, its close leads through the
 // chapter change home, and the player counts a victory (not a death) from what the screens showed.

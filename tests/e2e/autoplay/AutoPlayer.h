@@ -72,6 +72,7 @@
 #include "menus/UIShop.h"
 #include "menus/UITalent.h"
 #include "menus/UnlockInformation.h"
+#include "monsters/HazardAvatars.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterData.h"
 #include "monsters/Pet.h"
@@ -249,7 +250,8 @@ inline bool HasCjk(const std::string& s) {
 
 // The spots of the room where the hero's body fits. The level's navigation mesh is baked for agents
 // narrower than the hero, so it leads through gaps he cannot pass: the player keeps its own grid, from
-// the solid boxes of the level's obstacle layer (walls, obstacles, the walls of hidden rooms).
+// the solid boxes of the level's obstacle layer (walls, obstacles, the walls of hidden rooms) and the
+// bodies of the tentacles, which stand where the room put them for good.
 class FreeFloor {
 public:
     // From the level as it stands: the boxes, and the grid over them.
@@ -264,9 +266,11 @@ public:
                 body->radius * std::max(hero->transform()->lossyScale().x, hero->transform()->lossyScale().z);
         glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
         for (engine::GameObject* go : engine::GameObject::AllObjects()) {
-            if (!go || go->layer != layer || !go->activeInHierarchy() || go->IsDestroying()) continue;
+            if (!go || !go->activeInHierarchy() || go->IsDestroying()) continue;
+            const bool tentacle = go->GetComponent<Tamble::TentacleAvatar>() != nullptr;
+            if (go->layer != layer && !tentacle) continue;
             for (engine::Collider* c : go->GetComponents<engine::Collider>()) {
-                if (!c->enabled() || c->isTrigger() || c->attachedRigidbody()) continue;
+                if (!c->enabled() || c->isTrigger() || (c->attachedRigidbody() && !tentacle)) continue;
                 const engine::Bounds b = c->bounds();
                 // The floor slab and what hangs above the hero stop nobody.
                 if (b.max().y < 0.2f || b.min().y > 1.8f) continue;
