@@ -79,7 +79,7 @@ void BossRoomCreateMonster::Update() {
 void BossRoomCreateMonster::OnInitMonster(MonsterData* md) {
     TAMBLE_PATCH(void, "Tamble.BossRoomCreateMonster.OnInitMonster", this, md);
     framework::AvatarBase* avatar = md ? md->LiveAvatar() : nullptr;
-    if (!avatar || md->IsBoss() || avatar->gameObject()->tag.find("TagEnemy") == std::string::npos) return;
+    if (!avatar || md->IsBoss() || avatar->gameObject()->tag.str().find("TagEnemy") == std::string::npos) return;
     // The monster may die after this component is gone.
     engine::Ref<BossRoomCreateMonster> self = this;
     if (mtbl && PassInitCount < mtbl->list_drop_size() && mtbl->list_drop(PassInitCount) != 0)

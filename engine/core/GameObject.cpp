@@ -1,6 +1,8 @@
 #include "engine/core/GameObject.h"
 
 #include <algorithm>
+#include <map>
+#include <ostream>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
@@ -8,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Reach.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/TypeName.h"
 #include "engine/core/World.h"
@@ -70,7 +73,7 @@ Transform* Component::transform() const {
 }
 
 const std::string& Component::tag() const {
-    return gameObject_->tag;
+    return gameObject_->tag.str();
 }
 
 bool Component::CompareTag(std::string_view t) const {
@@ -439,21 +442,103 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
     return found;
 }
 
+namespace {
+constexpr std::string_view kUntagged = "Untagged";
+
+// Every object with a tag other than "Untagged" (which nearly every object has) under its tag, in no
+// particular order: the walk order is worked out for the few objects of the tag looked up.
+std::map<std::string, std::vector<GameObject*>, std::less<>>& TagIndex() {
+    static std::map<std::string, std::vector<GameObject*>, std::less<>> index;
+    return index;
+}
+// Objects leave the index as they go; Reset destroys them all first.
+TAMBLE_REGISTER_RESET("engine.tagIndex", [] { TagIndex().clear(); });
+
+// Where the walk of the loaded scenes' active objects reaches `go`: the scene's place, the root's
+// place in it, then the place among its siblings of each object down to `go`. False when the walk
+// never reaches it (it or an ancestor inactive, its scene not loaded).
+bool WalkPlace(const GameObject* go, std::vector<std::size_t>& place) {
+    place.clear();
+    const GameObject* g = go;
+    for (const GameObject* parent = g->parentObject(); parent; g = parent, parent = g->parentObject()) {
+        if (!g->activeSelf()) return false;
+        const auto& siblings = parent->transform()->children();
+        place.push_back(static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), g->transform()) -
+                                                 siblings.begin()));
+    }
+    if (!g->activeSelf()) return false;
+    const Scene* scene = g->scene();
+    const auto& scenes = ObjectStore::Get().scenes;
+    const auto s =
+        std::find_if(scenes.begin(), scenes.end(), [&](const auto& x) { return x.get() == scene; });
+    if (s == scenes.end() || !(*s)->isLoaded()) return false;
+    const auto& roots = (*s)->rootObjects();
+    const auto r = std::find(roots.begin(), roots.end(), g);
+    if (r == roots.end()) return false;
+    place.push_back(static_cast<std::size_t>(r - roots.begin()));
+    place.push_back(static_cast<std::size_t>(s - scenes.begin()));
+    std::reverse(place.begin(), place.end());
+    return true;
+}
+}  // namespace
+
+GameObjectTag::~GameObjectTag() {
+    *this = std::string(kUntagged);
+}
+
+GameObjectTag& GameObjectTag::operator=(std::string text) {
+    if (text == text_) return *this;
+    auto& index = TagIndex();
+    if (text_ != kUntagged)
+        if (auto it = index.find(text_); it != index.end()) {
+            std::erase(it->second, owner_);
+            if (it->second.empty()) index.erase(it);
+        }
+    text_ = std::move(text);
+    if (text_ != kUntagged) index[text_].push_back(owner_);
+    return *this;
+}
+
+std::ostream& operator<<(std::ostream& out, const GameObjectTag& t) {
+    return out << t.text_;
+}
+
 GameObject* GameObject::FindWithTag(std::string_view t) {
     GameObject* found = nullptr;
-    WalkLoadedActive([&](GameObject* go) {
-        if (go->tag == t) found = go;
-        return found == nullptr;
-    });
+    if (t == kUntagged) {
+        WalkLoadedActive([&](GameObject* go) {
+            if (go->tag == t) found = go;
+            return found == nullptr;
+        });
+        return found;
+    }
+    // The object of the tag that the walk would reach first.
+    auto it = TagIndex().find(t);
+    if (it == TagIndex().end()) return nullptr;
+    std::vector<std::size_t> best, place;
+    for (GameObject* go : it->second)
+        if (WalkPlace(go, place) && (!found || place < best)) found = go, best.swap(place);
     return found;
 }
 
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view t) {
     std::vector<GameObject*> out;
-    WalkLoadedActive([&](GameObject* go) {
-        if (go->tag == t) out.push_back(go);
-        return true;
-    });
+    if (t == kUntagged) {
+        WalkLoadedActive([&](GameObject* go) {
+            if (go->tag == t) out.push_back(go);
+            return true;
+        });
+        return out;
+    }
+    auto it = TagIndex().find(t);
+    if (it == TagIndex().end()) return out;
+    // In walk order.
+    std::vector<std::pair<std::vector<std::size_t>, GameObject*>> reached;
+    std::vector<std::size_t> place;
+    for (GameObject* go : it->second)
+        if (WalkPlace(go, place)) reached.emplace_back(place, go);
+    std::sort(reached.begin(), reached.end());
+    for (auto& [p, go] : reached) out.push_back(go);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <list>
 #include <memory>
 #include <string>
@@ -19,6 +20,30 @@ namespace engine {
 
 class Scene;
 class Template;
+class GameObject;
+
+// A GameObject's tag. Setting it keeps the index FindWithTag looks in, so that a lookup reads the few
+// objects of a tag instead of walking every object of the loaded scenes.
+class GameObjectTag {
+public:
+    GameObjectTag(const GameObjectTag&) = delete;
+    ~GameObjectTag();
+    GameObjectTag& operator=(const GameObjectTag& other) { return *this = other.text_; }
+    GameObjectTag& operator=(std::string text);
+    GameObjectTag& operator=(const char* text) { return *this = std::string(text); }
+
+    const std::string& str() const { return text_; }
+    operator const std::string&() const { return text_; }
+    operator std::string_view() const { return text_; }
+    friend bool operator==(const GameObjectTag& a, std::string_view b) { return a.text_ == b; }
+    friend std::ostream& operator<<(std::ostream& out, const GameObjectTag& t);
+
+private:
+    friend class GameObject;
+    explicit GameObjectTag(GameObject* owner) : owner_(owner) {}
+    GameObject* owner_;
+    std::string text_ = "Untagged";
+};
 
 // A node of the scene: name, tag, layer, active flag, a Transform and components attached by type.
 class GameObject final : public Object {
@@ -27,7 +52,7 @@ public:
     static GameObject* Create(std::string name = "GameObject", Scene* scene = nullptr);
     ~GameObject() override;
 
-    std::string tag = "Untagged";
+    GameObjectTag tag{this};
     int layer = 0;
 
     bool activeSelf() const { return activeSelf_; }

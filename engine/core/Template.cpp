@@ -36,7 +36,7 @@ constexpr int kMaxDepth = 64;
 Json TreeToJson(const GameObject* go, const Transform* root) {
     Json node = Json::object();
     node["name"] = go->name;
-    node["tag"] = go->tag;
+    node["tag"] = go->tag.str();
     node["layer"] = go->layer;
     node["active"] = go->activeSelf();
     Json comps = Json::array();

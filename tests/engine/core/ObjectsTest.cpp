@@ -330,6 +330,60 @@ TEST_F(ObjectsTest, UnloadingASceneHidesItsObjectsAtOnceAndDestroysThemAtTheEndO
     EXPECT_TRUE(cap.Contains(LogLevel::Error, "boot scene"));
 }
 
+// The tag lookups answer what a walk of every active object of the loaded scenes, scene by scene and depth
+// first, would find, however the tags, the hierarchy, the activity and the scenes change.
+TEST_F(ObjectsTest, TagLookupsFollowTheWalkOrderThroughEveryChange) {
+    auto walk = [](std::string_view tag) {
+        std::vector<GameObject*> out;
+        for (GameObject* go : GameObject::AllObjects())
+            if (go->activeInHierarchy() && go->CompareTag(tag)) out.push_back(go);
+        return out;
+    };
+    GameObject* first = GameObject::Create("first");
+    GameObject* second = GameObject::Create("second");
+    GameObject* child = GameObject::Create("child");
+    GameObject* grandchild = GameObject::Create("grandchild");
+    child->transform()->SetParent(first->transform());
+    grandchild->transform()->SetParent(child->transform());
+    Scene* level = SceneManager::CreateScene("Level");
+    GameObject* inLevel = GameObject::Create("inLevel", level);
+    // Tagged against the walk order: an index in tagging order would answer wrong.
+    for (GameObject* go : {inLevel, second, grandchild, child}) go->tag = "Enemy";
+    ASSERT_EQ(walk("Enemy"), (std::vector<GameObject*>{child, grandchild, second, inLevel}));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        GameObject* expectedFirst;
+    };
+    const std::vector<Step> steps = {
+        {"as made", [] {}, child},
+        {"retagged", [&] { child->tag = "Friend"; }, grandchild},
+        {"copied tag", [&] { first->tag = second->tag; }, first},
+        {"untagged", [&] { first->tag = "Untagged"; }, grandchild},
+        {"parent hidden", [&] { child->SetActive(false); }, second},
+        {"moved under a hidden parent", [&] { second->transform()->SetParent(child->transform()); }, inLevel},
+        {"parent shown", [&] { child->SetActive(true); }, grandchild},
+        {"moved first among siblings", [&] { second->transform()->SetAsFirstSibling(); }, second},
+        {"moved to a root again", [&] { second->transform()->SetParent(nullptr); }, grandchild},
+        {"destroyed at once", [&] { DestroyImmediate(grandchild); }, second},
+        {"its scene unloaded", [&] { SceneManager::UnloadScene("Level"); }, second},
+        {"hidden itself", [&] { second->SetActive(false); }, nullptr},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        for (const char* tag : {"Enemy", "Friend", "Nobody"}) {
+            const std::vector<GameObject*> all = walk(tag);
+            EXPECT_EQ(GameObject::FindGameObjectsWithTag(tag), all) << s.what << ", " << tag;
+            EXPECT_EQ(GameObject::FindWithTag(tag), all.empty() ? nullptr : all.front())
+                << s.what << ", " << tag;
+        }
+        EXPECT_EQ(GameObject::FindWithTag("Enemy"), s.expectedFirst) << s.what;
+    }
+    EXPECT_EQ(GameObject::FindWithTag("Friend"), child);
+    EXPECT_EQ(child->tag, "Friend");
+}
+
 TEST_F(ObjectsTest, TagsAndLayersByNameAndNumber) {
     GameObject* a = GameObject::Create("a");
     GameObject* b = GameObject::Create("b");
