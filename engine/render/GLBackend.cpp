@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -12,27 +13,67 @@
 namespace engine {
 namespace {
 
+// What the mesh program reads per instance (locations 4 to 12).
+struct Instance {
+    float model[16];
+    float normal[9];
+    float color[4];
+    float add[4];
+};
+constexpr GLuint kFirstInstanceAttribute = 4, kInstanceAttributes = 9;
+
+Instance MakeInstance(const glm::mat4& model, const glm::mat3& normal, const Color& color, const Color& add) {
+    Instance in{};
+    std::memcpy(in.model, glm::value_ptr(model), sizeof in.model);
+    std::memcpy(in.normal, glm::value_ptr(normal), sizeof in.normal);
+    const float c[4] = {color.r, color.g, color.b, color.a}, a[4] = {add.r, add.g, add.b, add.a};
+    std::memcpy(in.color, c, sizeof c);
+    std::memcpy(in.add, a, sizeof a);
+    return in;
+}
+
+// Points the instance attributes of the bound vertex array at the instances from `first` on.
+void PointInstances(std::size_t first) {
+    const GLsizei stride = sizeof(Instance);
+    const std::size_t base = first * sizeof(Instance);
+    auto at = [&](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, model) + c * 16));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(8 + c, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal) + c * 12));
+    glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+    glVertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, add)));
+}
+
 const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 layout(location = 3) in vec4 aColor;
-uniform mat4 uModel;
+// Per instance: one item of a batch.
+layout(location = 4) in mat4 iModel;
+layout(location = 8) in mat3 iNormalMat;
+layout(location = 11) in vec4 iColor;
+layout(location = 12) in vec4 iAddColor;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
 uniform float uOutline;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
+// Flat: handed on exactly, as a uniform would be.
+flat out vec4 vTint;
+flat out vec4 vAdd;
 void main() {
     // Outline hulls grow away from the mesh origin: hard-edged primitives (boxes) have split normals,
     // and pushing along those would leave the hull's edges inside the silhouette.
     vec3 grow = length(aPos) > 1e-5 ? normalize(aPos) : aNormal;
-    vec4 world = uModel * vec4(aPos + grow * uOutline, 1.0);
+    vec4 world = iModel * vec4(aPos + grow * uOutline, 1.0);
     gl_Position = uViewProj * world;
-    vNormal = uNormalMat * aNormal;
+    vNormal = iNormalMat * aNormal;
     vUV = aUV;
     vColor = aColor;
+    vTint = iColor;
+    vAdd = iAddColor;
 }
 )";
 
@@ -40,8 +81,8 @@ const char* kMeshFragment = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
-uniform vec4 uColor;
-uniform vec4 uAddColor;
+flat in vec4 vTint;
+flat in vec4 vAdd;
 uniform sampler2D uTex;
 uniform int uLit;
 uniform vec3 uAmbient;
@@ -50,13 +91,13 @@ uniform vec3 uLightColor;
 uniform int uGray;
 out vec4 fragColor;
 void main() {
-    vec4 c = texture(uTex, vUV) * uColor * vColor;
+    vec4 c = texture(uTex, vUV) * vTint * vColor;
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
         float d = max(dot(n, -uLightDir), 0.0);
         c.rgb *= uAmbient + uLightColor * d;
     }
-    c.rgb += uAddColor.rgb;  // hurt flashes
+    c.rgb += vAdd.rgb;  // hurt flashes
     if (uGray == 1) c.rgb = vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114)));
     fragColor = c;
 }
@@ -176,6 +217,7 @@ GLRenderBackend::~GLRenderBackend() {
     }
     if (screenVao_) glDeleteVertexArrays(1, &screenVao_);
     if (screenVbo_) glDeleteBuffers(1, &screenVbo_);
+    if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
     if (meshProgram_) glDeleteProgram(meshProgram_);
     if (screenProgram_) glDeleteProgram(screenProgram_);
 }
@@ -193,6 +235,7 @@ bool GLRenderBackend::Init() {
     if (!meshProgram_ || !screenProgram_) return false;
     glGenVertexArrays(1, &screenVao_);
     glGenBuffers(1, &screenVbo_);
+    glGenBuffers(1, &instanceVbo_);
     glBindVertexArray(screenVao_);
     glBindBuffer(GL_ARRAY_BUFFER, screenVbo_);
     const GLsizei stride = sizeof(float) * 8;
@@ -239,6 +282,11 @@ GLRenderBackend::GpuMesh& GLRenderBackend::Upload(const Mesh& mesh) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(sizeof(float) * 3));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(sizeof(float) * 6));
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(sizeof(float) * 8));
+    // The instance attributes advance once per instance; each draw points them at its instances.
+    for (GLuint a = kFirstInstanceAttribute; a < kFirstInstanceAttribute + kInstanceAttributes; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
     glBindVertexArray(0);
     g.version = mesh.version();
     g.indexCount = valid ? static_cast<int>(mesh.triangles.size()) : 0;
@@ -312,7 +360,8 @@ void GLRenderBackend::BeginFrame(glm::ivec2 screenSize) {
     screenSize_ = screenSize;
 }
 
-void GLRenderBackend::DrawCamera(const CameraPass& pass, const std::vector<DrawItem>& items) {
+void GLRenderBackend::DrawCamera(const CameraPass& pass, const std::vector<DrawItem>& items,
+                                 const std::vector<DrawBatch>& batches) {
     GpuTarget* target = pass.target ? &Target(pass.target) : nullptr;
     glBindFramebuffer(GL_FRAMEBUFFER, target ? target->fbo : 0);
     glViewport(pass.viewport.x, pass.viewport.y, pass.viewport.z, pass.viewport.w);
@@ -342,62 +391,76 @@ void GLRenderBackend::DrawCamera(const CameraPass& pass, const std::vector<DrawI
     glUniform3f(glGetUniformLocation(meshProgram_, "uLightColor"), pass.lightColor.r, pass.lightColor.g,
                 pass.lightColor.b);
     glUniform1i(glGetUniformLocation(meshProgram_, "uTex"), 0);
-    GLint locModel = glGetUniformLocation(meshProgram_, "uModel");
-    GLint locNormal = glGetUniformLocation(meshProgram_, "uNormalMat");
-    GLint locColor = glGetUniformLocation(meshProgram_, "uColor");
     GLint locLit = glGetUniformLocation(meshProgram_, "uLit");
     GLint locOutline = glGetUniformLocation(meshProgram_, "uOutline");
-    GLint locAdd = glGetUniformLocation(meshProgram_, "uAddColor");
     GLint locGray = glGetUniformLocation(meshProgram_, "uGray");
     glActiveTexture(GL_TEXTURE0);
 
-    for (const DrawItem& item : items) {
+    auto colorOf = [](const DrawItem& item, const std::string& prop) {
+        if (item.block) {
+            if (const Color* c = item.block->FindColor(prop)) return *c;
+        }
+        return item.material->GetColor(prop);
+    };
+    auto floatOf = [](const DrawItem& item, const std::string& prop) {
+        if (item.block) {
+            if (const float* f = item.block->FindFloat(prop)) return *f;
+        }
+        return item.material->GetFloat(prop);
+    };
+    // Every instance of the camera, uploaded once: an outlined item's hull first, then each item's own.
+    std::vector<Instance> instances;
+    instances.reserve(items.size() + 8);
+    std::vector<std::size_t> firstInstance(batches.size(), 0);
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        firstInstance[b] = instances.size();
+        for (std::size_t i = batches[b].first; i < batches[b].first + batches[b].count; ++i) {
+            const DrawItem& item = items[i];
+            if (!item.mesh || !item.material) continue;
+            const Shader& sh = *item.material->shader();
+            const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(item.model)));
+            if (sh.outline && floatOf(item, "_Outline") > 0.0f)
+                instances.push_back(
+                    MakeInstance(item.model, normalMat, colorOf(item, "_OutlineColor"), Color::clear()));
+            const Color add = sh.Declares("_AddColor") ? colorOf(item, "_AddColor") : Color::clear();
+            instances.push_back(MakeInstance(item.model, normalMat, colorOf(item, sh.colorProperty), add));
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)),
+                 instances.empty() ? nullptr : instances.data(), GL_STREAM_DRAW);
+
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        const DrawItem& item = items[batches[b].first];
         if (!item.mesh || !item.material) continue;
         GpuMesh& gm = Upload(*item.mesh);
         if (gm.indexCount == 0) continue;
         const Shader& sh = *item.material->shader();
+        const GLsizei count = static_cast<GLsizei>(batches[b].count);
+        std::size_t next = firstInstance[b];
         glUniform1i(locGray, sh.desaturate ? 1 : 0);
-        auto colorOf = [&](const std::string& prop) {
-            if (item.block) {
-                if (const Color* c = item.block->FindColor(prop)) return *c;
-            }
-            return item.material->GetColor(prop);
-        };
-        auto floatOf = [&](const std::string& prop) {
-            if (item.block) {
-                if (const float* f = item.block->FindFloat(prop)) return *f;
-            }
-            return item.material->GetFloat(prop);
-        };
-        std::shared_ptr<Texture> blockTex = item.block ? item.block->GetTexture("_MainTex") : nullptr;
-        std::shared_ptr<Texture> matTex = item.material->GetTexture("_MainTex");
-        const Texture* tex = blockTex ? blockTex.get() : item.mainTexture ? item.mainTexture : matTex.get();
-        Color c = colorOf(sh.colorProperty);
-
-        glUniformMatrix4fv(locModel, 1, GL_FALSE, glm::value_ptr(item.model));
+        const Texture* tex = item.texture();
         // A mirrored transform (a negative scale) turns the winding over; its faces must stay visible.
         glFrontFace(glm::determinant(glm::mat3(item.model)) < 0.0f ? GL_CCW : GL_CW);
-        glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(item.model)));
-        glUniformMatrix3fv(locNormal, 1, GL_FALSE, glm::value_ptr(normalMat));
         glUniform1i(locLit, sh.lit ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, TextureId(tex));
         glBindVertexArray(gm.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
         SetBlend(sh.blend);
         glDepthMask(sh.zWrite ? GL_TRUE : GL_FALSE);
 
         if (sh.outline) {
-            // Back faces of a slightly larger hull, in the outline colour and unlit.
-            float width = floatOf("_Outline");
+            // Back faces of a slightly larger hull, in the outline colour and unlit. An outlined item is a
+            // batch of its own.
+            float width = floatOf(item, "_Outline");
             if (width > 0.0f) {
-                Color oc = colorOf("_OutlineColor");
                 glEnable(GL_CULL_FACE);
                 glCullFace(GL_FRONT);
                 glUniform1i(locLit, 0);
                 glUniform1f(locOutline, width);
                 glBindTexture(GL_TEXTURE_2D, TextureId(nullptr));
-                glUniform4f(locColor, oc.r, oc.g, oc.b, oc.a);
-                glUniform4f(locAdd, 0, 0, 0, 0);
-                glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
+                PointInstances(next++);
+                glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, 1);
                 glUniform1i(locLit, sh.lit ? 1 : 0);
                 glBindTexture(GL_TEXTURE_2D, TextureId(tex));
             }
@@ -409,10 +472,8 @@ void GLRenderBackend::DrawCamera(const CameraPass& pass, const std::vector<DrawI
             glDisable(GL_CULL_FACE);
         }
         glUniform1f(locOutline, 0.0f);
-        glUniform4f(locColor, c.r, c.g, c.b, c.a);
-        Color add = sh.Declares("_AddColor") ? colorOf("_AddColor") : Color::clear();
-        glUniform4f(locAdd, add.r, add.g, add.b, add.a);
-        glDrawElements(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr);
+        PointInstances(next);
+        glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, count);
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);

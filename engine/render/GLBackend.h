@@ -17,7 +17,8 @@ public:
     const char* name() const override { return "opengl"; }
     bool drawsPixels() const override { return true; }
     void BeginFrame(glm::ivec2 screenSize) override;
-    void DrawCamera(const CameraPass& pass, const std::vector<DrawItem>& items) override;
+    void DrawCamera(const CameraPass& pass, const std::vector<DrawItem>& items,
+                    const std::vector<DrawBatch>& batches) override;
     void DrawScreen(const std::vector<ScreenBatch>& batches, glm::ivec2 screenSize) override;
     bool ReadScreen(std::vector<uint8_t>& rgba, glm::ivec2& size) override;
     void EndFrame() override;
@@ -48,6 +49,7 @@ private:
 
     unsigned meshProgram_ = 0, screenProgram_ = 0;
     unsigned screenVao_ = 0, screenVbo_ = 0;
+    unsigned instanceVbo_ = 0;  // a camera's per-draw values, read by instance
     std::map<const Mesh*, GpuMesh> meshes_;
     std::map<const Texture*, GpuTexture> textures_;
     std::map<RenderTexture*, GpuTarget> targets_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/glm.hpp>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
@@ -12,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GLBackend.h"
 #include "engine/render/Lighting.h"
+#include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Projector.h"
 #include "engine/render/Renderer.h"
@@ -35,6 +37,37 @@ void DrawList::Sort() {
         if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
         return a.distance > b.distance;  // transparent: back to front
     });
+}
+
+const Texture* DrawItem::texture() const {
+    if (block)
+        if (std::shared_ptr<Texture> t = block->GetTexture("_MainTex")) return t.get();
+    if (mainTexture) return mainTexture;
+    return material ? material->GetTexture("_MainTex").get() : nullptr;  // the material keeps it
+}
+
+std::vector<DrawBatch> DrawList::Batches() const {
+    std::vector<DrawBatch> out;
+    const DrawItem* last = nullptr;
+    const Texture* lastTexture = nullptr;
+    bool lastMirrored = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        const Texture* texture = item.texture();
+        const bool mirrored = glm::determinant(glm::mat3(item.model)) < 0.0f;
+        const Shader* shader = item.material ? item.material->shader() : nullptr;
+        const bool joins = last && shader && !shader->outline && item.mesh == last->mesh && last->material &&
+                           last->material->shader() == shader && texture == lastTexture &&
+                           mirrored == lastMirrored;
+        if (joins)
+            ++out.back().count;
+        else
+            out.push_back({i, 1});
+        last = &item;
+        lastTexture = texture;
+        lastMirrored = mirrored;
+    }
+    return out;
 }
 
 void ScreenBatch::AddQuad(glm::vec4 r, Color color, glm::vec4 uv) {
@@ -137,9 +170,11 @@ void RenderSystem::RenderCamera(Camera& camera) {
         r->CollectDraws(ctx, list);
     }
     list.Sort();
-    backend_->DrawCamera(pass, list.items);
+    const std::vector<DrawBatch> batches = list.Batches();
+    backend_->DrawCamera(pass, list.items, batches);
     stats_.cameras++;
-    stats_.drawCalls += static_cast<int>(list.items.size());
+    stats_.drawCalls += static_cast<int>(batches.size());
+    stats_.drawItems += static_cast<int>(list.items.size());
     for (const auto& item : list.items) stats_.triangles += static_cast<int>(item.mesh->triangles.size() / 3);
 }
 

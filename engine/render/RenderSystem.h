@@ -29,6 +29,18 @@ struct DrawItem {
     int sortingOrder = 0;
     float distance = 0.0f;  // from the camera, for ordering
     uint64_t sequence = 0;  // collection order, the last tie-break
+
+    // The picture it shows: a block's "_MainTex", else the sprite's texture, else the material's.
+    const Texture* texture() const;
+};
+
+// Items next to each other in the sorted list that one instanced draw shows: the same mesh, shader and
+// texture, facing the same way (a mirrored transform turns the winding over), none outlined (an outline
+// draws its hull just before its item). Instances are drawn in their order, so a batch keeps the
+// picture of its items drawn one by one.
+struct DrawBatch {
+    std::size_t first = 0;
+    std::size_t count = 0;
 };
 
 struct DrawList {
@@ -40,6 +52,8 @@ struct DrawList {
     // Opaque queues front to back, then transparent queues by sorting order and back to front; ties
     // keep collection order, so a frame always draws the same way.
     void Sort();
+    // The batches of the list as it stands, in order, covering every item once.
+    std::vector<DrawBatch> Batches() const;
 };
 
 struct DrawContext {
@@ -84,7 +98,8 @@ struct ScreenBatch {
 
 struct RenderStats {
     int cameras = 0;
-    int drawCalls = 0;  // of the cameras
+    int drawCalls = 0;  // of the cameras: one a batch
+    int drawItems = 0;  // what the cameras' renderers gave to draw
     int triangles = 0;
     int screenQuads = 0;
     int screenBatches = 0;  // the UI's draw calls
@@ -97,7 +112,8 @@ public:
     // False for the null backend: nothing reaches a pixel.
     virtual bool drawsPixels() const = 0;
     virtual void BeginFrame(glm::ivec2 screenSize) = 0;
-    virtual void DrawCamera(const CameraPass& pass, const std::vector<DrawItem>& items) = 0;
+    virtual void DrawCamera(const CameraPass& pass, const std::vector<DrawItem>& items,
+                            const std::vector<DrawBatch>& batches) = 0;
     virtual void DrawScreen(const std::vector<ScreenBatch>& batches, glm::ivec2 screenSize) = 0;
     // The screen as drawn this frame, RGBA8 top row first; false when nothing can be read.
     virtual bool ReadScreen(std::vector<uint8_t>& rgba, glm::ivec2& size) = 0;
@@ -110,7 +126,8 @@ public:
     const char* name() const override { return "null"; }
     bool drawsPixels() const override { return false; }
     void BeginFrame(glm::ivec2) override {}
-    void DrawCamera(const CameraPass&, const std::vector<DrawItem>&) override {}
+    void DrawCamera(const CameraPass&, const std::vector<DrawItem>&, const std::vector<DrawBatch>&) override {
+    }
     void DrawScreen(const std::vector<ScreenBatch>&, glm::ivec2) override {}
     bool ReadScreen(std::vector<uint8_t>&, glm::ivec2&) override { return false; }
     void EndFrame() override {}

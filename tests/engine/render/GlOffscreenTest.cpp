@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -309,4 +311,72 @@ TEST_F(GLRenderTest, MirroredModelsKeepTheirFacesTowardTheCamera) {
         const Color got = rt->GetPixel(static_cast<int>(v.x * 128), 127 - static_cast<int>(v.y * 128));
         EXPECT_TRUE(Near(got, {1, 0, 0})) << q.what << ": " << Describe(got);
     }
+}
+
+// Items next to each other that share a mesh, a shader and a texture go out as one instanced draw, and
+// the picture is the one that a draw per item paints: the same objects, each with a mesh of its own,
+// are drawn one by one. The scene has what an instance must carry or a batch must keep: tints and hurt
+// flashes per object, rotations, mirrored objects among plain ones, overlapping glass drawn back to
+// front, and an outlined object between two of the same mesh.
+TEST_F(GLRenderTest, BatchedDrawsPaintWhatOneDrawPerItemPaints) {
+    auto rt = std::make_shared<RenderTexture>(160, 160);
+    MakeCamera(rt);
+    RenderSettings::ambientLight = {0.3f, 0.3f, 0.3f, 1};
+    auto* sun = GameObject::Create("Sun")->AddComponent<Light>();
+    sun->intensity = 0.8f;
+    sun->transform()->SetEulerAngles({20, 30, 0});
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < 12; ++i) {
+        const glm::vec3 at{-3.0f + static_cast<float>(i % 4) * 2.0f, -2.5f + static_cast<float>(i / 4) * 1.6f,
+                           0};
+        MeshRenderer* r =
+            MakeBox(at, i % 3 == 0 ? "Unlit/Color" : "Diffuse",
+                    {0.2f + 0.06f * static_cast<float>(i), 1.0f - 0.07f * static_cast<float>(i), 0.5f, 1});
+        r->transform()->SetLocalScale(glm::vec3(i % 5 == 2 ? -0.9f : 0.9f, 0.9f, 0.9f));
+        r->transform()->SetEulerAngles({15.0f * static_cast<float>(i), 10.0f * static_cast<float>(i), 0});
+        if (i % 4 == 1) {
+            MaterialPropertyBlock flash;
+            flash.SetColor("_AddColor", {0.4f, 0, 0.1f * static_cast<float>(i), 1});
+            r->SetPropertyBlock(flash);
+        }
+        renderers.push_back(r);
+    }
+    MeshRenderer* outlined = MakeBox({3, 2.3f, 0}, "Outlined/Diffuse", {1, 1, 1, 1});
+    MaterialPropertyBlock outline;
+    outline.SetFloat("_Outline", 0.2f);
+    outline.SetColor("_OutlineColor", {0, 1, 0, 1});
+    outlined->SetPropertyBlock(outline);
+    renderers.push_back(outlined);
+    for (int i = 0; i < 4; ++i) {
+        MeshRenderer* glass =
+            MakeBox({-1.0f + 0.7f * static_cast<float>(i), 2.0f, -1.0f - static_cast<float>(i)},
+                    "Transparent/Diffuse", {1, 1, 1, 1});
+        glass->SetColor(
+            {i % 2 ? 1.0f : 0.0f, 0.3f * static_cast<float>(i), 1.0f - 0.2f * static_cast<float>(i), 0.5f});
+        renderers.push_back(glass);
+    }
+    const int items = static_cast<int>(renderers.size());
+
+    Engine::Instance().RunFrame();
+    const std::vector<uint8_t> batched = rt->ReadPixels();
+    const RenderStats together = RenderSystem::Instance().lastStats();
+    for (MeshRenderer* r : renderers) r->GetComponent<MeshFilter>()->mesh();  // a mesh of its own
+    Engine::Instance().RunFrame();
+    const std::vector<uint8_t> oneByOne = rt->ReadPixels();
+    const RenderStats apart = RenderSystem::Instance().lastStats();
+
+    EXPECT_EQ(together.drawItems, items);
+    EXPECT_EQ(apart.drawItems, items);
+    EXPECT_EQ(apart.drawCalls, items);
+    // The four panes of glass alone make one draw.
+    EXPECT_LE(together.drawCalls, items - 3) << "nothing was batched";
+    ASSERT_EQ(batched.size(), 160u * 160u * 4u);
+    ASSERT_EQ(oneByOne.size(), batched.size());
+    std::size_t differ = 0, painted = 0;
+    for (std::size_t p = 0; p < batched.size(); p += 4) {
+        if (!std::equal(batched.begin() + p, batched.begin() + p + 4, oneByOne.begin() + p)) ++differ;
+        if (batched[p] > 10 || batched[p + 1] > 10) ++painted;  // not the blue background
+    }
+    EXPECT_EQ(differ, 0u) << "pixels that differ between batched and single draws";
+    EXPECT_GT(painted, 160u * 160u / 8) << "the scene hardly shows";
 }

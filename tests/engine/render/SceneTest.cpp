@@ -80,8 +80,10 @@ TEST_F(HeadlessRenderTest, NullBackendRunsAFullScene) {
     const RenderStats& s = RenderSystem::Instance().lastStats();
     EXPECT_EQ(RenderSystem::Instance().framesRendered(), 20);
     EXPECT_EQ(s.cameras, 1);
-    // Three boxes, the particles, the line, the projector quad and the sprite.
-    EXPECT_EQ(s.drawCalls, 7);
+    // Three boxes, the particles, the line, the projector quad and the sprite; the floor and the wall,
+    // next to each other among the opaque draws, share the cube and its shader: one draw.
+    EXPECT_EQ(s.drawItems, 7);
+    EXPECT_EQ(s.drawCalls, 6);
     EXPECT_EQ(s.screenQuads, 1);  // the overlay
     EXPECT_GT(fx->particleCount(), 0);
     EXPECT_FALSE(RenderSystem::Instance().SaveScreenshot("/nonexistent/shot.png"));
@@ -101,10 +103,10 @@ TEST_F(HeadlessRenderTest, HiddenRenderersAreNotCollected) {
     up->transform()->SetEulerAngles({-90, 0, 0});  // looking at the sky
     cam->cullingMask = ~(1 << 5);
     Engine::Instance().RunFrame();
-    EXPECT_EQ(RenderSystem::Instance().lastStats().drawCalls, 1);
+    EXPECT_EQ(RenderSystem::Instance().lastStats().drawItems, 1);
     cam->cullingMask = -1;
     Engine::Instance().RunFrame();
-    EXPECT_EQ(RenderSystem::Instance().lastStats().drawCalls, 2);
+    EXPECT_EQ(RenderSystem::Instance().lastStats().drawItems, 2);
     cam->SetEnabled(false);
     Engine::Instance().RunFrame();
     EXPECT_EQ(RenderSystem::Instance().lastStats().cameras, 0);
@@ -226,7 +228,7 @@ TEST_F(HeadlessRenderTest, SceneTemplatesBuildRenderersAndCopiesShareMaterials) 
     ASSERT_NE(SceneManager::LoadSceneFromJson("sample_render", scene), nullptr);
     Engine::Instance().RunFrame();
     EXPECT_EQ(RenderSystem::Instance().lastStats().cameras, 1);
-    EXPECT_EQ(RenderSystem::Instance().lastStats().drawCalls, 9);
+    EXPECT_EQ(RenderSystem::Instance().lastStats().drawItems, 9);
 
     GameObject* sphere = GameObject::Find("BlueSphere");
     ASSERT_NE(sphere, nullptr);
