@@ -854,7 +854,7 @@ private:
         const glm::vec3 at = target->transform()->position();
         if (best > (closeIn ? 0.7f : 1.6f)) {
             Key(engine::KeyCode::J, false);
-            WalkTo(at, closeIn ? 0.5f : 1.2f);
+            WalkTo(at, closeIn ? 0.5f : 1.2f, kCrushedPace);
         } else {
             // Facing the target, then the attack key in short presses; now and then the heavy attack.
             glm::vec3 to = at - hero->transform()->position();
@@ -1235,7 +1235,12 @@ private:
 
     // ---- walking ----
     // Towards `to` along the level's navigation mesh, stopping `stop` short of it.
-    void WalkTo(glm::vec3 to, float stop) {
+    // Below this step a frame the walk counts as pressed against something.
+    static constexpr float kStillPace = 0.02f;
+    // In a fight, a third of a walk's pace: shoved to and fro between its pet and a boss that pushed
+    // back, the hero never stood quite still and never sidestepped.
+    static constexpr float kCrushedPace = 0.05f;
+    void WalkTo(glm::vec3 to, float stop, float pressedPace = kStillPace) {
         framework::AvatarBase* hero = Hero();
         if (!hero) return;
         const glm::vec3 me = hero->transform()->position();
@@ -1265,7 +1270,7 @@ private:
         if (sidestep_ > 0) {
             --sidestep_;
             dir = glm::vec2(-dir.y, dir.x) * sideSign_;
-        } else if (glm::length(me - lastPos_) < 0.02f) {
+        } else if (glm::length(me - lastPos_) < pressedPace) {
             if (++blocked_ > 30) {
                 blocked_ = 0;
                 sidestep_ = 30;
