@@ -135,13 +135,15 @@ json MainScene(const std::string& level, const json& layout, const json& theme) 
     const float hx = r.w / 2, hz = r.d / 2, t = r.wallT;
     // Lower-case "wall" in the names: a wall-sensing monster knows walls by that part of the name.
     // A wall is an obstacle (rays and rushes stop at it), and an unseen box on the default layer
-    // over it, six times its height, stops what flies (flyers cross the obstacle layer) and what a
-    // blast throws above the wall: beyond the walls there is no floor.
+    // from the floor up stops what flies (flyers cross the obstacle layer) and what a blast throws
+    // above the wall: beyond the walls there is no floor. A blast by a wall throws a hero some 18
+    // units up, so the box reaches 26 wall heights (about 40 units); its foot stays on the floor, as
+    // what rolls or is thrown low (pickups, the pet) meets no obstacle layer either.
     auto wall = [&](const char* name, json pos, json size) {
         json w = Block(name, std::move(pos), std::move(size), wallColour, "Obstacle", true);
         w["children"] = json::array({{{"name", std::string(name) + "Edge"},
                                       {"layer", "Default"},
-                                      {"components", json::array({Transform(Vec3(0, 2.5f, 0), Vec3(1, 6, 1)),
+                                      {"components", json::array({Transform(Vec3(0, 12.5f, 0), Vec3(1, 26, 1)),
                                                                   json{{"type", "BoxCollider"},
                                                                        {"center", Vec3(0, 0, 0)},
                                                                        {"size", Vec3(1, 1, 1)}}})}}});

@@ -296,18 +296,22 @@ TEST_F(WalkFixture, TheRoomsWallsHoldAFlyingOrThrownHero) {
     EXPECT_LT(farthest, northWall) << "and not into it";
     EXPECT_EQ(Game::current()->curChapterIndex, 1);
 
-    // Thrown above the wall's top (a blast does that), walking on towards it: the room still holds him.
-    glm::vec3 at = body->transform()->position();
-    body->transform()->SetPosition(glm::vec3(at.x, 4.f, northWall - 0.7f));
-    engine::ScriptedInput::PressKey(engine::KeyCode::UpArrow);
-    farthest = -100.f;
-    for (int i = 0; i < 120; ++i) {
-        Frames(1);
-        farthest = std::max(farthest, body->transform()->position().z);
+    // Thrown above the wall's top (a blast does that; bombs by a wall throw him as high as 18),
+    // walking on towards it: the room still holds him.
+    for (const float height : {4.f, 18.f}) {
+        SCOPED_TRACE(height);
+        const glm::vec3 at = body->transform()->position();
+        body->transform()->SetPosition(glm::vec3(at.x, height, northWall - 0.7f));
+        engine::ScriptedInput::PressKey(engine::KeyCode::UpArrow);
+        farthest = -100.f;
+        for (int i = 0; i < 200; ++i) {
+            Frames(1);
+            farthest = std::max(farthest, body->transform()->position().z);
+        }
+        engine::ScriptedInput::ReleaseKey(engine::KeyCode::UpArrow);
+        EXPECT_LT(farthest, northWall) << "thrown over the wall";
+        EXPECT_GT(body->transform()->position().y, -1.f) << "he stands on the floor";
     }
-    engine::ScriptedInput::ReleaseKey(engine::KeyCode::UpArrow);
-    EXPECT_LT(farthest, northWall) << "thrown over the wall";
-    EXPECT_GT(body->transform()->position().y, -1.f) << "he stands on the floor";
 }
 
 }  // namespace
