@@ -902,14 +902,15 @@ private:
             if (gaveUp_.count(item->data) || Refused(*item)) continue;
             if (paysHearts_ && SparesHearts(*item)) continue;
             if (round_ && round_->handled().count(item->data->tableID())) continue;
+            // The drop tool's row waiting to be taken comes first.
+            const bool wanted = round_ && item->data->tableID() == round_->Wanted();
             // While the drop tool's round goes on, what lies by the portal stays: a step onto it ends
-            // the chapter, and the round with it.
-            if (round_ && !round_->Done() && NearPortal(item->transform()->position())) continue;
+            // the chapter, and the round with it. Not the row waited for, which the drop may throw
+            // there: the portal's question is declined while the round goes on.
+            if (round_ && !round_->Done() && !wanted && NearPortal(item->transform()->position())) continue;
             if (dynamic_cast<ItemSell*>(item) && (!game || item->data->Price() > CoinsOf())) continue;
             if (auto* m = dynamic_cast<ItemMachine*>(item); m && !m->running && (m->bombed || !CanPay(*m)))
                 continue;
-            // The drop tool's row waiting to be taken comes first.
-            const bool wanted = round_ && item->data->tableID() == round_->Wanted();
             const float d = Flat(item->transform()->position() - me) - (wanted ? 1000.f : 0.f);
             // One it stands on waits for the attack key, and only the touched one takes it: pickups
             // lying on top of each other (the drop tool's) are taken in that order.
