@@ -895,11 +895,17 @@ private:
         ItemBase* target = nullptr;
         float best = std::numeric_limits<float>::max();
         const auto& game = Game::current();
+        // An active item the hero swapped for another stays lying: taking it back drops the other
+        // again, and a player who takes both in turn swaps them for ever.
+        if (HeroData* h = Game::curHeroData(); h && heldActive_.lock() != h->activeItem()) {
+            if (std::shared_ptr<ItemData> old = heldActive_.lock()) swappedOut_.insert(old);
+            heldActive_ = h->activeItem();
+        }
         for (engine::GameObject* go : engine::GameObject::AllObjects()) {
             if (!go || !go->activeInHierarchy() || go->IsDestroying()) continue;
             auto* item = go->GetComponent<ItemBase>();
             if (!item || item->collecting || !item->data) continue;
-            if (gaveUp_.count(item->data) || Refused(*item)) continue;
+            if (gaveUp_.count(item->data) || swappedOut_.count(item->data) || Refused(*item)) continue;
             if (paysHearts_ && SparesHearts(*item)) continue;
             if (round_ && round_->handled().count(item->data->tableID())) continue;
             // The drop tool's row waiting to be taken comes first.
@@ -1520,6 +1526,8 @@ private:
     // depend on whether it does (a weak hold keeps the address taken).
     std::map<std::weak_ptr<ItemData>, int, std::owner_less<>> itemTries_;
     std::set<std::weak_ptr<ItemData>, std::owner_less<>> gaveUp_;
+    std::set<std::weak_ptr<ItemData>, std::owner_less<>> swappedOut_;
+    std::weak_ptr<ItemData> heldActive_;
     std::pair<int, std::pair<int, int>> lastRoomKey_{-9, {0, 0}};
 };
 
