@@ -8,6 +8,7 @@
 
 #include "dungeon/Chapter.h"
 #include "dungeon/Room.h"
+#include "dungeon/SceneEntityManager.h"
 #include "engine/anim/AnimationAssets.h"
 #include "engine/anim/AnimationLibrary.h"
 #include "engine/assets/Asset.h"
@@ -194,7 +195,9 @@ void LoadMonster(uint32_t tableID, glm::vec3 pos, Room* room, std::function<void
                 if (done) done(nullptr);
                 return;
             }
-            engine::GameObject* go = engine::Instantiate(engine::Template(asset->json()), nullptr);
+            // Through the scene's entities, so that leaving the state clears it with the room.
+            const engine::Template tpl(asset->json());
+            engine::GameObject* go = SceneEntityManager::Create(&tpl);
             auto* m = go ? go->GetComponent<Monster>() : nullptr;
             if (!m) {
                 if (go) engine::Destroy(go);

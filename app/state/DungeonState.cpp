@@ -13,10 +13,8 @@
 #include "dungeon/SceneEntityManager.h"
 #include "dungeon/SceneManager.h"
 #include "engine/core/ComponentRegistry.h"
-#include "engine/core/GameObject.h"
 #include "engine/core/ResetRegistry.h"
 #include "engine/script/PatchSlot.h"
-#include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/Config.h"
 #include "framework/core/CoroutineManager.h"
 #include "framework/scene/HitConfigLoader.h"
@@ -24,7 +22,6 @@
 #include "monsters/AvatarResource.h"
 #include "monsters/HazardAvatars.h"
 #include "monsters/HazardData.h"
-#include "monsters/Monster.h"
 #include "table.pb.h"
 
 namespace Tamble {
@@ -166,14 +163,6 @@ void DungeonState::OnExit() {
     // A call still pending from this room must not wake the next room's monsters early.
     CancelInvoke("SetAIRunning");
     const IGameState* next = GameStateManager::Instance()->NextState();
-    // Monsters stand at the boot scene's root, not in the room's level, so the level's unload leaves
-    // them: those still standing when a defeat goes home (and their summons, allies and marks) would
-    // walk on in the next scene.
-    std::vector<engine::GameObject*> monsters;
-    for (const auto& a : framework::AvatarBase::avatarList)
-        if (a && dynamic_cast<Monster*>(a.get()) && !a->gameObject()->IsDestroying())
-            monsters.push_back(a->gameObject());
-    for (engine::GameObject* go : monsters) engine::Destroy(go);
     SceneEntityManager::Instance()->Clear(IsState(next, "Tamble::HomeState"));
     ShellWindows::Get().HideAllWindows();
     if (IDungeonHud* hud = HudLink::hud()) hud->SetCanControl(false);
