@@ -11,6 +11,7 @@
 #include "hero/SkillProjectiles.h"
 #include "monsters/MovementTasks.h"
 #include "tests/monsters/MonsterRoomTest.h"
+#include "tests/monsters/SkillCast.h"
 
 using namespace Tamble;
 using framework::PlayerState;
@@ -18,6 +19,8 @@ using framework::PlayerState;
 namespace {
 
 using monster_room::Room;
+using skillcast::Cast;
+using skillcast::SkillOf;
 
 class SkillTimelineRoomTest : public testing::Test {
 protected:
@@ -40,27 +43,9 @@ protected:
         PlaceAvatar(a, at);
         Room::Frames(2);
     }
-    static framework::SkillInfo* SkillOf(framework::AvatarBase* a, const std::string& name) {
-        for (const auto& slot : a->PsmNoAdd()->skillList)
-            if (slot.skillInfo && slot.skillInfo->gameObject()->name == name) return slot.skillInfo.get();
-        return nullptr;
-    }
-    // Turns to the hero and casts through the state machine, as the tree's task does.
-    static bool Cast(framework::AvatarBase* caster, framework::AvatarBase* hero, const std::string& name) {
-        framework::SkillInfo* skill = SkillOf(caster, name);
-        if (!skill) return false;
-        auto* psm = caster->PsmNoAdd();
-        psm->SetDir(hero->transform()->position() - caster->transform()->position());
-        return psm->TryUseSkill(skill, false, true, "");
-    }
-    // Casts as soon as the state machine takes it (a move the tree began before it stopped may run).
     static bool CastWhenReady(framework::AvatarBase* caster, framework::AvatarBase* hero,
                               const std::string& name) {
-        for (int i = 0; i < 300; ++i) {
-            if (Cast(caster, hero, name)) return true;
-            Room::Frames(1);
-        }
-        return false;
+        return skillcast::CastWhenReady(caster, hero, name, 300, [] { Room::Frames(1); });
     }
 
     // The live copies of a skill that carry behaviour T, away from their caster.

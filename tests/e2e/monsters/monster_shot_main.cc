@@ -3,28 +3,16 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/audio/AudioSystem.h"
-#include "engine/core/CommandLine.h"
-#include "engine/render/Lighting.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/window/Window.h"
 #include "monsters/HazardData.h"
-#include "tests/e2e/monsters/MonsterShotScene.h"
+#include "tests/e2e/monsters/MonsterShotStage.h"
 #include "tests/monsters/MonsterRoomTest.h"
 
 int main(int argc, char** argv) {
-    engine::CommandLine cl = engine::CommandLine::Parse(argc, const_cast<const char**>(argv));
-    if (!cl.ok) {
-        std::fprintf(stderr, "%s\n%s", cl.error.c_str(), engine::CommandLine::Usage(argv[0]).c_str());
-        return 2;
-    }
-    cl.options.logToFile = false;
-    const int frames = cl.options.frames > 0 ? static_cast<int>(cl.options.frames) : 8;
-    cl.options.frames = -1;
+    engine::CommandLine cl;
+    int frames = 0;
+    if (const int rc = monster_shot::OpenWindow(argc, argv, cl, frames, 8)) return rc;
     auto& eng = engine::Engine::Instance();
-    engine::InstallWindow();
-    if (!eng.Init(cl.options)) return 1;
-    engine::AudioSystem::Instance().Install(true);
     monster_room::Room room;
     std::string why;
     if (!room.Open(why)) {
@@ -40,16 +28,11 @@ int main(int argc, char** argv) {
     }
     slime->SetAIRunning(false);
     slime->SetLookAt(-1.f);
-    engine::GameObject* cam = engine::GameObject::Find("Main Camera");
-    cam->transform()->SetPosition(monster_shot::kCameraAt);
-    cam->transform()->SetRotation(monster_shot::CameraRotation());
-    auto* camera = cam->GetComponent<engine::Camera>();
-    camera->fieldOfView = monster_shot::kFieldOfView;
-    camera->backgroundColor = engine::Color(0.05f, 0.05f, 0.08f, 1.f);
-    auto* sun = engine::GameObject::Create("Sun");
-    sun->transform()->SetRotation(glm::quat(glm::radians(glm::vec3(50.f, 20.f, 0.f))));
-    sun->AddComponent<engine::Light>()->intensity = 0.9f;
-    engine::RenderSettings::ambientLight = engine::Color(0.45f, 0.45f, 0.45f, 1.f);
+    if (!monster_shot::SetUpStage()) {
+        engine::Log::Error("Monster scene: no camera");
+        eng.Shutdown();
+        return 1;
+    }
     monster_room::Room::Frames(5);  // the slime settles and loads its skill
 
     auto& render = engine::RenderSystem::Instance();

@@ -19,6 +19,7 @@
 #include "monsters/MonsterSpawn.h"
 #include "monsters/MovementTasks.h"
 #include "tests/e2e/ShotRunner.h"
+#include "tests/monsters/SkillCast.h"
 #include "ui/hud/UIGuider.h"
 
 using namespace Tamble;
@@ -36,22 +37,9 @@ Monster* Spawn(uint32_t row, glm::vec3 at) {
     return got;
 }
 
-bool Cast(framework::AvatarBase* caster, framework::AvatarBase* hero, const std::string& name) {
-    auto* psm = caster->PsmNoAdd();
-    for (const auto& slot : psm->skillList)
-        if (slot.skillInfo && slot.skillInfo->gameObject()->name == name) {
-            psm->SetDir(hero->transform()->position() - caster->transform()->position());
-            return psm->TryUseSkill(slot.skillInfo.get(), false, true, "");
-        }
-    return false;
-}
-
 // As soon as the state machine takes it: a move the tree began before it stopped may still run.
 bool CastWhenReady(framework::AvatarBase* caster, framework::AvatarBase* hero, const std::string& name) {
-    for (int i = 0; i < 120; ++i) {
-        if (Cast(caster, hero, name)) return true;
-        shotrun::Frames(1);
-    }
+    if (skillcast::CastWhenReady(caster, hero, name, 120, [] { shotrun::Frames(1); })) return true;
     std::fprintf(stderr, "%s was not cast\n", name.c_str());
     return false;
 }
