@@ -44,6 +44,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Reach.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
@@ -434,6 +435,8 @@ private:
     }
     void Shutdown() {
         ReleaseAll();
+        pickups_.clear();
+        pickupsFrame_ = -1;
         if (!booted_) return;
         KeepReach();
         gameboot::TearDown();
@@ -901,10 +904,8 @@ private:
             if (std::shared_ptr<ItemData> old = heldActive_.lock()) swappedOut_.insert(old);
             heldActive_ = h->activeItem();
         }
-        for (engine::GameObject* go : engine::GameObject::AllObjects()) {
-            if (!go || !go->activeInHierarchy() || go->IsDestroying()) continue;
-            auto* item = go->GetComponent<ItemBase>();
-            if (!item || item->collecting || !item->data) continue;
+        for (ItemBase* item : Pickups()) {
+            if (item->gameObject()->IsDestroying() || item->collecting || !item->data) continue;
             if (gaveUp_.count(item->data) || swappedOut_.count(item->data) || Refused(*item)) continue;
             if (paysHearts_ && SparesHearts(*item)) continue;
             if (round_ && round_->handled().count(item->data->tableID())) continue;
@@ -1329,19 +1330,31 @@ private:
     void NoteDrops() {
         if (Loading() || States()->CurState() != DungeonState::Instance() || roomKey_.empty() || !firstVisit_)
             return;
-        for (engine::GameObject* go : engine::GameObject::AllObjects()) {
-            if (!go || !go->activeInHierarchy()) continue;
-            auto* item = go->GetComponent<ItemBase>();
+        for (ItemBase* item : Pickups()) {
             // By the object's id: an address may come back for a later pickup.
-            if (!item || !item->data || !seenItems_.insert(go->GetInstanceID()).second) continue;
+            if (!item->data || !seenItems_.insert(item->gameObject()->GetInstanceID()).second) continue;
             res_.roomLog[roomKey_].push_back(std::to_string(item->data->tableID()));
         }
     }
-    static int ItemCount() {
-        int n = 0;
-        for (engine::GameObject* go : engine::GameObject::AllObjects())
-            if (go && go->activeInHierarchy() && go->GetComponent<ItemBase>()) ++n;
-        return n;
+    int ItemCount() { return int(Pickups().size()); }
+    // The pickups of the active scene objects (the first of each object's), walked once a frame: the
+    // player asks several times a frame, and objects come and go only while a frame runs (a teardown
+    // clears the list).
+    const std::vector<ItemBase*>& Pickups() {
+        const std::int64_t frame = engine::Time::frameCount();
+        if (frame == pickupsFrame_) return pickups_;
+        pickups_.clear();
+        for (int i = 0; i < engine::SceneManager::sceneCount(); ++i)
+            for (engine::GameObject* root : engine::SceneManager::GetSceneAt(i)->rootObjects())
+                CollectPickups(*root, pickups_);
+        pickupsFrame_ = frame;
+        return pickups_;
+    }
+    // Depth first, as the scene lists them; nothing below an inactive object is active.
+    static void CollectPickups(engine::GameObject& go, std::vector<ItemBase*>& out) {
+        if (!go.activeSelf()) return;
+        if (auto* item = go.GetComponent<ItemBase>()) out.push_back(item);
+        for (engine::Transform* child : go.transform()->children()) CollectPickups(*child->gameObject(), out);
     }
     void RunStarted() {
         everInRun_ = true;
@@ -1473,11 +1486,9 @@ private:
         if (hp && hp->Current() * 5 <= hp->Max() * 3 && !HeartsLying()) dev_->Order({{kRedHeart, 10}}, true);
         return false;
     }
-    static bool HeartsLying() {
-        for (engine::GameObject* go : engine::GameObject::AllObjects()) {
-            if (!go || !go->activeInHierarchy()) continue;
-            auto* item = go->GetComponent<ItemBase>();
-            if (item && item->data && !item->collecting &&
+    bool HeartsLying() {
+        for (ItemBase* item : Pickups()) {
+            if (item->data && !item->collecting &&
                 (item->data->tableID() == kRedHeart || item->data->tableID() == kGrayHeart))
                 return true;
         }
@@ -1498,6 +1509,8 @@ private:
     bool firstVisit_ = false, machineRunning_ = false, lootLeft_ = false;
     bool paysHearts_ = false, challengeEntered_ = false;  // the way into a boss challenge
     std::set<int> seenItems_;
+    std::vector<ItemBase*> pickups_;
+    std::int64_t pickupsFrame_ = -1;
     int bombFrames_ = 0, bombWalk_ = 0;
     glm::vec3 bombAt_{0.f};
     std::map<std::tuple<int, int>, int> bombTries_;  // bombs laid at each spot in this room
