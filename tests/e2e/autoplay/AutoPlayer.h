@@ -758,7 +758,7 @@ private:
         if (lootLeft_) return;
         doing_ = "bombing";
         if (Bombing(*room)) return;
-        if (round_ && !round_->Done() && game->curChapterIndex == opt_.onlyChapter) {
+        if (round_ && !round_->Done() && !round_->Fighting() && game->curChapterIndex == opt_.onlyChapter) {
             // The round of drops goes on where the hero stands (the boss room, once the card led there).
             doing_ = "waiting for the drop tool";
             Stick({0.f, 0.f});

@@ -357,6 +357,14 @@ public:
         return out;
     }
 
+    // What acts by chance on a kill (one in ten) fights the chapter's rooms a while before the next
+    // row may take the hero to the boss (the boss fight alone is a kill or two): the player explores
+    // meanwhile.
+    bool Fighting() const {
+        return !Done() && stage_ == Stage::Clear && next_ > 0 && InFights(rows_[next_ - 1]->effect_func()) &&
+               Kills() - killsAtTake_ < kFightKills && engine::Time::frameCount() - takeFrame_ < kFightFrames;
+    }
+
     // The row whose pickup the player should take first, while it waits to be taken.
     uint32_t Wanted() const { return !Done() && stage_ == Stage::Pickup ? rows_[next_]->id() : 0; }
 
@@ -384,6 +392,10 @@ public:
                 // A row that moves the hero (the card to the boss) is followed only where he arrives,
                 // once that room is passed: what is held goes into its fight.
                 if (frames_ < 20 || !RoomPassed()) return std::nullopt;
+                if (Fighting()) {
+                    frames_ = 20;
+                    return std::nullopt;
+                }
                 if (frames_ > 40 * 4 || (NearestLying(hero) > kClear && !NearDoor(hero))) {
                     stage_ = Stage::Drop;
                     return std::nullopt;
@@ -433,6 +445,7 @@ public:
 private:
     enum class Stage { Clear, Drop, Pickup, Use };
     static constexpr float kClear = 1.5f;
+    static constexpr int kFightKills = 15, kFightFrames = 40 * 150;
     static constexpr uint32_t kBattery = 103;
 
     void Start() {
@@ -561,8 +574,14 @@ private:
         }
         return "";
     }
+    static int64_t Kills() {
+        const auto& game = Tamble::Game::current();
+        return game && game->playDataStatistics ? game->playDataStatistics->killEnemyCnt : 0;
+    }
     void Next(bool took) {
         const Table::ITEM* row = rows_[next_];
+        killsAtTake_ = Kills();
+        takeFrame_ = engine::Time::frameCount();
         outcomes_.push_back((took ? std::string(stage_ == Stage::Use ? "used" : "taken")
                                   : std::string(stage_ == Stage::Use ? "not used" : "not taken")) +
                             " at frame " + std::to_string(engine::Time::frameCount()));
@@ -584,6 +603,7 @@ private:
     Stage stage_ = Stage::Clear;
     std::optional<glm::vec3> spot_, waitSpot_;
     int frames_ = 0, tries_ = 0;
+    int64_t killsAtTake_ = 0, takeFrame_ = 0;
     int64_t usesBefore_ = 0;
     std::set<uint32_t> handled_, retried_;
     std::vector<std::string> outcomes_;  // per row come, in the round's order
