@@ -1,6 +1,7 @@
 // One monster room per chapter and the twin boss's room, under xvfb: each monster the room fields
 // shows where it stands. A monster outside the picture, or one whose box looks the same with the
-// monsters hidden (no model, a model not drawn), fails; the room as played shows its controls.
+// monsters hidden (no model, a model not drawn), fails; the room as played shows its controls, and the
+// twins' bar shows clear of the longest heart row.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <glm/geometric.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,7 +52,8 @@ TEST(ChaptersScreenshot, EveryChapterRoomAndTheTwinsShowEachMonsterWhereItStands
     // A fixed engine seed and the runner's fixed frame step: the same rooms and places at every run.
     ASSERT_TRUE(e2e::RunInXvfb(CHAPTERS_SHOT_EXE, "--seed-engine-random 1 --screenshot " + shot.string(), dir))
         << "runner failed, see " << dir / "log.txt";
-    std::vector<Monster> monsters;
+    std::vector<Monster> monsters, hearts;  // hearts: the twins' room's heart cells
+    std::optional<Monster> bossBar;
     std::set<std::string> rooms;
     std::ifstream in(points);
     std::string room;
@@ -66,6 +69,15 @@ TEST(ChaptersScreenshot, EveryChapterRoomAndTheTwinsShowEachMonsterWhereItStands
             m.room = room;
             ls >> m.id >> m.model >> m.min.x >> m.min.y >> m.max.x >> m.max.y;
             monsters.push_back(m);
+        } else if (tag == "heart" || tag == "bossbar") {
+            Monster box;
+            box.room = room;
+            if (tag == "heart") ls >> box.id;
+            ls >> box.min.x >> box.min.y >> box.max.x >> box.max.y;
+            if (tag == "heart")
+                hearts.push_back(box);
+            else
+                bossBar = box;
         }
     }
     for (const char* r : {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "twins"})
@@ -93,6 +105,25 @@ TEST(ChaptersScreenshot, EveryChapterRoomAndTheTwinsShowEachMonsterWhereItStands
             << "outside the picture at " << c.x << ", " << c.y;
         const int area = int((m.max.x - m.min.x) * (m.max.y - m.min.y));
         EXPECT_GT(Changed(full, bare, m), area / 10) << "nothing drawn where it stands";
+    }
+
+    // The twins' bar over the longest heart row a hero can have: every cell stays as it is with the bar
+    // hidden, and the bar itself is drawn.
+    ASSERT_TRUE(bossBar) << "no boss bar over the twins";
+    EXPECT_EQ(hearts.size(), 12u) << "a full row of hearts";
+    const ScreenshotImage withBar = e2e::LoadShot(dir / "room_twins_hud.png");
+    const ScreenshotImage noBar = e2e::LoadShot(dir / "room_twins_nobar.png");
+    ASSERT_TRUE(withBar.w == noBar.w && withBar.h == noBar.h && withBar.w > 0);
+    const auto area = [](const Monster& b) { return int((b.max.x - b.min.x) * (b.max.y - b.min.y)); };
+    EXPECT_GT(Changed(withBar, noBar, *bossBar), area(*bossBar) / 2) << "the bar is not drawn";
+    EXPECT_TRUE(bossBar->min.x >= 0 && bossBar->max.x <= withBar.w && bossBar->max.y <= withBar.h)
+        << "the bar leaves the picture";
+    for (const Monster& h : hearts) {
+        SCOPED_TRACE("heart " + h.id);
+        const bool apart = h.max.x <= bossBar->min.x || bossBar->max.x <= h.min.x ||
+                           h.max.y <= bossBar->min.y || bossBar->max.y <= h.min.y;
+        EXPECT_TRUE(apart) << "the bar lies over the heart";
+        EXPECT_LE(Changed(withBar, noBar, h), area(h) / 50) << "the bar draws over the heart";
     }
     std::printf("screenshots: %s\n", dir.string().c_str());
 }

@@ -2,9 +2,10 @@
 // and the twin boss's room with both bodies. For every room five pictures of one frame: FILE with
 // "_c<chapter>_hud" (or "_twins_hud") before the extension, as it plays; "_c<chapter>", the same without
 // the controls; "_c<chapter>_bare", without the controls and with the monsters hidden; "_c<chapter>_solo",
-// the monsters alone; and "_c<chapter>_void", nothing drawn but the background. Prints "room
-// <suffix>" and then one "m <id> <model> x0 y0 x1 y1" line per monster: where it shows, in screen pixels with
-// the origin at the bottom left.
+// the monsters alone; and "_c<chapter>_void", nothing drawn but the background. The twins' room also
+// gives "_twins_nobar": as played, with the boss bar hidden. Prints "room <suffix>" and then one
+// "m <id> <model> x0 y0 x1 y1" line per monster: where it shows, in screen pixels with the origin at the
+// bottom left; for the twins also "heart <i> x0 y0 x1 y1" per heart cell and "bossbar x0 y0 x1 y1".
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,11 +28,13 @@
 #include "framework/scene/Level.h"
 #include "hero/HeroData.h"
 #include "hero/HudLink.h"
+#include "monsters/HazardData.h"
 #include "monsters/MonsterData.h"
 #include "monsters/TimeManager.h"
 #include "tests/e2e/FloorRooms.h"
 #include "tests/e2e/ShotRunner.h"
 #include "ui/UIStory.h"
+#include "ui/hud/DungeonControlPanelUGUI.h"
 
 namespace {
 
@@ -109,8 +112,28 @@ size_t Kinds(const std::vector<MonsterData*>& ms) {
     return kinds.size();
 }
 
+// The heart cells and the boss bar where they show, and the picture as played without the bar.
+bool ShootBossBar(const shotrun::Runner& r, const std::string& suffix) {
+    DungeonControlPanelUGUI* hud = DungeonControlPanelUGUI::Instance();
+    if (!hud || !hud->HeartGrid || !hud->BossInfo || !hud->BossInfo->activeSelf()) {
+        std::fprintf(stderr, "no boss bar over the room\n");
+        return false;
+    }
+    int i = 0;
+    for (engine::Transform* cell : hud->HeartGrid->transform()->children())
+        if (cell->gameObject()->activeSelf() && !cell->gameObject()->IsDestroying())
+            shotrun::PrintRect("heart " + std::to_string(i++), cell->gameObject());
+    shotrun::PrintRect("bossbar", hud->BossInfo.get());
+    std::fflush(stdout);
+    hud->BossInfo->SetActive(false);
+    const bool shot = shotrun::Shoot(r.Named("_" + suffix + "_nobar"));
+    hud->BossInfo->SetActive(true);
+    return shot;
+}
+
 // Both pictures of the current room and the monsters' places.
-bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::vector<MonsterData*>& ms) {
+bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::vector<MonsterData*>& ms,
+               bool bossBar = false) {
     // The room frozen before the places are read, through the game's own clock as its pause does: the
     // time manager puts its scale on the engine every frame, so a bouncer frozen on the engine's alone
     // flies on. Tweens follow real time once a window has shown: a rushing roller's dash is paused too.
@@ -159,6 +182,7 @@ bool ShootRoom(const shotrun::Runner& r, const std::string& suffix, const std::v
     std::fflush(stdout);
     // The last picture differs from the one before only by the monsters.
     const bool played = shotrun::Shoot(r.Named("_" + suffix + "_hud"));
+    if (bossBar && !ShootBossBar(r, suffix)) return false;
     // The pair for the check without the controls: a monster behind a button is hidden from the player
     // as well as from the check.
     HudLink::HideDungeonHud();
@@ -259,8 +283,13 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "\n");
                 }
             }
-            if (twins.size() < 2 || !ShootRoom(r, "twins", twins))
-                return Fail("the twins did not both stand");
+            if (twins.size() < 2) return Fail("the twins did not both stand");
+            // The longest heart row a hero can have (gray hearts up to the cap) under the twins' bar,
+            // struck to a quarter of their pool.
+            if (HeroData* h = Game::curHeroData()) h->AddArmour(HeroData::MAX_HEART);
+            if (MonsterData* md = twins.front(); md->hp && md->hp->Current() > md->hp->Max() / 4)
+                md->MakeDamage(md->hp->Current() - md->hp->Max() / 4, DamageTypeNormal, false);
+            if (!ShootRoom(r, "twins", twins, true)) return Fail("no picture of the twins");
             // Left standing, the twins would follow the hero's run into the next chapters.
             if (!Clear()) return Fail("the twins' room did not pass");
         }
