@@ -8,6 +8,18 @@ function(tamble_add_test_dir dir)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
   string(REPLACE "/" "_" name "test_${rel}")
   add_executable(${name} ${srcs})
+  # Most of a test source's compile is parsing the game's headers and instantiating the same
+  # templates: a folder's sources compile together in batches, which share that work.
+  if(TAMBLE_TEST_UNITY_BATCH GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAMBLE_TEST_UNITY_BATCH})
+    # The co_await lint takes a file's flags from the compile database, which lists only batches.
+    foreach(src ${srcs})
+      file(STRINGS ${src} awaits REGEX "co_await" LIMIT_COUNT 1)
+      if(awaits)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   # Tests of one engine or framework folder link only that folder's library, so a
   # half-written neighbour never stops them from building.
   set(libs ${ARGN})

@@ -21,23 +21,6 @@
 namespace shoptest {
 namespace {
 
-// Engine random ints from a script (the bronze chest's rolls), the last value repeating.
-class ScriptedInts : public engine::IRandom {
-public:
-    explicit ScriptedInts(std::deque<int> ints) : ints_(std::move(ints)) {}
-    int Range(int minInclusive, int maxExclusive) override {
-        const int v = ints_.size() > 1 ? ints_.front() : ints_.front();
-        if (ints_.size() > 1) ints_.pop_front();
-        return std::clamp(v, minInclusive, std::max(minInclusive, maxExclusive - 1));
-    }
-    float Range(float a, float) override { return a; }
-    float value() override { return 0.5f; }
-    void Seed(std::uint64_t) override {}
-
-private:
-    std::deque<int> ints_;
-};
-
 // What a chest's consumable pool can give: coins, stacks, crystals, batteries, bombs, hearts, cards.
 bool IsPoolPickup(int32_t type) {
     return (type >= 101 && type <= 105) || (type >= 111 && type <= 114) || ItemData::isConsumable(type);

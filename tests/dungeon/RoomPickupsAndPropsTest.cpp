@@ -93,23 +93,6 @@ protected:
     std::shared_ptr<RoomNormal> room;
 };
 
-// Engine random ints from a script, the last value repeating.
-class ScriptedInts : public engine::IRandom {
-public:
-    explicit ScriptedInts(std::deque<int> ints) : ints_(std::move(ints)) {}
-    int Range(int minInclusive, int maxExclusive) override {
-        const int v = ints_.front();
-        if (ints_.size() > 1) ints_.pop_front();
-        return std::clamp(v, minInclusive, std::max(minInclusive, maxExclusive - 1));
-    }
-    float Range(float a, float) override { return a; }
-    float value() override { return 0.5f; }
-    void Seed(std::uint64_t) override {}
-
-private:
-    std::deque<int> ints_;
-};
-
 // ---- pickups that refuse ----
 
 TEST_F(RoomLoot, RefusedHeartsAndBatteriesArePutBackAndTakenOnesAddOnlyWhatFits) {

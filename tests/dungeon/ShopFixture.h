@@ -5,6 +5,8 @@
 // driven frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +22,7 @@
 #include "dungeon/RoomPickups.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "framework/gameplay/random/GameRandom.h"
 #include "framework/gameplay/random/RoomRandom.h"
@@ -41,6 +44,23 @@ namespace shoptest {
 
 namespace fs = std::filesystem;
 using namespace Tamble;
+
+// Hands out the given ints in order (the last one again and again), each clamped into the range asked.
+class ScriptedInts : public engine::IRandom {
+public:
+    explicit ScriptedInts(std::deque<int> ints) : ints_(std::move(ints)) {}
+    int Range(int minInclusive, int maxExclusive) override {
+        const int v = ints_.front();
+        if (ints_.size() > 1) ints_.pop_front();
+        return std::clamp(v, minInclusive, std::max(minInclusive, maxExclusive - 1));
+    }
+    float Range(float a, float) override { return a; }
+    float value() override { return 0.5f; }
+    void Seed(std::uint64_t) override {}
+
+private:
+    std::deque<int> ints_;
+};
 
 // The design row's item list replaced for one case, restored after it.
 class RowItems {

@@ -1,6 +1,8 @@
 #pragma once
 
 // Rooms of the current run's floor, as the end-to-end tests and runners look for them.
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "dungeon/Chapter.h"
 #include "dungeon/Room.h"
 #include "dungeon/RoomBoss.h"
+#include "items/ItemData.h"
+#include "monsters/MonsterData.h"
 #include "tests/support/GameBoot.h"
 
 namespace e2e {
@@ -36,6 +40,20 @@ inline Tamble::Vec PosOfFirstRoom(Tamble::Room::SceneType kind) {
 inline Tamble::RoomBoss* CurBossRoom() {
     return Tamble::Game::current() ? dynamic_cast<Tamble::RoomBoss*>(Tamble::Game::current()->curRoom())
                                    : nullptr;
+}
+
+// Items lying in a room, counted by table row.
+inline std::map<uint32_t, int> ItemCounts(const Tamble::Room& room) {
+    std::map<uint32_t, int> counts;
+    for (const auto& item : room.itemDataList)
+        if (item) ++counts[item->tableID()];
+    return counts;
+}
+
+// Every monster of the room at zero health, without a fight.
+inline void KillAll(Tamble::Room* room) {
+    for (Tamble::MonsterData* md : room->enemyDataListCopy())
+        if (md && md->hp && md->hp->Current() > 0) md->hp->SetCurrent(0);
 }
 
 }  // namespace e2e

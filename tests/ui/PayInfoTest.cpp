@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 using namespace Tamble;
 
 constexpr uint32_t kBomb = 104;         // price 6 in these rows
-constexpr uint32_t kPassive = 970001;   // price 15
-constexpr uint32_t kChest = 120;        // not for sale
+constexpr uint32_t kSoldPassive = 970001;  // price 15
+constexpr uint32_t kUnsoldChest = 120;     // not for sale
 
 // Answers the engine random from scripted values and counts what was asked.
 class ScriptedRandom : public engine::IRandom {
@@ -106,9 +106,9 @@ protected:
             item->sellingGoods = goods;
             shop->itemDataList.push_back(item);
         };
-        add(kChest, false);
+        add(kUnsoldChest, false);
         add(kBomb, true);
-        add(kPassive, true);
+        add(kSoldPassive, true);
         add(kBomb, true);
     }
     std::vector<int32_t> Flags() const {

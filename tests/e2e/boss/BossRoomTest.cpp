@@ -34,21 +34,12 @@
 namespace walk {
 namespace {
 
+using e2e::ItemCounts;
+using e2e::KillAll;
+
 void EnterRoom(Vec pos) {
     ASSERT_TRUE(Game::current()->ChangeRoom(pos));
     ASSERT_GT(WalkFixture::RunUntil(WalkFixture::InDungeon, 600), 0) << "the room did not load";
-}
-
-void KillAll(Room* room) {
-    for (MonsterData* md : room->enemyDataListCopy())
-        if (md && md->hp && md->hp->Current() > 0) md->hp->SetCurrent(0);
-}
-
-std::map<uint32_t, int> ItemCounts(const Room& room) {
-    std::map<uint32_t, int> counts;
-    for (const auto& item : room.itemDataList)
-        if (item) ++counts[item->tableID()];
-    return counts;
 }
 
 class BossRoomTest : public WalkFixture {

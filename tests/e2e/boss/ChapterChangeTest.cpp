@@ -27,17 +27,8 @@
 namespace walk {
 namespace {
 
-void KillAll(Room* room) {
-    for (MonsterData* md : room->enemyDataListCopy())
-        if (md && md->hp && md->hp->Current() > 0) md->hp->SetCurrent(0);
-}
-
-std::map<uint32_t, int> ItemCounts(const Room& room) {
-    std::map<uint32_t, int> counts;
-    for (const auto& item : room.itemDataList)
-        if (item) ++counts[item->tableID()];
-    return counts;
-}
+using e2e::ItemCounts;
+using e2e::KillAll;
 
 bool MapShown() {
     return !GameStateManager::Instance()->IsLoading() &&

@@ -25,19 +25,14 @@
 namespace walk {
 namespace {
 
+using e2e::ItemCounts;
+
 // Items of the room other than the gold that kills may drop (by the engine random).
 size_t NonGold(const Room& room) {
     size_t n = 0;
     for (const auto& item : room.itemDataList)
         if (item && item->tableID() != 140) ++n;
     return n;
-}
-
-std::map<uint32_t, int> ItemCounts(const Room& room) {
-    std::map<uint32_t, int> counts;
-    for (const auto& item : room.itemDataList)
-        if (item) ++counts[item->tableID()];
-    return counts;
 }
 
 void KillAll(Room& room) {

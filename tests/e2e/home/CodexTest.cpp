@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kSlice = ItemTableManager::sliceItemIDAdd;
 constexpr uint32_t kIronSword = 21014 + kSlice;  // 3 fragments, chapter 1
-constexpr uint32_t kStaff = 22013 + kSlice;      // 3 fragments, chapter 2
+constexpr uint32_t kStaffFragments = 22013 + kSlice;  // 3 fragments, chapter 2
 constexpr uint32_t kWoodSword = 21001 + kSlice;  // needs none
 
 class CodexTest : public HomeFixture {
@@ -66,7 +66,7 @@ protected:
 TEST_F(CodexTest, TheWeaponTabOpensWithItsFirstItemSelectedLockedItemsFirst) {
     ASSERT_NO_FATAL_FAILURE(ComeHome([](Game& g) {
         Collect(g, kIronSword, 2);
-        Collect(g, kStaff, 3);
+        Collect(g, kStaffFragments, 3);
     }));
     ASSERT_NO_FATAL_FAILURE(OpenCodex());
     ItemCollection* w = codex();
@@ -101,7 +101,7 @@ TEST_F(CodexTest, TheWeaponTabOpensWithItsFirstItemSelectedLockedItemsFirst) {
         bool countShown, grey, checked;
     };
     const Case cases[] = {{kIronSword, "<color=#00FF00FF>2</color>/3", true, true, true},
-                          {kStaff, "<color=#00FF00FF>3</color>/3", true, false, false},
+                          {kStaffFragments, "<color=#00FF00FF>3</color>/3", true, false, false},
                           {kWoodSword, "<color=#00FF00FF>0</color>/0", false, false, false}};
     for (const Case& c : cases) {
         ItemCollectionItem* cell = CellOf(c.id);
@@ -113,13 +113,13 @@ TEST_F(CodexTest, TheWeaponTabOpensWithItsFirstItemSelectedLockedItemsFirst) {
     }
 
     // Another item takes the selection; tapping it again changes nothing.
-    Tap(CellOf(kStaff)->gameObject());
-    EXPECT_EQ(ItemCollectionItem::selectedId, kStaff);
+    Tap(CellOf(kStaffFragments)->gameObject());
+    EXPECT_EQ(ItemCollectionItem::selectedId, kStaffFragments);
     EXPECT_FALSE(CellOf(kIronSword)->checkmark->enabled());
-    EXPECT_TRUE(CellOf(kStaff)->checkmark->enabled());
+    EXPECT_TRUE(CellOf(kStaffFragments)->checkmark->enabled());
     EXPECT_EQ(w->DropInfo->text(), L("<color=#00FF00FF>已解锁</color>"));
     const int loads = w->loadId_RefreshCard;
-    Tap(CellOf(kStaff)->gameObject());
+    Tap(CellOf(kStaffFragments)->gameObject());
     EXPECT_EQ(w->loadId_RefreshCard, loads);
 
     // A tab switch shows that kind only and clears the selection.

@@ -28,7 +28,7 @@ using hometest::HomeFixture;
 
 namespace {
 
-constexpr uint32_t kStaff = 100002;  // starts with 3 coins and item 41001
+constexpr uint32_t kStaffHero = 100002;  // starts with 3 coins and item 41001
 constexpr int32_t kMarkCoins = 77;   // no hero's start row gives this
 
 // Marks the hero's coins at every switch, before the next state loads: a switch that gives the start
@@ -84,7 +84,7 @@ TEST_F(StartItems, TheHomeStartGetsThemInChapterOne) {
     Frames(2);
     CharUpgrade* w = CharUpgrade::Instance();
     ASSERT_TRUE(w->IsVisible());
-    Tap(Child(w, "Char_" + std::to_string(kStaff)));
+    Tap(Child(w, "Char_" + std::to_string(kStaffHero)));
     Tap(w->startBtn.get());
     ASSERT_GT(RunUntil(InDungeon, 600), 0);
     ASSERT_EQ(Game::current()->curChapterIndex, 1);

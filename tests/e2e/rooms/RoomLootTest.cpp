@@ -23,56 +23,18 @@
 #include "items/ItemData.h"
 #include "monsters/MonsterData.h"
 #include "table.pb.h"
+#include "tests/e2e/rooms/RoomSteps.h"
 #include "tests/e2e/walk/WalkFixture.h"
 
 namespace walk {
 namespace {
-
-Room* CurRoom() {
-    return Game::current() ? Game::current()->curRoom() : nullptr;
-}
-
-framework::AvatarBase* Hero() {
-    return framework::AvatarBase::mainAvatar.get();
-}
-
-bool Shown() {
-    return !GameStateManager::Instance()->IsLoading() &&
-           GameStateManager::Instance()->CurState() == DungeonState::Instance();
-}
-
-framework::Direction NormalNeighbour() {
-    const auto chapter = CurRoom()->chapterPtr();
-    for (framework::Direction d : {framework::Direction::E(), framework::Direction::W(),
-                                   framework::Direction::N(), framework::Direction::S()}) {
-        const Vec at = Game::current()->curPos + d.Offset();
-        if (!chapter->roomArray->CheckBounds(at)) continue;
-        const auto room = (*chapter->roomArray)[at];
-        if (room && room->sceneType() == Room::SCENE_TYPE_NORMAL) return d;
-    }
-    return framework::Direction::None();
-}
-
-void Enter(framework::Direction dir) {
-    Gate::lastTeleportDir = dir;
-    ASSERT_TRUE(Game::current()->ChangeRoom(Game::current()->curPos + dir.Offset()));
-    ASSERT_GT(WalkFixture::RunUntil(Shown, 600), 0);
-}
-
-int OpenDoors() {
-    int open = 0;
-    for (const auto& go : framework::Level::Instance->gateList)
-        if (Gate* gate = go ? go->GetComponent<Gate>() : nullptr)
-            if (gate->GateOpening && gate->GateOpening->activeInHierarchy()) ++open;
-    return open;
-}
 
 void KillAll(Room* room) {
     framework::HitBox* blow = nullptr;
     ASSERT_GT(WalkFixture::RunUntil(
                   [&] {
                       for (framework::HitBox* hb :
-                           Hero()->gameObject()->GetComponentsInChildren<framework::HitBox>(true))
+                           MainAvatar()->gameObject()->GetComponentsInChildren<framework::HitBox>(true))
                           if (hb->skillInfo) blow = hb;
                       return blow != nullptr;
                   },
@@ -81,7 +43,7 @@ void KillAll(Room* room) {
     for (int guard = 0; guard < 50 && room->EnemyDataCount() > 0; ++guard) {
         MonsterData* md = room->enemyDataListCopy().front();
         for (int hit = 0; hit < 200 && md->LiveAvatar() && !md->LiveAvatar()->Dead(); ++hit) {
-            md->LiveAvatar()->OnDamage(Hero(), blow, 0);
+            md->LiveAvatar()->OnDamage(MainAvatar(), blow, 0);
             WalkFixture::Frames(1);
         }
     }
@@ -163,12 +125,12 @@ TEST_F(RoomLoot, ClearingPaysTheRewardsAndTheRoomComesBackAsItWasSaved) {
     // A coin lying beside the hero is collected on touch, once it has landed.
     HeroData* hero = Game::curHeroData();
     const int coins = hero->coin();
-    const glm::vec3 at = Hero()->transform()->position() + glm::vec3(1.5f, 0.f, 0.f);
+    const glm::vec3 at = MainAvatar()->transform()->position() + glm::vec3(1.5f, 0.f, 0.f);
     const auto coin = Room::DropItem(Table::ITEM_TYPE_COIN, at, false, std::nullopt, true);
     ASSERT_TRUE(coin);
     ASSERT_NE(ItemBase::Of(coin.get()), nullptr);
     Frames(40);
-    Hero()->transform()->SetPosition(glm::vec3(at.x, Hero()->transform()->position().y, at.z));
+    MainAvatar()->transform()->SetPosition(glm::vec3(at.x, MainAvatar()->transform()->position().y, at.z));
     ASSERT_GT(RunUntil([&] { return hero->coin() == coins + 1; }, 120), 0) << "the coin was never collected";
     EXPECT_EQ(std::find(room->itemDataList.begin(), room->itemDataList.end(), coin),
               room->itemDataList.end());
@@ -185,7 +147,7 @@ TEST_F(RoomLoot, ClearingPaysTheRewardsAndTheRoomComesBackAsItWasSaved) {
     const size_t standing = room->breakableDataList.size();
     ASSERT_GT(standing, 0u);
     bool laid = false;
-    BombAvatar::Create(prop->transform()->position() + glm::vec3(0.6f, -0.5f, 0.f), Hero(),
+    BombAvatar::Create(prop->transform()->position() + glm::vec3(0.6f, -0.5f, 0.f), MainAvatar(),
                        [&laid](BombAvatar*) { laid = true; });
     ASSERT_GT(RunUntil([&] { return laid; }, 40), 0);
     EXPECT_EQ(room->bombAvatarList.size(), 1u);

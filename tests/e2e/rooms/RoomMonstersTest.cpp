@@ -14,51 +14,11 @@
 #include "monsters/Monster.h"
 #include "monsters/MonsterData.h"
 #include "table.pb.h"
+#include "tests/e2e/rooms/RoomSteps.h"
 #include "tests/e2e/walk/WalkFixture.h"
 
 namespace walk {
 namespace {
-
-Room* CurRoom() {
-    return Game::current() ? Game::current()->curRoom() : nullptr;
-}
-
-framework::AvatarBase* Hero() {
-    return framework::AvatarBase::mainAvatar.get();
-}
-
-// The first neighbour of the current room that is a normal room.
-framework::Direction NormalNeighbour() {
-    const auto chapter = CurRoom()->chapterPtr();
-    for (framework::Direction d : {framework::Direction::E(), framework::Direction::W(),
-                                   framework::Direction::N(), framework::Direction::S()}) {
-        const Vec at = Game::current()->curPos + d.Offset();
-        if (!chapter->roomArray->CheckBounds(at)) continue;
-        const auto room = (*chapter->roomArray)[at];
-        if (room && room->sceneType() == Room::SCENE_TYPE_NORMAL) return d;
-    }
-    return framework::Direction::None();
-}
-
-bool Shown() {
-    return !GameStateManager::Instance()->IsLoading() &&
-           GameStateManager::Instance()->CurState() == DungeonState::Instance();
-}
-
-void Enter(framework::Direction dir) {
-    Gate::lastTeleportDir = dir;
-    ASSERT_TRUE(Game::current()->ChangeRoom(Game::current()->curPos + dir.Offset()));
-    ASSERT_GT(WalkFixture::RunUntil(Shown, 600), 0);
-}
-
-// Doors of the current room whose open portal shows.
-int OpenDoors() {
-    int open = 0;
-    for (const auto& go : framework::Level::Instance->gateList)
-        if (Gate* gate = go ? go->GetComponent<Gate>() : nullptr)
-            if (gate->GateOpening && gate->GateOpening->activeInHierarchy()) ++open;
-    return open;
-}
 
 int RowMonsterCount(const Room& room) {
     int n = 0;
@@ -100,7 +60,7 @@ TEST_F(WalkFixture, TheFirstNormalRoomFightsItsMonstersAndOpensWhenTheLastDies) 
     ASSERT_GT(RunUntil(
                   [&] {
                       for (framework::HitBox* hb :
-                           Hero()->gameObject()->GetComponentsInChildren<framework::HitBox>(true))
+                           MainAvatar()->gameObject()->GetComponentsInChildren<framework::HitBox>(true))
                           if (hb->skillInfo) blow = hb;
                       return blow != nullptr;
                   },
@@ -111,7 +71,7 @@ TEST_F(WalkFixture, TheFirstNormalRoomFightsItsMonstersAndOpensWhenTheLastDies) 
         ASSERT_EQ(room->EnemyDataCount(), alive);
         MonsterData* md = room->enemyDataListCopy().front();
         for (int hit = 0; hit < 200 && md->LiveAvatar() && !md->LiveAvatar()->Dead(); ++hit) {
-            md->LiveAvatar()->OnDamage(Hero(), blow, 0);
+            md->LiveAvatar()->OnDamage(MainAvatar(), blow, 0);
             Frames(1);
         }
         EXPECT_EQ(room->EnemyDataCount(), alive - 1);

@@ -10,21 +10,13 @@
 #include "framework/gameplay/avatar/BuffEventProcesser.h"
 #include "monsters/MonsterData.h"
 #include "table.pb.h"
+#include "tests/e2e/rooms/RoomSteps.h"
 #include "tests/e2e/walk/WalkFixture.h"
 
 namespace walk {
 namespace {
 
 constexpr uint32_t kTotemRow = 300070;
-
-Room* CurRoom() {
-    return Game::current() ? Game::current()->curRoom() : nullptr;
-}
-
-bool Shown() {
-    return !GameStateManager::Instance()->IsLoading() &&
-           GameStateManager::Instance()->CurState() == DungeonState::Instance();
-}
 
 bool FieldsTotem(const Room& room) {
     if (!room.sTbl()) return false;

@@ -20,7 +20,7 @@
 namespace walk {
 namespace {
 
-framework::AvatarBase* Hero() {
+framework::AvatarBase* MainAvatar() {
     return framework::AvatarBase::mainAvatar.get();
 }
 
@@ -37,11 +37,11 @@ TEST_F(WalkFixture, TheHeroWalksThroughTheEastDoorIntoTheNextRoom) {
     const auto& game = Game::current();
     ASSERT_TRUE(game);
     EXPECT_EQ(game->curPos, Vec(3, 2));
-    ASSERT_TRUE(Hero());
+    ASSERT_TRUE(MainAvatar());
     // No door used yet: the hero stands one step inside the west door.
     const glm::vec3 west = GateAt(3)->transform()->position();
-    EXPECT_NEAR(Hero()->transform()->position().x, west.x + 1.5f, 1e-3f);
-    EXPECT_NEAR(Hero()->transform()->position().z, west.z, 1e-3f);
+    EXPECT_NEAR(MainAvatar()->transform()->position().x, west.x + 1.5f, 1e-3f);
+    EXPECT_NEAR(MainAvatar()->transform()->position().z, west.z, 1e-3f);
 
     // The loaded room shows the HUD with control given.
     ASSERT_TRUE(HudLink::hud());
@@ -69,16 +69,16 @@ TEST_F(WalkFixture, TheHeroWalksThroughTheEastDoorIntoTheNextRoom) {
     EXPECT_EQ(saved->curPos, Vec(4, 2));
     ASSERT_GT(RunUntil(InDungeon, 400), 0);
     // Entered by the east door: one step inside the new room's west door.
-    ASSERT_TRUE(Hero());
+    ASSERT_TRUE(MainAvatar());
     const glm::vec3 entry = GateAt(3)->transform()->position();
-    EXPECT_NEAR(Hero()->transform()->position().x, entry.x + 1.5f, 1e-3f);
-    EXPECT_NEAR(Hero()->transform()->position().z, entry.z, 1e-3f);
+    EXPECT_NEAR(MainAvatar()->transform()->position().x, entry.x + 1.5f, 1e-3f);
+    EXPECT_NEAR(MainAvatar()->transform()->position().z, entry.z, 1e-3f);
     EXPECT_TRUE(HudLink::hud()->IsShown() && HudLink::hud()->CanControl())
         << "the next room gives control back";
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "UnloadBundles"), 0)
         << "room to room keeps every bundle";
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "UnloadScenes"), 1);
-    EXPECT_GT(Hero()->transform()->position().x, entry.x) << "inside the room";
+    EXPECT_GT(MainAvatar()->transform()->position().x, entry.x) << "inside the room";
     // Two rooms without a warning: neither the hero before its model has arrived nor the sprite props
     // of a room have animation states to miss.
     for (const auto& l : cap.lines()) EXPECT_EQ(l.level, engine::LogLevel::Info) << l.text;

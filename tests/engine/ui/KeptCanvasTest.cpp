@@ -22,7 +22,7 @@ public:
     }
 };
 
-class Recorder : public MonoBehaviour, public IPointerEnterHandler, public IPointerExitHandler {
+class HoverRecorder : public MonoBehaviour, public IPointerEnterHandler, public IPointerExitHandler {
 public:
     std::vector<std::string> log;
     void OnPointerEnter(PointerEventData&) override { log.push_back("enter"); }
@@ -246,10 +246,10 @@ TEST_F(KeptCanvasTest, EachRootCanvasKeepsItsOwnBatches) {
 TEST_F(KeptCanvasTest, ARestingPointerRaycastsOnlyWhenTheUiChanges) {
     GameObject* button = Box("Button", {0, 0}, {200, 100});
     auto* image = button->AddComponent<CountingImage>();
-    auto* buttonLog = button->AddComponent<Recorder>();
+    auto* buttonLog = button->AddComponent<HoverRecorder>();
     GameObject* window = Box("Window", {0, 0}, {400, 300});
     window->AddComponent<Image>();
-    auto* windowLog = window->AddComponent<Recorder>();
+    auto* windowLog = window->AddComponent<HoverRecorder>();
     window->SetActive(false);
     Move(Px({0, 0}));
     Frame();

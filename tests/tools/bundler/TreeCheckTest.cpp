@@ -2,18 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "tests/tools/bundler/TestFiles.h"
 #include "tools/bundler/Bundler.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
+using bundler_test::Write;
 
 const char* kGlobals = R"({"globals": [{"name": "minWaitTime", "type": "Float", "value": 0.5}]})";
 const char* kBundles = R"({"version": "1.0.0", "bundles": [
