@@ -1,0 +1,169 @@
+// The bosses' own moves as the package ships them, cast by each boss's state machine in the monster
+// test room: the sand king's vortex drags the hero in and the ice queen's gust blows him away, each for
+// its copy's life only; the ice beam hits on its own side; the spider queen's eggs land round the
+// spot ahead of her; the twins' slash leaves after-images and carries them in.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "framework/avatar/Shadow.h"
+#include "monsters/MovementTasks.h"
+#include "tests/monsters/MonsterRoomTest.h"
+
+using namespace Tamble;
+using framework::PlayerState;
+
+namespace {
+
+using monster_room::Room;
+
+class BossMovesRoomTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!room.Open(why, "level/monster_test", "MonsterTestRoom")) GTEST_SKIP() << why;
+        engine::Random::Seed(7);
+    }
+    void TearDown() override { room.Close(); }
+
+    // The boss of the row at the room's centre, its skills loaded and its tree stopped, so that only
+    // the test casts.
+    Monster* Boss(uint32_t row) {
+        Monster* boss = room.Spawn(row, {0.f, 0.f, 0.f});
+        if (!boss || !Room::Until([&] { return boss->allSkillLoaded(); })) return nullptr;
+        room.room->SetAIRunning(false);
+        Place(boss, {0.f, 0.f, 0.f});
+        return boss;
+    }
+    static void Place(framework::AvatarBase* a, glm::vec3 at) {
+        PlaceAvatar(a, at);
+        Room::Frames(2);
+    }
+    static framework::SkillInfo* SkillOf(framework::AvatarBase* a, const std::string& name) {
+        for (const auto& slot : a->PsmNoAdd()->skillList)
+            if (slot.skillInfo && slot.skillInfo->gameObject()->name == name) return slot.skillInfo.get();
+        return nullptr;
+    }
+    // The boss turns to the hero and casts through its state machine, as its tree's task does.
+    static bool Cast(framework::AvatarBase* boss, framework::AvatarBase* hero, const std::string& name) {
+        framework::SkillInfo* skill = SkillOf(boss, name);
+        if (!skill) return false;
+        auto* psm = boss->PsmNoAdd();
+        psm->SetDir(hero->transform()->position() - boss->transform()->position());
+        return psm->TryUseSkill(skill, false, true, "");
+    }
+    // Casts as soon as the state machine takes it, within `frames`.
+    static bool CastWhenReady(framework::AvatarBase* boss, framework::AvatarBase* hero,
+                              const std::string& name, int frames = 300) {
+        for (int i = 0; i < frames; ++i) {
+            if (Cast(boss, hero, name)) return true;
+            Room::Frames(1);
+        }
+        return false;
+    }
+    int Hearts() const { return room.heroData->hearts->Current(); }
+
+    Room room;
+};
+
+TEST_F(BossMovesRoomTest, TheVortexDragsAndTheGustBlowsTheHeroForTheirCopysLifeOnly) {
+    struct Case {
+        uint32_t row;
+        const char* skill;
+        float sign;  // of the hero's move along x, away from the boss at x 0
+    };
+    for (const Case c : {Case{200099, "S_sand_vortex", -1.f}, Case{500099, "S_ice_gust", 1.f}}) {
+        SCOPED_TRACE(c.skill);
+        std::string why;
+        if (c.row != 200099) {
+            room.Close();
+            ASSERT_TRUE(room.Open(why, "level/monster_test", "MonsterTestRoom")) << why;
+        }
+        Monster* boss = Boss(c.row);
+        ASSERT_NE(boss, nullptr);
+        framework::AvatarBase* hero = room.MakeHero({3.f, 0.f, 0.f}, 1);
+        Place(hero, {3.f, 0.f, 0.f});
+        ASSERT_TRUE(Cast(boss, hero, c.skill));
+        Room::Frames(120);  // 3 s: the cast, the delay and the copy's whole life
+        const float moved = hero->transform()->position().x - 3.f;
+        EXPECT_GT(moved * c.sign, 1.f) << "moved " << moved;
+        const float at = hero->transform()->position().x;
+        Room::Frames(80);
+        EXPECT_NEAR(hero->transform()->position().x, at, 0.05f) << "the copy is gone, and its force with it";
+    }
+}
+
+TEST_F(BossMovesRoomTest, TheIceBeamHitsOnlyOnItsOwnSide) {
+    Monster* queen = Boss(500099);
+    ASSERT_NE(queen, nullptr);
+    framework::AvatarBase* hero = room.MakeHero({4.f, 0.f, 0.f}, 1);
+    Place(hero, {4.f, 0.f, 0.f});
+    struct Case {
+        const char* skill;
+        bool hits;
+    };
+    for (const Case c : {Case{"S_ice_ray_l", false}, Case{"S_ice_ray_r", true}}) {
+        SCOPED_TRACE(c.skill);
+        const int before = Hearts();
+        ASSERT_TRUE(CastWhenReady(queen, hero, c.skill));
+        ASSERT_TRUE(Room::Until([&] { return queen->PsmNoAdd()->CurStateType() == PlayerState::Idle; }, 200));
+        EXPECT_EQ(Hearts() < before, c.hits) << "hearts " << before << " -> " << Hearts();
+        Place(hero, {4.f, 0.f, 0.f});
+    }
+    // No obstacle on the way: the beam's box keeps its whole reach.
+    auto* box = SkillOf(queen, "S_ice_ray_r")
+                    ->transform()
+                    ->Find("HitBox")
+                    ->gameObject()
+                    ->GetComponent<engine::BoxCollider>();
+    EXPECT_NEAR(box->size.z, 12.f, 0.01f);
+}
+
+TEST_F(BossMovesRoomTest, TheSpiderQueensEggsLandAheadOfHer) {
+    Monster* queen = Boss(600099);
+    ASSERT_NE(queen, nullptr);
+    framework::AvatarBase* hero = room.MakeHero({3.f, 0.f, 0.f}, 1);
+    Place(hero, {3.f, 0.f, 0.f});
+    framework::SkillInfo* eggs = SkillOf(queen, "S_spider_eggs");
+    ASSERT_NE(eggs, nullptr);
+    ASSERT_TRUE(Cast(queen, hero, "S_spider_eggs"));
+    // Where each egg comes down: its lowest point over the flight.
+    std::map<const void*, glm::vec3> landed;
+    for (int i = 0; i < 120; ++i) {
+        Room::Frames(1);
+        for (const auto& g : eggs->groups()) {
+            if (!g) continue;
+            const glm::vec3 p = g->transform()->position();
+            auto [it, fresh] = landed.try_emplace(g.get(), p);
+            if (!fresh && p.y < it->second.y) it->second = p;
+        }
+    }
+    ASSERT_FALSE(landed.empty()) << "at least one egg found floor to land on";
+    EXPECT_LE(landed.size(), 4u);
+    for (const auto& [egg, p] : landed) {
+        // Within the 2.5 round the point 2.5 ahead (the queen faces the hero on +x), on the floor.
+        EXPECT_LE(glm::length(glm::vec2(p.x - 2.5f, p.z)), 2.5f + 0.01f) << p.x << "," << p.z;
+        EXPECT_NEAR(p.y, 0.f, 0.05f);
+    }
+}
+
+TEST_F(BossMovesRoomTest, TheTwinsSlashLeavesThreeAfterImages) {
+    Monster* twin = Boss(400099);
+    ASSERT_NE(twin, nullptr);
+    framework::AvatarBase* hero = room.MakeHero({3.f, 0.f, 0.f}, 1);
+    Place(hero, {3.f, 0.f, 0.f});
+    ASSERT_TRUE(Cast(twin, hero, "S_twin_slash"));
+    size_t images = 0;
+    for (int i = 0; i < 120; ++i) {
+        Room::Frames(1);
+        size_t now = 0;
+        for (engine::GameObject* go : engine::GameObject::AllObjects())
+            if (go && !go->IsDestroying() && go->name == twin->gameObject()->name + " AfterImage") ++now;
+        images = std::max(images, now);
+    }
+    EXPECT_EQ(images, 3u) << "the slash's clip asks for three after-images";
+    EXPECT_EQ(twin->GetComponent<framework::SkillShadow>(), nullptr) << "the trail goes once it is made";
+    EXPECT_GT(twin->transform()->position().x, 0.5f) << "the slash carries the twin toward the hero";
+}
+
+}  // namespace
