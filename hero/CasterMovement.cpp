@@ -55,6 +55,7 @@ void SkillFollowToTarget::OnBegin() {
     framework::PlayerStateManager* psm = avatar ? avatar->PsmNoAdd() : nullptr;
     bulletTime = psm && psm->bulletTime();
     bBegin = true;
+    windowShut = false;
 }
 
 void SkillFollowToTarget::Update() {
@@ -98,7 +99,12 @@ void SkillFollowToTarget::UpdateVeloccity() {
         else
             model->addtionVeloccity = glm::vec3(0.f);
     }
-    if (curTime > followEndTime) model->addtionVeloccity = glm::vec3(0.f);
+    // Once, when the window closes: zeroed every frame after it, a caster whose tree drives its
+    // extra velocity (a rush, a lunge) stood still for as long as the skill object lived.
+    if (curTime > followEndTime && !windowShut) {
+        model->addtionVeloccity = glm::vec3(0.f);
+        windowShut = true;
+    }
 }
 
 void SkillFollowToTarget::OnDestroy() {

@@ -25,6 +25,7 @@ public:
     engine::Ref<engine::GameObject> targetGo;
     bool bulletTime = false;
     bool bBegin = false;
+    bool windowShut = false;  // the extra velocity was zeroed at the window's end
 
     void Awake() override;
     void Update() override;

@@ -59,6 +59,8 @@ engine::Routine SkillRepeat::Repeat() {
                     break;
                 }
         }
+        // Checked before the cast too: a caster that died during the wait casts nothing more.
+        if (!avatar || avatar->Dead()) co_return;
         Cast();
         if (!repeatForever || !avatar || avatar->Dead()) co_return;
     }

@@ -1,11 +1,14 @@
 // The bosses' own moves as the package ships them, cast by each boss's state machine in the monster
 // test room: the sand king's vortex drags the hero in and the ice queen's gust blows him away, each for
-// its copy's life only; the ice beam hits on its own side; the spider queen's eggs land round the
-// spot ahead of her; the twins' slash leaves after-images and carries them in.
+// its copy's life only, and not at all once she is dead; the ice beam hits on its own side; the spider
+// queen's eggs land round the spot ahead of her, lie still and go; the twins' slash leaves after-images,
+// carries them in and, past its window, leaves their drive alone.
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "framework/avatar/Ballistic.h"
+#include "framework/avatar/Model.h"
 #include "framework/avatar/Shadow.h"
 #include "monsters/MovementTasks.h"
 #include "tests/monsters/MonsterRoomTest.h"
@@ -164,6 +167,68 @@ TEST_F(BossMovesRoomTest, TheTwinsSlashLeavesThreeAfterImages) {
     EXPECT_EQ(images, 3u) << "the slash's clip asks for three after-images";
     EXPECT_EQ(twin->GetComponent<framework::SkillShadow>(), nullptr) << "the trail goes once it is made";
     EXPECT_GT(twin->transform()->position().x, 0.5f) << "the slash carries the twin toward the hero";
+}
+
+// The spider queen's eggs lie where they fell for a moment and go. Under her skill object they went
+// along with her every turn after landing, and left lying each stayed an unseen hurting spot.
+TEST_F(BossMovesRoomTest, TheEggsRestWhereTheyFellAndGo) {
+    Monster* queen = Boss(600099);
+    ASSERT_NE(queen, nullptr);
+    framework::AvatarBase* hero = room.MakeHero({3.f, 0.f, 1.f}, 1);
+    Place(hero, {3.f, 0.f, 1.f});
+    ASSERT_TRUE(Cast(queen, hero, "S_spider_eggs"));
+    // Each egg's landing spot, and how far it strayed from it afterwards.
+    std::map<const engine::GameObject*, std::pair<glm::vec3, float>> landed;
+    int lying = 0;
+    for (int i = 0; i < 120; ++i) {
+        Room::Frames(1);
+        if (i == 60) Place(hero, {-3.f, 0.f, 1.f});  // she turns to follow him
+        if (i == 60) queen->PsmNoAdd()->SetDir(glm::vec3(-1.f, 0.f, 0.f));
+        lying = 0;
+        for (engine::GameObject* go : engine::GameObject::AllObjects()) {
+            auto* egg = go && !go->IsDestroying() ? go->GetComponent<framework::Ballistic>() : nullptr;
+            if (!egg || !egg->landed()) continue;
+            ++lying;
+            const glm::vec3 p = go->transform()->position();
+            auto [it, fresh] = landed.try_emplace(go, p, 0.f);
+            it->second.second = std::max(it->second.second, glm::length(p - it->second.first));
+        }
+    }
+    ASSERT_FALSE(landed.empty()) << "an egg was thrown and came down";
+    for (const auto& [egg, at] : landed) {
+        EXPECT_NEAR(at.first.y, 0.f, 0.05f) << "on the floor";
+        EXPECT_LT(at.second, 0.05f) << "it lay still";
+    }
+    EXPECT_EQ(lying, 0) << "3 s on, a landed egg still lies in the room";
+}
+
+// A caster that dies before its repeat's copy comes casts nothing more: the ice queen's gust does
+// not blow once she is dead.
+TEST_F(BossMovesRoomTest, AQueenWhoDiesBeforeHerGustBlowsNothing) {
+    Monster* queen = Boss(500099);
+    ASSERT_NE(queen, nullptr);
+    framework::AvatarBase* hero = room.MakeHero({3.f, 0.f, 0.f}, 1);
+    Place(hero, {3.f, 0.f, 0.f});
+    ASSERT_TRUE(Cast(queen, hero, "S_ice_gust"));
+    queen->SetDead(true);
+    Room::Frames(120);
+    EXPECT_NEAR(hero->transform()->position().x, 3.f, 0.05f) << "the wind of a dead queen blew";
+}
+
+// Past its window the slash leaves the twin's extra velocity to what else drives it (its tree's rush
+// sets it): zeroed every frame after the window, a twin that rushed after a slash stood still.
+TEST_F(BossMovesRoomTest, PastTheSlashsWindowTheTwinsOtherDriveStands) {
+    Monster* twin = Boss(400099);
+    ASSERT_NE(twin, nullptr);
+    framework::AvatarBase* hero = room.MakeHero({3.f, 0.f, 0.f}, 1);
+    Place(hero, {3.f, 0.f, 0.f});
+    ASSERT_TRUE(Cast(twin, hero, "S_twin_slash"));
+    Room::Frames(40);  // the window is the slash's first quarter second
+    framework::Model* model = twin->PsmNoAdd()->CurModel();
+    ASSERT_NE(model, nullptr);
+    model->addtionVeloccity = glm::vec3(2.f, 0.f, 0.f);
+    Room::Frames(10);
+    EXPECT_EQ(model->addtionVeloccity, glm::vec3(2.f, 0.f, 0.f));
 }
 
 }  // namespace
