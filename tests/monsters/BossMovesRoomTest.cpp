@@ -12,6 +12,7 @@
 #include "framework/avatar/Shadow.h"
 #include "monsters/MovementTasks.h"
 #include "tests/monsters/MonsterRoomTest.h"
+#include "tests/monsters/SkillCast.h"
 
 using namespace Tamble;
 using framework::PlayerState;
@@ -19,6 +20,8 @@ using framework::PlayerState;
 namespace {
 
 using monster_room::Room;
+using skillcast::Cast;
+using skillcast::SkillOf;
 
 class BossMovesRoomTest : public testing::Test {
 protected:
@@ -42,27 +45,10 @@ protected:
         PlaceAvatar(a, at);
         Room::Frames(2);
     }
-    static framework::SkillInfo* SkillOf(framework::AvatarBase* a, const std::string& name) {
-        for (const auto& slot : a->PsmNoAdd()->skillList)
-            if (slot.skillInfo && slot.skillInfo->gameObject()->name == name) return slot.skillInfo.get();
-        return nullptr;
-    }
-    // The boss turns to the hero and casts through its state machine, as its tree's task does.
-    static bool Cast(framework::AvatarBase* boss, framework::AvatarBase* hero, const std::string& name) {
-        framework::SkillInfo* skill = SkillOf(boss, name);
-        if (!skill) return false;
-        auto* psm = boss->PsmNoAdd();
-        psm->SetDir(hero->transform()->position() - boss->transform()->position());
-        return psm->TryUseSkill(skill, false, true, "");
-    }
-    // Casts as soon as the state machine takes it, within `frames`.
+    // Casts as soon as the state machine takes it, within 300 frames.
     static bool CastWhenReady(framework::AvatarBase* boss, framework::AvatarBase* hero,
-                              const std::string& name, int frames = 300) {
-        for (int i = 0; i < frames; ++i) {
-            if (Cast(boss, hero, name)) return true;
-            Room::Frames(1);
-        }
-        return false;
+                              const std::string& name) {
+        return skillcast::CastWhenReady(boss, hero, name, 300, [] { Room::Frames(1); });
     }
     int Hearts() const { return room.heroData->hearts->Current(); }
 
