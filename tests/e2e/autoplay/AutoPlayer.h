@@ -855,7 +855,10 @@ private:
         }
         if (dodgeCooldown_ > 0 && --dodgeCooldown_ == 17) Key(engine::KeyCode::LeftShift, false);
         const glm::vec3 at = target->transform()->position();
-        if (best > (closeIn ? 0.7f : 1.6f)) {
+        // Pressed against a body, the hero is within reach of it: the spider queen's is wider than
+        // the common reach, and the two pushed at each other in a corner for good.
+        const float reach = std::max(1.6f, BodyRadius(target) + BodyRadius(hero));
+        if (best > (closeIn ? 0.7f : reach)) {
             Key(engine::KeyCode::J, false);
             WalkTo(at, closeIn ? 0.5f : 1.2f, kCrushedPace);
         } else {
@@ -869,6 +872,11 @@ private:
         }
         UseButtons();
         return true;
+    }
+
+    static float BodyRadius(framework::AvatarBase* a) {
+        auto* body = a->GetComponent<engine::CapsuleCollider>();
+        return body ? body->radius : 0.f;
     }
 
     // What a blow on the monster changes: its health, and a shield's blows left (blows on a shield wear
