@@ -42,6 +42,7 @@ Engine::~Engine() = default;
 bool Engine::Init(const EngineOptions& options) {
     options_ = options;
     quit_ = false;
+    frameStartReal_ = 0.0;
     if (!options.packageDir.empty()) Paths::SetPackageDir(options.packageDir);
     if (!options.dataDir.empty()) Paths::SetPersistentDir(options.dataDir);
     Log::Init(options.logToFile ? Paths::PersistentDir() : std::string());
@@ -87,6 +88,7 @@ void Engine::Reset() {
     queuedEvents_.clear();
     quit_ = false;
     screenSleepAllowed_ = true;
+    frameStartReal_ = 0.0;
     internal::ResetClock();
     ResetRegistry::RunAll();
 }
@@ -201,6 +203,8 @@ void Engine::RunFixedSteps() {
 
 void Engine::RunFrame() {
     auto& store = ObjectStore::Get();
+    // The first paced frame is held from its own start: its work counts towards its 1/40 s.
+    if (frameStartReal_ <= 0 && (window_ || options_.paceHeadless)) frameStartReal_ = internal::RealSeconds();
     SceneManager::BootScene();
     internal::BeginFrameClock(!window_);
     // Input: platform events, then scripted ones.
@@ -239,7 +243,6 @@ void Engine::PaceFrame() {
     if (options_.targetFrameRate <= 0) return;
     double frame = 1.0 / options_.targetFrameRate;
     double now = internal::RealSeconds();
-    if (frameStartReal_ <= 0) frameStartReal_ = now;
     double next = frameStartReal_ + frame;
     if (next > now) std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
     // Fall back to "now" after a long stall instead of racing to catch up.

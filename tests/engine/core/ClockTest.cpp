@@ -71,4 +71,32 @@ TEST_F(WindowClockTest, AWindowFollowsRealTimeUntilACaptureStepIsSetAndAResetCle
     EXPECT_GT(engine::Time::unscaledDeltaTime(), 0.05f);
 }
 
+// An open-ended headless run holds 40 frames a second from the first frame's start on: a first frame
+// whose work takes longer than 1/40 s sleeps no more after it, and the later frames keep the pace.
+TEST(PacedFramesTest, TheFirstFramesWorkCountsTowardsItsOwnFortieth) {
+    engine::EngineOptions o;
+    o.headless = true;
+    o.paceHeadless = true;
+    o.logToFile = false;
+    ASSERT_TRUE(engine::Engine::Instance().Init(o));
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kWork = std::chrono::milliseconds(30);
+    bool worked = false;
+    engine::Engine::Instance().AddHook(engine::FramePhase::Input, "test.work", [&] {
+        if (worked) return;
+        worked = true;
+        std::this_thread::sleep_for(kWork);
+    });
+    const auto start = Clock::now();
+    engine::Engine::Instance().RunFrame();
+    const auto first = Clock::now() - start;
+    for (int i = 0; i < 4; ++i) engine::Engine::Instance().RunFrame();
+    const auto five = Clock::now() - start;
+    engine::Engine::Instance().Shutdown();
+    engine::Engine::Instance().Reset();
+    // A first frame held from its end would take its work and a whole fortieth more (55 ms).
+    EXPECT_LT(first, kWork + std::chrono::milliseconds(20));
+    EXPECT_GE(five, std::chrono::milliseconds(124)) << "five frames at 40 a second";
+}
+
 }  // namespace
