@@ -42,7 +42,13 @@ function(tamble_add_test_dir dir)
     TAMBLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   include(GoogleTest)
   # Case names come from the suites' name generators, never from the bytes of the parameter.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+  # TAMBLE_TEST_COST_<name>: a ctest cost for every case of the executable, so that in a fresh build
+  # tree, which has no test times yet, its long cases start early.
+  set(props TIMEOUT 300)
+  if(DEFINED TAMBLE_TEST_COST_${name})
+    list(APPEND props COST ${TAMBLE_TEST_COST_${name}})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})
 endfunction()
 
 # tamble_library(<name> <sources...>): a static library that still builds
