@@ -12,6 +12,10 @@ function(tamble_add_test_dir dir)
   # templates: a folder's sources compile together in batches, which share that work.
   if(TAMBLE_TEST_UNITY_BATCH GREATER 1)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAMBLE_TEST_UNITY_BATCH})
+    # A batch includes its sources, so g++ takes a fixture in a source's anonymous namespace for one in
+    # a header and warns at every TEST_F; compiled on its own the source gives no such warning.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE
+                                             "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"")
     # The co_await lint takes a file's flags from the compile database, which lists only batches.
     foreach(src ${srcs})
       file(STRINGS ${src} awaits REGEX "co_await" LIMIT_COUNT 1)
