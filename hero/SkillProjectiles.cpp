@@ -241,6 +241,7 @@ void xb2_she_S_01::Test() {
         // Free of the skill object: under it, each shell went along with every turn and step of the
         // thrower after it had landed.
         g->transform()->SetParent(nullptr, true);
+        g->thrown = true;  // the throw ends before the eggs land
         shells_.emplace_back(g);
         // A shell hurts where it falls for a moment: left lying, each stayed an unseen hurting spot.
         info.onland = [shell = engine::Ref<framework::HitBoxGroup>(g)] {

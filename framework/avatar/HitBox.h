@@ -81,6 +81,7 @@ public:
     bool bomb = false;       // an explosion: targets read the owner's damage type
     bool multyHurt = false;  // may hurt the same creature again
     bool noDamage = false;   // detects without hurting
+    bool thrown = false;     // a shell thrown free of its skill: the skill's end does not stop it
 
     // One touched creature.
     struct Target {

@@ -169,7 +169,7 @@ void SkillInfo::EndSkill() {
     for (auto& [name, g] : groupsByBox_)
         if (g) g->Stop();
     for (auto& g : dynamicGroups_)
-        if (g) g->Stop();
+        if (g && !g->thrown) g->Stop();
     PutBackWokenBoxes();
     pending_.clear();
 }

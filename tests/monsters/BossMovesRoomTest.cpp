@@ -10,6 +10,7 @@
 #include "framework/avatar/Ballistic.h"
 #include "framework/avatar/Model.h"
 #include "framework/avatar/Shadow.h"
+#include "hero/SkillBallistic.h"
 #include "monsters/MovementTasks.h"
 #include "tests/monsters/MonsterRoomTest.h"
 #include "tests/monsters/SkillCast.h"
@@ -215,6 +216,78 @@ TEST_F(BossMovesRoomTest, PastTheSlashsWindowTheTwinsOtherDriveStands) {
     model->addtionVeloccity = glm::vec3(2.f, 0.f, 0.f);
     Room::Frames(10);
     EXPECT_EQ(model->addtionVeloccity, glm::vec3(2.f, 0.f, 0.f));
+}
+
+
+// The pharaoh's lob comes down where the hero stood when she threw it: it costs him hearts there and
+// none a few steps aside, and its hit zone goes a moment after landing. Stopped with its skill's end,
+// which comes before the landing, the shell never hurt; left lying, it would hurt there for good.
+TEST_F(BossMovesRoomTest, ThePharaohsLobHurtsWhereItLandsAndGoes) {
+    struct Case {
+        glm::vec3 stepTo;  // where the hero goes once the shell is thrown
+        bool hurts;
+    };
+    for (const Case c : {Case{{4.f, 0.f, 0.f}, true}, Case{{4.f, 0.f, 3.f}, false}}) {
+        SCOPED_TRACE(c.hurts ? "at the landing point" : "aside");
+        std::string why;
+        room.Close();
+        ASSERT_TRUE(room.Open(why, "level/monster_test", "MonsterTestRoom")) << why;
+        Monster* pharaoh = Boss(300099);
+        ASSERT_NE(pharaoh, nullptr);
+        framework::AvatarBase* hero = room.MakeHero({4.f, 0.f, 0.f}, 1);
+        Place(hero, {4.f, 0.f, 0.f});
+        framework::SkillInfo* lob = SkillOf(pharaoh, "S_pharaoh_lob");
+        ASSERT_NE(lob, nullptr);
+        auto* shell = lob->GetComponent<SkillBallistic>();
+        ASSERT_NE(shell, nullptr);
+        const int before = Hearts();
+        ASSERT_TRUE(Cast(pharaoh, hero, "S_pharaoh_lob"));
+        ASSERT_TRUE(Room::Until([&] { return bool(shell->hbg); }, 80)) << "the shell is thrown";
+        Place(hero, c.stepTo);
+        const engine::Ref<framework::HitBoxGroup> zone = shell->hbg;
+        auto* flight = zone->GetComponent<framework::Ballistic>();
+        ASSERT_NE(flight, nullptr);
+        ASSERT_TRUE(Room::Until([&] { return !zone || flight->landed(); }, 120)) << "it comes down";
+        ASSERT_TRUE(zone) << "a landed shell hurts for a moment";
+        EXPECT_NEAR(flight->landPoint().x, 4.f, 0.05f);
+        EXPECT_NEAR(flight->landPoint().z, 0.f, 0.05f);
+        Room::Frames(20);  // half a second
+        EXPECT_FALSE(zone) << "half a second after landing its hit zone still lies there";
+        EXPECT_EQ(Hearts() < before, c.hurts) << "hearts " << before << " -> " << Hearts();
+    }
+}
+
+// An egg hurts the hero it comes down on, also when it lands after the queen's throw has ended.
+TEST_F(BossMovesRoomTest, AnEggHurtsTheHeroItLandsOn) {
+    Monster* queen = Boss(600099);
+    ASSERT_NE(queen, nullptr);
+    framework::AvatarBase* hero = room.MakeHero({-4.f, 0.f, 3.f}, 1);
+    Place(hero, {-4.f, 0.f, 3.f});
+    ASSERT_TRUE(Cast(queen, hero, "S_spider_eggs"));
+    const int before = Hearts();
+    // The hero steps under the first egg that comes down.
+    std::map<const engine::GameObject*, float> height;
+    glm::vec3 under{0.f};
+    bool found = false;
+    for (int i = 0; i < 120 && !found; ++i) {
+        Room::Frames(1);
+        for (engine::GameObject* go : engine::GameObject::AllObjects()) {
+            auto* b = go && !go->IsDestroying() ? go->GetComponent<framework::Ballistic>() : nullptr;
+            if (!b || b->landed()) continue;
+            const glm::vec3 p = go->transform()->position();
+            auto [it, fresh] = height.try_emplace(go, p.y);
+            if (!fresh && p.y < it->second && p.y < 1.f) {
+                under = p;
+                found = true;
+                break;
+            }
+            it->second = p.y;
+        }
+    }
+    ASSERT_TRUE(found) << "an egg comes down";
+    Place(hero, {under.x, 0.f, under.z});
+    Room::Frames(40);
+    EXPECT_LT(Hearts(), before) << "hearts " << before << " -> " << Hearts();
 }
 
 }  // namespace
