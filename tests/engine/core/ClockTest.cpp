@@ -71,16 +71,19 @@ TEST_F(WindowClockTest, AWindowFollowsRealTimeUntilACaptureStepIsSetAndAResetCle
     EXPECT_GT(engine::Time::unscaledDeltaTime(), 0.05f);
 }
 
-// An open-ended headless run holds 40 frames a second from the first frame's start on: a first frame
-// whose work takes longer than 1/40 s sleeps no more after it, and the later frames keep the pace.
-TEST(PacedFramesTest, TheFirstFramesWorkCountsTowardsItsOwnFortieth) {
+// An open-ended headless run holds its frame rate from the first frame's start on: a first frame whose
+// work takes longer than a frame sleeps no more after it, and the later frames keep the pace. At 10
+// frames a second, held from its start the first frame takes its 150 ms of work, held from its end 250 ms:
+// the bound lies half-way, out of reach of a loaded machine's late wake-ups.
+TEST(PacedFramesTest, TheFirstFramesWorkCountsTowardsItsOwnFrame) {
     engine::EngineOptions o;
     o.headless = true;
     o.paceHeadless = true;
     o.logToFile = false;
+    o.targetFrameRate = 10;
     ASSERT_TRUE(engine::Engine::Instance().Init(o));
     using Clock = std::chrono::steady_clock;
-    constexpr auto kWork = std::chrono::milliseconds(30);
+    constexpr auto kWork = std::chrono::milliseconds(150);
     bool worked = false;
     engine::Engine::Instance().AddHook(engine::FramePhase::Input, "test.work", [&] {
         if (worked) return;
@@ -94,9 +97,8 @@ TEST(PacedFramesTest, TheFirstFramesWorkCountsTowardsItsOwnFortieth) {
     const auto five = Clock::now() - start;
     engine::Engine::Instance().Shutdown();
     engine::Engine::Instance().Reset();
-    // A first frame held from its end would take its work and a whole fortieth more (55 ms).
-    EXPECT_LT(first, kWork + std::chrono::milliseconds(20));
-    EXPECT_GE(five, std::chrono::milliseconds(124)) << "five frames at 40 a second";
+    EXPECT_LT(first, std::chrono::milliseconds(200));
+    EXPECT_GE(five, std::chrono::milliseconds(499)) << "five frames at 10 a second";
 }
 
 }  // namespace
