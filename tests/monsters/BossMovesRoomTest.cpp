@@ -12,8 +12,7 @@
 #include "framework/avatar/Shadow.h"
 #include "hero/SkillBallistic.h"
 #include "monsters/MovementTasks.h"
-#include "tests/monsters/MonsterRoomTest.h"
-#include "tests/monsters/SkillCast.h"
+#include "tests/monsters/CastingRoomTest.h"
 
 using namespace Tamble;
 using framework::PlayerState;
@@ -24,36 +23,11 @@ using monster_room::Room;
 using skillcast::Cast;
 using skillcast::SkillOf;
 
-class BossMovesRoomTest : public testing::Test {
+class BossMovesRoomTest : public CastingRoomTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        if (!room.Open(why, "level/monster_test", "MonsterTestRoom")) GTEST_SKIP() << why;
-        engine::Random::Seed(7);
-    }
-    void TearDown() override { room.Close(); }
-
-    // The boss of the row at the room's centre, its skills loaded and its tree stopped, so that only
-    // the test casts.
-    Monster* Boss(uint32_t row) {
-        Monster* boss = room.Spawn(row, {0.f, 0.f, 0.f});
-        if (!boss || !Room::Until([&] { return boss->allSkillLoaded(); })) return nullptr;
-        room.room->SetAIRunning(false);
-        Place(boss, {0.f, 0.f, 0.f});
-        return boss;
-    }
-    static void Place(framework::AvatarBase* a, glm::vec3 at) {
-        PlaceAvatar(a, at);
-        Room::Frames(2);
-    }
-    // Casts as soon as the state machine takes it, within 300 frames.
-    static bool CastWhenReady(framework::AvatarBase* boss, framework::AvatarBase* hero,
-                              const std::string& name) {
-        return skillcast::CastWhenReady(boss, hero, name, 300, [] { Room::Frames(1); });
-    }
+    // The boss of the row at the room's centre.
+    Monster* Boss(uint32_t row) { return Caster(row, {0.f, 0.f, 0.f}); }
     int Hearts() const { return room.heroData->hearts->Current(); }
-
-    Room room;
 };
 
 TEST_F(BossMovesRoomTest, TheVortexDragsAndTheGustBlowsTheHeroForTheirCopysLifeOnly) {

@@ -10,8 +10,7 @@
 #include "hero/SkillHock.h"
 #include "hero/SkillProjectiles.h"
 #include "monsters/MovementTasks.h"
-#include "tests/monsters/MonsterRoomTest.h"
-#include "tests/monsters/SkillCast.h"
+#include "tests/monsters/CastingRoomTest.h"
 
 using namespace Tamble;
 using framework::PlayerState;
@@ -22,32 +21,8 @@ using monster_room::Room;
 using skillcast::Cast;
 using skillcast::SkillOf;
 
-class SkillTimelineRoomTest : public testing::Test {
+class SkillTimelineRoomTest : public CastingRoomTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        if (!room.Open(why, "level/monster_test", "MonsterTestRoom")) GTEST_SKIP() << why;
-        engine::Random::Seed(7);
-    }
-    void TearDown() override { room.Close(); }
-
-    // The monster of the row at `at`, its skills loaded and its tree stopped, so that only the test casts.
-    Monster* Caster(uint32_t row, glm::vec3 at) {
-        Monster* m = room.Spawn(row, at);
-        if (!m || !Room::Until([&] { return m->allSkillLoaded(); })) return nullptr;
-        room.room->SetAIRunning(false);
-        Place(m, at);
-        return m;
-    }
-    static void Place(framework::AvatarBase* a, glm::vec3 at) {
-        PlaceAvatar(a, at);
-        Room::Frames(2);
-    }
-    static bool CastWhenReady(framework::AvatarBase* caster, framework::AvatarBase* hero,
-                              const std::string& name) {
-        return skillcast::CastWhenReady(caster, hero, name, 300, [] { Room::Frames(1); });
-    }
-
     // The live copies of a skill that carry behaviour T, away from their caster.
     template <class T>
     static std::vector<engine::GameObject*> LooseCopies() {
@@ -57,8 +32,6 @@ protected:
                 out.push_back(go);
         return out;
     }
-
-    Room room;
 };
 
 TEST_F(SkillTimelineRoomTest, TheShieldsHookReachesTheHeroPullsHimInAndComesBack) {
