@@ -20,26 +20,14 @@
 #include "hero/SkillRaycast.h"
 #include "monsters/Monster.h"
 #include "monsters/MonsterData.h"
-#include "monsters/MonsterSpawn.h"
 #include "monsters/MovementTasks.h"
 #include "tests/e2e/ShotRunner.h"
-#include "tests/monsters/SkillCast.h"
+#include "tests/e2e/monsters/MoveShotRoom.h"
 #include "ui/hud/UIGuider.h"
 
 using namespace Tamble;
 
 namespace {
-
-Monster* Spawn(uint32_t row, glm::vec3 at) {
-    Monster* got = nullptr;
-    bool done = false;
-    LoadMonster(row, at, Game::current()->curRoom(), [&](Monster* m) {
-        got = m;
-        done = true;
-    });
-    shotrun::RunUntil([&] { return done && (!got || got->allSkillLoaded()); }, 200);
-    return got;
-}
 
 // A point of the picture and one just beside it, on the floor's side away from the boss.
 struct Spot {
@@ -84,13 +72,9 @@ void ClearRoom() {
 int main(int argc, char** argv) {
     shotrun::Runner r;
     if (const int rc = shotrun::Start(argc, argv, r)) return rc;
-    auto& eng = engine::Engine::Instance();
-    if (!shotrun::BootToTitle() || !shotrun::StartFirstRun()) return 1;
-    for (int i = 0; i < 60; ++i) eng.RunFrame();  // the fade-in and the camera settle
-    framework::Level* level = framework::Level::Instance.get();
-    engine::GameObject* heroGo = engine::GameObject::FindWithTag("TagFriend");
-    auto* hero = heroGo ? heroGo->GetComponent<framework::AvatarBase>() : nullptr;
-    if (!level || !hero || !Game::current() || !Game::current()->curRoom()) return 1;
+    framework::Level* level = nullptr;
+    framework::AvatarBase* hero = nullptr;
+    if (!move_shot::EnterFirstRoom(level, hero)) return 1;
     const glm::vec3 c = level->centerPos();
     // The first room's weapon-skill bubble would stand over the bosses.
     if (UIGuider* guide = UIGuider::Instance()) guide->ClearGuider();
@@ -142,7 +126,7 @@ int main(int argc, char** argv) {
         PlaceAvatar(hero, c + glm::vec3(3.f, 0.f, 0.f));
         // Only the runner casts: the boss comes with its tree stopped.
         Game::current()->curRoom()->SetAIRunning(false);
-        Monster* boss = Spawn(m.row, c + glm::vec3(-2.f, 0.f, 0.f));
+        Monster* boss = move_shot::Spawn(m.row, c + glm::vec3(-2.f, 0.f, 0.f));
         if (!boss) {
             std::fprintf(stderr, "%s did not come\n", m.boss);
             return 1;
@@ -150,10 +134,7 @@ int main(int argc, char** argv) {
         Game::current()->curRoom()->SetAIRunning(false);
         shotrun::Frames(20);
         PlaceAvatar(hero, c + glm::vec3(3.f, 0.f, 0.f));
-        if (!skillcast::CastWhenReady(boss, hero, m.skill, 120, [] { shotrun::Frames(1); })) {
-            std::fprintf(stderr, "%s was not cast\n", m.skill);
-            return 1;
-        }
+        if (!move_shot::CastWhenReady(boss, hero, m.skill)) return 1;
         std::vector<Spot> spots;
         for (int i = 0; i < 120 && spots.empty(); ++i) {
             shotrun::Frames(1);
@@ -174,6 +155,6 @@ int main(int argc, char** argv) {
         ok = shotrun::ShotWritten() && ok;
         ClearRoom();
     }
-    eng.Shutdown();
+    engine::Engine::Instance().Shutdown();
     return ok ? 0 : 1;
 }

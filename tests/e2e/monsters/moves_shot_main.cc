@@ -16,33 +16,15 @@
 #include "hero/SkillHock.h"
 #include "hero/SkillProjectiles.h"
 #include "monsters/Monster.h"
-#include "monsters/MonsterSpawn.h"
 #include "monsters/MovementTasks.h"
 #include "tests/e2e/ShotRunner.h"
-#include "tests/monsters/SkillCast.h"
+#include "tests/e2e/monsters/MoveShotRoom.h"
 #include "ui/hud/UIGuider.h"
 
 using namespace Tamble;
+using move_shot::CastWhenReady;
 
 namespace {
-
-Monster* Spawn(uint32_t row, glm::vec3 at) {
-    Monster* got = nullptr;
-    bool done = false;
-    LoadMonster(row, at, Game::current()->curRoom(), [&](Monster* m) {
-        got = m;
-        done = true;
-    });
-    shotrun::RunUntil([&] { return done && (!got || got->allSkillLoaded()); }, 200);
-    return got;
-}
-
-// As soon as the state machine takes it: a move the tree began before it stopped may still run.
-bool CastWhenReady(framework::AvatarBase* caster, framework::AvatarBase* hero, const std::string& name) {
-    if (skillcast::CastWhenReady(caster, hero, name, 120, [] { shotrun::Frames(1); })) return true;
-    std::fprintf(stderr, "%s was not cast\n", name.c_str());
-    return false;
-}
 
 template <class T>
 engine::GameObject* LooseCopy() {
@@ -56,20 +38,16 @@ engine::GameObject* LooseCopy() {
 int main(int argc, char** argv) {
     shotrun::Runner r;
     if (const int rc = shotrun::Start(argc, argv, r)) return rc;
-    auto& eng = engine::Engine::Instance();
-    if (!shotrun::BootToTitle() || !shotrun::StartFirstRun()) return 1;
-    for (int i = 0; i < 60; ++i) eng.RunFrame();  // the fade-in and the camera settle
-    framework::Level* level = framework::Level::Instance.get();
-    engine::GameObject* heroGo = engine::GameObject::FindWithTag("TagFriend");
-    auto* hero = heroGo ? heroGo->GetComponent<framework::AvatarBase>() : nullptr;
-    if (!level || !hero || !Game::current() || !Game::current()->curRoom()) return 1;
+    framework::Level* level = nullptr;
+    framework::AvatarBase* hero = nullptr;
+    if (!move_shot::EnterFirstRoom(level, hero)) return 1;
     const glm::vec3 c = level->centerPos();
     PlaceAvatar(hero, c + glm::vec3(1.f, 0.f, 0.f));
     // Only the runner casts: the monsters come with their trees stopped.
     Game::current()->curRoom()->SetAIRunning(false);
-    Monster* shield = Spawn(100012, c + glm::vec3(-4.f, 0.f, 0.f));
-    Monster* bouncer = Spawn(400017, c + glm::vec3(4.f, 0.f, 2.f));
-    Monster* summoner = Spawn(500018, c + glm::vec3(-1.5f, 0.f, 3.f));
+    Monster* shield = move_shot::Spawn(100012, c + glm::vec3(-4.f, 0.f, 0.f));
+    Monster* bouncer = move_shot::Spawn(400017, c + glm::vec3(4.f, 0.f, 2.f));
+    Monster* summoner = move_shot::Spawn(500018, c + glm::vec3(-1.5f, 0.f, 3.f));
     if (!shield || !bouncer || !summoner) {
         std::fprintf(stderr, "a monster did not come\n");
         return 1;
@@ -110,6 +88,6 @@ int main(int argc, char** argv) {
     shotrun::PrintPoint("orb", orb->transform()->position());
     shotrun::PrintPoint("orb.beside", orb->transform()->position() + glm::vec3(0.f, 0.f, 1.2f));
     const bool ok = shotrun::ShotWritten();
-    eng.Shutdown();
+    engine::Engine::Instance().Shutdown();
     return ok ? 0 : 1;
 }
