@@ -63,10 +63,7 @@ void SkillBallistic::OnDelayOver() {
     hbg = skillInfo->AddHitBoxDynamic(0.2f, 0.f, std::numeric_limits<float>::max(), false, nullptr, false,
                                       false);
     if (!hbg) return;
-    // Free of the skill object and of the skill's end, which comes before the landing: stopped with it
-    // the shell never hurt, and under the skill object it went along with the caster.
-    hbg->transform()->SetParent(nullptr, true);
-    hbg->thrown = true;
+    hbg->Throw();
     KeepStepping(hbg.get());
     framework::Ballistic::ShootFXInfo info;
     info.fxTemplate_fly = TemplateOf(fxFly);
@@ -77,8 +74,7 @@ void SkillBallistic::OnDelayOver() {
     info.onland = [group] {
         if (!group) return;
         if (auto* sphere = group->GetComponent<engine::SphereCollider>()) sphere->radius = 1.f;
-        // It hurts where it fell for a moment: left lying, it stayed an unseen hurting spot.
-        group->gameObject()->AddComponent<framework::DestroyTimer>()->time = kLandedShellTime;
+        group->Landed();
     };
     framework::Ballistic::Shoot(hbg->gameObject(), start, land, timeToTarget, info);
 }

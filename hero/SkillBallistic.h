@@ -20,7 +20,6 @@ public:
     glm::vec3 shootOffset{0.f};
     engine::GameObjectRef fxFly, fxLand, fxWarming;
     float destoryTime = 0.5f;
-    static constexpr float kLandedShellTime = 0.3f;  // how long a landed shell hurts
     glm::vec3 targetPos{0.f};
     engine::Ref<framework::HitBoxGroup> hbg;
 

@@ -16,7 +16,6 @@
 #include "engine/script/PatchSlot.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/Ballistic.h"
-#include "framework/avatar/EffectTimers.h"
 #include "framework/avatar/HitBox.h"
 #include "framework/avatar/Shadow.h"
 #include "framework/avatar/SkillInfo.h"
@@ -238,14 +237,10 @@ void xb2_she_S_01::Test() {
         framework::HitBoxGroup* g = skillInfo->AddHitBoxDynamic(1.f, 0.f, std::numeric_limits<float>::max(),
                                                                 false, nullptr, false, false);
         if (!g) continue;
-        // Free of the skill object: under it, each shell went along with every turn and step of the
-        // thrower after it had landed.
-        g->transform()->SetParent(nullptr, true);
-        g->thrown = true;  // the throw ends before the eggs land
+        g->Throw();
         shells_.emplace_back(g);
-        // A shell hurts where it falls for a moment: left lying, each stayed an unseen hurting spot.
         info.onland = [shell = engine::Ref<framework::HitBoxGroup>(g)] {
-            if (shell) shell->gameObject()->AddComponent<framework::DestroyTimer>()->time = kLandedShellTime;
+            if (shell) shell->Landed();
         };
         framework::Ballistic::Shoot(g->gameObject(), glm::vec3(at.x, 0.f, at.z), hit.position, timeToTarget,
                                     info);

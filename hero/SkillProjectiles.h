@@ -79,7 +79,6 @@ public:
     float timeToTarget = 2.f;
     float radius = 1.f;
     engine::GameObjectRef fxFly, fxLand;
-    static constexpr float kLandedShellTime = 0.3f;  // how long a landed shell hurts
     engine::Ref<framework::SkillInfo> skillInfo;
 
     void Awake() override;

@@ -12,6 +12,7 @@
 #include "framework/avatar/AvatarBase.h"
 #include "framework/avatar/AvatarResourceBase.h"
 #include "framework/avatar/CombatHooks.h"
+#include "framework/avatar/EffectTimers.h"
 #include "framework/avatar/Config.h"
 #include "framework/avatar/EventFX.h"
 #include "framework/avatar/EventSound.h"
@@ -111,6 +112,15 @@ void HitBoxGroup::SetInside(Target& t, bool inside) {
         outsideKeysStale_ = true;
     }
     t.inside = inside;
+}
+
+void HitBoxGroup::Throw() {
+    transform()->SetParent(nullptr, true);
+    thrown = true;
+}
+
+void HitBoxGroup::Landed() {
+    gameObject()->AddComponent<DestroyTimer>()->time = kLandedTime;
 }
 
 void HitBoxGroup::SetUp() {

@@ -82,6 +82,7 @@ public:
     bool multyHurt = false;  // may hurt the same creature again
     bool noDamage = false;   // detects without hurting
     bool thrown = false;     // a shell thrown free of its skill: the skill's end does not stop it
+    static constexpr float kLandedTime = 0.3f;  // how long a landed shell still hurts
 
     // One touched creature.
     struct Target {
@@ -95,6 +96,11 @@ public:
 
     void SetUp();
     void AddBox(HitBox* box);
+    // A shell thrown at a spot: free of its skill object (under it, it went along with every turn of
+    // the thrower) and of the skill's end, which comes before the landing.
+    void Throw();
+    // Where it fell it hurts for kLandedTime more and goes: left lying it was an unseen hurting spot.
+    void Landed();
     const std::vector<engine::Ref<HitBox>>& boxes() const { return boxes_; }
     void InitDynamic(float beginTime, float duration);
     // Switches testing on or off at once (a skill's HurtBegin and HurtEnd events).
