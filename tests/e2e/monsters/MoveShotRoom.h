@@ -10,6 +10,7 @@
 #include "dungeon/Room.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "framework/avatar/AvatarBase.h"
 #include "framework/scene/Level.h"
 #include "monsters/Monster.h"
@@ -20,8 +21,11 @@
 namespace move_shot {
 
 // Boots to the title, starts the first run and lets the fade-in and the camera settle; false (with a
-// line) when any of it is missing.
+// line) when any of it is missing. Frames are of a fixed length from here on: a move's animation events
+// go by time and some of its pieces by frames, so on a busy machine's long frames a hook struck before it
+// was out.
 inline bool EnterFirstRoom(framework::Level*& level, framework::AvatarBase*& hero) {
+    engine::Time::SetCaptureDeltaTime(1.f / 40.f);
     if (!shotrun::BootToTitle() || !shotrun::StartFirstRun()) return false;
     for (int i = 0; i < 60; ++i) engine::Engine::Instance().RunFrame();
     level = framework::Level::Instance.get();
