@@ -17,6 +17,8 @@ public:
     using BaseTblMgr::BaseTblMgr;
 
     static constexpr uint32_t sliceItemIDAdd = 1000000;
+    // Rows kept for one row of the file: the row and at most one fragment.
+    static constexpr size_t kRowsPerTableRow = 2;
     static uint32_t GetSliceItemId(uint32_t id) {
         TAMBLE_PATCH(uint32_t, "Tamble.ItemTableManager.GetSliceItemId", id);
         return id - sliceItemIDAdd;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -72,20 +73,23 @@ template <class K, class T>
 class TblDictionary {
 public:
     using Entry = std::pair<K, T*>;
+    // Entries are dropped with their storage, never one by one.
+    static_assert(std::is_trivially_destructible_v<Entry>);
 
     TblDictionary() = default;
     // The index refers to this dictionary's own entries.
     TblDictionary(const TblDictionary&) = delete;
     TblDictionary& operator=(const TblDictionary&) = delete;
+    ~TblDictionary() { ::operator delete(m_HeapBlock); }
 
     T* Find(const K& key) const {
         TAMBLE_PATCH(T*, "Tamble.TblDictionary.Find", this, key);
-        const uint32_t at = m_Slots.empty() ? 0 : m_Slots[SlotOf(key)];
+        const uint32_t at = m_SlotCount == 0 ? 0 : m_Slots[SlotOf(key)];
         return at ? m_Entries[at - 1].second : nullptr;
     }
     bool Contains(const K& key) const {
         TAMBLE_PATCH(bool, "Tamble.TblDictionary.Contains", this, key);
-        return !m_Slots.empty() && m_Slots[SlotOf(key)] != 0;
+        return m_SlotCount != 0 && m_Slots[SlotOf(key)] != 0;
     }
     bool Add(const K& key, T* row) {
         TAMBLE_PATCH(bool, "Tamble.TblDictionary.Add", this, key, row);
@@ -96,33 +100,40 @@ public:
     // Takes the key over when it is new; leaves it as it was otherwise.
     bool Add(K&& key, T* row) {
         TAMBLE_PATCH(bool, "Tamble.TblDictionary.Add", this, key, row);
-        Grow(m_Entries.size() + 1);
+        if (m_Size == m_Capacity) Reallocate(std::max<size_t>(16, m_Capacity * 2));
         const size_t slot = SlotOf(key);
         if (m_Slots[slot] != 0) return false;
-        m_Entries.emplace_back(std::move(key), row);
-        m_Slots[slot] = static_cast<uint32_t>(m_Entries.size());
+        ::new (static_cast<void*>(m_Entries + m_Size)) Entry(std::move(key), row);
+        m_Slots[slot] = static_cast<uint32_t>(++m_Size);
         return true;
     }
-    void Reserve(size_t n) {
-        TAMBLE_PATCH(void, "Tamble.TblDictionary.Reserve", this, n);
-        m_Entries.reserve(m_Entries.size() + n);
-        Grow(m_Entries.size() + n);
+    // Room for `n` more rows without growing. With an arena, the storage moves there and goes with it: the
+    // arena must outlive the dictionary.
+    void Reserve(size_t n, google::protobuf::Arena* arena = nullptr) {
+        TAMBLE_PATCH(void, "Tamble.TblDictionary.Reserve", this, n, arena);
+        const size_t needed = std::max(m_Size + n, m_Capacity);
+        if (arena && arena != m_Arena) {
+            m_Arena = arena;
+            Reallocate(needed);
+        } else if (needed > m_Capacity) {
+            Reallocate(needed);
+        }
     }
     size_t size() const {
         TAMBLE_PATCH(size_t, "Tamble.TblDictionary.size", this);
-        return m_Entries.size();
+        return m_Size;
     }
     bool empty() const {
         TAMBLE_PATCH(bool, "Tamble.TblDictionary.empty", this);
-        return m_Entries.empty();
+        return m_Size == 0;
     }
-    typename std::vector<Entry>::const_iterator begin() const {
-        TAMBLE_PATCH(typename std::vector<Entry>::const_iterator, "Tamble.TblDictionary.begin", this);
-        return m_Entries.begin();
+    const Entry* begin() const {
+        TAMBLE_PATCH(const Entry*, "Tamble.TblDictionary.begin", this);
+        return m_Entries;
     }
-    typename std::vector<Entry>::const_iterator end() const {
-        TAMBLE_PATCH(typename std::vector<Entry>::const_iterator, "Tamble.TblDictionary.end", this);
-        return m_Entries.end();
+    const Entry* end() const {
+        TAMBLE_PATCH(const Entry*, "Tamble.TblDictionary.end", this);
+        return m_Entries + m_Size;
     }
     const Entry& operator[](size_t i) const {
         TAMBLE_PATCH(const Entry&, "Tamble.TblDictionary.operator[]", this, i);
@@ -132,10 +143,10 @@ public:
 private:
     // The index: open addressing over the entries' positions (one more than the position, 0 for an empty
     // slot), never more than half full. A key is kept once, in its entry, and adding a row allocates
-    // nothing but the entry.
+    // nothing while there is room.
     size_t SlotOf(const K& key) const {
         TAMBLE_PATCH(size_t, "Tamble.TblDictionary.SlotOf", this, key);
-        const size_t mask = m_Slots.size() - 1;
+        const size_t mask = m_SlotCount - 1;
         // Integer keys hash to themselves; the mix spreads runs of ids over the slots.
         uint64_t h;
         if constexpr (std::is_same_v<K, std::string_view>)
@@ -147,18 +158,34 @@ private:
         while (m_Slots[i] != 0 && !(m_Entries[m_Slots[i] - 1].first == key)) i = (i + 1) & mask;
         return i;
     }
-    void Grow(size_t count) {
-        TAMBLE_PATCH(void, "Tamble.TblDictionary.Grow", this, count);
-        if (count * 2 <= m_Slots.size()) return;
-        size_t capacity = 16;
-        while (capacity < count * 2) capacity *= 2;
-        m_Slots.assign(capacity, 0);
-        for (size_t p = 0; p < m_Entries.size(); ++p)
+    // Entries and their index in one block sized for `capacity` rows: from the arena when there is one (it
+    // frees the block with the table's rows), else from the heap.
+    void Reallocate(size_t capacity) {
+        TAMBLE_PATCH(void, "Tamble.TblDictionary.Reallocate", this, capacity);
+        size_t slots = 16;
+        while (slots < capacity * 2) slots *= 2;
+        const size_t bytes = capacity * sizeof(Entry) + slots * sizeof(uint32_t);
+        void* block = m_Arena ? m_Arena->AllocateAligned(bytes, alignof(Entry)) : ::operator new(bytes);
+        auto* entries = static_cast<Entry*>(block);
+        std::uninitialized_copy_n(m_Entries, m_Size, entries);
+        ::operator delete(m_HeapBlock);
+        m_HeapBlock = m_Arena ? nullptr : block;
+        m_Entries = entries;
+        m_Capacity = capacity;
+        m_Slots = reinterpret_cast<uint32_t*>(entries + capacity);
+        m_SlotCount = slots;
+        std::fill_n(m_Slots, slots, 0u);
+        for (size_t p = 0; p < m_Size; ++p)
             m_Slots[SlotOf(m_Entries[p].first)] = static_cast<uint32_t>(p + 1);
     }
 
-    std::vector<Entry> m_Entries;
-    std::vector<uint32_t> m_Slots;
+    Entry* m_Entries = nullptr;
+    uint32_t* m_Slots = nullptr;
+    size_t m_Size = 0;
+    size_t m_Capacity = 0;
+    size_t m_SlotCount = 0;
+    google::protobuf::Arena* m_Arena = nullptr;
+    void* m_HeapBlock = nullptr;  // the block, when it is the heap's
 };
 
 // Base of every table manager: rows of one table under a key of the table's own,
@@ -267,8 +294,11 @@ public:
                 TblLogError("Table " + RowName() + ": asset " + asset() +
                             " could not be decoded; the table is empty");
             } else {
+                // The dictionary is sized once, in the table's arena: no allocation per row, no free.
+                size_t rowsPerTableRow = 1;
+                if constexpr (requires { T_1::kRowsPerTableRow; }) rowsPerTableRow = T_1::kRowsPerTableRow;
+                m_DicData.Reserve(static_cast<size_t>(rows->rows_size()) * rowsPerTableRow, arena.get());
                 m_Arenas.push_back(std::move(arena));
-                m_DicData.Reserve(static_cast<size_t>(rows->rows_size()));
                 for (T& row : *rows->mutable_rows()) GuardedAdd(&row);
                 try {
                     AllTblHandled();
@@ -338,6 +368,11 @@ protected:
         TblLogError("Table " + RowName() + " row " + AnalysisKey(GetKey(row)) + ": " + what);
     }
 
+private:
+    // Before the dictionary, whose storage may be in them.
+    std::vector<std::unique_ptr<google::protobuf::Arena>> m_Arenas;
+
+protected:
     Dictionary m_DicData;
     std::vector<std::function<void()>> m_OnTblHandled;
 
@@ -367,7 +402,6 @@ private:
 
     static constexpr size_t kMinArenaBlock = 4096;
     static constexpr size_t kMaxArenaBlock = 256 * 1024;
-    std::vector<std::unique_ptr<google::protobuf::Arena>> m_Arenas;
     std::vector<std::unique_ptr<T>> m_OwnRows;
     TblLoader* m_Loader;
     bool m_Handled = false;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "tables/ItemTableManager.h"
 #include "tables/MonsterTableManager.h"
 #include "tables/OtherTableManagers.h"
+#include "tables/TableCodec.h"
 #include "tables/TableEnums.h"
 
 namespace {
@@ -460,6 +464,126 @@ TEST(TableKeys, ManyRowsFindTheirFirstRowAndRepeatsAreRefused) {
         EXPECT_FALSE(words.HasKey(missing)) << missing;
     for (uint32_t missing : {8u, 4096u, 700u * 4096u + 7u, 0u})
         EXPECT_FALSE(buffs.HasKey(missing)) << missing;
+}
+
+// Rows a manager adds in code before its file and past the file's own rows: the first are kept when the
+// file's rows arrive, the last grow the table beyond the room it was given, and every row keeps its place,
+// its lookup and its pool.
+TEST(TableKeys, RowsAddedBeforeAndAfterTheFileKeepTheirPlace) {
+    FakePlatform platform;
+    Tamble::TblLoader loader;
+    Tamble::SceneTableManager scenes{&loader};
+    auto shop = [](uint32_t id) {
+        auto row = std::make_unique<Table::SCENE>();
+        row->set_id(id);
+        row->set_chapter(1);
+        row->set_scene_type(Table::SCENE_TYPE_SHOP);
+        row->set_file_name("shop_" + std::to_string(id) + "_with_a_name_past_the_short_text");
+        return row;
+    };
+    std::vector<uint32_t> want;
+    for (uint32_t id : {1u, 2u, 3u}) {
+        scenes.AddGeneratedRow(shop(id));
+        want.push_back(id);
+    }
+    Table::SCENE_ARRAY file;
+    for (uint32_t id = 100; id < 120; ++id) {
+        *file.add_rows() = *shop(id);
+        want.push_back(id);
+    }
+    Load(scenes, file);
+    for (uint32_t id = 200; id < 260; ++id) {
+        scenes.AddGeneratedRow(shop(id));
+        want.push_back(id);
+    }
+    scenes.AddGeneratedRow(shop(2));  // refused: the row made first stays
+
+    EXPECT_EQ(
+        platform.errors,
+        (std::vector<std::string>{"Table.SCENE键值重复:chapter=1;type=SCENE_TYPE_SHOP;difficulty=0;id=2"}));
+    std::vector<uint32_t> order;
+    for (const auto& [key, row] : scenes.GetDictionary()) {
+        EXPECT_EQ(key, Tamble::SceneTableManager::RowKey(*row));
+        order.push_back(row->id());
+    }
+    EXPECT_EQ(order, want);
+    for (uint32_t id : want) {
+        const Table::SCENE* row =
+            scenes.TryGetValue(Tamble::SceneTableManager::MakeKey(1, Table::SCENE_TYPE_SHOP, 0, id));
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_EQ(row->file_name(), "shop_" + std::to_string(id) + "_with_a_name_past_the_short_text");
+    }
+    const auto* pools = scenes.chapterDic.at(0).second.get();
+    ASSERT_EQ(pools->shopByDifficultyDic.size(), 1u);
+    std::vector<uint32_t> pooled;
+    for (const Table::SCENE* row : pools->shopByDifficultyDic.front().second->origList)
+        pooled.push_back(row->id());
+    want.push_back(2);  // a refused row still reaches the pool
+    EXPECT_EQ(pooled, want);
+}
+
+// The sample item table loaded by one manager and then, after it has gone, by a new one: each load has the
+// file's rows with a fragment right after every item that makes one, of the fragment kind of the item's kind,
+// and nothing of the load before.
+TEST(ItemIndex, EveryLoadOfTheSampleItemsMakesItsFragmentsOnce) {
+    std::ifstream in(std::string(TAMBLE_SOURCE_DIR) + "/content/tables/ITEM.json", std::ios::binary);
+    std::stringstream json;
+    json << in.rdbuf();
+    std::string error;
+    const auto bytes = Table::EncodeTableJson("ITEM", json.str(), &error);
+    ASSERT_TRUE(bytes) << error;
+    Table::ITEM_ARRAY source;
+    ASSERT_TRUE(source.ParseFromArray(bytes->data() + 3, static_cast<int>(bytes->size() - 3)));
+
+    // What the load must hold, worked out from the source rows: (id, kind) in order.
+    std::vector<std::pair<uint32_t, int32_t>> want;
+    for (const Table::ITEM& r : source.rows()) {
+        want.emplace_back(r.id(), r.item_type());
+        const bool effect = !r.effect_func().empty();
+        int32_t fragment = 0;
+        switch (r.item_type()) {
+            case Table::ITEM_TYPE_WEAPON:
+                fragment = Table::ITEM_TYPE_WEAPON_SLICE;
+                break;
+            case Table::ITEM_TYPE_ACTIVE:
+            case Table::ITEM_TYPE_PASSIVE:
+            case Table::ITEM_TYPE_TRINKET:
+                fragment = effect ? r.item_type() + 1000 : 0;
+                break;
+            case Table::ITEM_TYPE_CARD:
+                fragment = effect ? Table::ITEM_TYPE_CARD_SLICE : 0;
+                break;
+            default:
+                break;
+        }
+        if (fragment != 0 && r.unlock_slice_count() >= 0) want.emplace_back(r.id() + 1000000, fragment);
+    }
+    ASSERT_GT(want.size(), static_cast<size_t>(source.rows_size()) + 100);  // the sample makes many
+
+    FakePlatform platform;
+    Tamble::TblLoader loader;
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        auto items = std::make_unique<Tamble::ItemTableManager>(&loader);
+        items->OnResLoaded(&*bytes);
+        std::vector<std::pair<uint32_t, int32_t>> got;
+        for (const auto& [key, row] : items->GetDictionary()) {
+            EXPECT_EQ(key, row->id());
+            got.emplace_back(row->id(), row->item_type());
+        }
+        EXPECT_EQ(got, want);
+        for (const auto& [id, kind] : want) {
+            const Table::ITEM* row = items->TryGetValue(id);
+            ASSERT_NE(row, nullptr) << id;
+            EXPECT_EQ(row->item_type(), kind) << id;
+            if (id < Tamble::ItemTableManager::sliceItemIDAdd) continue;
+            const Table::ITEM* item = items->TryGetValue(Tamble::ItemTableManager::GetSliceItemId(id));
+            EXPECT_EQ(row->name(), item->name()) << id;
+            EXPECT_EQ(row->icon_config().bundle(), item->icon_config().bundle()) << id;
+            EXPECT_NE(&row->icon_config(), &item->icon_config()) << id;
+        }
+    }
+    EXPECT_TRUE(platform.errors.empty());
 }
 
 }  // namespace
