@@ -99,7 +99,8 @@ void SceneTableManager::AllTblHandled() {
         // Only the first start pool, even when its list is empty.
         ScenePool* start = chapter->startByDifficultyDic.front().second.get();
         if (start == nullptr || start->origList.empty()) continue;
-        const Table::SCENE template_ = *start->origList.front();
+        // Rows never move, and the rows added below go to the normal pools, not this list.
+        const Table::SCENE& template_ = *start->origList.front();
         uint32_t id = 10000;
         for (const std::string& level : ScenePoolSources::Get().LevelNames(template_.bundle_name())) {
             auto row = std::make_unique<Table::SCENE>();

@@ -101,25 +101,31 @@ void ItemPoolTableManager::OneTblHandled(Table::ITEM_POOL& row) {
     }
     auto& pool = ItemPool[kind];
     ItemTableManager& items = Items();
-    for (int32_t type : row.item_type()) {
-        const std::vector<ITEM*>* list = nullptr;
+    const auto listOf = [&items](int32_t type) -> const std::vector<ITEM*>* {
         switch (type) {
             case Table::ITEM_TYPE_WEAPON:
-                list = &items.itemEquipList;
-                break;
+                return &items.itemEquipList;
             case Table::ITEM_TYPE_ACTIVE:
-                list = &items.itemActiveList;
-                break;
+                return &items.itemActiveList;
             case Table::ITEM_TYPE_PASSIVE:
-                list = &items.itemPassiveList;
-                break;
+                return &items.itemPassiveList;
             case Table::ITEM_TYPE_TRINKET:
-                list = &items.itemTrinketList;
-                break;
+                return &items.itemTrinketList;
             default:
-                LogRowError(row, "item kind " + EnumText<Table::ItemType>(type) +
-                                     " has no item list; it adds nothing");
-                continue;
+                return nullptr;
+        }
+    };
+    // The pool grows once for the row's ids.
+    size_t adding = static_cast<size_t>(row.item_id_size());
+    for (int32_t type : row.item_type())
+        if (const auto* list = listOf(type)) adding += list->size();
+    pool.reserve(pool.size() + adding);
+    for (int32_t type : row.item_type()) {
+        const std::vector<ITEM*>* list = listOf(type);
+        if (!list) {
+            LogRowError(
+                row, "item kind " + EnumText<Table::ItemType>(type) + " has no item list; it adds nothing");
+            continue;
         }
         for (const ITEM* item : *list) pool.push_back(item->id());
     }

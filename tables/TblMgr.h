@@ -188,6 +188,41 @@ private:
     void* m_HeapBlock = nullptr;  // the block, when it is the heap's
 };
 
+// A multicast parameterless callback. Nearly every table has one callback, the loader's: it is held
+// in place, so that making a manager and telling it handled allocate nothing for it.
+class TblCallbacks {
+public:
+    void Add(std::function<void()> callback) {
+        TAMBLE_PATCH(void, "Tamble.TblCallbacks.Add", this, callback);
+        if (m_Count++ == 0)
+            m_First = std::move(callback);
+        else
+            m_More.push_back(std::move(callback));
+    }
+    // Calls the callbacks added so far, in order. It calls copies: a callback may add callbacks (they
+    // are called from the next time on) or let the owner go.
+    void Invoke() const {
+        TAMBLE_PATCH(void, "Tamble.TblCallbacks.Invoke", this);
+        if (m_More.empty()) {
+            if (!m_First) return;
+            const auto first = m_First;
+            first();
+            return;
+        }
+        std::vector<std::function<void()>> all;
+        all.reserve(1 + m_More.size());
+        all.push_back(m_First);
+        all.insert(all.end(), m_More.begin(), m_More.end());
+        for (const auto& callback : all)
+            if (callback) callback();
+    }
+
+private:
+    size_t m_Count = 0;
+    std::function<void()> m_First;
+    std::vector<std::function<void()>> m_More;
+};
+
 // Base of every table manager: rows of one table under a key of the table's own,
 // loaded once from the "table" bundle, with hooks in which managers build indexes.
 template <class TableArrayT, class T, class K, class T_1>
@@ -257,7 +292,7 @@ public:
 
     void SetHandledCallback(std::function<void()> callback) final {
         TAMBLE_PATCH(void, "Tamble.TblMgr.SetHandledCallback", this, callback);
-        m_OnTblHandled.push_back(std::move(callback));
+        m_OnTblHandled.Add(std::move(callback));
     }
     bool IsHandled() const override {
         TAMBLE_PATCH(bool, "Tamble.TblMgr.IsHandled", this);
@@ -374,14 +409,12 @@ private:
 
 protected:
     Dictionary m_DicData;
-    std::vector<std::function<void()>> m_OnTblHandled;
+    TblCallbacks m_OnTblHandled;
 
     void NotifyHandled() {
         TAMBLE_PATCH(void, "Tamble.TblMgr.NotifyHandled", this);
         m_Handled = true;
-        auto callbacks = m_OnTblHandled;
-        for (auto& cb : callbacks)
-            if (cb) cb();
+        m_OnTblHandled.Invoke();
     }
 
 private:

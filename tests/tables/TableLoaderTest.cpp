@@ -9,6 +9,7 @@
 #include "tables/ItemTableManager.h"
 #include "tables/MonsterTableManager.h"
 #include "tables/OtherTableManagers.h"
+#include "tables/TableCodec.h"
 
 namespace {
 
@@ -134,6 +135,37 @@ TEST_F(LoaderFixture, ATableAnsweredTwiceCountsOnce) {
     EXPECT_EQ(loader.TblHandlingCnt(), 2);
     EXPECT_EQ(buffs.GetDictionary().size(), 2u);
     EXPECT_TRUE(platform.HasErrorContaining("BUFF"));
+}
+
+// The handled notice of a table: its callbacks run in the order they were added, each once a notice; one
+// added during a notice joins from the next notice on; one may let the manager go, and the rest still run.
+TEST(TableHandledNotice, CallbacksRunInOrderOnceANotice) {
+    FakePlatform platform;
+    platform.immediate[Table::TableAssetName("BUFF")] = AssetBytes(Buffs(1));
+    Tamble::TblLoader loader;  // the loader's own callback comes first
+    auto buffs = std::make_unique<Tamble::BuffTableManager>(&loader);
+    std::vector<std::string> calls;
+    buffs->SetHandledCallback([&] {
+        calls.push_back("a");
+        if (calls.size() == 1) buffs->SetHandledCallback([&] { calls.push_back("late"); });
+    });
+    buffs->SetHandledCallback([&] { calls.push_back("b"); });
+    buffs->LoadRes();  // the file
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b"}));
+    buffs->LoadRes();  // a boot that keeps the rows: told again
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "a", "b", "late"}));
+
+    calls.clear();
+    buffs->SetHandledCallback([&] {
+        calls.push_back("drop");
+        buffs.reset();
+    });
+    buffs->SetHandledCallback([&] { calls.push_back("after"); });
+    buffs->LoadRes();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "late", "drop", "after"}));
+    EXPECT_EQ(buffs, nullptr);
+    EXPECT_EQ(loader.TblMgrCount(), 0u);
+    EXPECT_TRUE(platform.errors.empty());
 }
 
 TEST(TableDuplicateKey, FirstRowWinsAndTheLineNamesTableAndKey) {
