@@ -41,35 +41,49 @@ const std::map<std::string, std::string>& SampleBytes() {
     return bytes;
 }
 
-// One fresh set of the 26 managers on a loader of its own.
+// One fresh set of the 26 managers on a loader of its own, made on the heap as the game makes them and let
+// go in load order as the game's loader lets them go (and as the plain parse frees its arenas).
 struct Managers {
     TblLoader loader;
-    BuffTableManager buff{&loader};
-    HeroTableManager hero{&loader};
-    ItemTableManager item{&loader};
-    LocalizeWordTableManager words{&loader};
-    MonsterTableManager monster{&loader};
-    SceneTableManager scene{&loader};
-    SkillTableManager skill{&loader};
-    StoryTableManager story{&loader};
-    MonsterGroupTableManager monsterGroup{&loader};
-    SeedTableManager seed{&loader};
-    MapTableManager map{&loader};
-    HotWaxWeightTableManager hotWax{&loader};
-    ItemPoolTableManager itemPool{&loader, &item};
-    ConsumablePoolTableManager consumable{&loader};
-    SceneIconTableManager sceneIcon{&loader};
-    AttrTypeTableManager attrType{&loader};
-    AttrNodeTableManager attrNode{&loader};
-    AttrNodeLevTableManager attrNodeLev{&loader};
-    MachineBombTableManager machine{&loader};
-    BossRoomCreateMonsterTableManager bossRoom{&loader};
-    GuiderTableManager guider{&loader};
-    AchievementTableManager achievement{&loader};
-    AchievementAwardTableManager award{&loader};
-    ItemGroupTableManager itemGroup{&loader};
-    ItemProbabilityTableManager probability{&loader};
-    HeroUnlockTableManager heroUnlock{&loader};
+    std::unique_ptr<BuffTableManager> buff = std::make_unique<BuffTableManager>(&loader);
+    std::unique_ptr<HeroTableManager> hero = std::make_unique<HeroTableManager>(&loader);
+    std::unique_ptr<ItemTableManager> item = std::make_unique<ItemTableManager>(&loader);
+    std::unique_ptr<LocalizeWordTableManager> words = std::make_unique<LocalizeWordTableManager>(&loader);
+    std::unique_ptr<MonsterTableManager> monster = std::make_unique<MonsterTableManager>(&loader);
+    std::unique_ptr<SceneTableManager> scene = std::make_unique<SceneTableManager>(&loader);
+    std::unique_ptr<SkillTableManager> skill = std::make_unique<SkillTableManager>(&loader);
+    std::unique_ptr<StoryTableManager> story = std::make_unique<StoryTableManager>(&loader);
+    std::unique_ptr<MonsterGroupTableManager> monsterGroup =
+        std::make_unique<MonsterGroupTableManager>(&loader);
+    std::unique_ptr<SeedTableManager> seed = std::make_unique<SeedTableManager>(&loader);
+    std::unique_ptr<MapTableManager> map = std::make_unique<MapTableManager>(&loader);
+    std::unique_ptr<HotWaxWeightTableManager> hotWax = std::make_unique<HotWaxWeightTableManager>(&loader);
+    std::unique_ptr<ItemPoolTableManager> itemPool =
+        std::make_unique<ItemPoolTableManager>(&loader, item.get());
+    std::unique_ptr<ConsumablePoolTableManager> consumable =
+        std::make_unique<ConsumablePoolTableManager>(&loader);
+    std::unique_ptr<SceneIconTableManager> sceneIcon = std::make_unique<SceneIconTableManager>(&loader);
+    std::unique_ptr<AttrTypeTableManager> attrType = std::make_unique<AttrTypeTableManager>(&loader);
+    std::unique_ptr<AttrNodeTableManager> attrNode = std::make_unique<AttrNodeTableManager>(&loader);
+    std::unique_ptr<AttrNodeLevTableManager> attrNodeLev = std::make_unique<AttrNodeLevTableManager>(&loader);
+    std::unique_ptr<MachineBombTableManager> machine = std::make_unique<MachineBombTableManager>(&loader);
+    std::unique_ptr<BossRoomCreateMonsterTableManager> bossRoom =
+        std::make_unique<BossRoomCreateMonsterTableManager>(&loader);
+    std::unique_ptr<GuiderTableManager> guider = std::make_unique<GuiderTableManager>(&loader);
+    std::unique_ptr<AchievementTableManager> achievement = std::make_unique<AchievementTableManager>(&loader);
+    std::unique_ptr<AchievementAwardTableManager> award =
+        std::make_unique<AchievementAwardTableManager>(&loader);
+    std::unique_ptr<ItemGroupTableManager> itemGroup = std::make_unique<ItemGroupTableManager>(&loader);
+    std::unique_ptr<ItemProbabilityTableManager> probability =
+        std::make_unique<ItemProbabilityTableManager>(&loader);
+    std::unique_ptr<HeroUnlockTableManager> heroUnlock = std::make_unique<HeroUnlockTableManager>(&loader);
+
+    Managers() = default;
+    Managers(const Managers&) = delete;
+    Managers& operator=(const Managers&) = delete;
+    ~Managers() {
+        Each([](auto& m) { m.reset(); });
+    }
 
     template <class F>
     void Each(F f) {
@@ -102,42 +116,42 @@ struct Managers {
     }
     size_t RowCount() {
         size_t n = 0;
-        Each([&](auto& m) { n += m.GetDictionary().size(); });
+        Each([&](auto& m) { n += m->GetDictionary().size(); });
         return n;
     }
     bool AllHandled() {
         bool ok = true;
-        Each([&](auto& m) { ok = ok && m.IsHandled(); });
+        Each([&](auto& m) { ok = ok && m->IsHandled(); });
         return ok;
     }
 
     void LoadAll(const std::map<std::string, std::string>& b) {
-        buff.OnResLoaded(&b.at("BUFF"));
-        hero.OnResLoaded(&b.at("HERO"));
-        item.OnResLoaded(&b.at("ITEM"));
-        words.OnResLoaded(&b.at("LOCALIZE_WORD"));
-        monster.OnResLoaded(&b.at("MONSTER"));
-        scene.OnResLoaded(&b.at("SCENE"));
-        skill.OnResLoaded(&b.at("SKILL"));
-        story.OnResLoaded(&b.at("STORY"));
-        monsterGroup.OnResLoaded(&b.at("MONSTER_GROUP"));
-        seed.OnResLoaded(&b.at("GAME_SEED"));
-        map.OnResLoaded(&b.at("MAP"));
-        hotWax.OnResLoaded(&b.at("HOT_WAX_WEIGHT"));
-        itemPool.OnResLoaded(&b.at("ITEM_POOL"));
-        consumable.OnResLoaded(&b.at("CONSUMABLE_POOL"));
-        sceneIcon.OnResLoaded(&b.at("SCENE_ICON"));
-        attrType.OnResLoaded(&b.at("ATTR_TYPE"));
-        attrNode.OnResLoaded(&b.at("ATTR_NODE"));
-        attrNodeLev.OnResLoaded(&b.at("ATTR_NODE_LEV"));
-        machine.OnResLoaded(&b.at("MACHINE_BOMB"));
-        bossRoom.OnResLoaded(&b.at("BOSS_ROOM_CREATE_MONSTER"));
-        guider.OnResLoaded(&b.at("GUIDER"));
-        achievement.OnResLoaded(&b.at("ACHIEVEMENT"));
-        award.OnResLoaded(&b.at("ACHIEVEMENT_AWARD"));
-        itemGroup.OnResLoaded(&b.at("ITEM_GROUP"));
-        probability.OnResLoaded(&b.at("ITEM_PROBABILITY"));
-        heroUnlock.OnResLoaded(&b.at("HERO_UNLOCK"));
+        buff->OnResLoaded(&b.at("BUFF"));
+        hero->OnResLoaded(&b.at("HERO"));
+        item->OnResLoaded(&b.at("ITEM"));
+        words->OnResLoaded(&b.at("LOCALIZE_WORD"));
+        monster->OnResLoaded(&b.at("MONSTER"));
+        scene->OnResLoaded(&b.at("SCENE"));
+        skill->OnResLoaded(&b.at("SKILL"));
+        story->OnResLoaded(&b.at("STORY"));
+        monsterGroup->OnResLoaded(&b.at("MONSTER_GROUP"));
+        seed->OnResLoaded(&b.at("GAME_SEED"));
+        map->OnResLoaded(&b.at("MAP"));
+        hotWax->OnResLoaded(&b.at("HOT_WAX_WEIGHT"));
+        itemPool->OnResLoaded(&b.at("ITEM_POOL"));
+        consumable->OnResLoaded(&b.at("CONSUMABLE_POOL"));
+        sceneIcon->OnResLoaded(&b.at("SCENE_ICON"));
+        attrType->OnResLoaded(&b.at("ATTR_TYPE"));
+        attrNode->OnResLoaded(&b.at("ATTR_NODE"));
+        attrNodeLev->OnResLoaded(&b.at("ATTR_NODE_LEV"));
+        machine->OnResLoaded(&b.at("MACHINE_BOMB"));
+        bossRoom->OnResLoaded(&b.at("BOSS_ROOM_CREATE_MONSTER"));
+        guider->OnResLoaded(&b.at("GUIDER"));
+        achievement->OnResLoaded(&b.at("ACHIEVEMENT"));
+        award->OnResLoaded(&b.at("ACHIEVEMENT_AWARD"));
+        itemGroup->OnResLoaded(&b.at("ITEM_GROUP"));
+        probability->OnResLoaded(&b.at("ITEM_PROBABILITY"));
+        heroUnlock->OnResLoaded(&b.at("HERO_UNLOCK"));
     }
 };
 
