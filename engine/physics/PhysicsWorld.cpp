@@ -127,6 +127,17 @@ struct Obj {
     bool dynamic() const { return body && !kinematic; }
 };
 
+// One object in the sweep for trigger pairs: the box the broad phase holds for it (a little larger than
+// the object) and, for a trigger, the object's own box, which is what a trigger's search asks with.
+struct SweepBox {
+    btVector3 min, max;          // the larger of the two: the sweep's box
+    btVector3 ownMin, ownMax;    // a trigger's own box
+    btVector3 heldMin, heldMax;  // the broad phase's
+    const Obj* obj;
+    bool findable;  // the broad phase lets searches find it (a body without colliders is left out)
+    int layer;      // of its first part
+};
+
 Obj* ObjOf(const btCollisionObject* co) {
     return static_cast<Obj*>(co->getUserPointer());
 }
@@ -196,6 +207,13 @@ void RelativePose(const Collider* c, const Transform* root, glm::vec3& pos, glm:
 }
 
 using PairKey = std::pair<std::uint64_t, std::uint64_t>;
+
+// A touching pair of parts as a trigger's test finds it, before the step's list is put in order.
+struct FoundPair {
+    PairKey key;
+    Collider* a;
+    Collider* b;
+};
 
 struct ContactPair {
     Ref<Collider> a, b;                  // a has the lower serial
@@ -423,6 +441,12 @@ struct PhysicsWorld::Impl {
     // Sync's scratch lists: every object of every step would otherwise allocate its own.
     std::vector<float> sigScratch;
     std::vector<PartShape> specScratch;
+    // TriggerContacts' scratch lists.
+    std::vector<SweepBox> sweep;
+    std::vector<std::pair<float, std::uint32_t>> sweepOrder;  // by the boxes' least x
+    std::vector<const SweepBox*> activeTriggers, activeOthers;
+    std::vector<std::pair<const Obj*, const Obj*>> candidates;
+    std::vector<FoundPair> found;
     void Build(Obj& o, const std::vector<PartShape>& specs, const btTransform& start);
     static void PushBodyState(Obj& o, const Transform& root, const glm::vec3& gravity);
 
@@ -837,62 +861,97 @@ void PhysicsWorld::Impl::WriteBackBodies(float dt) {
 
 PairList PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix, PairList& last) {
     // Each trigger tests what touches it now: overlap only, as a trigger never needs a depth.
-    struct Found {
-        PairKey key;
-        Collider* a;
-        Collider* b;
-    };
-    std::vector<Found> found;
-    struct Candidates : btBroadphaseAabbCallback {
-        const Obj* self = nullptr;
-        const std::uint32_t* ignore = nullptr;
-        std::vector<const Obj*> found;
-        // Pairs that can never report are dropped before the narrow phase, which is the costly part.
-        bool process(const btBroadphaseProxy* proxy) override {
-            if (!(proxy->m_collisionFilterGroup & btBroadphaseProxy::AllFilter) ||
-                !(proxy->m_collisionFilterMask & btBroadphaseProxy::DefaultFilter))
-                return true;
-            const Obj* other = ObjOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-            if (!other || other == self || !other->co) return true;
-            // Two triggers meet once, from the first of them: the other one would find the same pair.
-            if (other->trigger && other->triggerOrder < self->triggerOrder) return true;
-            if (!self->attached && !other->attached) return true;                  // two fixed volumes
-            if (self->attached && self->attached == other->attached) return true;  // one body
-            const int layer = self->parts.empty() ? 0 : self->parts[0]->gameObject()->layer & 31;
-            if ((ignore[layer] & other->layerBits) != other->layerBits) found.push_back(other);
-            return true;
-        }
-    } candidates;
-    candidates.ignore = ignoreMatrix;
     int order = 0;
-    for (auto& [k, o] : objs) o->triggerOrder = o->co && o->trigger ? order++ : -1;
+    sweep.clear();
     for (auto& [k, o] : objs) {
-        if (!o->co || !o->trigger) continue;
-        candidates.self = o.get();
-        candidates.found.clear();
-        btVector3 mn, mx;
-        o->co->getCollisionShape()->getAabb(o->co->getWorldTransform(), mn, mx);
-        broadphase.aabbTest(mn, mx, candidates);
-        for (const Obj* other : candidates.found) {
-            physics_detail::ForEachTouchingPart(*o->co, *other->co, kContactSlop, [&](int mi, int ti) {
-                Collider* mine = PartOf(o->co.get(), mi);
-                Collider* theirs = PartOf(other->co.get(), ti);
-                if (!mine || !theirs) return;
-                if (mine == theirs || mine->gameObject() == theirs->gameObject()) return;
-                const int la = mine->gameObject()->layer & 31, lb = theirs->gameObject()->layer & 31;
-                if (ignoreMatrix[la] & (1u << lb)) return;
-                Collider* a = mine->serial() < theirs->serial() ? mine : theirs;
-                Collider* b = a == mine ? theirs : mine;
-                found.push_back({{a->serial(), b->serial()}, a, b});
-            });
+        o->triggerOrder = o->co && o->trigger ? order++ : -1;
+        if (!o->co) continue;
+        const btBroadphaseProxy* proxy = o->co->getBroadphaseHandle();
+        const bool findable = proxy && (proxy->m_collisionFilterGroup & btBroadphaseProxy::AllFilter) &&
+                              (proxy->m_collisionFilterMask & btBroadphaseProxy::DefaultFilter);
+        if (!findable && !o->trigger) continue;
+        SweepBox b;
+        b.obj = o.get();
+        b.findable = findable;
+        b.layer = o->parts.empty() ? 0 : o->parts[0]->gameObject()->layer & 31;
+        if (proxy) b.heldMin = proxy->m_aabbMin, b.heldMax = proxy->m_aabbMax;
+        if (o->trigger) o->co->getCollisionShape()->getAabb(o->co->getWorldTransform(), b.ownMin, b.ownMax);
+        if (o->trigger && findable) {
+            b.min = b.ownMin, b.max = b.ownMax;
+            b.min.setMin(b.heldMin);
+            b.max.setMax(b.heldMax);
+        } else if (o->trigger) {
+            b.min = b.ownMin, b.max = b.ownMax;
+        } else {
+            b.min = b.heldMin, b.max = b.heldMax;
         }
+        sweep.push_back(b);
+    }
+    // Candidates, each pair with a trigger once: one sweep along x over every object's box, instead of a
+    // search of the broad phase's tree per trigger. A crowd's hit boxes each overlap many creatures, and
+    // the sweep costs little more than the pairs it finds. The candidates are those the searches found
+    // (a trigger's own box meets the other's held box), so the verdicts below are the same.
+    sweepOrder.clear();
+    for (std::uint32_t i = 0; i < sweep.size(); ++i) sweepOrder.emplace_back(sweep[i].min.x(), i);
+    std::sort(sweepOrder.begin(), sweepOrder.end());
+    candidates.clear();
+    auto consider = [&](const SweepBox* self, const SweepBox* other) {
+        // Two triggers meet once, from the first of them.
+        if (!self->obj->trigger ||
+            (other->obj->trigger && other->obj->triggerOrder < self->obj->triggerOrder))
+            std::swap(self, other);
+        const Obj* s = self->obj;
+        const Obj* t = other->obj;
+        if (!other->findable) return;
+        if (!s->attached && !t->attached) return;               // two fixed volumes
+        if (s->attached && s->attached == t->attached) return;  // one body
+        if ((ignoreMatrix[self->layer] & t->layerBits) == t->layerBits) return;
+        if (!TestAabbAgainstAabb2(self->ownMin, self->ownMax, other->heldMin, other->heldMax)) return;
+        candidates.emplace_back(s, t);
+    };
+    activeTriggers.clear();
+    activeOthers.clear();
+    // Walks the boxes still open at `b`'s start, dropping the ones closed before it.
+    auto against = [&](std::vector<const SweepBox*>& open, const SweepBox& b) {
+        for (std::size_t i = 0; i < open.size();) {
+            const SweepBox* a = open[i];
+            if (a->max.x() < b.min.x()) {
+                open[i] = open.back();
+                open.pop_back();
+                continue;
+            }
+            if (TestAabbAgainstAabb2(a->min, a->max, b.min, b.max)) consider(a, &b);
+            ++i;
+        }
+    };
+    for (const auto& [x, i] : sweepOrder) {
+        const SweepBox& b = sweep[i];
+        against(activeTriggers, b);
+        if (b.obj->trigger) against(activeOthers, b);
+        (b.obj->trigger ? activeTriggers : activeOthers).push_back(&b);
+    }
+
+    found.clear();
+    for (const auto& [self, other] : candidates) {
+        physics_detail::ForEachTouchingPart(*self->co, *other->co, kContactSlop, [&](int mi, int ti) {
+            Collider* mine = PartOf(self->co.get(), mi);
+            Collider* theirs = PartOf(other->co.get(), ti);
+            if (!mine || !theirs) return;
+            if (mine == theirs || mine->gameObject() == theirs->gameObject()) return;
+            const int la = mine->gameObject()->layer & 31, lb = theirs->gameObject()->layer & 31;
+            if (ignoreMatrix[la] & (1u << lb)) return;
+            Collider* a = mine->serial() < theirs->serial() ? mine : theirs;
+            Collider* b = a == mine ? theirs : mine;
+            found.push_back({{a->serial(), b->serial()}, a, b});
+        });
     }
     // In key order, each pair once.
-    std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
+    std::sort(found.begin(), found.end(),
+              [](const FoundPair& x, const FoundPair& y) { return x.key < y.key; });
     PairList triggers;
     triggers.reserve(found.size());
     std::size_t j = 0;
-    for (const Found& f : found) {
+    for (const FoundPair& f : found) {
         if (!triggers.empty() && triggers.back().key == f.key) continue;
         while (j < last.size() && last[j].key < f.key) ++j;
         ContactPair* was = j < last.size() && last[j].key == f.key ? &last[j].pair : nullptr;

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -429,5 +431,121 @@ INSTANTIATE_TEST_SUITE_P(
                       TouchCase{"offset_box_turned_box_corner_in", 3, 0, 1.8516f, 45, true},
                       TouchCase{"offset_box_missed_on_the_other_side", 3, 1, -0.3f, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// What each trigger pair hears in a step, keyed (hearing collider, other) by serial.
+class PairNote : public engine::MonoBehaviour {
+public:
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    static std::set<Key>& heard() {
+        static std::set<Key> h;
+        return h;
+    }
+    void OnTriggerEnter(Collider* c) override { Note(c); }
+    void OnTriggerStay(Collider* c) override { Note(c); }
+
+private:
+    void Note(Collider* other) { heard().insert({GetComponent<Collider>()->serial(), other->serial()}); }
+};
+
+// A scattered crowd of volumes of many sizes: round triggers riding on bodies (each body with a small
+// solid ball of its own), fixed round triggers and fixed solid balls, on three layers of which two are
+// separated, with two long walls and a long hit bar on a body that reach across the room. Spheres touch
+// by their exact figures and the boxes lie square, so every pair that touches is known: each step every
+// one of them, and no other, is heard, however the volumes lie along the room. Pairs within a few
+// hundredths of touching are left out: there the shapes' rounding and the slop decide.
+TEST_F(PhysicsTest, EveryTouchingTriggerPairOfAScatteredCrowdIsHeardAndNoOther) {
+    Physics::IgnoreLayerCollision(11, 12);
+    struct Volume {
+        Collider* collider;
+        Rigidbody* body;    // the body it moves with, if any
+        Transform* placed;  // what a scatter places: its own transform or its body's
+        glm::vec3 offset;   // from what is placed
+        float radius;       // 0 for a box
+        glm::vec3 half;     // a box's half size
+        bool listens;       // has a PairNote of its own
+        bool scattered;     // placed anew by each scatter
+    };
+    std::vector<Volume> crowd;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 90; ++i) {
+        const bool trigger = i % 3 != 2, carried = i % 4 != 3;
+        const float radius = 0.1f + 1.2f * unit(rng) * unit(rng);
+        const int layer = std::array{0, 11, 12}[static_cast<std::size_t>(i % 3)];
+        GameObject* go = Make("v" + std::to_string(i), {0, 0, 0}, layer);
+        auto* s = go->AddComponent<SphereCollider>();
+        s->radius = radius;
+        s->SetIsTrigger(trigger);
+        go->AddComponent<PairNote>();
+        if (!carried) {
+            crowd.push_back({s, nullptr, go->transform(), {0, 0, 0}, radius, {}, true, true});
+            continue;
+        }
+        Rigidbody* body = Ball("carrier" + std::to_string(i), {0, 0, 0}, 0.05f, layer);
+        body->isKinematic = true;
+        go->transform()->SetParent(body->transform(), false);
+        go->transform()->SetLocalPosition({0.3f, 0, 0});
+        crowd.push_back({s, body, body->transform(), {0.3f, 0, 0}, radius, {}, true, true});
+        auto* own = body->GetComponent<SphereCollider>();
+        crowd.push_back({own, body, body->transform(), {0, 0, 0}, 0.05f, {}, false, false});
+    }
+    // Long in x, so that along x they stay open past everything else.
+    for (float z : {-6.0f, 6.0f}) {
+        BoxCollider* wall = Box("wall", {0, 0, z}, {30, 2, 0.4f});
+        wall->gameObject()->AddComponent<PairNote>();
+        crowd.push_back({wall, nullptr, wall->transform(), {0, 0, 0}, 0, {15, 1, 0.2f}, true, false});
+    }
+    Rigidbody* barBody = Ball("barCarrier", {0, 0, 0}, 0.05f);
+    barBody->isKinematic = true;
+    BoxCollider* bar = Box("bar", {0, 0, 0}, {24, 0.3f, 0.3f});
+    bar->SetIsTrigger(true);
+    bar->transform()->SetParent(barBody->transform(), false);
+    bar->gameObject()->AddComponent<PairNote>();
+    crowd.push_back({bar, barBody, barBody->transform(), {0, 0, 0}, 0, {12, 0.15f, 0.15f}, true, false});
+    auto* barOwn = barBody->GetComponent<SphereCollider>();
+    crowd.push_back({barOwn, barBody, barBody->transform(), {0, 0, 0}, 0.05f, {}, false, false});
+
+    auto centre = [](const Volume& v) { return v.placed->position() + v.offset; };
+    // Between the surfaces; negative inside each other. A box is a ball of radius 0 about its box.
+    auto gap = [&](const Volume& a, const Volume& b) {
+        const glm::vec3 apart = glm::max(glm::abs(centre(a) - centre(b)) - a.half - b.half, glm::vec3(0.0f));
+        return glm::length(apart) - a.radius - b.radius;
+    };
+    int pairs = 0;
+    for (int round = 0; round < 12; ++round) {
+        for (Volume& v : crowd)
+            if (v.scattered)
+                v.placed->SetPosition({unit(rng) * 16 - 8, unit(rng) * 2 - 1, unit(rng) * 11 - 5.5f});
+        barBody->transform()->SetPosition({unit(rng) * 4 - 2, unit(rng) * 2 - 1, unit(rng) * 8 - 4});
+        PairNote::heard().clear();
+        Steps(1);
+        std::set<PairNote::Key> want, heard = PairNote::heard();
+        for (const Volume& a : crowd)
+            for (const Volume& b : crowd) {
+                if (&a == &b || (!a.collider->isTrigger() && !b.collider->isTrigger())) continue;
+                const PairNote::Key key{a.collider->serial(), b.collider->serial()};
+                const float g = gap(a, b);
+                if (std::fabs(g) < 0.06f) {
+                    heard.erase(key);
+                    continue;
+                }
+                if (!a.listens || g > 0) continue;
+                if (!a.body && !b.body) continue;          // two fixed volumes
+                if (a.body && a.body == b.body) continue;  // one body
+                if (Physics::GetIgnoreLayerCollision(a.collider->gameObject()->layer,
+                                                     b.collider->gameObject()->layer))
+                    continue;
+                want.insert(key);
+            }
+        EXPECT_EQ(heard, want) << "round " << round;
+        pairs += static_cast<int>(want.size());
+    }
+    // The crowd is busy enough for the rule to mean something.
+    EXPECT_GT(pairs, 12 * 40);
+}
 
 }  // namespace
