@@ -19,6 +19,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/PairOrder.h"
 #include "engine/physics/PartOverlap.h"
 
 namespace engine {
@@ -446,7 +447,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::pair<float, std::uint32_t>> sweepOrder;  // by the boxes' least x
     std::vector<const SweepBox*> activeTriggers, activeOthers;
     std::vector<std::pair<const Obj*, const Obj*>> candidates;
-    std::vector<FoundPair> found;
+    std::vector<FoundPair> found, foundScratch;
     void Build(Obj& o, const std::vector<PartShape>& specs, const btTransform& start);
     static void PushBodyState(Obj& o, const Transform& root, const glm::vec3& gravity);
 
@@ -946,8 +947,8 @@ PairList PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix, 
         });
     }
     // In key order, each pair once.
-    std::sort(found.begin(), found.end(),
-              [](const FoundPair& x, const FoundPair& y) { return x.key < y.key; });
+    const auto keyOf = [](const FoundPair& f) { return f.key; };
+    physics_detail::SortBySerials(found, keyOf, foundScratch);
     PairList triggers;
     triggers.reserve(found.size());
     std::size_t j = 0;
