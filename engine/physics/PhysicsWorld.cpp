@@ -230,12 +230,21 @@ void AddBehaviours(const GameObject* go, std::vector<Ref<MonoBehaviour>>& target
 }  // namespace
 
 // The behaviours told about a collider's contacts: its object's, then its body's object's. A busy room
-// tells the same colliders of hundreds of stays a step, so each list is kept for the delivery and made
-// again only once a component, a parent or an enabled state anywhere has changed since it was made. The
-// collider notes where its list sits, so that no event looks it up by key.
+// tells the same colliders of hundreds of stays a step, so each list is kept and made again only once a
+// component, a parent or an enabled state anywhere has changed since it was made. The collider notes
+// where its list sits, so that no event looks it up by key.
 class ContactTargets {
 public:
     ContactTargets() : delivery_(++deliveries_) {}
+    // At the start of a step's delivery. Most steps of a busy room change nothing that the lists depend
+    // on, and their lists stand; after a change they would all be made again anyway, so the table starts
+    // afresh, and it never keeps the entries of colliders gone since.
+    void Begin() {
+        if (epoch_ == HierarchyEpoch()) return;
+        entries_.clear();
+        delivery_ = ++deliveries_;
+        epoch_ = HierarchyEpoch();
+    }
     const std::vector<Ref<MonoBehaviour>>& Of(Collider* c) {
         if (c->targetsDelivery_ != delivery_ || c->targetsSlot_ >= entries_.size()) {
             c->targetsDelivery_ = delivery_;
@@ -265,7 +274,8 @@ private:
     // Stable places: a callback's event may add an entry while an earlier one's list is being walked.
     std::deque<Entry> entries_;
     std::uint64_t delivery_;
-    // Only grows, across worlds and resets, so that a collider's note from an earlier delivery never
+    std::uint64_t epoch_ = ~std::uint64_t{0};  // when the table started; never a real count at first
+    // Only grows, across worlds and resets, so that a collider's note from an earlier table never
     // matches a later one.
     static inline std::uint64_t deliveries_ = 0;
 };
@@ -367,8 +377,8 @@ void SendCollision(Phase phase, const ContactPair& pair, bool flip, ContactTarge
     }
 }
 
-void Deliver(const std::vector<ContactEvent>& events) {
-    ContactTargets targets;
+void Deliver(const std::vector<ContactEvent>& events, ContactTargets& targets) {
+    targets.Begin();
     for (const ContactEvent& e : events) {
         const ContactPair& pair = *e.pair;
         if (!Live(pair.a) || !Live(pair.b)) continue;
@@ -427,6 +437,7 @@ struct PhysicsWorld::Impl {
     // Key: (0, body serial) for bodies, (1, collider serial) for lone colliders; ordered for determinism.
     std::map<ObjKey, std::unique_ptr<Obj>> objs;
     PairList triggerPairs, collisionPairs;
+    ContactTargets targets;  // the listeners of the colliders in contact, kept from step to step
     // Colliders gone while a step delivers its events: their pairs leave the new lists after it.
     std::vector<std::uint64_t> goneWhileStepping;
     bool pairsResetWhileStepping = false;
@@ -814,7 +825,7 @@ void PhysicsWorld::Step(float dt) {
     events.reserve(lastTriggers.size() + triggers.size() + lastCollisions.size() + collisions.size());
     DiffPairs(true, lastTriggers, triggers, events);
     DiffPairs(false, lastCollisions, collisions, events);
-    Deliver(events);
+    Deliver(events, im.targets);
     // The pairs of now are the next step's last ones, less those of colliders gone in the callbacks.
     if (im.pairsResetWhileStepping) return;
     im.triggerPairs = std::move(triggers);

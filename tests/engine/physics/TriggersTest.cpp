@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -123,6 +124,49 @@ TEST_F(PhysicsTest, ABehaviourAddedInACallbackHearsTheLaterContactsOfTheSameStep
     ContactLog::lines().clear();
     Steps(1);
     EXPECT_EQ(ContactLog::lines(), (Lines{"ball:TriggerStay quiet", "ball:TriggerStay tagger"}));
+}
+
+// The listeners a contact is told to are those of the step it is told in, whatever changed between
+// steps: a listener added or destroyed, or the volume put under a body that listens too.
+TEST_F(PhysicsTest, ContactsAreToldToTheListenersTheCollidersHaveInTheirStep) {
+    struct Case {
+        const char* name;
+        std::function<void(BoxCollider* zone, Rigidbody* ball)> change;
+        Lines expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed",
+         [](BoxCollider*, Rigidbody*) {},
+         {"zone:TriggerStay ball", "ball:TriggerStay zone"}},
+        {"a second listener on the zone",
+         [](BoxCollider* zone, Rigidbody*) { zone->gameObject()->AddComponent<ContactLog>(); },
+         {"zone:TriggerStay ball", "zone:TriggerStay ball", "ball:TriggerStay zone"}},
+        {"the ball's listener destroyed",
+         [](BoxCollider*, Rigidbody* ball) { DestroyImmediate(ball->GetComponent<ContactLog>()); },
+         {"zone:TriggerStay ball"}},
+        {"the zone carried by a body that listens",
+         [](BoxCollider* zone, Rigidbody*) {
+             GameObject* carrier = GameObject::Create("carrier");
+             carrier->AddComponent<Rigidbody>()->isKinematic = true;
+             carrier->AddComponent<ContactLog>();
+             zone->transform()->SetParent(carrier->transform(), true);
+         },
+         {"zone:TriggerStay ball", "carrier:TriggerStay ball", "ball:TriggerStay zone"}},
+    };
+    for (const Case& c : cases) {
+        engine::Engine::Instance().Reset();
+        BoxCollider* zone = Box("zone", {0, 0, 0}, {1, 1, 1});
+        zone->SetIsTrigger(true);
+        zone->gameObject()->AddComponent<ContactLog>();
+        Rigidbody* ball = Ball("ball", {0, 0, 0}, 0.25f);
+        ball->isKinematic = true;
+        ball->gameObject()->AddComponent<ContactLog>();
+        Steps(2);  // the enter, then a stay with the lists as they were
+        c.change(zone, ball);
+        ContactLog::lines().clear();
+        Steps(1);
+        EXPECT_EQ(ContactLog::lines(), c.expected) << c.name;
+    }
 }
 
 TEST_F(TriggerScene, AColliderSwitchedOffInACallbackLeavesWithoutAnExitAndComesBackWithAnEnter) {
