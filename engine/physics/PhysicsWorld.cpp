@@ -245,7 +245,13 @@ public:
         delivery_ = ++deliveries_;
         epoch_ = HierarchyEpoch();
     }
-    const std::vector<Ref<MonoBehaviour>>& Of(Collider* c) {
+    struct Listeners {
+        std::vector<Ref<MonoBehaviour>> all;
+        // Where in `all` the behaviours stand that had a stay of their own when listed: a crowd's stays
+        // pass the others by without a look (one found to have none later is passed by when told).
+        std::vector<std::uint32_t> stays;
+    };
+    const Listeners& Of(Collider* c) {
         if (c->targetsDelivery_ != delivery_ || c->targetsSlot_ >= entries_.size()) {
             c->targetsDelivery_ = delivery_;
             c->targetsSlot_ = static_cast<std::uint32_t>(entries_.size());
@@ -253,21 +259,24 @@ public:
         }
         Entry& e = entries_[c->targetsSlot_];
         if (!e.made || e.epoch != HierarchyEpoch()) {
-            e.list.clear();
+            e.listeners.all.clear();
+            e.listeners.stays.clear();
             GameObject* own = c->gameObject();
             Rigidbody* rb = c->attachedRigidbody();
             GameObject* bodyGo = rb ? rb->gameObject() : nullptr;
-            AddBehaviours(own, e.list);
-            if (bodyGo && bodyGo != own) AddBehaviours(bodyGo, e.list);
+            AddBehaviours(own, e.listeners.all);
+            if (bodyGo && bodyGo != own) AddBehaviours(bodyGo, e.listeners.all);
+            for (std::uint32_t i = 0; i < e.listeners.all.size(); ++i)
+                if (!e.listeners.all[i]->quietTriggerStay()) e.listeners.stays.push_back(i);
             e.epoch = HierarchyEpoch();
             e.made = true;
         }
-        return e.list;
+        return e.listeners;
     }
 
 private:
     struct Entry {
-        std::vector<Ref<MonoBehaviour>> list;
+        Listeners listeners;
         std::uint64_t epoch = 0;
         bool made = false;
     };
@@ -324,13 +333,15 @@ void SendTrigger(Phase phase, const Ref<Collider>& self, const Ref<Collider>& ot
     Collider* s = Live(self);
     if (!s || !Live(other)) return;
     // The list as it stands now: it is made again only at the next event's look, never under this loop.
-    for (const Ref<MonoBehaviour>& target : targets.Of(s)) {
+    const ContactTargets::Listeners& listeners = targets.Of(s);
+    // False once the other side is gone.
+    auto tell = [&](const Ref<MonoBehaviour>& target) {
         MonoBehaviour* m = target.get();
-        if (!m || m->IsDestroying()) continue;
+        if (!m || m->IsDestroying()) return true;
         // A behaviour without a stay of its own does nothing with one.
-        if (phase == Phase::Stay && m->quietTriggerStay()) continue;
+        if (phase == Phase::Stay && m->quietTriggerStay()) return true;
         Collider* o = Live(other);
-        if (!o) return;
+        if (!o) return false;
         auto call = [&] {
             if (phase == Phase::Enter)
                 m->OnTriggerEnter(o);
@@ -341,6 +352,14 @@ void SendTrigger(Phase phase, const Ref<Collider>& self, const Ref<Collider>& ot
         };
         // By reference: a function object of this size would be copied to the heap per call.
         Engine::SafeCall("OnTrigger", std::ref(call));
+        return true;
+    };
+    if (phase == Phase::Stay) {
+        for (std::uint32_t i : listeners.stays)
+            if (!tell(listeners.all[i])) return;
+    } else {
+        for (const Ref<MonoBehaviour>& target : listeners.all)
+            if (!tell(target)) return;
     }
 }
 
@@ -351,7 +370,7 @@ void SendCollision(Phase phase, const ContactPair& pair, bool flip, ContactTarge
     Collider* o = Live(other);
     if (!s || !o) return;
     // Floors and walls hear nothing: no contact list is made for them.
-    const std::vector<Ref<MonoBehaviour>>& list = targets.Of(s);
+    const std::vector<Ref<MonoBehaviour>>& list = targets.Of(s).all;
     if (list.empty()) return;
     Collision col;
     col.collider = o;

@@ -169,6 +169,38 @@ TEST_F(PhysicsTest, ContactsAreToldToTheListenersTheCollidersHaveInTheirStep) {
     }
 }
 
+// Notes its label on a stay, or, with `enterOnly`, on an enter and has no stay of its own.
+class Labelled : public MonoBehaviour {
+public:
+    std::string label;
+    void OnTriggerStay(Collider*) override { ContactLog::lines().push_back(label); }
+};
+class EnterOnly : public MonoBehaviour {
+public:
+    std::string label;
+    void OnTriggerEnter(Collider*) override { ContactLog::lines().push_back(label + " enter"); }
+};
+
+TEST_F(PhysicsTest, StaysPassByTheListenersWithoutAStayOfTheirOwnAndTellTheOthersInOrder) {
+    BoxCollider* zone = Box("zone", {0, 0, 0}, {1, 1, 1});
+    zone->SetIsTrigger(true);
+    Rigidbody* ball = Ball("ball", {0, 0, 0}, 0.25f);
+    ball->isKinematic = true;
+    zone->gameObject()->AddComponent<Labelled>()->label = "a";
+    zone->gameObject()->AddComponent<EnterOnly>()->label = "e";
+    zone->gameObject()->AddComponent<Labelled>()->label = "b";
+    ball->gameObject()->AddComponent<EnterOnly>()->label = "f";
+    ball->gameObject()->AddComponent<Labelled>()->label = "c";
+    Steps(1);
+    EXPECT_EQ(ContactLog::lines(), (Lines{"e enter", "f enter"}));
+    for (const char* when : {"first stay", "a later stay", "after a change elsewhere"}) {
+        if (std::string(when) == "after a change elsewhere") GameObject::Create("elsewhere");
+        ContactLog::lines().clear();
+        Steps(1);
+        EXPECT_EQ(ContactLog::lines(), (Lines{"a", "b", "c"})) << when;
+    }
+}
+
 TEST_F(TriggerScene, AColliderSwitchedOffInACallbackLeavesWithoutAnExitAndComesBackWithAnEnter) {
     zone->gameObject()->AddComponent<Tagger>()->switchOff = true;
     EXPECT_EQ(Slide(0.25f, 9), (Lines{"zone:TriggerEnter mover", "mover:TriggerEnter zone"}));
