@@ -964,7 +964,7 @@ PairList PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix, 
 
     found.clear();
     for (const auto& [self, other] : candidates) {
-        physics_detail::ForEachTouchingPart(*self->co, *other->co, kContactSlop, [&](int mi, int ti) {
+        auto touching = [&](int mi, int ti) {
             Collider* mine = PartOf(self->co.get(), mi);
             Collider* theirs = PartOf(other->co.get(), ti);
             if (!mine || !theirs) return;
@@ -974,7 +974,9 @@ PairList PhysicsWorld::Impl::TriggerContacts(const std::uint32_t* ignoreMatrix, 
             Collider* a = mine->serial() < theirs->serial() ? mine : theirs;
             Collider* b = a == mine ? theirs : mine;
             found.push_back({{a->serial(), b->serial()}, a, b});
-        });
+        };
+        // By reference: a function object of this size would be copied to the heap per candidate.
+        physics_detail::ForEachTouchingPart(*self->co, *other->co, kContactSlop, std::ref(touching));
     }
     // In key order, each pair once.
     const auto keyOf = [](const FoundPair& f) { return f.key; };
