@@ -13,6 +13,7 @@
 #include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -246,6 +247,29 @@ void AvatarBase::SettleSpringBones() {
 
 void AvatarBase::Update() {
     if (avatarData_) avatarData_->Update();
+    ReturnIfOutOfLevel();
+}
+
+void AvatarBase::ReturnIfOutOfLevel() {
+    // Only a body falling fast is looked at: a fall of a few units from the floor reaches this speed, a
+    // step or a hop does not, and the floor stops it before it gets far.
+    constexpr float kFallSpeed = 6.f;
+    // A body this far below the walkable floor beside it has left the level.
+    constexpr float kBelowFloor = 3.f;
+    constexpr float kReach = 40.f;
+    engine::Rigidbody* body = rig();
+    if (!body || body->isKinematic || body->velocity().y > -kFallSpeed) return;
+    const glm::vec3 at = transform()->position();
+    engine::NavMeshHit hit;
+    if (!engine::NavMesh::SamplePosition(at, hit, kReach, engine::NavMesh::AllAreas)) return;
+    if (hit.position.y - at.y < kBelowFloor) return;
+    // A body shoved through a wall (a rush pinning the hero against it) or thrown over one falls for
+    // ever beyond the floor, and a fight or a room would wait on it: it comes back to the floor nearest
+    // to where it left.
+    engine::Log::Info("Creature " + gameObject()->name + " fell out of the level; put back on the floor");
+    transform()->SetPosition(hit.position);
+    body->SetPosition(hit.position);
+    body->SetVelocity(glm::vec3(0.f));
 }
 
 void AvatarBase::OnCollisionEnter(const engine::Collision& collision) {

@@ -92,6 +92,8 @@ public:
     virtual bool lookAtForward() const { return true; }
     virtual void SetLookAt(float dir);
     void Update() override;
+    // Back on the walkable floor when it fell out of the level.
+    void ReturnIfOutOfLevel();
     virtual bool hurtCanUseSkill() const { return true; }
     virtual bool hitSlowMotion() const { return false; }
     virtual void SetAIRunning(bool /*run*/) {}

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "monsters/MovementTasks.h"
 #include "ui/FxComponents.h"
 
 using namespace Tamble;
@@ -236,3 +238,44 @@ TEST_F(MonsterRoomTest, ASeededRoomReplays) {
 }
 
 }  // namespace
+
+// A creature shoved out of the room falls beyond the floor; it comes back to the walkable floor nearest
+// to where it left. One high above the floor, or resting on it, is left where physics takes it.
+TEST_F(MonsterRoomTest, ACreatureFallenOutOfTheLevelComesBackToTheFloor) {
+    struct Case {
+        const char* what;
+        glm::vec3 at, velocity;
+        bool putBack;
+    };
+    const Case cases[] = {
+        {"beyond the east edge, falling", {11.f, -3.5f, 1.f}, {0.f, -8.f, 0.f}, true},
+        {"below the middle of the floor, falling", {0.f, -4.f, 0.f}, {0.f, -9.f, 0.f}, true},
+        {"thrown high, coming down", {2.f, 12.f, 1.f}, {0.f, -10.f, 0.f}, false},
+        {"standing on the floor", {-3.f, 0.f, 1.f}, {0.f, 0.f, 0.f}, false},
+    };
+    framework::AvatarBase* hero = room.MakeHero({0.f, 0.f, 0.f}, 1);
+    Monster* slime = room.Spawn(10, {-5.f, 0.f, 1.f});
+    ASSERT_TRUE(slime);
+    for (framework::AvatarBase* who : {hero, static_cast<framework::AvatarBase*>(slime)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(who->gameObject()->name) + ": " + c.what);
+            engine::Log::Capture log;
+            Tamble::PlaceAvatar(who, c.at);
+            who->rig()->SetVelocity(c.velocity);
+            monster_room::Room::Frames(3);
+            const glm::vec3 p = who->transform()->position();
+            const bool back = log.Contains("fell out of the level");
+            EXPECT_EQ(back, c.putBack);
+            EXPECT_EQ(log.Count(engine::LogLevel::Warn) + log.Count(engine::LogLevel::Error), 0);
+            if (c.putBack) {
+                EXPECT_NEAR(p.y, 0.f, 0.5f);
+                EXPECT_LE(std::fabs(p.x), 8.f);
+                EXPECT_LE(std::fabs(p.z), 5.f);
+                EXPECT_GT(who->rig()->velocity().y, -3.f);
+            } else {
+                EXPECT_GT(p.y, -1.f);  // on its way down, or on the floor
+                EXPECT_NEAR(p.x, c.at.x, 0.5f);
+            }
+        }
+    }
+}
