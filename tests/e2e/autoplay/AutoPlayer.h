@@ -31,6 +31,7 @@
 #include "app/state/GameStateManager.h"
 #include "app/state/HomeState.h"
 #include "app/state/StartState.h"
+#include "dungeon/BombAvatar.h"
 #include "dungeon/BreakableFragment.h"
 #include "dungeon/Chapter.h"
 #include "dungeon/Gate.h"
@@ -308,6 +309,22 @@ public:
     }
     // Whether the hero can come within `near` of `to`.
     bool Reaches(glm::vec3 me, glm::vec3 to, float near) const { return !Way(me, to, near).empty(); }
+    // The nearest spot the hero can walk to that lies at least `clear` from each of `from`; none when
+    // no such spot is reachable.
+    std::optional<glm::vec3> AwayFrom(glm::vec3 me, const std::vector<glm::vec2>& from, float clear) const {
+        if (!Built()) return std::nullopt;
+        const int start = Nearest(glm::vec2(me.x, me.z), 1.f);
+        if (start < 0) return std::nullopt;
+        const std::vector<int> way = Search(start, [&](int c) {
+            const glm::vec2 p = Centre(c % nx_, c / nx_);
+            for (const glm::vec2& f : from)
+                if (glm::dot(p - f, p - f) < clear * clear) return false;
+            return true;
+        });
+        if (way.empty()) return std::nullopt;
+        const glm::vec2 c = Centre(way.back() % nx_, way.back() / nx_);
+        return glm::vec3(c.x, me.y, c.y);
+    }
 
 private:
     static constexpr float kStep = 0.2f;
@@ -351,12 +368,23 @@ private:
         if (!Built()) return {};
         const int start = Nearest(glm::vec2(me.x, me.z), 1.f), goal = Nearest(glm::vec2(to.x, to.z), near);
         if (start < 0 || goal < 0) return {};
+        return Search(start, [goal](int c) { return c == goal; });
+    }
+    // Cells from `start` to the nearest one that is `goal`, breadth first over the free ones; empty when
+    // none is reached.
+    template <typename Goal>
+    std::vector<int> Search(int start, Goal goal) const {
         std::vector<int> came(cells_.size(), -1);
         std::deque<int> queue{start};
         came[size_t(start)] = start;
-        while (!queue.empty() && came[size_t(goal)] < 0) {
+        int found = -1;
+        while (!queue.empty()) {
             const int c = queue.front();
             queue.pop_front();
+            if (goal(c)) {
+                found = c;
+                break;
+            }
             const int x = c % nx_, z = c / nx_;
             for (int dz = -1; dz <= 1; ++dz)
                 for (int dx = -1; dx <= 1; ++dx) {
@@ -368,8 +396,8 @@ private:
                     queue.push_back(n);
                 }
         }
-        if (came[size_t(goal)] < 0) return {};
-        std::vector<int> way{goal};
+        if (found < 0) return {};
+        std::vector<int> way{found};
         while (way.back() != start) way.push_back(came[size_t(way.back())]);
         std::reverse(way.begin(), way.end());
         return way;
@@ -729,7 +757,6 @@ private:
             res_.roomsAtQuit = int(res_.roomLog.size());
             return;
         }
-        if (dev_ && DevPlan(*record)) return;
         if (opt_.bossChallenge && !paysHearts_ && !challengeEntered_ &&
             room->sceneType() == Room::SCENE_TYPE_HOT_WAX)
             paysHearts_ = true;
@@ -743,6 +770,8 @@ private:
         const float armour = record->armour() ? float(record->armour()->Current()) : 0.f;
         const bool hit = hp + armour < lastHealth_;
         lastHealth_ = hp + armour;
+        if (StepOffBombs(*room)) return;
+        if (dev_ && DevPlan(*record)) return;
         doing_ = "fighting";
         if (Fight(*room, hit)) return;
         Key(engine::KeyCode::J, false);
@@ -874,6 +903,41 @@ private:
         return true;
     }
 
+    // A lit bomb within reach of its blast (one the hero laid, or one a curse lays at his feet after each
+    // hurt): a player walks off it and keeps clear until it goes off, and a little farther than the
+    // blast so as not to step back in on the next frame. One the remote control holds waits for the
+    // player, not for its fuse.
+    bool StepOffBombs(Room& room) {
+        framework::AvatarBase* hero = Hero();
+        const glm::vec3 me = hero->transform()->position();
+        const float blast = kBlast + BodyRadius(hero);
+        std::vector<glm::vec2> lit;
+        bool near = false;
+        for (const auto& ref : room.bombAvatarList) {
+            auto* bomb = dynamic_cast<BombAvatar*>(ref.get());
+            if (!bomb || bomb->m_Exploded || bomb->gameObject()->IsDestroying() || bomb->Held()) continue;
+            const glm::vec3 at = bomb->transform()->position();
+            lit.emplace_back(at.x, at.z);
+            near = near || Flat(at - me) < blast;
+        }
+        if (!near) return false;
+        doing_ = "away from a lit bomb";
+        Key(engine::KeyCode::J, false);
+        Key(engine::KeyCode::K, false);
+        if (std::optional<glm::vec3> spot = floor_.AwayFrom(me, lit, blast + 0.6f)) {
+            WalkTo(*spot, 0.f);
+        } else {
+            // No spot clear of them all: straight away from the nearest (standing on it, to the middle).
+            const glm::vec2 at(me.x, me.z);
+            glm::vec2 from = lit.front();
+            for (const glm::vec2& b : lit)
+                if (glm::length(b - at) < glm::length(from - at)) from = b;
+            const glm::vec2 away = glm::length(at - from) > 1e-3f ? at - from : -at + glm::vec2(1e-3f);
+            Stick(glm::normalize(away));
+        }
+        return true;
+    }
+
     static float BodyRadius(framework::AvatarBase* a) {
         auto* body = a->GetComponent<engine::CapsuleCollider>();
         return body ? body->radius : 0.f;
@@ -916,6 +980,8 @@ private:
             if (item->gameObject()->IsDestroying() || item->collecting || !item->data) continue;
             if (gaveUp_.count(item->data) || swappedOut_.count(item->data) || Refused(*item)) continue;
             if (paysHearts_ && SparesHearts(*item)) continue;
+            // The hot wax gives nothing and hurts: only a hero paying it hearts steps in.
+            if (!paysHearts_ && dynamic_cast<ItemHotWax*>(item)) continue;
             if (round_ && round_->handled().count(item->data->tableID())) continue;
             // The drop tool's row waiting to be taken comes first.
             const bool wanted = round_ && item->data->tableID() == round_->Wanted();
@@ -1504,6 +1570,7 @@ private:
     }
 
     static constexpr float kTouch = 1.0f;  // how near a pickup's middle the hero touches it
+    static constexpr float kBlast = 1.8f;  // the reach of a bomb's blast from its middle
     Options opt_;
     Result res_;
     FreeFloor floor_;

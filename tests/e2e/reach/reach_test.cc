@@ -96,6 +96,11 @@ TEST(Reach, PlaysItsSession) {
     const nlohmann::json report = ReadJson(ReportOf(base, i));
     ASSERT_TRUE(report.is_object()) << "no report of '" << kSessions[i] << "', see " << base;
     std::cout << "'" << kSessions[i] << "': " << report.value("verdict", std::string()) << "\n";
+    // A session may end at its frame limit or still in its chapter, but not stalled (what it met then
+    // came from a player that was no longer playing) and not with a warning or error line.
+    EXPECT_FALSE(report.value("stuck", false)) << report.value("stuckWhere", std::string());
+    const nlohmann::json faults = report.value("faults", nlohmann::json::array());
+    EXPECT_TRUE(faults.empty()) << faults.size() << " error or warning lines, first: " << faults.front();
 }
 
 TEST(Reach, EveryRegisteredTypeIsMetByThePlayerOrListedWithItsReason) {
