@@ -5,6 +5,7 @@
 // and dodge keys, and taps on buttons where they show on screen). It never calls game functions to move
 // the hero, open doors or press buttons.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -970,12 +971,7 @@ private:
         ItemBase* target = nullptr;
         float best = std::numeric_limits<float>::max();
         const auto& game = Game::current();
-        // An active item the hero swapped for another stays lying: taking it back drops the other
-        // again, and a player who takes both in turn swaps them for ever.
-        if (HeroData* h = Game::curHeroData(); h && heldActive_.lock() != h->activeItem()) {
-            if (std::shared_ptr<ItemData> old = heldActive_.lock()) swappedOut_.insert(old);
-            heldActive_ = h->activeItem();
-        }
+        NoteSwaps();
         for (ItemBase* item : Pickups()) {
             if (item->gameObject()->IsDestroying() || item->collecting || !item->data) continue;
             if (gaveUp_.count(item->data) || swappedOut_.count(item->data) || Refused(*item)) continue;
@@ -1058,6 +1054,21 @@ private:
         }
         WalkTo(on, 0.f);
         return true;
+    }
+    // What the hero swapped for another (an active item, a weapon: taking one drops the one held) stays
+    // lying: taking it back drops the other again, and a player who takes both in turn swaps them for
+    // ever.
+    void NoteSwaps() {
+        HeroData* h = Game::curHeroData();
+        if (!h) return;
+        const std::shared_ptr<ItemData> now[] = {h->activeItem(), h->weaponData};
+        static_assert(std::size(now) == std::tuple_size_v<decltype(held_)>);
+        for (size_t i = 0; i < held_.size(); ++i) {
+            const std::shared_ptr<ItemData> old = held_[i].lock();
+            if (old == now[i]) continue;
+            if (old) swappedOut_.insert(old);
+            held_[i] = now[i];
+        }
     }
     // On the way to a boss challenge red hearts stay lying.
     static bool SparesHearts(const ItemBase& item) {
@@ -1615,7 +1626,7 @@ private:
     std::map<std::weak_ptr<ItemData>, int, std::owner_less<>> itemTries_;
     std::set<std::weak_ptr<ItemData>, std::owner_less<>> gaveUp_;
     std::set<std::weak_ptr<ItemData>, std::owner_less<>> swappedOut_;
-    std::weak_ptr<ItemData> heldActive_;
+    std::array<std::weak_ptr<ItemData>, 2> held_;  // the slots NoteSwaps watches
     std::pair<int, std::pair<int, int>> lastRoomKey_{-9, {0, 0}};
 };
 
