@@ -405,6 +405,9 @@ public:
             case Stage::Drop:
                 usesBefore_ = Uses(row->effect_func());
                 hands.Order({{row->id(), 1}});
+                // What acts on a critical hit comes with crit potions: its effect shows in the fights it
+                // is held for, and not only when the hits happen to fall so.
+                if (OnCrit(row->effect_func())) hands.Order({{kCritPotion, 10}});
                 stage_ = Stage::Pickup;
                 frames_ = 0;
                 return std::nullopt;
@@ -447,6 +450,7 @@ private:
     static constexpr float kClear = 1.5f;
     static constexpr int kFightKills = 15, kFightFrames = 40 * 150;
     static constexpr uint32_t kBattery = 103;
+    static constexpr uint32_t kCritPotion = 31997;  // a crit chance of 5 % more each
 
     void Start() {
         started_ = true;
@@ -479,9 +483,8 @@ private:
         return type == Table::ITEM_TYPE_WEAPON && row.recharge() >= 0 &&
                Tamble::ItemData::handlers().use.count(row.effect_func()) != 0;
     }
-    static bool InFights(const std::string& effect) {
-        return effect == "WEAPON_SUMMON" || effect == "WEAPON_CRIT_FROZEN";
-    }
+    static bool InFights(const std::string& effect) { return effect == "WEAPON_SUMMON" || OnCrit(effect); }
+    static bool OnCrit(const std::string& effect) { return effect == "WEAPON_CRIT_FROZEN"; }
     static bool Moves(const std::string& effect) {
         // (and the card that pays with the hero's life)
         static const std::set<std::string> kMoving = {"TELEPORT",      "IV_THE_EMPEROR", "O_THE_FOOL",
