@@ -831,6 +831,7 @@ private:
         ++res_.roomsByKind[KindName(room.sceneType())];
         ++roomsThisRun_;
         atDoorFrames_ = 0;
+        bossWatch_ = 0;
         itemTries_.clear();
         gaveUp_.clear();
         Progress();
@@ -842,11 +843,17 @@ private:
         framework::AvatarBase* target = nullptr;
         float best = std::numeric_limits<float>::max();
         float hpSum = 0.f, targetWhole = 0.f;
+        // With its health kept up, the player lets a boss show its moves before striking anything in its
+        // room (a blow at what it summons hits the boss beside it too): the fight of a strong hero is over
+        // after a move or two, and a boss's moves are drawn at random.
+        const bool watch = opt_.keepAlive && bossWatch_ < kBossWatch;
+        bool bossActs = false;
         for (MonsterData* m : room.enemyDataListCopy()) {
             framework::AvatarBase* a = m ? m->LiveAvatar() : nullptr;
             if (!a || a->Dead() || !a->gameObject()->activeInHierarchy()) continue;
             const float whole = Wholeness(*m, *a);
             hpSum += whole;
+            bossActs = bossActs || (watch && m->mTbl.type() == Table::MONSTER_TYPE_BOSS);
             // Those that no blow hurts (a totem lends them its shield) come after the rest: a player
             // goes for the totem.
             const float d = Flat(a->transform()->position() - hero->transform()->position()) +
@@ -861,6 +868,16 @@ private:
         if (hpSum != lastMonsterHp_) {
             lastMonsterHp_ = hpSum;
             Progress();
+        }
+        if (bossActs) {
+            doing_ = "watching the boss";
+            // A wait of its own, and bounded: the stall count starts with the fight.
+            ++bossWatch_;
+            Progress();
+            Stick({0.f, 0.f});
+            Key(engine::KeyCode::J, false);
+            Key(engine::KeyCode::K, false);
+            return true;
         }
         if (!target) return false;
         best = Flat(target->transform()->position() - hero->transform()->position());
@@ -1580,8 +1597,9 @@ private:
         return false;
     }
 
-    static constexpr float kTouch = 1.0f;  // how near a pickup's middle the hero touches it
-    static constexpr float kBlast = 1.8f;  // the reach of a bomb's blast from its middle
+    static constexpr float kTouch = 1.0f;       // how near a pickup's middle the hero touches it
+    static constexpr float kBlast = 1.8f;       // the reach of a bomb's blast from its middle
+    static constexpr int kBossWatch = 40 * 60;  // frames a kept-alive hero lets a boss act first
     Options opt_;
     Result res_;
     FreeFloor floor_;
@@ -1613,7 +1631,7 @@ private:
     float lastHealth_ = std::numeric_limits<float>::max(), lastMonsterHp_ = -1.f;
     engine::Ref<framework::AvatarBase> fightTarget_;  // the monster fought, and how whole it was
     float fightTargetHp_ = 0.f;
-    int missFrames_ = 0;
+    int missFrames_ = 0, bossWatch_ = 0;
     int64_t lastToken_ = 0;
     IGameState* lastState_ = nullptr;
     glm::vec2 stick_{0.f};

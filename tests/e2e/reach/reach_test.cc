@@ -33,8 +33,9 @@ std::string Lines(const std::vector<std::string>& v) {
 
 // The sessions, each "seed and switches": one as CI's seeds play (two runs, a quit and a continue,
 // home between), and one for each later chapter, which the first run goes to from its first room with
-// the hero's health kept up. From chapter 2 on for at most 20000 frames: a player that has met a
-// chapter's rooms goes round them again until the run leaves it (chapter 1 meets its boss late). Fixed:
+// the hero's health kept up. From chapter 2 on for at most 22400 frames (for a minute of them the boss
+// acts unanswered): a player that has met a chapter's rooms goes round them again until the run leaves
+// it (chapter 1 meets its boss late). Fixed:
 // the player replays byte for byte, so the met set is the same at every run. Then one session per
 // chapter with the developer panel (`--dev-drops K/7`): the card to the chapter's boss, whose room the
 // exploring sessions do not all reach, then its seventh of the item rows, dropped, taken and used.
@@ -45,19 +46,19 @@ std::string Lines(const std::vector<std::string>& v) {
 const char* const kSessions[] = {
     "--seed 3",
     "--seed 3 --runs 1 --keep-alive --chapter 1",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 2",
-    "--seed 1 --runs 1 --keep-alive --frames 20000 --chapter 3",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 4 --boss-challenge",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 5",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 6",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 7",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 1 --dev-drops 0/7",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 2 --dev-drops 1/7",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 3 --dev-drops 2/7",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 4 --dev-drops 3/7",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 5 --dev-drops 4/7",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 6 --dev-drops 5/7",
-    "--seed 3 --runs 1 --keep-alive --frames 20000 --chapter 7 --dev-drops 6/7",
+    "--seed 3 --runs 1 --keep-alive --frames 22400 --chapter 2",
+    "--seed 1 --runs 1 --keep-alive --frames 22400 --chapter 3",
+    "--seed 3 --runs 1 --keep-alive --frames 22400 --chapter 4 --boss-challenge",
+    "--seed 3 --runs 1 --keep-alive --frames 22400 --chapter 5",
+    "--seed 3 --runs 1 --keep-alive --frames 22400 --chapter 6",
+    "--seed 3 --runs 1 --keep-alive --frames 22400 --chapter 7",
+    "--seed 3 --runs 1 --keep-alive --frames 22400 --chapter 1 --dev-drops 0/7",
+    "--seed 3 --runs 1 --keep-alive --frames 22400 --chapter 2 --dev-drops 1/7",
+    "--seed 3 --runs 1 --keep-alive --frames 22400 --chapter 3 --dev-drops 2/7",
+    "--seed 3 --runs 1 --keep-alive --frames 22400 --chapter 4 --dev-drops 3/7",
+    "--seed 3 --runs 1 --keep-alive --frames 22400 --chapter 5 --dev-drops 4/7",
+    "--seed 3 --runs 1 --keep-alive --frames 22400 --chapter 6 --dev-drops 5/7",
+    "--seed 3 --runs 1 --keep-alive --frames 22400 --chapter 7 --dev-drops 6/7",
 };
 // tests.cmake makes one ctest entry per session.
 static_assert(std::size(kSessions) == REACH_SESSION_COUNT, "tests.cmake counts the sessions");
