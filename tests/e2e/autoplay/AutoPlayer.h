@@ -474,7 +474,10 @@ private:
     bool Done() const {
         if (opt_.onlyChapter >= 0 && Game::current() && Game::current()->curChapterIndex > opt_.onlyChapter)
             return true;
-        return runsEnded_ >= opt_.runs && AtHome();
+        // A run that ends before its quit came (a hero fallen in his first rooms) leaves the quit and the
+        // continue to the next one.
+        const bool quitDue = opt_.quitMidRun && opt_.runs >= 2 && !quitDone_;
+        return runsEnded_ >= opt_.runs && !quitDue && AtHome();
     }
     Result Finish() {
         ReleaseAll();
