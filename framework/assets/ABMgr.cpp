@@ -413,6 +413,19 @@ bool ABMgr::IsQueuedOrLoading(const std::string& name) const {
 void ABMgr::RequestBundle(const std::string& name, const BundleInfo* info, bool tryUnload) {
     std::vector<std::string> chain;
     RequestBundleRec(name, info, tryUnload, chain);
+    // Started within the request while there is room: a request made after this frame's update (a
+    // routine, an end-of-frame step) would otherwise lose a whole frame before its download begins.
+    StartQueuedDownloads();
+}
+
+void ABMgr::StartQueuedDownloads() {
+    // In request order, while fewer than the cap are running.
+    while (!m_ReadyLoadList.empty() && static_cast<int>(m_DownloadOperations.size()) < m_SameTimeLoadCnt) {
+        ReadyLoadBundle next = m_ReadyLoadList.front();
+        m_ReadyLoadList.erase(m_ReadyLoadList.begin());
+        m_DownloadOperations.push_back(MakeDownload(next.info));
+    }
+    m_PeakDownloads = std::max(m_PeakDownloads, static_cast<int>(m_DownloadOperations.size()));
 }
 
 void ABMgr::RequestBundleRec(const std::string& name, const BundleInfo* info, bool tryUnload,
@@ -534,13 +547,6 @@ ABMgr::BundleState ABMgr::StateOf(const std::string& bundleName, std::string* er
 }
 
 void ABMgr::Update() {
-    // Start queued bundles while fewer than the cap are running, in request order.
-    while (!m_ReadyLoadList.empty() && static_cast<int>(m_DownloadOperations.size()) < m_SameTimeLoadCnt) {
-        ReadyLoadBundle next = m_ReadyLoadList.front();
-        m_ReadyLoadList.erase(m_ReadyLoadList.begin());
-        m_DownloadOperations.push_back(MakeDownload(next.info));
-    }
-    m_PeakDownloads = std::max(m_PeakDownloads, static_cast<int>(m_DownloadOperations.size()));
     // Downloads, then the operations in the order they were made, so requests to one bundle end in order.
     auto downloads = m_DownloadOperations;
     for (const auto& d : downloads) {
@@ -558,6 +564,8 @@ void ABMgr::Update() {
             onBundleLoaded.Invoke(name, false);
         }
     }
+    // Queued bundles wait only for room, which the finished ones have just left.
+    StartQueuedDownloads();
     auto ops = m_LoadOperations;
     for (const auto& op : ops) {
         if (!op->Update()) {

@@ -168,6 +168,7 @@ private:
     void RequestBundle(const std::string& name, const BundleInfo* info, bool tryUnload);
     void RequestBundleRec(const std::string& name, const BundleInfo* info, bool tryUnload,
                           std::vector<std::string>& chain);
+    void StartQueuedDownloads();
     const std::vector<std::string>& DependenciesOf(const std::string& name);
     const BundleInfo* EntryOf(const std::string& name);
     std::shared_ptr<ABDownloadOperation_Base> MakeDownload(const BundleInfo& info);
