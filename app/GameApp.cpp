@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -278,13 +279,15 @@ void GameApp::GameLogicRun() {
     hotfix->m_PublicKey = settings.hotfixPublicKey;
     hotfix->LoadHotFix();
     engine::Ref<GameApp> self = this;
-    // The global tree variables come between the level list and the tables, before any level's trees.
-    LevelDataMgr::Instance().LoadData([self] {
-        if (!self) return;
-        LoadBehaviorGlobals([self](bool) {
-            if (self) self->LoadTable();
-        });
-    });
+    // The global tree variables load beside the level list (their own bundle, nothing between them),
+    // and the tables follow once both have come: before any level's trees, without a frame chain of
+    // their own.
+    auto waiting = std::make_shared<int>(2);
+    auto arrived = [self, waiting] {
+        if (--*waiting == 0 && self) self->LoadTable();
+    };
+    LevelDataMgr::Instance().LoadData(arrived);
+    LoadBehaviorGlobals([arrived](bool) { arrived(); });
 }
 
 void GameApp::LoadTable() {
