@@ -33,9 +33,9 @@ engine::Routine StartState::IE_LoadScene() {
     TAMBLE_PATCH_CO("Tamble.StartState.IE_LoadScene", this);
     std::shared_ptr<framework::ABLoadOperation> op =
         framework::ABMgr::LoadLevelAsync(kSceneBundle, kScene, true);
-    while (op && !op->IsDone() && op->Progress() < 1.f) co_await engine::NextFrame{};
     // The logo's controller travels in the scene's bundle under the logo's name; naming it lets the
-    // logo's animator find it.
+    // logo's animator find it (the animator looks it up when first used, so it may come with the scene).
+    // Asked for beside the scene, it is ready in the frame the scene is.
     std::shared_ptr<engine::AnimatorControllerAsset> controller;
     auto keep = [&controller](std::shared_ptr<engine::AnimatorControllerAsset> a) {
         controller = std::move(a);
@@ -43,6 +43,7 @@ engine::Routine StartState::IE_LoadScene() {
     engine::Routine loadController = framework::ABMgr::LoadAssetAsync_IE<engine::AnimatorControllerAsset>(
         kSceneBundle, "Logo@brenvolaster", keep, true);
     co_await std::move(loadController);
+    while (op && !op->IsDone() && op->Progress() < 1.f) co_await engine::NextFrame{};
     if (controller) engine::AnimationAssets::Controller(controller);
     co_await engine::EndOfFrame{};
     engine::GameObject* logo = engine::GameObject::Find(kLogoPath);
