@@ -1,6 +1,11 @@
 #include "AssetsFixture.h"
+
+#include <algorithm>
+#include <functional>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "tests/support/LogRule.h"
 
@@ -238,6 +243,73 @@ TEST_F(ABMgrLoadTest, BundleQueueNeverRunsMoreThanTheCap) {
     EXPECT_FALSE(Loaded("not-listed"));
     for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
     EXPECT_EQ(progress.back(), 1.f);
+}
+
+// Where in a frame an asset is asked for: between frames (as a test does), from a routine (the step
+// after the manager's update), or at the end of a frame (as every boot step is).
+enum class AskedAt { BetweenFrames, InARoutine, AtTheEndOfAFrame };
+
+engine::Routine AskFor(AskedAt when, std::function<void()> ask) {
+    if (when == AskedAt::InARoutine) co_await engine::NextFrame{};
+    if (when == AskedAt::AtTheEndOfAFrame) co_await engine::EndOfFrame{};
+    ask();
+}
+
+// A packaged bundle is read in the frame after it was asked for, wherever in a frame the request came:
+// the download starts within the request, not at the manager's next update.
+TEST_F(ABMgrLoadTest, AnAssetOfAnUnloadedBundleArrivesInTheFrameAfterTheRequest) {
+    InitLocal();
+    const struct {
+        const char* what;
+        AskedAt when;
+        const char* bundle;
+    } cases[] = {
+        {"between frames", AskedAt::BetweenFrames, "b1"},
+        {"from a routine", AskedAt::InARoutine, "b2"},
+        {"at the end of a frame", AskedAt::AtTheEndOfAFrame, "b3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(Loaded(c.bundle));
+        std::int64_t askedIn = -1, arrivedIn = -1;
+        const std::string bundle = c.bundle;
+        auto ask = [&askedIn, &arrivedIn, bundle] {
+            askedIn = engine::Time::frameCount();
+            ABMgr::LoadAssetAsync<TextAsset>(bundle, "x", [&arrivedIn](std::shared_ptr<TextAsset> a) {
+                if (a) arrivedIn = engine::Time::frameCount();
+            });
+        };
+        ABMgr::Instance()->StartCoroutine(AskFor(c.when, ask));
+        ASSERT_TRUE(RunUntil([&] { return arrivedIn >= 0; }, 20));
+        EXPECT_EQ(arrivedIn, askedIn + 1);
+    }
+}
+
+// Bundles beyond the cap wait only for room: each starts in the update in which a running one ended.
+TEST_F(ABMgrLoadTest, AQueuedBundleStartsAsSoonAsARunningOneEnds) {
+    const struct {
+        int cap;
+        std::vector<std::int64_t> arrivals;  // frames after the request, for b1..b4
+    } cases[] = {
+        {10, {1, 1, 1, 1}},
+        {2, {1, 1, 2, 2}},
+        {1, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("cap " + std::to_string(c.cap));
+        engine::Engine::Instance().Reset();
+        InitLocal(c.cap);
+        const std::int64_t askedIn = engine::Time::frameCount();
+        std::vector<std::int64_t> arrivals(4, -1);
+        for (int i = 0; i < 4; ++i)
+            ABMgr::LoadAssetAsync<TextAsset>("b" + std::to_string(i + 1), "x",
+                                             [&arrivals, i, askedIn](std::shared_ptr<TextAsset> a) {
+                                                 if (a) arrivals[i] = engine::Time::frameCount() - askedIn;
+                                             });
+        ASSERT_TRUE(RunUntil([&] { return arrivals.back() >= 0; }, 20));
+        EXPECT_EQ(arrivals, c.arrivals);
+        EXPECT_EQ(ABMgr::Instance()->peakConcurrentDownloads(), std::min(c.cap, 4));
+    }
 }
 
 TEST_F(ABMgrLoadTest, LevelsLoadAdditivelyAndReachProgressOne) {
