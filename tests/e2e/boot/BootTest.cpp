@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 
 #include "app/Analytics.h"
 #include "app/EngineSetup.h"
@@ -12,13 +14,16 @@
 #include "app/GameApp.h"
 #include "app/state/GameStateManager.h"
 #include "app/state/StartState.h"
+#include "dungeon/SceneManager.h"
 #include "e2e/walk/WalkFixture.h"
 #include "engine/anim/Animator.h"
+#include "engine/bt/Variables.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
@@ -116,6 +121,47 @@ TEST_F(BootTest, BootsToTheTitleInFewFramesWithoutAWarning) {
               QNLocalizeEx::Localize(std::string("设置")));
 }
 
+// Every frame from the first to the title is a wait the boot and the switch ask for (the packaged version
+// file read, ends of frames, the loads and their polls); a load that began a frame late, or a step that
+// waited for another it does not need, shows here as a later frame.
+TEST_F(BootTest, TheTitleStandsInTheFramesItsWaitsTake) {
+    std::map<std::string, std::int64_t> firstFrame;
+    bool listsBeforeTheSwitch = false;
+    Boot();
+    GameStateManager::Instance()->onSwitchStep.Add(this, "record", [&](std::string_view step) {
+        const std::string name(step);
+        if (firstFrame.count(name)) return;
+        firstFrame[name] = engine::Time::frameCount();
+        // The tables start only once the level list and the global tree variables have both come.
+        if (name == "ShowLoading")
+            listsBeforeTheSwitch =
+                LevelDataMgr::Instance().data != nullptr &&
+                engine::bt::GlobalVariables::Instance().GetVariable("maxWaitTime") != nullptr;
+    });
+    const int frames = RunUntil([this] { return AtTitle(); }, 400);
+    EXPECT_EQ(frames, 9);
+    EXPECT_TRUE(listsBeforeTheSwitch);
+    const std::pair<const char*, std::int64_t> steps[] = {
+        // version file (1), end of frame, level list and globals together (2), tables (3)
+        {"ShowLoading", 3},
+        // the switch's end of frame
+        {"LoadBundles", 4},
+        // the title's bundles, end of frame
+        {"OnEnter", 5},
+        // the scene with its logo controller (6), the batch's poll and end of frame (7)
+        {"LoadResTwo", 7},
+        {"OnAllLoadEnd", 8},
+        {"onLoadEnd", 9},
+    };
+    for (const auto& [step, frame] : steps) {
+        ASSERT_TRUE(firstFrame.count(step)) << step;
+        EXPECT_EQ(firstFrame[step], frame) << step;
+    }
+    GameStateManager::Instance()->onSwitchStep.Remove(this, "record");
+    ASSERT_TRUE(StartState::Instance()->ani) << "the logo's animator";
+    EXPECT_TRUE(StartState::Instance()->ani->runtimeAnimatorController()) << "found its controller";
+}
+
 TEST_F(BootTest, ASecondBootInOneProcessReadsEveryTableAfresh) {
     Boot();
     ASSERT_GT(RunUntil([this] { return AtTitle(); }, 400), 0);
@@ -182,13 +228,19 @@ TEST_F(BootTest, ANewPlayerSeesTheMovieThenTheFirstRunIsSavedWithItsSeed) {
     BootToTitle();
     EXPECT_FALSE(PrivacyConfirm::Instance()->IsVisible());
     engine::Log::Capture cap;
+    // The frame the movie object arrived in, whichever frame of the taps that is.
+    std::int64_t arrived = -1;
+    engine::Engine::Instance().AddHook(engine::FramePhase::EndOfFrame, "test.movie", [&arrived] {
+        if (arrived < 0 && UIStory::Instance()->goGameMV) arrived = engine::Time::frameCount();
+    });
     Click(Under(StartWindow::Instance(), "StartBtn"));
     ASSERT_TRUE(UIStory::Instance()->IsVisible());
     Click(Under(StartWindow::Instance(), "StartBtn"));  // a second tap while the story runs
-    const int frames = RunUntil([] { return !UIStory::Instance()->IsVisible(); }, 1200);
+    ASSERT_GT(RunUntil([] { return !UIStory::Instance()->IsVisible(); }, 1200), 0);
+    engine::Engine::Instance().RemoveHook(engine::FramePhase::EndOfFrame, "test.movie");
     // 25.9 s of game time at 40 frames a second, counted from the frame the movie object arrived.
-    EXPECT_GE(frames, 1036);
-    EXPECT_LE(frames, 1040);
+    ASSERT_GT(arrived, 0) << "the movie never came";
+    EXPECT_EQ(engine::Time::frameCount() - arrived, 1036);
     ASSERT_TRUE(Game::current());
     ASSERT_TRUE(Game::ExistsSaveFile());
     auto saved = Game::LoadSaveFile();
