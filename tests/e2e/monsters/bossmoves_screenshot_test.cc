@@ -29,7 +29,7 @@ TEST(BossMovesScreenshot, EachBossesMoveShows) {
     if (!e2e::HasXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     const fs::path dir = e2e::ShotFolder("bossmovesshot");
     const fs::path shot = dir / "boss.png", points = dir / "points.txt";
-    ASSERT_TRUE(e2e::RunInXvfb(BOSSMOVES_SHOT_EXE, "--screenshot " + shot.string(), dir))
+    ASSERT_TRUE(e2e::RunInXvfb(BOSSMOVES_SHOT_EXE, "--screenshot " + shot.string() + " --seed-engine-random 1", dir))
         << "runner failed, see " << dir / "log.txt";
     std::map<std::string, glm::vec2> at = e2e::ReadPoints(points);
     struct Case {
